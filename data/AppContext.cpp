@@ -1,0 +1,45 @@
+#include "data/AppContext.h"
+
+#include "data/ContoCollection.h"
+#include "data/DataModule.h"
+#include "platform/Clock.h"
+
+#include <QDate>
+
+namespace {
+std::unique_ptr<AppContext>& instance()
+{
+    static std::unique_ptr<AppContext> app = std::make_unique<AppContext>();
+    return app;
+}
+}  // namespace
+
+AppContext::AppContext() = default;
+AppContext::~AppContext()
+{
+    ContoCollection.reset();
+    DataModule1.reset();
+    UniDBConnection1.close();
+    UniDBConnection2.close();
+}
+
+TDataModule1& AppContext::dm()
+{
+    if (!DataModule1)
+        DataModule1 = std::make_unique<TDataModule1>(UniDBConnection1);
+    return *DataModule1;
+}
+
+QDate AppContext::today() const { return clock ? clock->today() : QDate::currentDate(); }
+
+AppContext& App() { return *instance(); }
+
+void ResetApp(const Paths& paths, Ui* ui, Clock* clock)
+{
+    instance() = std::make_unique<AppContext>();
+    AppContext& a = *instance();
+    a.paths = paths;
+    a.ui = ui;
+    a.clock = clock;
+    a.StartDir = paths.startDir;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "data/BooksState.h"
+#include "data/Db.h"
+#include "data/Paths.h"
+
+#include <QString>
+#include <memory>
+
+class TContoCollection;
+class TDataModule1;
+class Ui;
+class Clock;
+
+// The program-wide state every window reads: the open books' record, the two
+// connections, the data module, the chart cache and the flags that carry state
+// between windows. One thread, no locks.
+struct AppContext {
+    AppContext();
+    ~AppContext();
+
+    Paths paths;
+    Ui* ui = nullptr;
+    Clock* clock = nullptr;
+
+    TAktBuchhaltung AktBuchhaltung;
+
+    QString StartDir;
+    QString AppTitle;
+    QString AktSkinColor;
+    QString AktPage;
+    QString ReportSource;
+    QString AktFilterTitle;
+    bool UseSumBMonat = false;
+    bool AdvancedEntryOpen = false;
+    QString EditSplitSollKonto;
+    QString EditSplitHabenKonto;
+    QString OriginalBeleg_Nr;
+    bool ImportMode = false;
+    bool OPSelEnabled = false;
+    bool BooksCreated = false;
+    bool BooksOpened = false;
+    bool BooksConnected = false;
+    bool NewBooksCancelled = false;
+
+    // The open books and, briefly, the template or a new period's file.
+    Connection UniDBConnection1;
+    Connection UniDBConnection2;
+
+    std::unique_ptr<TDataModule1> DataModule1;
+    std::unique_ptr<TContoCollection> ContoCollection;
+
+    TDataModule1& dm();
+    TContoCollection* cache() { return ContoCollection.get(); }
+    QDate today() const;
+};
+
+AppContext& App();
+
+// Replaces the program-wide state with a fresh one (start of the program, tests).
+void ResetApp(const Paths& paths, Ui* ui, Clock* clock);

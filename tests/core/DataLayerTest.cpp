@@ -1,0 +1,105 @@
+#include "data/Db.h"
+#include "data/FileCopy.h"
+#include "data/Keys.h"
+#include "support/TestBooks.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+class Scratch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.open(dir.filePath(QStringLiteral("t.db")), Connection::Mode::ReadWriteCreate);
+        db.execScript(QStringLiteral("CREATE TABLE BUCHUNG (Buchung_Nr INTEGER PRIMARY KEY AUTOINCREMENT, Beleg_Nr TEXT, "
+                                     "BasisBetrag INTEGER NOT NULL DEFAULT 0, BelegDatum TEXT)"));
+    }
+    QTemporaryDir dir;
+    Connection db;
+};
+}  // namespace
+
+TEST_F(Scratch, GetNextIdFollowsTheSequenceAndNeverWrites)
+{
+    EXPECT_EQ(GetNextID(db, QStringLiteral("BUCHUNG")), 1);
+    EXPECT_EQ(GetNextID(db, QStringLiteral("BUCHUNG")), 1);  // no insert in between
+    db.exec(QStringLiteral("INSERT INTO BUCHUNG (Buchung_Nr) VALUES (1)"));
+    db.exec(QStringLiteral("INSERT INTO BUCHUNG (Buchung_Nr) VALUES (2)"));
+    EXPECT_EQ(GetNextID(db, QStringLiteral("BUCHUNG")), 3);
+    db.exec(QStringLiteral("DELETE FROM BUCHUNG WHERE Buchung_Nr = 2"));
+    EXPECT_EQ(GetNextID(db, QStringLiteral("BUCHUNG")), 3);  // SQLite keeps the highest key ever used
+    EXPECT_EQ(GetNextID(db, QStringLiteral("buchung")), 1);  // the name compares case-sensitively
+}
+
+TEST_F(Scratch, TypedValuesRoundTripAndColumnsIgnoreCase)
+{
+    Query ins(db, QStringLiteral("INSERT INTO BUCHUNG (Buchung_Nr, Beleg_Nr, BasisBetrag, BelegDatum) VALUES (:n, :b, :m, :d)"));
+    ins.bind(QStringLiteral("n"), 7).bind(QStringLiteral(":b"), QStringLiteral("R-1")).bind(QStringLiteral("m"), Money::fromRaw(1234500))
+        .bind(QStringLiteral("d"), QDate(2026, 3, 1));
+    ins.exec();
+    Query q(db, QStringLiteral("SELECT * FROM buchung"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.money(QStringLiteral("BASISBETRAG")).raw(), 1234500);
+    EXPECT_EQ(q.date(QStringLiteral("belegdatum")), QDate(2026, 3, 1));
+    EXPECT_EQ(q.text(QStringLiteral("Beleg_NR")), QStringLiteral("R-1"));
+    EXPECT_THROW(q.text(QStringLiteral("NoSuchColumn")), DbError);
+    EXPECT_FALSE(q.next());
+    EXPECT_THROW(Query(db, QStringLiteral("SELECT 1")).bind(QStringLiteral("missing"), 1), DbError);
+    // Dates stored as ISO text keep their order in SQL comparisons.
+    db.exec(QStringLiteral("INSERT INTO BUCHUNG (Buchung_Nr, BelegDatum) VALUES (8, :d)"), {{QStringLiteral("d"), QDate(2025, 12, 31)}});
+    EXPECT_EQ(std::get<std::int64_t>(db.scalar(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE BelegDatum >= :v"),
+                                                {{QStringLiteral("v"), QDate(2026, 1, 1)}}).storage()), 1);
+}
+
+TEST_F(Scratch, NestedTransactionsRollBackOnlyTheirOwnWork)
+{
+    {
+        Transaction outer(db);
+        db.exec(QStringLiteral("INSERT INTO BUCHUNG (Buchung_Nr) VALUES (1)"));
+        {
+            Transaction inner(db);
+            db.exec(QStringLiteral("INSERT INTO BUCHUNG (Buchung_Nr) VALUES (2)"));
+        }  // not committed: rolled back to the savepoint
+        {
+            Transaction inner(db);
+            db.exec(QStringLiteral("INSERT INTO BUCHUNG (Buchung_Nr) VALUES (3)"));
+            inner.commit();
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(std::get<std::int64_t>(db.scalar(QStringLiteral("SELECT group_concat(Buchung_Nr) = '1,3' FROM BUCHUNG")).storage()), 1);
+    {
+        Transaction t(db);
+        db.exec(QStringLiteral("INSERT INTO BUCHUNG (Buchung_Nr) VALUES (4)"));
+    }
+    EXPECT_EQ(std::get<std::int64_t>(db.scalar(QStringLiteral("SELECT count(*) FROM BUCHUNG")).storage()), 2);
+    EXPECT_EQ(db.transactionDepth(), 0);
+}
+
+TEST(CopyFile, ReplacesTheDestinationCompletelyAndLeavesNothingOnFailure)
+{
+    QTemporaryDir dir;
+    QString src = dir.filePath(QStringLiteral("src.bin"));
+    QString dst = dir.filePath(QStringLiteral("dst.db"));
+    QByteArray payload(3 * 1048576 + 17, 'x');  // several buffer lengths and a remainder
+    payload[1048576] = 'y';
+    {
+        QFile f(src);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(payload);
+        QFile g(dst);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write(QByteArray(5 * 1048576, 'o'));  // longer than the source
+    }
+    ASSERT_TRUE(CopyFile(src, dst));
+    QFile r(dst);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r.readAll(), payload);
+
+    EXPECT_FALSE(CopyFile(dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("new.db"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new.db"))));
+    EXPECT_FALSE(CopyFile(src, dir.filePath(QStringLiteral("no/such/folder/x.db"))));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no temporary file left behind
+}
