@@ -1,0 +1,23 @@
+#pragma once
+
+#include "data/Money.h"
+
+#include <QString>
+#include <optional>
+
+class Connection;
+
+// The rate between the base currency and a foreign currency from WECHSELKURS.
+// A row (A, Z, r) means one unit of A is worth r units of Z. A rate of 0 or below
+// counts as no rate.
+struct ExchangeRate {
+    double rowRate = 0.0;   // AktuellerWechselkurs of the row found
+    bool inverted = false;  // found as (foreign, base) rather than (base, foreign)
+    // The rate as the booking holds it: units of foreign currency per unit of base.
+    double rate() const { return inverted ? 1.0 / rowRate : rowRate; }
+    // Foreign amount x (1 / rate), exact, to 0.0001.
+    Money toBase(Money foreign) const;
+};
+
+// Looks up (base, foreign) first, then (foreign, base).
+std::optional<ExchangeRate> LookupRate(Connection& db, const QString& base, const QString& foreign);
