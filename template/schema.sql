@@ -185,10 +185,12 @@ CREATE TABLE KONTOPOSITION (
     GegenKonto_Name         TEXT,
     SollBasis               INTEGER NOT NULL DEFAULT 0,
     HabenBasis              INTEGER NOT NULL DEFAULT 0,
-    SHBasis                 INTEGER NOT NULL DEFAULT 0,
+    -- Signed amounts stay NULL on the rows of opening-balance accounts, which
+    -- belong to neither side of the balance sheet or profit statement.
+    SHBasis                 INTEGER,
     Soll                    INTEGER NOT NULL DEFAULT 0,
     Haben                   INTEGER NOT NULL DEFAULT 0,
-    SH                      INTEGER NOT NULL DEFAULT 0,
+    SH                      INTEGER,
     FremdWaehrung           TEXT    NOT NULL DEFAULT 'e',
     MwStID                  TEXT,
     KostenStelle_ID         TEXT,

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDate>
+#include <QLineEdit>
+
+class QAction;
+class QCalendarWidget;
+
+// A date editor that may be empty: typed text (dd.MM.yyyy, d.M.yy, yyyy-MM-dd)
+// or a calendar popup from the button at its right edge.
+class DateEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DateEdit(QWidget* parent = nullptr);
+
+    // Invalid when empty or unreadable.
+    QDate date() const { return date_; }
+    void setDate(const QDate& date);
+    // Empties the field (hides QLineEdit::clear so the date follows).
+    void clear();
+    bool isEmpty() const { return !date_.isValid(); }
+
+    // Opens the calendar popup (the button does the same).
+    void showCalendar();
+    QCalendarWidget* calendar() const { return calendar_; }
+
+signals:
+    void dateChanged(const QDate& date);
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void onTextChanged(const QString& text);
+    void setDateInternal(const QDate& date, bool rewriteText);
+
+    QDate date_;
+    QAction* popupAction_ = nullptr;
+    QCalendarWidget* calendar_ = nullptr;
+    QWidget* popup_ = nullptr;
+    bool settingText_ = false;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "data/Money.h"
+
+#include <QLineEdit>
+#include <optional>
+
+// Currency editor: right-aligned, two decimals with thousands separators once
+// the user leaves it, any readable amount while typing. It can be empty.
+class MoneyEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit MoneyEdit(QWidget* parent = nullptr);
+
+    // 0 when empty or unreadable.
+    Money value() const;
+    void setValue(Money value);
+    // True when the field holds no amount (cleared, or never set).
+    bool isEmpty() const;
+    void clearValue();
+    // Read-only and shown on the window colour, for the balance and VAT displays.
+    void setReadOnlyLook(bool on);
+    bool readOnlyLook() const { return readOnlyLook_; }
+
+signals:
+    // The amount or its emptiness changed, by typing or by setValue/clearValue.
+    void valueChanged(Money value);
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void onTextChanged(const QString& text);
+    void reformat();
+
+    std::optional<Money> current_;
+    bool readOnlyLook_ = false;
+    bool settingText_ = false;
+};
