@@ -1,0 +1,217 @@
+#include "books/ChartCache.h"
+
+#include "data/AppContext.h"
+#include "data/ContoCollection.h"
+#include "data/DataModule.h"
+#include "platform/Ui.h"
+
+namespace {
+const QString kDbError = QStringLiteral("DB Error!");
+
+// "e", empty, a single blank and NULL all mean "no VAT code".
+QString vatCodeOrNone(const Query& q)
+{
+    const QString v = q.text(QStringLiteral("MwSt_Satz"));
+    if (v.isEmpty() || v == QLatin1String("e") || v == QLatin1String(" "))
+        return QStringLiteral("e");
+    return v;
+}
+
+KontoPtr generalAccount(const Query& q, bool withKostenVerteilung)
+{
+    auto k = std::make_shared<TKonto>();
+    k->Konto_Nr = q.toInt(QStringLiteral("Konto_Nr"));
+    k->Konto_Name = q.text(QStringLiteral("Name"));
+    k->FremdWaehrung = q.text(QStringLiteral("FremdWaehrung"));
+    k->StructAB_Nr = q.toInt(QStringLiteral("StructAB_Nr"));
+    k->StructAB_Name = q.text(QStringLiteral("StructAB_Name"));
+    k->StructA_Nr = q.toInt(QStringLiteral("StructA_Nr"));
+    k->Spalten_Nr = q.toInt(QStringLiteral("Spalten_Nr"));
+    k->MwSt_Konto = q.text(QStringLiteral("MwSt_Konto"));
+    k->Kurs_Konto = q.text(QStringLiteral("Kurs_Konto"));
+    k->PS = QStringLiteral("S");
+    k->Saldo = q.money(QStringLiteral("Saldo"));
+    k->FWSaldo = q.money(QStringLiteral("FW_Saldo"));
+    k->Kategorie = q.toInt(QStringLiteral("Kategorie"));
+    k->Kennzahl = q.text(QStringLiteral("Kennzahl"));
+    k->MwSt_Code = vatCodeOrNone(q);
+    if (withKostenVerteilung)
+        k->KostenVerteilungs_Nr = q.toInt(QStringLiteral("KostenVerteilungs_Nr"));
+    k->EKostenStelle = q.toInt(QStringLiteral("EKostenStelle"));
+    return k;
+}
+
+enum class Partner { Customer, Supplier };
+
+// withDunning: the full build also takes the write-off percentage and the dunning stop.
+KontoPtr partnerAccount(const Query& q, Partner who, bool withDunning)
+{
+    const bool customer = (who == Partner::Customer);
+    auto k = std::make_shared<TKonto>();
+    k->Konto_Nr = q.toInt(customer ? QStringLiteral("Debitor_Nr") : QStringLiteral("Kreditor_Nr"));
+    k->Konto_Name = q.text(QStringLiteral("Name"));
+    k->FremdWaehrung = q.text(QStringLiteral("Waehrung"));
+    k->SkontoSatz = q.real(QStringLiteral("SKONTOSATZ"));
+    k->SkontoTage = q.toInt(QStringLiteral("SKONTOTAGE"));
+    k->MahnTage = q.toInt(QStringLiteral("MahnenNach"));
+    k->Count_SP = q.toInt(QStringLiteral("Count_SP"));
+    k->Count_Mahnen = q.toInt(QStringLiteral("Count_Mahnen"));
+    k->Spalten_Nr = customer ? 1 : 2;
+    k->PS = customer ? QStringLiteral("D") : QStringLiteral("K");
+    if (!q.isNull(QStringLiteral("SammelKonto_Nr"))) {
+        k->SammelKonto_Nr = q.toInt(QStringLiteral("SammelKonto_Nr"));
+        k->SammelKonto_Name = q.text(QStringLiteral("SammelKonto"));
+    }
+    k->MwSt_Code = QStringLiteral("e");
+    if (customer && withDunning) {
+        k->AusbuchenProzent = q.real(QStringLiteral("A_Prozent"));  // 0 when null
+        k->MahnStop = q.toInt(QStringLiteral("MahnStop"));
+        if (!q.isNull(QStringLiteral("MahnStopBis")))
+            k->MahnStopBis = q.date(QStringLiteral("MahnStopBis"));
+    }
+    return k;
+}
+
+// The partner tables are read by number, independent of what any window left on
+// the shared partner tables.
+void fillPartners(AppContext& app, KontoList& list, Partner who, bool withDunning)
+{
+    Query q(app.UniDBConnection1, who == Partner::Customer
+                                      ? QStringLiteral("SELECT * FROM DEBITOREN ORDER BY Debitor_Nr")
+                                      : QStringLiteral("SELECT * FROM KREDITOREN ORDER BY Kreditor_Nr"));
+    while (q.next())
+        list.push_back(partnerAccount(q, who, withDunning));
+}
+
+void fillCosts(Query q, KostenKontoList& list)
+{
+    while (q.next()) {
+        auto k = std::make_shared<TKostenKonto>();
+        k->KostenKonto_Nr = q.toInt(QStringLiteral("KS_Nr"));
+        k->KostenKonto_Name = q.text(QStringLiteral("KS_Name"));
+        list.push_back(std::move(k));
+    }
+}
+
+void showDbError(AppContext& app)
+{
+    if (app.ui)
+        app.ui->ShowMessage(kDbError);
+}
+
+// The column and opening-balance builders set the shared Konto table's name and
+// order only while books were created or opened in this run.
+void prepareKonto(AppContext& app, const QString& order)
+{
+    TableDataset& konto = app.dm().Konto;
+    if (app.BooksCreated || app.BooksOpened) {
+        konto.TableName = QStringLiteral("Konto");
+        konto.IndexFieldNames = order;
+    }
+}
+
+void rebuildColumn(AppContext& app, int column)
+{
+    TContoCollection* cs = app.cache();
+    if (!cs)
+        return;
+    KontoList& list = *cs->columnList(column);
+    list = KontoList();
+    try {
+        prepareKonto(app, QStringLiteral("Spalten_Nr, StructA_Nr, StructAB_Nr, Konto_Nr"));
+        TableDataset& konto = app.dm().Konto;
+        konto.setFilter(QStringLiteral("Spalten_Nr = %1 and Konto_Nr <> 0").arg(column));
+        Query q = konto.open(app.UniDBConnection1);
+        const bool withKostenVerteilung = column >= 3;
+        while (q.next())
+            list.push_back(generalAccount(q, withKostenVerteilung));
+    } catch (const DbError&) {
+        showDbError(app);
+    }
+}
+}  // namespace
+
+void FreeChartCache(AppContext& app) { app.ContoCollection.reset(); }
+
+void LoadInCS(AppContext& app)
+{
+    FreeChartCache(app);
+    app.ContoCollection = std::make_unique<TContoCollection>();
+    TContoCollection& cs = *app.ContoCollection;
+
+    TableDataset& konto = app.dm().Konto;
+    konto.TableName = QStringLiteral("Konto");
+    konto.IndexFieldNames = QStringLiteral("Spalten_Nr; StructA_Nr; StructAB_Nr; Konto_Nr");
+    konto.setFilter(QStringLiteral("Konto_Nr <> 0"));
+    {
+        // Each column's list takes the rows of that column. A row with an unknown
+        // column (0, negative, NULL) sorts first and must not stop the whole pass.
+        Query q = konto.open(app.UniDBConnection1);
+        while (q.next()) {
+            if (q.isNull(QStringLiteral("Spalten_Nr")))
+                continue;
+            if (KontoList* list = cs.columnList(q.toInt(QStringLiteral("Spalten_Nr"))))
+                list->push_back(generalAccount(q, true));
+        }
+    }
+
+    fillPartners(app, cs.Debitoren_KList, Partner::Customer, true);
+    fillPartners(app, cs.Kreditoren_KList, Partner::Supplier, true);
+    fillCosts(app.dm().QryGetKostenStellen(), cs.KostenStellen_KList);
+    fillCosts(app.dm().QryGetKostenTraeger(), cs.KostenTraeger_KList);
+}
+
+void LoadInEroeffnungList(AppContext& app)
+{
+    TContoCollection* cs = app.cache();
+    if (!cs)
+        return;
+    cs->Eroeffnung_KList = KontoList();
+    cs->EroeffnungBuilt = true;
+    try {
+        prepareKonto(app, QStringLiteral("Spalten_Nr; StructA_Nr; StructAB_Nr; Konto_Nr"));
+        TableDataset& konto = app.dm().Konto;
+        konto.setFilter(QStringLiteral("Spalten_Nr = 5"));
+        Query q = konto.open(app.UniDBConnection1);
+        while (q.next()) {
+            auto k = std::make_shared<TKonto>();
+            k->Konto_Nr = q.toInt(QStringLiteral("Konto_Nr"));
+            k->Konto_Name = q.text(QStringLiteral("Name"));
+            k->Spalten_Nr = 5;
+            cs->Eroeffnung_KList.push_back(std::move(k));
+        }
+    } catch (const DbError&) {
+        showDbError(app);
+    }
+}
+
+void LoadInAktivenList(AppContext& app) { rebuildColumn(app, 1); }
+void LoadInPassivenList(AppContext& app) { rebuildColumn(app, 2); }
+void LoadInAufwandList(AppContext& app) { rebuildColumn(app, 3); }
+void LoadInErtragList(AppContext& app) { rebuildColumn(app, 4); }
+
+void LoadInDebitorenList(AppContext& app)
+{
+    if (TContoCollection* cs = app.cache()) {
+        cs->Debitoren_KList = KontoList();
+        fillPartners(app, cs->Debitoren_KList, Partner::Customer, false);
+    }
+}
+
+void LoadInKreditorenList(AppContext& app)
+{
+    if (TContoCollection* cs = app.cache()) {
+        cs->Kreditoren_KList = KontoList();
+        fillPartners(app, cs->Kreditoren_KList, Partner::Supplier, false);
+    }
+}
+
+void LoadInKSList(AppContext& app)
+{
+    if (TContoCollection* cs = app.cache()) {
+        cs->KostenStellen_KList = KostenKontoList();
+        cs->KostenTraeger_KList = KostenKontoList();
+        fillCosts(app.dm().QryGetKostenStellen(), cs->KostenStellen_KList);
+        fillCosts(app.dm().QryGetKostenTraeger(), cs->KostenTraeger_KList);
+    }
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "data/Money.h"
+
+#include <QHash>
+#include <QSortFilterProxyModel>
+#include <QStringList>
+#include <QWidget>
+#include <vector>
+
+class QLineEdit;
+class QTreeView;
+class GridFooter;
+
+// Filters and sorts a grid model on the client: one case-insensitive substring
+// per column, all of them must match. Detail rows follow their master; a group
+// row stays while one of its rows matches. Group rows keep their order when sorting.
+class GridFilterProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit GridFilterProxy(QObject* parent = nullptr);
+
+    void setColumnFilter(int sourceColumn, const QString& text);
+    QString columnFilter(int sourceColumn) const { return filters_.value(sourceColumn); }
+    void clearFilters();
+    bool hasFilters() const { return !filters_.isEmpty(); }
+    void setCaption(int section, const QString& caption);
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    bool rowMatches(int sourceRow, const QModelIndex& sourceParent) const;
+
+    QHash<int, QString> filters_;
+    QHash<int, QString> captions_;
+};
+
+// The grid of the program's windows: an optional filter row, a sortable tree
+// view of whole-row selection, and a footer with the sums of chosen columns over
+// the rows the filter leaves. Columns are addressed by name.
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    // The grid does not own the model.
+    void setSourceModel(QAbstractItemModel* model);
+    QAbstractItemModel* sourceModel() const;
+    GridFilterProxy* proxy() const { return proxy_; }
+    QTreeView* view() const { return view_; }
+
+    // Model column of a name, -1 when absent.
+    int columnIndex(const QString& name) const;
+    QStringList columnNames() const;
+    void setColumnVisible(const QString& name, bool visible);
+    bool isColumnVisible(const QString& name) const;
+    void setColumnCaption(const QString& name, const QString& caption);
+    void setColumnWidth(const QString& name, int width);
+    void setFooterSum(const QString& name, bool on);
+    bool hasFooterSum(const QString& name) const;
+    // "" when the column has no sum.
+    QString footerText(const QString& name) const;
+    // The footer sum of a money column (0 when none).
+    Money footerMoney(const QString& name) const;
+
+    void setFilterRowVisible(bool visible);
+    bool filterRowVisible() const { return filterRowVisible_; }
+    void setFilterText(const QString& name, const QString& text);
+    QString filterText(const QString& name) const;
+    void clearFilters();
+
+    void sortBy(const QString& name, Qt::SortOrder order);
+    QString sortColumn() const;  // "" when unsorted
+    Qt::SortOrder sortOrder() const;
+    void expandAll();
+    void collapseAll();
+    void focusFirstRow();
+
+    // Visible top-level rows (after filter and sort).
+    int rowCount() const;
+    // Raw value of a visible top-level row's column (money as qint64 ten-thousandths).
+    QVariant value(int row, const QString& column) const;
+    Money moneyValue(int row, const QString& column) const;
+    // The current row's value; on a detail row, the detail's column of that name
+    // when the detail has one, else its master's.
+    QVariant currentValue(const QString& column) const;
+    Money currentMoney(const QString& column) const;
+    bool hasCurrentRow() const;
+    bool currentIsDetail() const;
+    // The current index mapped to the source model (invalid when none).
+    QModelIndex currentSourceIndex() const;
+    // Makes the visible top-level row current (-1 clears).
+    void setCurrentRow(int row);
+
+    // INI file: column order, widths, visibility, sort and the filter texts.
+    bool saveLayout(const QString& file) const;
+    // Filter texts are taken only when withFilter; false when the file is missing.
+    bool restoreLayout(const QString& file, bool withFilter);
+
+signals:
+    void currentRowChanged();
+    // Double click or Enter on a row.
+    void rowActivated();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuildFilterRow();
+    void layoutFilterRow();
+    void updateFooter();
+    void modelChanged();
+    bool isDataRow(const QModelIndex& proxyIndex) const;
+    void collectSums(const QModelIndex& parent, const std::vector<int>& columns, std::vector<__int128>& ints,
+                     std::vector<double>& reals) const;
+
+    GridFilterProxy* proxy_ = nullptr;
+    QTreeView* view_ = nullptr;
+    QWidget* filterRow_ = nullptr;
+    GridFooter* footer_ = nullptr;
+    std::vector<QLineEdit*> filterEdits_;  // by model column
+    QStringList footerColumns_;
+    QHash<QString, QString> footerTexts_;  // lower-case name -> text
+    bool filterRowVisible_ = false;
+    bool updatingFilters_ = false;
+    friend class GridFooter;
+};
