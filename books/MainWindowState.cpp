@@ -235,3 +235,16 @@ void MainWindowState::setControlCaption(const QString& name, const QString& capt
     controlCaption_[name] = caption;
     emit changed();
 }
+
+QStringList MainWindowState::controlNames() const
+{
+    QStringList names;
+    for (const auto& [n, v] : controlEnabled_)
+        names << n;
+    for (const auto& [n, v] : controlVisible_)
+        names << n;
+    for (const auto& [n, v] : controlCaption_)
+        names << n;
+    names.removeDuplicates();
+    return names;
+}

@@ -64,6 +64,8 @@ public:
     void setControlEnabled(const QString& name, bool on);
     void setControlVisible(const QString& name, bool on);
     void setControlCaption(const QString& name, const QString& caption);
+    // Every named control that has a state of its own, for the windows that draw them.
+    QStringList controlNames() const;
 
     // The fixed text of the status bar.
     static QString statusText();

@@ -135,7 +135,10 @@ bool Query::next()
     hasRow_ = false;
     if (rc == SQLITE_DONE)
         return false;
-    fail(db_->handle(), QStringLiteral("step \"%1\"").arg(sql_), rc);
+    // Rewind so that the statement can be run again after the caller handled the error.
+    QString msg = QStringLiteral("step \"%1\": %2").arg(sql_, QString::fromUtf8(sqlite3_errmsg(db_->handle())));
+    sqlite3_reset(stmt_);
+    throw DbError(msg, rc);
 }
 
 void Query::exec()
@@ -146,8 +149,11 @@ void Query::exec()
     int rc;
     while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE)
-        fail(db_->handle(), QStringLiteral("exec \"%1\"").arg(sql_), rc);
+    if (rc != SQLITE_DONE) {
+        QString msg = QStringLiteral("exec \"%1\": %2").arg(sql_, QString::fromUtf8(sqlite3_errmsg(db_->handle())));
+        sqlite3_reset(stmt_);
+        throw DbError(msg, rc);
+    }
     sqlite3_reset(stmt_);
 }
 

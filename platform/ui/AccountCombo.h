@@ -52,6 +52,7 @@ signals:
 
 private:
     int insertPosition(const QString& text) const;
+    void insertSorted(const QString& text, const QVariant& data, const KontoPtr& konto);
 
     bool sorted_ = true;
 };

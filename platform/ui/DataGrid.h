@@ -112,11 +112,25 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What the window and the layout file asked for, by column name, so that it
+    // holds for a model that gets (or changes) its columns later.
+    struct ColumnState {
+        int width = -1;
+        int visible = -1;  // -1 unset, 0 hidden, 1 shown
+        QString caption;
+        QString filter;
+    };
+    ColumnState& state(const QString& name) { return state_[name.toLower()]; }
+    void applyState();
+    void syncOrder();
     void rebuildFilterRow();
     void layoutFilterRow();
     void updateFooter();
     void modelChanged();
-    bool isDataRow(const QModelIndex& proxyIndex) const;
+    void updateDecoration();
+    void fitColumns();
+    QVariant cellValue(const QModelIndex& proxyIndex) const;
+    QModelIndex cellInRow(const QModelIndex& proxyIndex, const QString& column) const;
     void collectSums(const QModelIndex& parent, const std::vector<int>& columns, std::vector<__int128>& ints,
                      std::vector<double>& reals) const;
 
@@ -124,10 +138,16 @@ private:
     QTreeView* view_ = nullptr;
     QWidget* filterRow_ = nullptr;
     GridFooter* footer_ = nullptr;
-    std::vector<QLineEdit*> filterEdits_;  // by model column
+    std::vector<QLineEdit*> filterEdits_;  // by model column; nullptr for unnamed columns
     QStringList footerColumns_;
     QHash<QString, QString> footerTexts_;  // lower-case name -> text
+    QHash<QString, __int128> footerRaw_;   // lower-case name -> money sum
+    QHash<QString, ColumnState> state_;    // lower-case name -> state
+    QStringList order_;                    // visual order of the column names
+    QStringList appliedNames_;             // the model's columns when the state was last applied
+    QString sortName_;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool filterRowVisible_ = false;
-    bool updatingFilters_ = false;
+    bool applying_ = false;
     friend class GridFooter;
 };

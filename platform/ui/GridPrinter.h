@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QTextDocument>
 #include <memory>
 
 class DataGrid;
 class QAbstractItemModel;
-class QTextDocument;
+
 class QWidget;
 class Ui;
 

@@ -4,14 +4,16 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QString>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 #include <vector>
 
 class QAction;
 class QFrame;
-class QTabWidget;
-class QToolBar;
-class QToolButton;
+
+
 
 // A simple, clean icon: the glyph (one or two letters) on a rounded tile.
 QIcon RibbonGlyphIcon(const QString& glyph, const QColor& colour);

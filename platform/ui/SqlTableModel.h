@@ -18,7 +18,13 @@ public:
     void setKind(const QString& name, ColumnKind kind);
     // Takes the column names of the query; captions default to the names.
     void takeFrom(const Query& q);
-    void clear() { names_.clear(); }
+    // Columns without a given kind become Integer when every value is an integer, else Text.
+    void inferKinds(const std::vector<std::vector<QVariant>>& rows);
+    void clear()
+    {
+        names_.clear();
+        effective_.clear();
+    }
 
     int count() const { return int(names_.size()); }
     int indexOf(const QString& name) const;  // case-insensitive, -1 when absent
@@ -34,6 +40,7 @@ private:
     QStringList names_;
     QHash<QString, QString> captions_;  // lower-case name -> caption
     QHash<QString, ColumnKind> kinds_;  // lower-case name -> kind
+    std::vector<ColumnKind> effective_;  // per column, after inference
 };
 
 // What a cell shows for a raw value of a kind (money with FormatMoney, dates dd.MM.yyyy).
@@ -54,6 +61,7 @@ public:
     ~SqlTableModel() override;
 
     void setCaption(const QString& name, const QString& caption);
+    // Give kinds before load: the raw values are read by kind.
     void setColumnKind(const QString& name, ColumnKind kind);
     // Empty for a flat list; takes effect with the next load.
     void setGroupColumns(const QStringList& names);

@@ -1,5 +1,7 @@
 #include "support/TestBooks.h"
 
+#include "books/BooksLifecycle.h"
+#include "books/NewBooksForm.h"
 #include "data/FileCopy.h"
 
 #include <QDir>
@@ -16,6 +18,7 @@ TestEnv::TestEnv(QDate today) : clock(today)
     paths.startDir = shareDir();
     EnsureDataRoot(paths);
     ResetApp(paths, &ui, &clock);
+    form.DisableRibbon();
 }
 
 TestEnv::~TestEnv() { ResetApp(Paths{}, nullptr, nullptr); }
@@ -26,4 +29,32 @@ QString TestEnv::copyTemplate(const QString& name)
     if (!CopyFile(paths.templatePath(), dst))
         throw std::runtime_error("cannot copy the template");
     return dst;
+}
+
+QString TestEnv::createBooks(const QString& name, int KontenPlan_ID, QDate Von, QDate Bis, const QString& BasisWaehrung)
+{
+    BooksHooks hooks;
+    bool filled = true;
+    hooks.showNewBooksDialog = [&](AppContext& app, MainWindowState& f) {
+        NewBooksForm dlg(app, f);
+        dlg.FormShow();
+        dlg.eFirma = QStringLiteral("Test AG");
+        dlg.eStrasse = QStringLiteral("Bahnhofstrasse 1");
+        dlg.ePLZ = QStringLiteral("8000");
+        dlg.eOrt = QStringLiteral("Zürich");
+        filled = dlg.selectKontenPlan(KontenPlan_ID) && dlg.selectLand(QStringLiteral("CH")) &&
+                 dlg.selectBasisWaehrung(BasisWaehrung);
+        dlg.cxDateEdit1 = Von;
+        dlg.cxDateEdit2 = Bis;
+        if (filled)
+            dlg.bSaveClick();
+    };
+    const int messagesBefore = int(ui.messages.size());
+    ui.inputAnswers.push_back(name);
+    const bool ok = Neu1Click(App(), form, hooks);
+    if (!ok || !filled) {
+        QString why = ui.messages.size() > messagesBefore ? ui.messages.back() : QStringLiteral("no message");
+        throw std::runtime_error("createBooks failed: " + why.toStdString());
+    }
+    return App().AktBuchhaltung.DBPath;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "books/MainWindowState.h"
 #include "data/AppContext.h"
 #include "data/Paths.h"
 #include "platform/Clock.h"
@@ -22,8 +23,18 @@ public:
     // A byte copy of the template as Data/<name>.db; returns its path.
     QString copyTemplate(const QString& name);
 
+    // Creates a real set of books Data/<name>.db through the New command, with the
+    // new-books dialog's model filled in (company "Test AG", Bahnhofstrasse 1,
+    // 8000 Zürich, CH, blue scheme), and leaves them open: UniDBConnection1 on the
+    // file, AktBuchhaltung filled, the chart cache built. Throws when New fails.
+    // Returns the file's path.
+    QString createBooks(const QString& name, int KontenPlan_ID = 1, QDate Von = QDate(2026, 1, 1),
+                        QDate Bis = QDate(2026, 12, 31), const QString& BasisWaehrung = QStringLiteral("CHF"));
+
     QTemporaryDir dir;
     Paths paths;
     ScriptedUi ui;
     FixedClock clock;
+    // The main window's model, in the no-books state the window shows after start.
+    MainWindowState form;
 };

@@ -1,0 +1,803 @@
+#include "app/MainForm.h"
+
+#include "app/AboutDlg.h"
+#include "app/WholeRunWindows.h"
+#include "books/BooksLifecycle.h"
+#include "books/ColourSchemes.h"
+#include "books/GridLayouts.h"
+#include "books/ui/BHNewDlg.h"
+#include "data/AppContext.h"
+#include "data/DataModule.h"
+#include "data/FileCopy.h"
+#include "data/Keys.h"
+#include "platform/Ui.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/Skin.h"
+#include "platform/ui/SqlTableModel.h"
+#include "posting/BuchungsErfassung.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+const QString kBookingsView = QStringLiteral("dgBuchungenDBTableView1");
+const QString kBookingLinesView = QStringLiteral("dgBuchungenDBTableView2");
+const QString kBalanceView = QStringLiteral("cxGridBilanzADBTableView1");
+const QString kProfitView = QStringLiteral("cxGridDBTableView1");
+const QString kVatCalcView = QStringLiteral("gvMCalculation");
+const QString kVatCodesView = QStringLiteral("cxGrid2DBTableView1");
+
+// Columns the balance-sheet and profit commands switch themselves.
+const QStringList kBalanceCommandColumns = {"ZWEITWAEHRUNG_SALDO", "SALDOPM_ZWEITWAEHRUNG", "SUMMEBASISMONAT",
+                                            "SUMMEBASISMONATPM", "SUMMEFWMONAT", "SALDO", "SALDOPM", "VORJAHRES_SALDO"};
+const QStringList kProfitCommandColumns = {"Saldo", "SaldoPM", "SummeBasisMonat", "SummeBasisMonatPM"};
+
+// Money columns of KONTO that the account pages may show.
+const QStringList kAccountMoneyColumns = {"Saldo", "FW_Saldo", "SaldoPM", "Vorjahres_Saldo", "SummeBasisMonat",
+                                          "SummeBasisMonatPM", "SummeFWMonat", "ZweitWaehrung_Saldo",
+                                          "SaldoPM_ZweitWaehrung"};
+
+void setupAccountModel(SqlTableModel* m)
+{
+    m->setGroupColumns({QStringLiteral("Spalten_Name"), QStringLiteral("StructA_Name")});
+    m->setGroupCaption(QStringLiteral("Group"));
+    for (const QString& c : kAccountMoneyColumns)
+        m->setColumnKind(c, ColumnKind::Money);
+    m->setCaption(QStringLiteral("Konto_Nr"), QStringLiteral("Account"));
+    m->setCaption(QStringLiteral("Name"), QStringLiteral("Name"));
+    m->setCaption(QStringLiteral("FremdWaehrung"), QStringLiteral("Currency"));
+    m->setCaption(QStringLiteral("FW_Saldo"), QStringLiteral("BALANCE CURRENCY"));
+    m->setCaption(QStringLiteral("SummeBasisMonat"), QStringLiteral("PERIOD"));
+    m->setCaption(QStringLiteral("SummeBasisMonatPM"), QStringLiteral("PERIOD RESULT"));
+    m->setCaption(QStringLiteral("SummeFWMonat"), QStringLiteral("PERIOD CURRENCY"));
+    m->setCaption(QStringLiteral("ZweitWaehrung_Saldo"), QStringLiteral("BALANCE SECOND CURRENCY"));
+    m->setCaption(QStringLiteral("SaldoPM_ZweitWaehrung"), QStringLiteral("RESULT SECOND CURRENCY"));
+    m->setCaption(QStringLiteral("Saldo"), QStringLiteral("BALANCE"));
+    m->setCaption(QStringLiteral("SaldoPM"), QStringLiteral("RESULT"));
+    m->setCaption(QStringLiteral("Vorjahres_Saldo"), QStringLiteral("BALANCE LAST YEAR"));
+}
+
+DataGrid* makeGrid(QWidget* parent, const QString& gridName, const QString& viewName)
+{
+    auto* g = new DataGrid(parent);
+    g->setObjectName(gridName);
+    g->view()->setObjectName(viewName);
+    g->view()->setAccessibleName(viewName);
+    return g;
+}
+
+// The start page's picture: the program icon when it ships, else a drawn one.
+QPixmap logoPicture(const QString& startDir)
+{
+    QPixmap pm(startDir + QStringLiteral("/merovant.png"));
+    if (!pm.isNull())
+        return pm.scaled(192, 192, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap drawn(192, 192);
+    drawn.fill(Qt::transparent);
+    QPainter p(&drawn);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(46, 117, 182));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(8, 8, 176, 176), 28, 28);
+    QFont f;
+    f.setBold(true);
+    f.setPixelSize(110);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(drawn.rect(), Qt::AlignCenter, QStringLiteral("M"));
+    return drawn;
+}
+
+std::optional<bool> visibleState(const MainWindowState& s, const QString& n)
+{
+    const bool a = s.controlVisible(n, true), b = s.controlVisible(n, false);
+    return a == b ? std::optional<bool>(a) : std::nullopt;
+}
+
+std::optional<bool> enabledState(const MainWindowState& s, const QString& n)
+{
+    const bool a = s.controlEnabled(n, true), b = s.controlEnabled(n, false);
+    return a == b ? std::optional<bool>(a) : std::nullopt;
+}
+
+std::optional<QString> captionState(const MainWindowState& s, const QString& n)
+{
+    static const QString unset = QStringLiteral("\x01");
+    const QString c = s.controlCaption(n, unset);
+    return c == unset ? std::nullopt : std::optional<QString>(c);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+TForm1::TForm1(AppContext& app, QWidget* parent) : QMainWindow(parent), app_(app), state_(this), logic_(app, state_)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setMinimumSize(800, 300);
+    buildRibbon();
+    buildPages();
+
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    StatusText = new QLabel(MainWindowState::statusText(), statusBar());
+    StatusText->setObjectName(QStringLiteral("StatusText"));
+    // Permanent, so the commands' status tips never cover the shortcut list.
+    statusBar()->addPermanentWidget(StatusText, 1);
+
+    logic_.clearSelChange = [] {
+        if (TBuchungsErfassung* engine = Windows().BuchungsErfassung)
+            engine->SelChange = false;
+    };
+    FormCreate();
+    registerLayouts();
+    connect(&state_, &MainWindowState::changed, this, &TForm1::syncFromState);
+    syncFromState();
+}
+
+TForm1::~TForm1() = default;
+
+const QMap<QString, TForm1::Handler>& TForm1::handlers()
+{
+    static const QMap<QString, Handler> map = {
+        {"Neu1Click", &TForm1::Neu1Click},
+        {"SpeedButton_Open_Click", &TForm1::SpeedButton_Open_Click},
+        {"NeueBuchungsperiode1Click", &TForm1::NeueBuchungsperiode1Click},
+        {"Button_NeueBuchung_Click", &TForm1::Button_NeueBuchung_Click},
+        {"bAdvancedClick", &TForm1::bAdvancedClick},
+        {"sbBuchungClick", &TForm1::sbBuchungClick},
+        {"sbKontenrahmenClick", &TForm1::sbKontenrahmenClick},
+        {"sbKontoClick", &TForm1::sbKontoClick},
+        {"sbBudgetClick", &TForm1::sbBudgetClick},
+        {"sbBilanzClick", &TForm1::sbBilanzClick},
+        {"sbGuVClick", &TForm1::sbGuVClick},
+        {"sbKontenAnalyseClick", &TForm1::sbKontenAnalyseClick},
+        {"Saldenliste1Click", &TForm1::Saldenliste1Click},
+        {"sbMWSTClick", &TForm1::sbMWSTClick},
+        {"mVATCalcClick", &TForm1::mVATCalcClick},
+        {"tbReportClick", &TForm1::tbReportClick},
+        {"KostenbuchungenClick", &TForm1::KostenbuchungenClick},
+        {"KostenstellenClick", &TForm1::KostenstellenClick},
+        {"mBABClick", &TForm1::mBABClick},
+        {"sbDebitorenClick", &TForm1::sbDebitorenClick},
+        {"Debitorenverwaltung1Click", &TForm1::Debitorenverwaltung1Click},
+        {"sbKreditorenClick", &TForm1::sbKreditorenClick},
+        {"Kreditorenverwaltung1Click", &TForm1::Kreditorenverwaltung1Click},
+        {"ribbonPaymentTermClick", &TForm1::ribbonPaymentTermClick},
+        {"CSV2Click", &TForm1::CSV2Click},
+        {"mBackupClick", &TForm1::mBackupClick},
+        {"mRestoreClick", &TForm1::mRestoreClick},
+        {"Buchhaltung2Click", &TForm1::Buchhaltung2Click},
+        {"abelleneinstellungenspeichern1Click", &TForm1::abelleneinstellungenspeichern1Click},
+        {"KessraplanHilfesystem1Click", &TForm1::KessraplanHilfesystem1Click},
+        {"ribbonSiteClick", &TForm1::ribbonSiteClick},
+        {"About1Click", &TForm1::About1Click},
+        {"ribbonBlueClick", &TForm1::ribbonBlueClick},
+        {"ribbonLightClick", &TForm1::ribbonLightClick},
+        {"ribbonDarkClick", &TForm1::ribbonDarkClick},
+        {"Zahlungszieleverwaltung1Click", &TForm1::Zahlungszieleverwaltung1Click},
+        {"CSV1Click", &TForm1::CSV1Click},
+    };
+    return map;
+}
+
+void TForm1::buildRibbon()
+{
+    dxRibbon1 = new Ribbon(this);
+    setMenuWidget(dxRibbon1);
+    dxRibbon1->addTab(QStringLiteral("tabAccounting"), QStringLiteral("Accounting"));
+    dxRibbon1->addTab(QStringLiteral("tabCostCenter"), QStringLiteral("Cost Center"));
+    dxRibbon1->addTab(QStringLiteral("tabDebtorsCreditors"), QStringLiteral("Accounts Receivable and Payable"));
+    dxRibbon1->addTab(QStringLiteral("tabSystem"), QStringLiteral("System"));
+
+    for (const MainWindowState::Item& i : state_.items()) {
+        const QKeySequence keys(i.shortcut);
+        QAction* a = nullptr;
+        if (i.tab.isEmpty())
+            a = dxRibbon1->addQuickAccess(i.name, i.caption, i.hint, keys);
+        else if (i.tab == QLatin1String("-"))
+            a = dxRibbon1->addHiddenAction(i.name, i.caption, i.hint, keys);
+        else
+            a = dxRibbon1->addButton(dxRibbon1->tabIndex(i.tab), i.group, i.name, i.caption, i.hint, keys);
+        const Handler h = handlers().value(i.handler, nullptr);
+        Q_ASSERT(h);
+        if (h)
+            connect(a, &QAction::triggered, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
+    }
+}
+
+QPushButton* TForm1::pageButton(const QString& name, const QString& caption)
+{
+    auto* b = new QPushButton(caption);
+    b->setObjectName(name);
+    b->setAccessibleName(caption.trimmed());
+    return b;
+}
+
+QWidget* TForm1::buildBookingsPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TopBuchungen"));
+
+    // The transaction types; their highlighting is switched by the page's own commands.
+    PanelBuchungstypen = new QFrame(page);
+    PanelBuchungstypen->setObjectName(QStringLiteral("PanelBuchungstypen"));
+    auto* types = new QHBoxLayout(PanelBuchungstypen);
+    types->setContentsMargins(2, 2, 2, 2);
+    struct Type {
+        const char* box;
+        const char* caption;
+        QColor colour;
+    } const typeList[] = {
+        {"cxCheckBox1", "Revenue", QColor(208, 253, 200)},
+        {"cxCheckBox5", "Investment - Divestment", QColor(251, 253, 200)},
+        {"cxCheckBox6", "Financing - Defunding", QColor(247, 226, 206)},
+        {"cxCheckBox2", "Interest Charges", QColor(227, 228, 220)},
+        {"cxCheckBox3", "Staff", QColor(201, 213, 252)},
+        {"cxCheckBox7", "Material", QColor(206, 208, 196)},
+        {"cxCheckBox4", "Tax", QColor(170, 170, 255)},
+        {"cxCheckBox8", "Depreciation", QColor(210, 242, 233)},
+    };
+    for (const Type& t : typeList) {
+        auto* panel = new QFrame(PanelBuchungstypen);
+        panel->setFrameShape(QFrame::StyledPanel);
+        panel->setAutoFillBackground(true);
+        QPalette pal = panel->palette();
+        pal.setColor(QPalette::Window, t.colour);
+        pal.setColor(QPalette::WindowText, Qt::black);
+        panel->setPalette(pal);
+        auto* pl = new QVBoxLayout(panel);
+        auto* label = new QLabel(QString::fromLatin1(t.caption), panel);
+        auto* box = new QCheckBox(panel);
+        box->setObjectName(QString::fromLatin1(t.box));
+        box->setAccessibleName(QString::fromLatin1(t.caption));
+        label->setBuddy(box);
+        pl->addWidget(label, 0, Qt::AlignHCenter);
+        pl->addWidget(box, 0, Qt::AlignHCenter);
+        types->addWidget(panel);
+    }
+
+    b1Buchung = pageButton(QStringLiteral("b1Buchung"), QStringLiteral("Enter booking"));
+    bAdvanced = pageButton(QStringLiteral("bAdvanced"), QStringLiteral("Advanced"));
+    bComposed = pageButton(QStringLiteral("bComposed"), QStringLiteral("Composed "));
+    bEditBooking = pageButton(QStringLiteral("bEditBooking"), QStringLiteral("Edit booking"));
+    bDeleteBooking = pageButton(QStringLiteral("bDeleteBooking"), QStringLiteral("Delete booking"));
+    cxButton6 = pageButton(QStringLiteral("cxButton6"), QStringLiteral("Recurring booking"));
+    cxButton2 = pageButton(QStringLiteral("cxButton2"), QStringLiteral("Base data"));
+    bBuchungstypen = pageButton(QStringLiteral("bBuchungstypen"), QStringLiteral("Transaction types"));
+    bBuchungstypenAuswahl = pageButton(QStringLiteral("bBuchungstypenAuswahl"), QStringLiteral("Show Selection"));
+    bReset = pageButton(QStringLiteral("bReset"), QStringLiteral("Reset"));
+    cxButtonFlexReport = pageButton(QStringLiteral("cxButtonFlexReport"), QStringLiteral("Flex-Report"));
+    bBuchungenExcelExport = pageButton(QStringLiteral("bBuchungenExcelExport"), QStringLiteral("Excel-Export"));
+    const std::pair<QPushButton*, Handler> buttonHandlers[] = {
+        {b1Buchung, &TForm1::Button_NeueBuchung_Click},
+        {bAdvanced, &TForm1::bAdvancedClick},
+        {bComposed, &TForm1::bComposedClick},
+        {bEditBooking, &TForm1::bBUpdateClick},
+        {bDeleteBooking, &TForm1::bDeleteClick},
+        {cxButton6, &TForm1::WiederkBuchungClick},
+        {cxButton2, &TForm1::StammtexteClick},
+        {bBuchungstypen, &TForm1::bBuchungstypenClick},
+        {bBuchungstypenAuswahl, &TForm1::bBuchungstypenAuswahlClick},
+        {bReset, &TForm1::bResetClick},
+        {cxButtonFlexReport, &TForm1::cxButtonFlexReportClick},
+        {bBuchungenExcelExport, &TForm1::bBuchungenExcelExportClick},
+    };
+    for (const auto& [b, h] : buttonHandlers)
+        connect(b, &QPushButton::clicked, this, [this, h = h] { guarded([this, h] { (this->*h)(); }); });
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {b1Buchung, bAdvanced, bComposed, bEditBooking, bDeleteBooking, cxButton6, cxButton2})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    for (QPushButton* b : {bBuchungstypen, bBuchungstypenAuswahl, bReset, cxButtonFlexReport, bBuchungenExcelExport})
+        buttons->addWidget(b);
+
+    dgBuchungen = makeGrid(page, QStringLiteral("dgBuchungen"), kBookingsView);
+    bookingsModel_ = new MasterDetailModel(this);
+    bookingsModel_->setObjectName(kBookingLinesView);
+    bookingsModel_->setLink(QStringLiteral("Buchung_Nr"), QStringLiteral("Booking_Nr"));
+    for (const char* c : {"BasisBetrag", "Betrag", "Netto", "MwSt"})
+        bookingsModel_->setColumnKind(QString::fromLatin1(c), ColumnKind::Money);
+    for (const char* c : {"BelegDatum", "BuchungsDatum"})
+        bookingsModel_->setColumnKind(QString::fromLatin1(c), ColumnKind::Date);
+    const std::pair<const char*, const char*> captions[] = {
+        {"Buchung_Nr", "No."},         {"BelegDatum", "Date"},         {"Beleg_Nr", "Document"},
+        {"Text1", "Text"},             {"SollKonto_Nr", "Debit"},      {"Soll", "Debit account"},
+        {"HabenKonto_Nr", "Credit"},   {"Haben", "Credit account"},    {"BasisBetrag", "Amount"},
+        {"MwSt_Code", "VAT code"},     {"MwSt", "VAT"},                {"FremdWaehrung", "Currency"},
+        {"Betrag", "Amount currency"}, {"OPBeleg_Nr", "Open item"},
+    };
+    for (const auto& [n, c] : captions)
+        bookingsModel_->setCaption(QString::fromLatin1(n), QString::fromLatin1(c));
+    for (const char* c : {"BasisBetrag", "Betrag", "NETTO", "MWST"})
+        bookingsModel_->setDetailColumnKind(QString::fromLatin1(c), ColumnKind::Money);
+    const std::pair<const char*, const char*> detailCaptions[] = {
+        {"GegenKonto_Nr", "Account"}, {"GegenKonto", "Account name"}, {"Text", "Text"}, {"BasisBetrag", "Amount"},
+        {"MWST_CODE", "VAT code"},    {"NETTO", "Net"},               {"MWST", "VAT"},
+    };
+    for (const auto& [n, c] : detailCaptions)
+        bookingsModel_->setDetailCaption(QString::fromLatin1(n), QString::fromLatin1(c));
+    dgBuchungen->setSourceModel(bookingsModel_);
+    dgBuchungen->setFilterRowVisible(true);
+
+    auto* lay = new QVBoxLayout(page);
+    lay->setContentsMargins(4, 2, 4, 4);
+    lay->addWidget(PanelBuchungstypen);
+    lay->addLayout(buttons);
+    lay->addWidget(dgBuchungen, 1);
+    return page;
+}
+
+QWidget* TForm1::buildBalancePage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("Bilanz"));
+    cxPageControl1 = new QTabWidget(page);
+    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
+    tsBalance = new QWidget;
+    tsBalance->setObjectName(QStringLiteral("tsBalance"));
+    cxLabel5 = new QLabel(tsBalance);
+    cxLabel5->setObjectName(QStringLiteral("cxLabel5"));
+    cxGridBilanzA = makeGrid(tsBalance, QStringLiteral("cxGridBilanzA"), kBalanceView);
+    balanceModel_ = new SqlTableModel(this);
+    setupAccountModel(balanceModel_);
+    cxGridBilanzA->setSourceModel(balanceModel_);
+    auto* inner = new QVBoxLayout(tsBalance);
+    inner->addWidget(cxLabel5);
+    inner->addWidget(cxGridBilanzA, 1);
+    cxPageControl1->addTab(tsBalance, QStringLiteral("Balance sheet"));
+    auto* lay = new QVBoxLayout(page);
+    lay->setContentsMargins(4, 4, 4, 4);
+    lay->addWidget(cxPageControl1);
+    return page;
+}
+
+QWidget* TForm1::buildLogoPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("Logo"));
+    auto* picture = new QLabel(page);
+    picture->setObjectName(QStringLiteral("LogoPicture"));
+    picture->setPixmap(logoPicture(app_.paths.startDir));
+    picture->setAlignment(Qt::AlignCenter);
+    auto* title = new QLabel(MainFormLogic::productTitle(), page);
+    title->setObjectName(QStringLiteral("LogoTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    QFont f = title->font();
+    f.setPointSizeF(f.pointSizeF() * 2.2);
+    f.setBold(true);
+    title->setFont(f);
+    QPalette pal = title->palette();
+    pal.setColor(QPalette::WindowText, QColor(30, 57, 91));
+    title->setPalette(pal);
+    cxProgressBar1 = new QProgressBar(page);
+    cxProgressBar1->setObjectName(QStringLiteral("cxProgressBar1"));
+    cxProgressBar1->setRange(0, 0);  // runs without a known end
+    cxProgressBar1->setTextVisible(false);
+    cxProgressBar1->setMaximumWidth(400);
+    auto* lay = new QVBoxLayout(page);
+    lay->addStretch(2);
+    lay->addWidget(picture);
+    lay->addWidget(title);
+    lay->addSpacing(16);
+    lay->addWidget(cxProgressBar1, 0, Qt::AlignHCenter);
+    lay->addStretch(3);
+    return page;
+}
+
+QWidget* TForm1::buildProfitPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("Erfolgsrechnung"));
+    cxLabel7 = new QLabel(page);
+    cxLabel7->setObjectName(QStringLiteral("cxLabel7"));
+    cxGridERA = makeGrid(page, QStringLiteral("cxGridERA"), kProfitView);
+    profitModel_ = new SqlTableModel(this);
+    setupAccountModel(profitModel_);
+    cxGridERA->setSourceModel(profitModel_);
+    auto* lay = new QVBoxLayout(page);
+    lay->setContentsMargins(4, 4, 4, 4);
+    lay->addWidget(cxLabel7);
+    lay->addWidget(cxGridERA, 1);
+    return page;
+}
+
+QWidget* TForm1::buildVatCalcPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("MwStAbrechnung"));
+    cxGridMCalculation = makeGrid(page, QStringLiteral("cxGridMCalculation"), kVatCalcView);
+    vatCalcModel_ = new SqlTableModel(this);
+    vatCalcModel_->setColumnKind(QStringLiteral("SALDO"), ColumnKind::Money);
+    vatCalcModel_->setColumnKind(QStringLiteral("BELEGDATUM"), ColumnKind::Date);
+    vatCalcModel_->setCaption(QStringLiteral("KONTONR"), QStringLiteral("Account"));
+    vatCalcModel_->setCaption(QStringLiteral("NAME"), QStringLiteral("Name"));
+    vatCalcModel_->setCaption(QStringLiteral("BELEGDATUM"), QStringLiteral("Date"));
+    vatCalcModel_->setCaption(QStringLiteral("BELEG"), QStringLiteral("Document"));
+    vatCalcModel_->setCaption(QStringLiteral("SALDO"), QStringLiteral("Amount"));
+    cxGridMCalculation->setSourceModel(vatCalcModel_);
+    auto* lay = new QVBoxLayout(page);
+    lay->setContentsMargins(4, 4, 4, 4);
+    lay->addWidget(cxGridMCalculation, 1);
+    return page;
+}
+
+QWidget* TForm1::buildVatCodesPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("MwStTableCH"));
+    cxGrid2 = makeGrid(page, QStringLiteral("cxGrid2"), kVatCodesView);
+    vatCodesModel_ = new SqlTableModel(this);
+    for (const char* c : {"Netto", "Skonto"})
+        vatCodesModel_->setColumnKind(QString::fromLatin1(c), ColumnKind::Flag);
+    const std::pair<const char*, const char*> captions[] = {
+        {"Code", "Code"},
+        {"Beschreibung", "Description"},
+        {"MwSt_Prozent", "Percent"},
+        {"Vorsteuer_Konto_Nr", "Input tax account"},
+        {"Vorsteuer_Konto_Name", "Input tax account name"},
+        {"USt_Konto_Nr", "VAT account"},
+        {"USt_Konto_Name", "VAT account name"},
+        {"Netto", "Net"},
+        {"Skonto", "Discount"},
+    };
+    for (const auto& [n, c] : captions)
+        vatCodesModel_->setCaption(QString::fromLatin1(n), QString::fromLatin1(c));
+    cxGrid2->setSourceModel(vatCodesModel_);
+    auto* lay = new QVBoxLayout(page);
+    lay->setContentsMargins(4, 4, 4, 4);
+    lay->addWidget(cxGrid2, 1);
+    return page;
+}
+
+void TForm1::buildPages()
+{
+    PageControl1 = new QStackedWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TopBuchungen = buildBookingsPage();
+    Bilanz = buildBalancePage();
+    Logo = buildLogoPage();
+    Erfolgsrechnung = buildProfitPage();
+    MwStAbrechnung = buildVatCalcPage();
+    MwStTableCH = buildVatCodesPage();
+    // Pages of the exchange-rate bookings: present, never shown.
+    KursBuchungen = new QWidget;
+    KursBuchungen->setObjectName(QStringLiteral("KursBuchungen"));
+    Kurs_Table = new QWidget;
+    Kurs_Table->setObjectName(QStringLiteral("Kurs_Table"));
+    for (QWidget* p : {TopBuchungen, Bilanz, Logo, Erfolgsrechnung, MwStAbrechnung, MwStTableCH, KursBuchungen, Kurs_Table})
+        PageControl1->addWidget(p);
+    PageControl1->setCurrentWidget(Logo);
+    setCentralWidget(PageControl1);
+
+    views_ = {{kBookingsView, dgBuchungen}, {kBalanceView, cxGridBilanzA}, {kProfitView, cxGridERA},
+              {kVatCalcView, cxGridMCalculation}, {kVatCodesView, cxGrid2}};
+}
+
+void TForm1::registerLayouts()
+{
+    GridLayouts().registerGrid(QStringLiteral("BalanceSheet.ini"), cxGridBilanzA);
+    GridLayouts().registerGrid(QStringLiteral("ProfitStatement.ini"), cxGridERA);
+    GridLayouts().registerGrid(QStringLiteral("Bookings.ini"), dgBuchungen);
+    GridLayouts().registerGrid(QStringLiteral("VAT.ini"), cxGrid2);
+    GridLayouts().registerGrid(QStringLiteral("VATCalc.ini"), cxGridMCalculation);
+}
+
+DataGrid* TForm1::gridOfView(const QString& viewName) const
+{
+    // The lines of composed bookings are the journal grid's detail level.
+    if (viewName == kBookingLinesView)
+        return dgBuchungen;
+    return views_.value(viewName, nullptr);
+}
+
+// ---------------------------------------------------------------- drawing the model
+
+void TForm1::syncFromState()
+{
+    for (const MainWindowState::Item& i : state_.items()) {
+        if (QAction* a = dxRibbon1->action(i.name)) {
+            a->setEnabled(i.enabled);
+            a->setVisible(i.visible);
+        }
+    }
+    dxRibbon1->setTabsVisible(state_.tabsVisible());
+    for (const char* t : {"tabAccounting", "tabCostCenter", "tabDebtorsCreditors", "tabSystem"})
+        dxRibbon1->setTabVisible(QString::fromLatin1(t), state_.tabVisible(QString::fromLatin1(t)));
+    if (windowTitle() != state_.caption())
+        setWindowTitle(state_.caption());
+    if (QWidget* page = PageControl1->findChild<QWidget*>(state_.page(), Qt::FindDirectChildrenOnly))
+        PageControl1->setCurrentWidget(page);
+    if (state_.ribbonScheme() != appliedScheme_) {
+        appliedScheme_ = state_.ribbonScheme();
+        dxRibbon1->setColourScheme(appliedScheme_);
+    }
+    if (state_.pageColourName() != appliedSkin_) {
+        appliedSkin_ = state_.pageColourName();
+        for (QWidget* p : {TopBuchungen, MwStTableCH, MwStAbrechnung, Erfolgsrechnung, tsBalance})
+            ApplySkin(p, appliedSkin_);
+    }
+    applyControlStates();
+}
+
+void TForm1::applyControlStates()
+{
+    for (const QString& name : state_.controlNames()) {
+        // Controls of the whole-run windows are theirs to draw.
+        if (name.contains(QLatin1Char('.')))
+            continue;
+        const std::optional<bool> visible = visibleState(state_, name);
+        const std::optional<bool> enabled = enabledState(state_, name);
+        const std::optional<QString> caption = captionState(state_, name);
+
+        QString view;
+        for (auto it = views_.constBegin(); it != views_.constEnd(); ++it)
+            if (name.startsWith(it.key()) && name.size() > it.key().size() && it.key().size() > view.size())
+                view = it.key();
+        if (!view.isEmpty()) {
+            DataGrid* grid = views_.value(view);
+            const QString column = name.mid(view.size());
+            // Only changes are drawn, so a restored layout keeps its columns until a command switches them.
+            if (visible && appliedVisible_.value(name, !*visible) != *visible) {
+                grid->setColumnVisible(column, *visible);
+                appliedVisible_[name] = *visible;
+            }
+            if (caption && appliedCaption_.value(name) != *caption) {
+                grid->setColumnCaption(column, *caption);
+                appliedCaption_[name] = *caption;
+            }
+            continue;
+        }
+        QWidget* w = name == objectName() ? this : findChild<QWidget*>(name);
+        if (!w)
+            continue;
+        if (visible && appliedVisible_.value(name, !*visible) != *visible) {
+            w->setVisible(*visible);
+            appliedVisible_[name] = *visible;
+        }
+        if (enabled && appliedEnabled_.value(name, !*enabled) != *enabled) {
+            w->setEnabled(*enabled);
+            appliedEnabled_[name] = *enabled;
+        }
+        if (caption && appliedCaption_.value(name, *caption + QLatin1Char('x')) != *caption) {
+            if (auto* l = qobject_cast<QLabel*>(w))
+                l->setText(*caption);
+            else if (auto* b = qobject_cast<QPushButton*>(w))
+                b->setText(*caption);
+            appliedCaption_[name] = *caption;
+        }
+    }
+}
+
+void TForm1::applyColumnStates(const QString& viewName, const QStringList& columns)
+{
+    DataGrid* grid = views_.value(viewName);
+    for (const QString& c : columns) {
+        const QString name = viewName + c;
+        if (const std::optional<bool> v = visibleState(state_, name)) {
+            grid->setColumnVisible(c, *v);
+            appliedVisible_[name] = *v;
+        }
+    }
+}
+
+void TForm1::hideUnlistedColumns(const QString& viewName, const QStringList& shown)
+{
+    DataGrid* grid = views_.value(viewName);
+    QSet<QString>& seen = columnsSeen_[viewName];
+    for (const QString& n : grid->columnNames()) {
+        const QString key = n.toLower();
+        if (n.isEmpty() || seen.contains(key))
+            continue;
+        seen.insert(key);
+        // A column the books switch themselves (the VAT code of the journal) keeps that state.
+        if (!shown.contains(n, Qt::CaseInsensitive) && !visibleState(state_, viewName + n))
+            grid->setColumnVisible(n, false);
+    }
+}
+
+// ---------------------------------------------------------------- life of the window
+
+void TForm1::FormCreate() { logic_.FormCreate(); }
+
+void TForm1::FormShow() { logic_.FormShow(); }
+
+void TForm1::FormClose()
+{
+    logic_.FormClose();
+    // The other windows are never torn down one by one: the process ends here.
+    if (exitHook_)
+        exitHook_();
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TForm1::guarded(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const std::exception& e) {
+        if (app_.ui)
+            app_.ui->ShowMessage(QString::fromUtf8(e.what()));
+    }
+}
+
+BooksHooks TForm1::booksHooks()
+{
+    BooksHooks hooks;
+    hooks.showNewBooksDialog = [this](AppContext& app, MainWindowState& form) { ShowNewBooksDialog(app, form, this); };
+    hooks.restoreLayouts = [this](int id) { restoreGridLayouts(id); };
+    hooks.applyFontSizes = [this](std::optional<int> grid, std::optional<int> editor) { applyFontSizes(grid, editor); };
+    hooks.dpi = logicalDpiY();
+    hooks.resetSelChange = logic_.clearSelChange;
+    return hooks;
+}
+
+bool TForm1::restoreGridLayouts(int KontenPlan_ID) { return GridLayouts().restoreAll(app_.paths, KontenPlan_ID); }
+
+void TForm1::applyFontSizes(std::optional<int> gridFontSize, std::optional<int> editorFontSize)
+{
+    if (gridFontSize) {
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (auto* grid = qobject_cast<DataGrid*>(w)) {
+                QFont f = grid->font();
+                f.setPointSize(*gridFontSize);
+                grid->setFont(f);
+            }
+        }
+    }
+    if (editorFontSize) {
+        QFont f = QApplication::font();
+        f.setPointSize(*editorFontSize);
+        for (const char* editor : {"QLineEdit", "QAbstractSpinBox", "QComboBox", "QTextEdit", "QPlainTextEdit"})
+            QApplication::setFont(f, editor);
+    }
+}
+
+int TForm1::GetNextID(const QString& Table_Name) { return ::GetNextID(app_.UniDBConnection1, Table_Name); }
+
+bool TForm1::CopyFile(const QString& source, const QString& destination) { return ::CopyFile(source, destination); }
+
+void TForm1::SetColorSkin(const QString& Color) { ::SetColorSkin(app_, state_, Color); }
+
+// ---------------------------------------------------------------- commands
+
+void TForm1::Neu1Click() { ::Neu1Click(app_, state_, booksHooks()); }
+
+void TForm1::SpeedButton_Open_Click() { ::SpeedButton_Open_Click(app_, state_, booksHooks()); }
+
+void TForm1::sbBuchungClick()
+{
+    logic_.sbBuchungClick([this](Query& master, Query& detail) { bookingsModel_->load(master, detail); });
+    hideUnlistedColumns(kBookingsView, {"Buchung_Nr", "BelegDatum", "Beleg_Nr", "Text1", "SollKonto_Nr", "Soll",
+                                      "HabenKonto_Nr", "Haben", "BasisBetrag", "MwSt", "FremdWaehrung", "Betrag"});
+    dgBuchungen->sortBy(QStringLiteral("Buchung_Nr"), Qt::DescendingOrder);
+    dgBuchungen->focusFirstRow();
+}
+
+void TForm1::sbBilanzClick()
+{
+    const bool ok = logic_.sbBilanzClick([this](Query& q) { balanceModel_->load(q); });
+    if (!ok)
+        return;
+    hideUnlistedColumns(kBalanceView, QStringList{"Group", "Konto_Nr", "Name"} + kBalanceCommandColumns);
+    applyColumnStates(kBalanceView, kBalanceCommandColumns);
+    cxGridBilanzA->setFooterSum(QStringLiteral("SUMMEBASISMONAT"), false);
+    cxGridBilanzA->setFooterSum(QStringLiteral("SALDO"), true);
+    cxGridBilanzA->expandAll();
+}
+
+void TForm1::sbGuVClick()
+{
+    const bool ok = logic_.sbGuVClick([this](Query& q) { profitModel_->load(q); });
+    if (!ok)
+        return;
+    hideUnlistedColumns(kProfitView, QStringList{"Group", "Konto_Nr", "Name"} + kProfitCommandColumns);
+    applyColumnStates(kProfitView, kProfitCommandColumns);
+    cxGridERA->setFooterSum(QStringLiteral("Saldo"), true);
+    cxGridERA->setFooterSum(QStringLiteral("SummeBasisMonat"), false);
+    cxGridERA->expandAll();
+}
+
+void TForm1::sbMWSTClick()
+{
+    logic_.sbMWSTClick([this](Query& q) { vatCodesModel_->load(q); });
+    hideUnlistedColumns(kVatCodesView, {"Code", "Beschreibung", "MwSt_Prozent", "Vorsteuer_Konto_Nr", "Vorsteuer_Konto_Name",
+                                  "USt_Konto_Nr", "USt_Konto_Name", "Netto", "Skonto"});
+    cxGrid2->expandAll();
+}
+
+void TForm1::mVATCalcClick()
+{
+    logic_.mVATCalcClick([this] { vatCalcModel_->clear(); }, [this] { bFilterClick(); });
+}
+
+void TForm1::bFilterClick()
+{
+    if (vatPeriodDialog)
+        vatPeriodDialog();
+    Query q = app_.dm().VATCalc.open(app_.UniDBConnection1);
+    vatCalcModel_->load(q);
+    hideUnlistedColumns(kVatCalcView, {"KONTONR", "NAME", "BELEGDATUM", "BELEG", "SALDO"});
+}
+
+void TForm1::tbReportClick() { logic_.tbReportClick(); }
+
+void TForm1::KessraplanHilfesystem1Click() { logic_.KessraplanHilfesystem1Click(); }
+
+void TForm1::ribbonSiteClick() { logic_.ribbonSiteClick(); }
+
+void TForm1::abelleneinstellungenspeichern1Click() { logic_.abelleneinstellungenspeichern1Click(); }
+
+void TForm1::About1Click()
+{
+    TAboutBox AboutBox(app_.ui, app_.StartDir, this);
+    if (app_.ui)
+        app_.ui->RunModal(QStringLiteral("TAboutBox"), &AboutBox);
+}
+
+void TForm1::ribbonBlueClick() { ::ribbonBlueClick(app_, state_); }
+
+void TForm1::ribbonLightClick() { ::ribbonLightClick(app_, state_); }
+
+void TForm1::ribbonDarkClick() { ::ribbonDarkClick(app_, state_); }
+
+// Commands whose windows come with their own parts of the program; until then
+// they do nothing.
+void TForm1::NeueBuchungsperiode1Click() {}
+void TForm1::Button_NeueBuchung_Click() {}
+void TForm1::bAdvancedClick() {}
+void TForm1::bComposedClick() {}
+void TForm1::sbKontenrahmenClick() {}
+void TForm1::sbKontoClick() {}
+void TForm1::sbBudgetClick() {}
+void TForm1::sbKontenAnalyseClick() {}
+void TForm1::Saldenliste1Click() {}
+void TForm1::KostenbuchungenClick() {}
+void TForm1::KostenstellenClick() {}
+void TForm1::mBABClick() {}
+void TForm1::sbDebitorenClick() {}
+void TForm1::Debitorenverwaltung1Click() {}
+void TForm1::sbKreditorenClick() {}
+void TForm1::Kreditorenverwaltung1Click() {}
+void TForm1::ribbonPaymentTermClick() {}
+void TForm1::CSV2Click() {}
+void TForm1::mBackupClick() {}
+void TForm1::mRestoreClick() {}
+void TForm1::Buchhaltung2Click() {}
+void TForm1::Zahlungszieleverwaltung1Click() {}
+void TForm1::CSV1Click() {}
+void TForm1::bBUpdateClick() {}
+void TForm1::bDeleteClick() {}
+void TForm1::WiederkBuchungClick() {}
+void TForm1::StammtexteClick() {}
+void TForm1::bBuchungstypenClick() {}
+void TForm1::bBuchungstypenAuswahlClick() {}
+void TForm1::bResetClick() {}
+void TForm1::cxButtonFlexReportClick() {}
+void TForm1::bBuchungenExcelExportClick() {}

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "books/MainFormLogic.h"
+#include "books/MainWindowState.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <QSet>
+#include <functional>
+#include <optional>
+
+class DataGrid;
+class MasterDetailModel;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class Ribbon;
+class SqlTableModel;
+struct AppContext;
+struct BooksHooks;
+
+// The main window: the ribbon, the pages of the books and the commands that
+// reach every other window. It draws MainWindowState and runs the commands of
+// MainFormLogic and of the books lifecycle; every command runs behind a guard
+// that shows a database error instead of ending the program.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(AppContext& app, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    MainWindowState& state() { return state_; }
+    MainFormLogic& logic() { return logic_; }
+
+    // What closing the window does after the books are shut: the program ends the
+    // process at once; tests leave it unset.
+    void setExitHook(std::function<void()> hook) { exitHook_ = std::move(hook); }
+
+    // Runs a command; an error that no step of it caught is shown, not thrown on.
+    void guarded(const std::function<void()>& command);
+
+    // The lifecycle's window parts: the new-books dialog, layout restore, font sizes.
+    BooksHooks booksHooks();
+    // Restores the layouts of the chart template (the lifecycle's restore step).
+    bool restoreGridLayouts(int KontenPlan_ID);
+    // Applies the font sizes of Open to every grid and to the editors.
+    void applyFontSizes(std::optional<int> gridFontSize, std::optional<int> editorFontSize);
+
+    // Keys and the safe file copy, as every window asks the main window for them.
+    int GetNextID(const QString& Table_Name);
+    bool CopyFile(const QString& source, const QString& destination);
+
+    // Methods other windows call.
+    void EnableRibbon() { state_.EnableRibbon(); }
+    void DisableRibbon() { state_.DisableRibbon(); }
+    void SetColorSkin(const QString& Color);
+
+    // The period dialog of the VAT calculation page, run by bFilterClick; unset
+    // until that dialog exists.
+    std::function<void()> vatPeriodDialog;
+
+    // ---- controls
+    Ribbon* dxRibbon1 = nullptr;
+    QStackedWidget* PageControl1 = nullptr;
+    QWidget* TopBuchungen = nullptr;
+    QWidget* Bilanz = nullptr;
+    QWidget* Logo = nullptr;
+    QWidget* Erfolgsrechnung = nullptr;
+    QWidget* MwStAbrechnung = nullptr;
+    QWidget* MwStTableCH = nullptr;
+    QWidget* KursBuchungen = nullptr;
+    QWidget* Kurs_Table = nullptr;
+    QTabWidget* cxPageControl1 = nullptr;
+    QWidget* tsBalance = nullptr;
+
+    DataGrid* dgBuchungen = nullptr;          // views dgBuchungenDBTableView1 (journal) and ...2 (lines)
+    DataGrid* cxGridBilanzA = nullptr;        // view cxGridBilanzADBTableView1
+    DataGrid* cxGridERA = nullptr;            // view cxGridDBTableView1
+    DataGrid* cxGridMCalculation = nullptr;   // view gvMCalculation
+    DataGrid* cxGrid2 = nullptr;              // view cxGrid2DBTableView1
+    QLabel* cxLabel5 = nullptr;
+    QLabel* cxLabel7 = nullptr;
+    QProgressBar* cxProgressBar1 = nullptr;
+    QLabel* StatusText = nullptr;
+
+    QFrame* PanelBuchungstypen = nullptr;
+    QPushButton* b1Buchung = nullptr;
+    QPushButton* bAdvanced = nullptr;
+    QPushButton* bComposed = nullptr;
+    QPushButton* bEditBooking = nullptr;
+    QPushButton* bDeleteBooking = nullptr;
+    QPushButton* cxButton6 = nullptr;
+    QPushButton* cxButton2 = nullptr;
+    QPushButton* bBuchungstypen = nullptr;
+    QPushButton* bBuchungstypenAuswahl = nullptr;
+    QPushButton* bReset = nullptr;
+    QPushButton* cxButtonFlexReport = nullptr;
+    QPushButton* bBuchungenExcelExport = nullptr;
+
+    // The grid a view name belongs to (the detail view of the journal shares its grid).
+    DataGrid* gridOfView(const QString& viewName) const;
+
+public slots:
+    // ---- ribbon
+    void Neu1Click();
+    void SpeedButton_Open_Click();
+    void NeueBuchungsperiode1Click();
+    void Button_NeueBuchung_Click();
+    void bAdvancedClick();
+    void sbBuchungClick();
+    void sbKontenrahmenClick();
+    void sbKontoClick();
+    void sbBudgetClick();
+    void sbBilanzClick();
+    void sbGuVClick();
+    void sbKontenAnalyseClick();
+    void Saldenliste1Click();
+    void sbMWSTClick();
+    void mVATCalcClick();
+    void tbReportClick();
+    void KostenbuchungenClick();
+    void KostenstellenClick();
+    void mBABClick();
+    void sbDebitorenClick();
+    void Debitorenverwaltung1Click();
+    void sbKreditorenClick();
+    void Kreditorenverwaltung1Click();
+    void ribbonPaymentTermClick();
+    void CSV2Click();
+    void mBackupClick();
+    void mRestoreClick();
+    void Buchhaltung2Click();
+    void abelleneinstellungenspeichern1Click();
+    void KessraplanHilfesystem1Click();
+    void ribbonSiteClick();
+    void About1Click();
+    void ribbonBlueClick();
+    void ribbonLightClick();
+    void ribbonDarkClick();
+    void Zahlungszieleverwaltung1Click();
+    void CSV1Click();
+    // ---- bookings page
+    void bComposedClick();
+    void bBUpdateClick();
+    void bDeleteClick();
+    void WiederkBuchungClick();
+    void StammtexteClick();
+    void bBuchungstypenClick();
+    void bBuchungstypenAuswahlClick();
+    void bResetClick();
+    void cxButtonFlexReportClick();
+    void bBuchungenExcelExportClick();
+    // ---- VAT calculation page
+    void bFilterClick();
+
+public:
+    // The handler of a ribbon item by name, for the ribbon and the tests.
+    using Handler = void (TForm1::*)();
+    static const QMap<QString, Handler>& handlers();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void buildRibbon();
+    void buildPages();
+    QWidget* buildBookingsPage();
+    QWidget* buildBalancePage();
+    QWidget* buildLogoPage();
+    QWidget* buildProfitPage();
+    QWidget* buildVatCalcPage();
+    QWidget* buildVatCodesPage();
+    QPushButton* pageButton(const QString& name, const QString& caption);
+    void registerLayouts();
+    // Draws the model: ribbon items, caption, page, colours and named controls.
+    void syncFromState();
+    void applyControlStates();
+    void applyColumnStates(const QString& viewName, const QStringList& columns);
+    // Shows only the wanted columns of a grid the first time the model brings a column.
+    void hideUnlistedColumns(const QString& viewName, const QStringList& shown);
+
+    AppContext& app_;
+    MainWindowState state_;
+    MainFormLogic logic_;
+    std::function<void()> exitHook_;
+    bool shown_ = false;
+
+    MasterDetailModel* bookingsModel_ = nullptr;
+    SqlTableModel* balanceModel_ = nullptr;
+    SqlTableModel* profitModel_ = nullptr;
+    SqlTableModel* vatCalcModel_ = nullptr;
+    SqlTableModel* vatCodesModel_ = nullptr;
+
+    QMap<QString, DataGrid*> views_;  // view name -> grid
+    QMap<QString, QSet<QString>> columnsSeen_;
+    QString appliedScheme_;
+    QString appliedSkin_;
+    QMap<QString, bool> appliedVisible_;
+    QMap<QString, bool> appliedEnabled_;
+    QMap<QString, QString> appliedCaption_;
+};

@@ -1,0 +1,7 @@
+#include "app/WholeRunWindows.h"
+
+WholeRunWindows& Windows()
+{
+    static WholeRunWindows windows;
+    return windows;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+class TBookingStapelEasy;
+class TBookingStapel;
+class TBuchungsErfassung;
+class TDebitorenOP;
+class TKreditorenOP;
+class TSplitBuchung;
+class TKostenBuchungsErfassung;
+class TKontoPositionen;
+class TKontoSet;
+
+// The nine windows that live from start to end, created right after the main
+// window in this order. A window that is not built yet stays nullptr; whoever
+// reaches for one checks first. They are never destroyed: closing the main
+// window ends the process.
+struct WholeRunWindows {
+    TBookingStapelEasy* BookingStapelEasy = nullptr;
+    TBookingStapel* BookingStapel = nullptr;
+    TBuchungsErfassung* BuchungsErfassung = nullptr;  // the posting engine, without a window
+    TDebitorenOP* DebitorenOP = nullptr;
+    TKreditorenOP* KreditorenOP = nullptr;
+    TSplitBuchung* SplitBuchung = nullptr;
+    TKostenBuchungsErfassung* KostenBuchungsErfassung = nullptr;
+    TKontoPositionen* KontoPositionen = nullptr;
+    TKontoSet* KontoSet = nullptr;
+};
+
+// The program's one set.
+WholeRunWindows& Windows();

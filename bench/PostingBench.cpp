@@ -1,0 +1,203 @@
+// Posting a batch through the engine against inserting the same journal and
+// ledger rows with plain prepared statements. Both run in one transaction on
+// fresh books built from the real template.
+
+#include "books/ChartCache.h"
+#include "data/AppContext.h"
+#include "data/Db.h"
+#include "posting/BuchungsErfassung.h"
+#include "support/TestBooks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Rows of one table as the engine wrote them: column names and values.
+struct TableRows {
+    QStringList columns;
+    std::vector<std::vector<SqlValue>> rows;
+};
+struct BatchRows {
+    TableRows journal;
+    TableRows ledger;
+};
+
+std::map<int, BatchRows> g_rows;          // per batch size, captured after the engine run
+std::map<int, double> g_enginePerSecond;  // bookings per second
+std::map<int, double> g_rawPerSecond;
+
+TableRows capture(Connection& db, const QString& table)
+{
+    TableRows t;
+    Query q(db, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY rowid"));
+    bool first = true;
+    while (q.next()) {
+        if (first) {
+            for (int i = 0; i < q.columnCount(); ++i)
+                t.columns << q.columnName(i);
+            first = false;
+        }
+        std::vector<SqlValue> row;
+        row.reserve(t.columns.size());
+        for (int i = 0; i < q.columnCount(); ++i)
+            row.push_back(q.value(i));
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+// Half of the bookings carry a VAT code (a sale with output VAT), half none (an expense).
+TBuchungsErfassung::Entry entryFor(int i)
+{
+    TBuchungsErfassung::Entry e;
+    e.BelegDatum = QDate(2026, 1, 1).addDays(i % 365);
+    e.Text = QStringLiteral("Bench booking");
+    e.Beleg_Nr = QString::number(i);
+    if (i % 2 == 0) {
+        e.SollKonto_Nr = 1020;
+        e.HabenKonto_Nr = 3200;
+        e.MwSt_Code = QStringLiteral("UN81");
+        e.BasisBetrag = Money::fromCents(10810 + i % 1000);
+    } else {
+        e.SollKonto_Nr = 6500;
+        e.HabenKonto_Nr = 1020;
+        e.BasisBetrag = Money::fromCents(4550 + i % 700);
+    }
+    return e;
+}
+
+struct Books {
+    Books()
+    {
+        env = std::make_unique<TestEnv>();
+        env->createBooks(QStringLiteral("Bench"));
+        LoadInEroeffnungList(App());
+    }
+    std::unique_ptr<TestEnv> env;
+};
+
+// Posts n bookings through the engine in one transaction; returns the seconds taken.
+double postThroughEngine(int n)
+{
+    TBuchungsErfassung engine(App());
+    engine.cxCheckBox1.Checked = false;
+    engine.Init();
+    engine.FormShow();
+    const auto start = std::chrono::steady_clock::now();
+    Transaction tx(App().UniDBConnection1);
+    for (int i = 0; i < n; ++i)
+        if (!engine.post(entryFor(i)).posted)
+            throw std::runtime_error("a bench booking was refused");
+    tx.commit();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    engine.FormClose();
+    return took.count();
+}
+
+void insertRows(Connection& db, const QString& table, const TableRows& t)
+{
+    QStringList params;
+    for (int i = 0; i < t.columns.size(); ++i)
+        params << QStringLiteral("?");
+    Query q(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(table, t.columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+    for (const auto& row : t.rows) {
+        for (int i = 0; i < int(row.size()); ++i)
+            q.bind(i + 1, row[i]);
+        q.exec();
+    }
+}
+
+const BatchRows& rowsFor(int n)
+{
+    auto it = g_rows.find(n);
+    if (it != g_rows.end())
+        return it->second;
+    Books books;
+    postThroughEngine(n);
+    BatchRows r{capture(App().UniDBConnection1, QStringLiteral("BUCHUNG")),
+                capture(App().UniDBConnection1, QStringLiteral("KONTOPOSITION"))};
+    return g_rows.emplace(n, std::move(r)).first->second;
+}
+
+void BM_PostThroughEngine(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Books books;
+            state.ResumeTiming();
+            seconds += postThroughEngine(n);
+            state.PauseTiming();
+            if (!g_rows.count(n))
+                g_rows.emplace(n, BatchRows{capture(App().UniDBConnection1, QStringLiteral("BUCHUNG")),
+                                            capture(App().UniDBConnection1, QStringLiteral("KONTOPOSITION"))});
+        }
+        state.ResumeTiming();
+    }
+    state.counters["bookings_per_second"] = benchmark::Counter(double(n) * double(state.iterations()),
+                                                               benchmark::Counter::kIsRate);
+    g_enginePerSecond[n] = double(n) * double(state.iterations()) / seconds;
+}
+
+void BM_PlainInserts(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const BatchRows& rows = rowsFor(n);
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Books books;
+            Connection& db = App().UniDBConnection1;
+            state.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
+            Transaction tx(db);
+            insertRows(db, QStringLiteral("BUCHUNG"), rows.journal);
+            insertRows(db, QStringLiteral("KONTOPOSITION"), rows.ledger);
+            tx.commit();
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            seconds += took.count();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["bookings_per_second"] = benchmark::Counter(double(n) * double(state.iterations()),
+                                                               benchmark::Counter::kIsRate);
+    g_rawPerSecond[n] = double(n) * double(state.iterations()) / seconds;
+}
+
+BENCHMARK(BM_PostThroughEngine)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostThroughEngine)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainInserts)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainInserts)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication qapp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [n, engine] : g_enginePerSecond) {
+        auto raw = g_rawPerSecond.find(n);
+        if (raw == g_rawPerSecond.end())
+            continue;
+        std::printf("posting N=%d: engine %.0f bookings/s, plain inserts %.0f bookings/s, plain/engine %.2f\n", n,
+                    engine, raw->second, raw->second / engine);
+    }
+    return 0;
+}

@@ -1,0 +1,373 @@
+#include "books/BooksLifecycle.h"
+
+#include "books/BudgetMonths.h"
+#include "books/ChartCache.h"
+#include "books/ColourSchemes.h"
+#include "books/MainWindowState.h"
+#include "data/AppContext.h"
+#include "data/ContoCollection.h"
+#include "data/DataModule.h"
+#include "data/FileCopy.h"
+#include "data/Keys.h"
+#include "platform/Ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+void message(AppContext& app, const QString& text)
+{
+    if (app.ui)
+        app.ui->ShowMessage(text);
+}
+
+// Paths compared as the file system sees them, so "Data/../Data/x.db" and a
+// symbolic link find the same file.
+QString canonical(const QString& path)
+{
+    QFileInfo fi(path);
+    const QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? fi.absoluteFilePath() : c;
+}
+
+// The chart template tables, by id; a table name never comes from the database.
+QString chartTable(int KontenPlan_ID)
+{
+    switch (KontenPlan_ID) {
+    case 1: return QStringLiteral("KR_KMU");
+    case 3: return QStringLiteral("KR_EinzelU");
+    case 5: return QStringLiteral("KR_Ver");
+    default: return QString();
+    }
+}
+
+// Captions that carry the base currency; the VAT-code related ones only for the
+// VAT method 0.
+void setCurrencyCaptions(AppContext& app, MainWindowState& form, bool amountLabels)
+{
+    const QString base = app.AktBuchhaltung.BasisWaehrung;
+    if (amountLabels)
+        form.setControlCaption(QStringLiteral("lBasisBetrag"), QStringLiteral("Amount ") + base);
+    if (app.AktBuchhaltung.VersteuerTyp != 0)
+        return;
+    // The posting engine's VAT-code picker accepts typed codes; recorded as its enabled state.
+    form.setControlEnabled(QStringLiteral("BuchungsErfassung.cbMwSt"), true);
+    form.setControlCaption(QStringLiteral("dgBuchungenDBTableView1BasisBetrag"), QStringLiteral("Amount ") + base);
+    for (const char* column : {"cxGridBilanzADBTableView1SALDO", "cxGridDBTableView1Saldo", "cxGridDBTableView1SummeBasisMonat"})
+        form.setControlCaption(QString::fromLatin1(column), QStringLiteral("Balance ") + base);
+}
+}  // namespace
+
+// ------------------------------------------------------------------ shared pieces
+
+QString BooksFilePath(const AppContext& app, const QString& name)
+{
+    return app.paths.inData(name.trimmed() + QStringLiteral(".db"));
+}
+
+QString BooksNameProblem(const AppContext& app, const QString& name)
+{
+    const QString n = name.trimmed();
+    bool plain = !n.isEmpty() && n != QLatin1String(".") && n != QLatin1String("..");
+    for (QChar c : n)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            plain = false;
+    if (!plain)
+        return QStringLiteral("Please enter a plain name for the books, without path separators or control characters.");
+
+    const QString path = canonical(BooksFilePath(app, n));
+    if (path == canonical(app.paths.templatePath()))
+        return QStringLiteral("The template cannot be replaced. Please choose another name.");
+    if (!app.AktBuchhaltung.DBPath.isEmpty() && app.BooksConnected && path == canonical(app.AktBuchhaltung.DBPath))
+        return QStringLiteral("These books are open. Please choose another name.");
+    if (QFileInfo::exists(path))
+        return QStringLiteral("Books named \"%1\" already exist. Please choose another name.").arg(n);
+    return QString();
+}
+
+bool IsBooksFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    try {
+        Connection probe;
+        probe.open(path, Connection::Mode::ReadOnly);
+        // An unreadable header fails here (not a database); a database without the
+        // table fails on the missing table.
+        return probe.scalar(QStringLiteral("SELECT count(*) FROM BUCHHALTUNG")).toVariant().toLongLong() == 1;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+QString NotBooksMessage(const QString& path)
+{
+    return QStringLiteral("The file \"%1\" is not a set of books and cannot be opened.").arg(QDir::toNativeSeparators(path));
+}
+
+std::optional<int> FontSizeFor(bool big, int dpi)
+{
+    if (!big)
+        return 8;
+    if (dpi == 96)
+        return 10;
+    if (dpi > 96)
+        return 12;
+    return std::nullopt;
+}
+
+void ReadReminderTexts(AppContext& app)
+{
+    app.UniDBConnection2.close();
+    app.UniDBConnection2.open(app.paths.templatePath(), Connection::Mode::ReadOnly);
+    {
+        // tableReminderText; only the three dunning levels exist in the books state.
+        Query t(app.UniDBConnection2, QStringLiteral("SELECT ID, Text FROM ReminderText"));
+        while (t.next()) {
+            const int id = t.toInt(QStringLiteral("ID"));
+            if (id >= 1 && id <= 3)
+                app.AktBuchhaltung.Mahnungen[id].Text = t.text(QStringLiteral("Text"));
+        }
+    }
+    app.UniDBConnection2.close();
+}
+
+FontSizes LoadBooksRow(AppContext& app, MainWindowState& form, int dpi)
+{
+    TAktBuchhaltung& b = app.AktBuchhaltung;
+    Query q = app.dm().Buchhaltung.open(app.UniDBConnection1);
+    if (!q.next())
+        throw DbError(QStringLiteral("the books row is missing"));
+
+    if (!q.isNull(QStringLiteral("RIBBON")))
+        form.setRibbonScheme(q.text(QStringLiteral("RIBBON")));
+    if (!q.isNull(QStringLiteral("SKIN"))) {
+        app.AktSkinColor = q.text(QStringLiteral("SKIN"));
+        SetColorSkin(app, form, app.AktSkinColor);
+    }
+    b.Firma = q.text(QStringLiteral("Firma"));
+    b.Bezeichnung = q.text(QStringLiteral("Bezeichnung"));
+    b.BH_Typ = q.text(QStringLiteral("BH_Typ"));
+    if (!q.isNull(QStringLiteral("Datum_Eroeff")))
+        b.Datum_Eroeff = q.date(QStringLiteral("Datum_Eroeff"));
+    b.Von = q.date(QStringLiteral("Von"));
+    b.Bis = q.date(QStringLiteral("Bis"));
+    b.KontenPlan_ID = q.toInt(QStringLiteral("KontenPlan_ID"));
+    if (!q.isNull(QStringLiteral("A")))
+        b.A = q.toInt(QStringLiteral("A"));
+    if (!q.isNull(QStringLiteral("B")))
+        b.B = q.toInt(QStringLiteral("B"));
+    form.ApplyEntryMode(b.B);
+
+    b.BasisWaehrung = q.text(QStringLiteral("BasisWaehrung"));
+    b.DebitorKonto_Nr = q.toInt(QStringLiteral("DebitorKonto_Nr"));
+    b.DebitorKonto = q.text(QStringLiteral("DebitorKonto"));
+    b.KreditorKonto_Nr = q.toInt(QStringLiteral("KreditorKonto_Nr"));
+    b.KreditorKonto = q.text(QStringLiteral("KreditorKonto"));
+    b.GewaehrteSkonti_Nr = q.toInt(QStringLiteral("GewaehrteSkonti_Nr"));
+    b.GewaehrteSkonti = q.text(QStringLiteral("GewaehrteSkonti"));
+    b.ErhalteneSkonti_Nr = q.toInt(QStringLiteral("ErhalteneSkonti_Nr"));
+    b.ErhalteneSkonti = q.text(QStringLiteral("ErhalteneSkonti"));
+    b.KGewinnKonto_Nr = q.toInt(QStringLiteral("KGewinnKonto_Nr"));
+    b.KGewinnKonto = q.text(QStringLiteral("KGewinnKonto"));
+    b.KVerlustKonto_Nr = q.toInt(QStringLiteral("KVerlustKonto_Nr"));
+    b.KVerlustKonto = q.text(QStringLiteral("KVerlustKonto"));
+    b.VersteuerTyp = q.toInt(QStringLiteral("VersteuerTyp"));
+    b.Steuernummer = q.isNull(QStringLiteral("Steuernummer")) ? QStringLiteral("0") : q.text(QStringLiteral("Steuernummer"));
+    b.Verzugszins = q.real(QStringLiteral("Verzugszins"));
+    b.MahnTage2 = q.toInt(QStringLiteral("MahnTage2"));
+    b.Big = q.integer(QStringLiteral("Big")) == 1;
+    b.BigDlg = q.integer(QStringLiteral("BigDlg")) == 1;
+    b.AutoBelegNr = q.integer(QStringLiteral("AutoBelegNr")) == 1;
+    b.Mahnungen[1].Mahnkosten = q.money(QStringLiteral("Mahnkosten1"));
+    b.Mahnungen[2].Mahnkosten = q.money(QStringLiteral("Mahnkosten2"));
+    b.Mahnungen[3].Mahnkosten = q.money(QStringLiteral("Mahnkosten3"));
+    return FontSizes{FontSizeFor(b.Big, dpi), FontSizeFor(b.BigDlg, dpi)};
+}
+
+// ------------------------------------------------------------------ close
+
+void sbCloseClick(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
+{
+    form.setCaption(app.AppTitle);
+    // Whether books are shown is read from the ribbon itself.
+    if (!form.tabsVisible())
+        return;
+    form.DisableRibbon();
+    if (app.BooksConnected) {
+        if (app.UniDBConnection1.isOpen()) {
+            app.dm().QryUpdateSaldoP();
+            app.dm().QryUpdateSaldoM();
+        }
+        FreeChartCache(app);
+        if (hooks.resetSelChange)
+            hooks.resetSelChange();
+        app.UniDBConnection1.close();
+        app.UniDBConnection2.close();
+    }
+    app.BooksCreated = false;
+    app.BooksOpened = false;
+    app.BooksConnected = false;
+    form.showPage(QStringLiteral("Logo"));
+}
+
+// ------------------------------------------------------------------ new
+
+void KPInKonto(AppContext& app)
+{
+    Connection& db = app.UniDBConnection1;
+    const QString table = chartTable(app.AktBuchhaltung.KontenPlan_ID);
+    if (table.isEmpty())
+        throw DbError(QStringLiteral("no chart template with id %1").arg(app.AktBuchhaltung.KontenPlan_ID));
+
+    // The chart and its budget rows appear together or not at all.
+    Transaction tx(db);
+    {
+        static const char* const columns[] = {"Spalten_Nr",   "Spalten_Name", "StructA_Nr", "StructA_Name", "StructAB_Nr",
+                                              "StructAB_Name", "Konto_Nr",     "Name",       "Kurs_Konto",   "MwSt_Konto",
+                                              "Kategorie",     "FremdWaehrung", "Kennzahl"};
+        QStringList cols, params;
+        for (const char* c : columns) {
+            cols << QString::fromLatin1(c);
+            params << QLatin1Char(':') + QString::fromLatin1(c);
+        }
+        Query ins(db, QStringLiteral("INSERT INTO KONTO (%1, MwSt_Satz) VALUES (%2, :MwSt)")
+                          .arg(cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+        Query src(db, QStringLiteral("SELECT * FROM %1 ORDER BY Spalten_Nr, StructA_Nr, StructAB_Nr, Konto_Nr").arg(table));
+        while (src.next()) {
+            ins.reset();
+            for (const char* c : columns)
+                ins.bind(QString::fromLatin1(c), src.value(QString::fromLatin1(c)));
+            ins.bind(QStringLiteral("MwSt"), src.value(QStringLiteral("MwSt")));
+            ins.exec();
+        }
+    }
+
+    const auto months = BudgetMonths(app.AktBuchhaltung.Von, app.AktBuchhaltung.Bis);
+    std::vector<int> accounts;
+    {
+        Query acc = app.dm().tableAccount.open(db);
+        while (acc.next())
+            accounts.push_back(acc.toInt(QStringLiteral("Konto_Nr")));
+    }
+    Query ins(db, QStringLiteral("INSERT INTO BUDGET (ID, ACCOUNT_ID, YEAR, MONTH, BUDGET, VALUE) VALUES (:ID, :A, :Y, :M, 0, 0)"));
+    for (int account : accounts)
+        for (const auto& [year, month] : months) {
+            ins.reset();
+            ins.bind(QStringLiteral("ID"), GetNextID(db, QStringLiteral("BUDGET")));
+            ins.bind(QStringLiteral("A"), account);
+            ins.bind(QStringLiteral("Y"), year);
+            ins.bind(QStringLiteral("M"), month);
+            ins.exec();
+        }
+    tx.commit();
+}
+
+bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
+{
+    sbCloseClick(app, form, hooks);
+
+    std::optional<QString> answer = app.ui ? app.ui->InputBox(QStringLiteral("New accounting"), QStringLiteral("Name"), QString())
+                                           : std::nullopt;
+    if (!answer || answer->trimmed().isEmpty())
+        return false;
+    // The name becomes a file in the data folder: it must not leave the folder or
+    // replace existing books or the template.
+    if (const QString problem = BooksNameProblem(app, *answer); !problem.isEmpty()) {
+        message(app, problem);
+        return false;
+    }
+    const QString path = BooksFilePath(app, *answer);
+    QDir().mkpath(app.paths.dataDir());
+    if (!CopyFile(app.paths.templatePath(), path)) {
+        message(app, QStringLiteral("File not found: BTemplate.db"));
+        return false;
+    }
+
+    app.AktBuchhaltung.DBPath = path;
+    app.UniDBConnection1.close();
+    app.UniDBConnection1.open(path);
+    form.setCaption(app.AppTitle + QStringLiteral(" - ") + path);
+
+    app.NewBooksCancelled = true;
+    if (hooks.showNewBooksDialog)
+        hooks.showNewBooksDialog(app, form);
+    if (app.NewBooksCancelled) {
+        sbCloseClick(app, form, hooks);
+        app.UniDBConnection1.close();
+        // Books without their row are of no use and would only block the name.
+        QFile::remove(path);
+        return false;
+    }
+
+    // The new row stores A = 1, but memory starts with 0 until the books are reopened.
+    app.AktBuchhaltung.AutoBelegNr = true;
+    app.AktBuchhaltung.A = 0;
+    app.AktBuchhaltung.B = 0;
+    if (app.AktBuchhaltung.VersteuerTyp == 0)
+        setCurrencyCaptions(app, form, true);
+    app.BooksCreated = true;
+    app.BooksConnected = true;
+    app.ImportMode = false;
+    form.ApplyEntryMode(0);
+    form.EnableRibbon();
+
+    KPInKonto(app);
+
+    app.dm().Konto.clearFilter();
+    LoadInCS(app);
+    LoadInEroeffnungList(app);
+    return true;
+}
+
+// ------------------------------------------------------------------ open
+
+bool SpeedButton_Open_Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
+{
+    sbCloseClick(app, form, hooks);
+
+    std::optional<QString> file = app.ui ? app.ui->OpenFile(QStringLiteral("Open accounting"), app.paths.dataDir(),
+                                                            QStringLiteral("Merovanta database (*.db)"))
+                                         : std::nullopt;
+    if (!file || file->isEmpty())
+        return false;
+    const QString path = QFileInfo(*file).absoluteFilePath();
+    if (!IsBooksFile(path)) {
+        message(app, NotBooksMessage(path));
+        return false;
+    }
+
+    app.AktBuchhaltung.DBPath = path;
+    // A fresh data module: no order or filter of the previous books carries over.
+    app.dm().resetState();
+    app.BooksOpened = true;
+    app.BooksConnected = true;
+
+    app.UniDBConnection1.close();
+    app.UniDBConnection1.open(path);
+    form.setCaption(app.AppTitle + QStringLiteral(" - ") + path);
+
+    ReadReminderTexts(app);
+    const FontSizes fonts = LoadBooksRow(app, form, hooks.dpi);
+    if (hooks.applyFontSizes)
+        hooks.applyFontSizes(fonts.grid, fonts.editor);
+
+    LoadInCS(app);
+    LoadInEroeffnungList(app);
+    app.ImportMode = false;
+
+    setCurrencyCaptions(app, form, true);
+    if (app.AktBuchhaltung.VersteuerTyp == 0)
+        form.setControlVisible(QStringLiteral("dgBuchungenDBTableView1MwSt_Code"), true);
+
+    if (hooks.SetStatiOP)
+        hooks.SetStatiOP(app);
+
+    const QString layout = app.paths.inRoot(QStringLiteral("Bookings.ini") + QString::number(app.AktBuchhaltung.KontenPlan_ID));
+    if (QFileInfo::exists(layout) && hooks.restoreLayouts)
+        hooks.restoreLayouts(app.AktBuchhaltung.KontenPlan_ID);
+
+    form.EnableRibbon();
+    return true;
+}

@@ -1,0 +1,65 @@
+#include "ledger/SignRule.h"
+
+#include "data/ContoCollection.h"
+
+namespace SignRule {
+
+std::optional<Money> Signed(int column, bool debitSide, Money amount)
+{
+    switch (column) {
+    case 1:
+    case 3:
+        return debitSide ? amount : -amount;
+    case 2:
+    case 4:
+        return debitSide ? -amount : amount;
+    default:
+        return std::nullopt;
+    }
+}
+
+int ColumnOf(const TKonto& k)
+{
+    if (k.PS == QLatin1String("D"))
+        return 1;
+    if (k.PS == QLatin1String("K"))
+        return 2;
+    return k.Spalten_Nr;
+}
+
+int ColumnOf(const TContoCollection* chart, int Konto_Nr, int fallback)
+{
+    if (!chart)
+        return fallback;
+    for (const KontoList* l : {&chart->Aktiven_KList, &chart->Passiven_KList, &chart->Aufwand_KList,
+                               &chart->Ertrag_KList, &chart->Eroeffnung_KList})
+        for (const auto& k : *l)
+            if (k->Konto_Nr == Konto_Nr)
+                return k->Spalten_Nr;
+    if (chart->FindDebitorKonto(Konto_Nr))
+        return 1;
+    if (chart->FindKreditorKonto(Konto_Nr))
+        return 2;
+    return fallback;
+}
+
+}  // namespace SignRule
+
+bool IsNoValue(const QString& text)
+{
+    return text.isEmpty() || text == QLatin1String("e") || text == QLatin1String(" ");
+}
+
+bool IsForeignCurrencyPartner(const TKonto& k, const QString& baseCurrency)
+{
+    if (k.PS != QLatin1String("D") && k.PS != QLatin1String("K"))
+        return false;
+    return !IsNoValue(k.FremdWaehrung) && k.FremdWaehrung != baseCurrency;
+}
+
+bool IsForeignCurrencyMoneyAccount(const TKonto& k)
+{
+    if (k.PS == QLatin1String("D") || k.PS == QLatin1String("K"))
+        return false;
+    return k.Kurs_Konto == QLatin1String("Aktiv") || k.Kurs_Konto == QLatin1String("Passiv");
+}

@@ -1,0 +1,145 @@
+#include "platform/ui/GridPrinter.h"
+
+#include "platform/Ui.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/GridRoles.h"
+
+#include <QHeaderView>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QTreeView>
+
+namespace {
+QString esc(const QVariant& v) { return v.toString().toHtmlEscaped(); }
+
+QString alignOf(const QModelIndex& idx)
+{
+    const int a = idx.data(Qt::TextAlignmentRole).toInt();
+    if (a & Qt::AlignRight)
+        return QStringLiteral(" align=\"right\"");
+    if (a & Qt::AlignHCenter)
+        return QStringLiteral(" align=\"center\"");
+    return {};
+}
+
+QString cellText(const QModelIndex& idx)
+{
+    const QVariant check = idx.data(Qt::CheckStateRole);
+    if (check.isValid())
+        return check.toInt() == Qt::Checked ? QStringLiteral("&#10003;") : QString();
+    return esc(idx.data(Qt::DisplayRole));
+}
+
+QString head(const QString& title)
+{
+    return QStringLiteral("<html><head><meta charset=\"utf-8\"><style>"
+                          "body { font-family: sans-serif; font-size: 9pt; }"
+                          "h2 { font-size: 13pt; }"
+                          "th { background: #dde4ee; text-align: left; border-bottom: 1px solid #888; }"
+                          "td { border-bottom: 1px solid #ddd; }"
+                          "tr.group td { font-weight: bold; background: #eef1f5; }"
+                          "tr.detailhead td { font-style: italic; color: #555; }"
+                          "tr.footer td { font-weight: bold; border-top: 2px solid #555; }"
+                          "</style></head><body><h2>%1</h2>"
+                          "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\">")
+        .arg(title.toHtmlEscaped());
+}
+
+// Every row below parent, expanded, with its depth shown by indentation in the first column.
+void rows(const QAbstractItemModel& m, const QModelIndex& parent, const std::vector<int>& cols, int depth, QString& out)
+{
+    for (int r = 0, n = m.rowCount(parent); r < n; ++r) {
+        const QModelIndex first = m.index(r, 0, parent);
+        QString cls;
+        if (first.data(GridRole::IsGroup).toBool())
+            cls = QStringLiteral(" class=\"group\"");
+        else if (first.data(GridRole::IsDetailHeader).toBool())
+            cls = QStringLiteral(" class=\"detailhead\"");
+        out += QStringLiteral("<tr%1>").arg(cls);
+        for (size_t i = 0; i < cols.size(); ++i) {
+            const QModelIndex idx = m.index(r, cols[i], parent);
+            const QString pad = i == 0 && depth > 0 ? QString(QStringLiteral("&nbsp;")).repeated(depth * 4) : QString();
+            out += QStringLiteral("<td%1>%2%3</td>").arg(alignOf(idx), pad, cellText(idx));
+        }
+        out += QStringLiteral("</tr>\n");
+        if (m.hasChildren(first))
+            rows(m, first, cols, depth + 1, out);
+    }
+}
+
+QString headerRow(const QAbstractItemModel& m, const std::vector<int>& cols)
+{
+    QString out = QStringLiteral("<tr>");
+    for (int c : cols) {
+        const bool right = m.headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
+        out += QStringLiteral("<th%1>%2</th>")
+                   .arg(right ? QStringLiteral(" align=\"right\"") : QString(), esc(m.headerData(c, Qt::Horizontal)));
+    }
+    return out + QStringLiteral("</tr>\n");
+}
+}
+
+QString PreviewPrinter::toHtml(const DataGrid& grid, const QString& title)
+{
+    const QAbstractItemModel& m = *grid.proxy();
+    QHeaderView* h = grid.view()->header();
+    std::vector<int> cols;
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (!h->isSectionHidden(c))
+            cols.push_back(c);
+    }
+    QString out = head(title) + headerRow(m, cols);
+    rows(m, QModelIndex(), cols, 0, out);
+    bool anySum = false;
+    QString footer = QStringLiteral("<tr class=\"footer\">");
+    const QStringList names = grid.columnNames();
+    for (int c : cols) {
+        const QString name = names.value(c);
+        const bool sum = grid.hasFooterSum(name);
+        anySum = anySum || sum;
+        footer += QStringLiteral("<td align=\"right\">%1</td>").arg(sum ? grid.footerText(name).toHtmlEscaped() : QString());
+    }
+    if (anySum)
+        out += footer + QStringLiteral("</tr>\n");
+    return out + QStringLiteral("</table></body></html>");
+}
+
+QString PreviewPrinter::toHtml(const QAbstractItemModel& model, const QString& title)
+{
+    std::vector<int> cols;
+    for (int c = 0; c < model.columnCount(); ++c)
+        cols.push_back(c);
+    QString out = head(title) + headerRow(model, cols);
+    rows(model, QModelIndex(), cols, 0, out);
+    return out + QStringLiteral("</table></body></html>");
+}
+
+std::unique_ptr<QTextDocument> PreviewPrinter::document(const QString& html)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setHtml(html);
+    return doc;
+}
+
+int PreviewPrinter::preview(Ui& ui, const DataGrid& grid, const QString& title, QWidget* parent)
+{
+    return previewHtml(ui, toHtml(grid, title), parent);
+}
+
+int PreviewPrinter::preview(Ui& ui, const QAbstractItemModel& model, const QString& title, QWidget* parent)
+{
+    return previewHtml(ui, toHtml(model, title), parent);
+}
+
+int PreviewPrinter::previewHtml(Ui& ui, const QString& html, QWidget* parent)
+{
+    const auto doc = document(html);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintPreviewDialog dlg(&printer, parent);
+    dlg.setObjectName(QStringLiteral("PrintPreview"));
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&doc](QPrinter* p) { doc->print(p); });
+    return ui.RunModal(QStringLiteral("PrintPreview"), &dlg);
+}

@@ -1,0 +1,599 @@
+#include "posting/BatchEntry.h"
+
+#include "books/MainWindowState.h"
+#include "data/AppContext.h"
+#include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "data/Keys.h"
+#include "ledger/Vat.h"
+#include "platform/Ui.h"
+
+#include <optional>
+
+namespace {
+const QString kDbError = QStringLiteral("DB Error!");
+
+void show(const QString& text)
+{
+    if (Ui* ui = App().ui)
+        ui->ShowMessage(text);
+}
+
+Connection& books() { return App().UniDBConnection1; }
+
+// The Split flag of the first posted booking with this document number, or
+// nothing when no booking carries it.
+std::optional<bool> postedBookingIsComposed(const QString& Beleg_Nr)
+{
+    Query q(books(), QStringLiteral("SELECT Split FROM BUCHUNG WHERE Beleg_Nr = :B ORDER BY Buchung_Nr LIMIT 1"));
+    q.bind(QStringLiteral("B"), Beleg_Nr);
+    if (!q.next())
+        return std::nullopt;
+    return q.integer(QStringLiteral("Split")) == 1;
+}
+
+bool documentNumberExists(const QString& Beleg_Nr)
+{
+    for (const char* table : {"CBUCHUNG", "BUCHUNG"}) {
+        Query q(books(), QStringLiteral("SELECT 1 FROM %1 WHERE Beleg_Nr = :B LIMIT 1").arg(QLatin1String(table)));
+        q.bind(QStringLiteral("B"), Beleg_Nr);
+        if (q.next())
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+BatchEntry::BatchEntry(EntryVariant variant, QObject* parent) : EntryFields(variant, parent)
+{
+    // The standard window books every stored row at once; the advanced one collects them.
+    dxToggleSwitchClick(variant == EntryVariant::Standard);
+}
+
+const QStringList& BatchEntry::requiredControls()
+{
+    static const QStringList names = {QStringLiteral("cxDateEdit1"), QStringLiteral("cbSoll"),
+                                      QStringLiteral("cbHaben"),     QStringLiteral("eBeleg_Nr"),
+                                      QStringLiteral("eOPBeleg_Nr"), QStringLiteral("eBasisBetrag")};
+    return names;
+}
+
+QString BatchEntry::statusText(EntryVariant variant)
+{
+    if (variant == EntryVariant::Standard)
+        return QStringLiteral("Ctrl-r=Recurring Bookings Ctrl-x=Exchange Debit and Credit accounts  F5=Booking Entry");
+    return QStringLiteral(
+        "Ctrl-r=Recurring Bookings Ctrl-x=Exchange debit and credit accounts F5=Booking entry F6=Summary account F7=Batch  ");
+}
+
+QString BatchEntry::amountCaption() const
+{
+    return QStringLiteral("Amount ") + App().AktBuchhaltung.BasisWaehrung;
+}
+
+void BatchEntry::LoadCBBuchungsKontos(AccountPicker& CB, const KontoList& KList)
+{
+    for (const KontoPtr& k : KList)
+        if (k)
+            CB.add(k->reference(), k);
+}
+
+void BatchEntry::LoadCBMoneyAccounts(AccountPicker& CB)
+{
+    if (TContoCollection* cs = App().cache())
+        for (const KontoPtr& k : cs->Aktiven_KList)
+            if (k && k->Kategorie == 124)
+                CB.add(k->reference(), k);
+}
+
+void BatchEntry::DeleteCostBooking(int KBuchung_Nr)
+{
+    Connection& db = books();
+    const std::initializer_list<std::pair<QString, SqlValue>> p = {{QStringLiteral("K"), KBuchung_Nr}};
+    db.exec(QStringLiteral("DELETE FROM KOSTEN_ST_POSITIONEN WHERE KBuchung_Nr = :K"), p);
+    db.exec(QStringLiteral("DELETE FROM KOSTENBUCHUNG_POSITIONEN WHERE KBUCHUNG_NR = :K"), p);
+    App().dm().QryDeleteKostenBuchung(KBuchung_Nr);
+}
+
+// ---------------------------------------------------------------- Init, show, close
+
+void BatchEntry::Init()
+{
+    AppContext& app = App();
+
+    cDiscount = CheckField{false, false};
+    cbSoll.clear();
+    cbHaben.clear();
+    ceSaldoSollKonto.set(Money());
+    ceSaldoHabenKonto.set(Money());
+    cbMwSt.clear();
+    cxDateEdit1.date = QDate();
+    cbStammText.clear();
+    eFWBetrag.set(Money());
+    eFWBetrag.enabled = false;
+    eWaehrung.text.clear();
+    eBasisBetrag.set(Money());
+    eBeleg_Nr.text.clear();
+    clearEntryState();
+    ceMwStBetrag.set(Money());
+    SelChange = false;
+    eOPBeleg_Nr.text.clear();
+    eOPBeleg_Nr.enabled = false;
+    eOPBeleg_Nr.tabStop = false;
+    requiredMissing.clear();
+    Stapel_KostenBuchung_Nr = 0;
+    if (!isAdvanced())
+        BookingDlgExit = true;
+    // A booking left unfinished must not turn the next ordinary entry into a replacement.
+    BookingUpdated = false;
+
+    if (isAdvanced()) {
+        cSollSplit.checked = false;
+        cHabenSplit.checked = false;
+        ceTotalSplitBetrag.set(Money());
+        ceCurrentSplitBetrag.set(Money());
+        cbKostenstelle.clear();
+        cbKostenTraeger.clear();
+        if (TContoCollection* cs = app.cache()) {
+            for (const KostenKontoPtr& k : cs->KostenStellen_KList)
+                cbKostenstelle.add(QString::number(k->KostenKonto_Nr) + QLatin1Char(' ') + k->KostenKonto_Name, k);
+            for (const KostenKontoPtr& k : cs->KostenTraeger_KList)
+                cbKostenTraeger.add(QString::number(k->KostenKonto_Nr) + QLatin1Char(' ') + k->KostenKonto_Name, k);
+        }
+        ceNettoKostenBetrag.set(Money());
+        InsertEnabled = true;
+    }
+
+    if (TContoCollection* cs = app.cache()) {
+        for (AccountPicker* cb : {&cbSoll, &cbHaben})
+            for (const KontoList* list : {&cs->Aktiven_KList, &cs->Passiven_KList, &cs->Aufwand_KList, &cs->Ertrag_KList,
+                                          &cs->Debitoren_KList, &cs->Kreditoren_KList, &cs->Eroeffnung_KList})
+                LoadCBBuchungsKontos(*cb, *list);
+    }
+
+    try {
+        Query q = app.dm().Buchungstext.open(app.UniDBConnection1);
+        while (q.next())
+            cbStammText.add(q.text(QStringLiteral("Text")));
+    } catch (const DbError&) {
+        show(isAdvanced() ? kDbError : QStringLiteral("DB access error!"));
+        emitChanged();
+        return;
+    }
+
+    try {
+        Query q = app.dm().MwSt_Einzelfirma.open(app.UniDBConnection1);
+        while (q.next()) {
+            auto code = std::make_shared<const TMwStDataDA>(TMwStDataDA::fromRow(q));
+            cbMwSt.add(code->Code, code);
+        }
+    } catch (const DbError&) {
+        show(kDbError);
+        emitChanged();
+        return;
+    }
+    cbMwSt.add(QStringLiteral("0"));
+
+    Stapel_AbstimmKonto_Nr = -1;
+    emitChanged();
+}
+
+void BatchEntry::FormShow()
+{
+    SelChange = true;
+    cxDateEdit1.enabled = true;
+    if (isAdvanced() || !BookingUpdated)
+        cxDateEdit1.date = App().today();
+    requestFocus(QStringLiteral("cxDateEdit1"));
+    emitChanged();
+    emit batchChanged();
+}
+
+void BatchEntry::FormClose(MainWindowState* mainWindow)
+{
+    requiredMissing.clear();
+    SelChange = false;
+    // Closed without a stored replacement: the next entry is an ordinary one again.
+    if (!isAdvanced() && BookingDlgExit)
+        BookingUpdated = false;
+    if (!isAdvanced())
+        bSplitBookingVisible = true;
+    if (mainWindow) {
+        const int B = App().AktBuchhaltung.B;
+        if (!isAdvanced() && B == 0) {
+            mainWindow->setControlEnabled(QStringLiteral("b1Buchung"), true);
+            mainWindow->setEnabled(QStringLiteral("ribbonBookingEntry"), true);
+        } else if (isAdvanced() || B == 1) {
+            mainWindow->setControlEnabled(QStringLiteral("bAdvanced"), true);
+            mainWindow->setControlEnabled(QStringLiteral("bComposed"), true);
+            mainWindow->setEnabled(QStringLiteral("ribbonAdvancedEntry"), true);
+        }
+    }
+    emitChanged();
+}
+
+// ---------------------------------------------------------------- Save
+
+QStringList BatchEntry::missingRequired() const
+{
+    QStringList missing;
+    if (!cxDateEdit1.date.isValid())
+        missing << QStringLiteral("cxDateEdit1");
+    if (!sollAccount())
+        missing << QStringLiteral("cbSoll");
+    if (!habenAccount())
+        missing << QStringLiteral("cbHaben");
+    if (eBeleg_Nr.text.trimmed().isEmpty())
+        missing << QStringLiteral("eBeleg_Nr");
+    if (!isAdvanced() && eOPBeleg_Nr.enabled && eOPBeleg_Nr.text.trimmed().isEmpty())
+        missing << QStringLiteral("eOPBeleg_Nr");
+    if (eBasisBetrag.value.isZero())
+        missing << QStringLiteral("eBasisBetrag");
+    return missing;
+}
+
+SaveResult BatchEntry::refuse(const QString& message)
+{
+    show(message);
+    SaveResult r;
+    r.status = SaveResult::Refused;
+    r.message = message;
+    emitChanged();
+    return r;
+}
+
+SaveResult BatchEntry::OKBtnClick()
+{
+    SaveResult result;
+    result.missing = missingRequired();
+    requiredMissing = QSet<QString>(result.missing.begin(), result.missing.end());
+    emitChanged();
+    if (!result.missing.isEmpty())
+        return result;
+
+    if (!isAdvanced())
+        return saveChecked(sollAccount(), habenAccount());
+    try {
+        return saveChecked(sollAccount(), habenAccount());
+    } catch (const DbError&) {
+        show(kDbError);
+        result.status = SaveResult::Failed;
+        result.message = kDbError;
+        emitChanged();
+        return result;
+    }
+}
+
+SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
+{
+    AppContext& app = App();
+    const TKonto& s = *sp;
+    const TKonto& h = *hp;
+    const bool advanced = isAdvanced();
+    const QString base = app.AktBuchhaltung.BasisWaehrung;
+
+    // A payment that names an item of a composed booking cannot go to an expense or revenue account.
+    const QString op = eOPBeleg_Nr.text;
+    if (!op.trimmed().isEmpty()) {
+        if (IsSupplier(&s) && (h.Spalten_Nr == 3 || h.Spalten_Nr == 4)) {
+            if (const std::optional<bool> composed = postedBookingIsComposed(op)) {
+                if (*composed)
+                    return refuse(QStringLiteral("Booking out from Composed Bookings is not possible with a Expense/Revenue account"));
+                if (h.EKostenStelle == 1)
+                    return refuse(QStringLiteral("Expense/Revenue account cannot be a Cost type account"));
+            }
+        }
+        if (IsCustomer(&h) && (s.Spalten_Nr == 3 || s.Spalten_Nr == 4 || (s.Spalten_Nr == 1 && !IsNone(s.MwSt_Code)))) {
+            if (const std::optional<bool> composed = postedBookingIsComposed(op)) {
+                if (*composed)
+                    return refuse(QStringLiteral(
+                        "Booking out from Composed Bookings is not possible with a Expense/Revenue or a Asset account"));
+                if (s.EKostenStelle == 1)
+                    return refuse(QStringLiteral("Expense/Revenue account cannot be a Cost type account"));
+            }
+        }
+    }
+
+    // A net VAT code on an investment or expense charged to a customer cannot be booked.
+    if (advanced && (s.Kategorie == 111 || s.Kategorie == 112 || s.Kategorie == 113 || s.Spalten_Nr == 3) &&
+        !IsNone(s.MwSt_Code) && IsCustomer(&h)) {
+        Query q(books(), QStringLiteral("SELECT Netto FROM Mehrwertsteuer_EFirma WHERE Code = :C"));
+        q.bind(QStringLiteral("C"), s.MwSt_Code);
+        if (q.next() && q.integer(QStringLiteral("Netto")) == 1)
+            return refuse(QStringLiteral("Booking not possible!"));
+    }
+
+    if (s.Konto_Nr == h.Konto_Nr && s.PS == h.PS)
+        return refuse(advanced ? QStringLiteral("Booking not possible!")
+                               : QStringLiteral("Debit and credit accounts must be different!"));
+
+    if (eFWBetrag.enabled) {
+        if (eFWBetrag.empty)
+            return refuse(QStringLiteral("Please enter a foreign currency amount!"));
+        if (eFWBetrag.value.isZero())
+            return refuse(advanced ? QStringLiteral("FC amount must not be 0!")
+                                   : QStringLiteral("Foreign currency amount must not be zero!"));
+    }
+
+    if (cbMwSt.text() == QLatin1String("0") || cbMwSt.text().isEmpty())
+        selectMwSt(-1);
+    const MwStPtr code = cbMwSt.object();
+    const int chart = app.AktBuchhaltung.KontenPlan_ID;
+    if (!advanced && code && (chart == 1 || chart == 3 || chart == 5) && code->Skonto == 1) {
+        if (h.Spalten_Nr == 3 && code->Vorsteuer_Konto_Nr == 0)
+            return refuse(QStringLiteral("Booking capture error: Not use the VAT for a expense discount!"));
+        if (s.Spalten_Nr == 4 && code->Umsatzsteuer_Konto_Nr == 0)
+            return refuse(QStringLiteral("Booking capture error: Not use the Input tax for a revenue discount!"));
+    }
+
+    const Money amount = eBasisBetrag.value;
+    AktKostenNettoBetrag = (code && code->Netto == 0)
+                               ? Vat::CalculateNettoBetrag(amount, Vat::PercentAsMoney(code->Prozent))
+                               : amount;
+
+    // One side of a foreign-currency money account must be in the base currency.
+    const bool sMoney = IsForeignMoneyAccount(&s);
+    const bool hMoney = IsForeignMoneyAccount(&h);
+    if (sMoney && hMoney) {
+        clearAccounts();
+        return refuse(QStringLiteral("An account must be the base currency!"));
+    }
+    if (sMoney && IsPartner(&h) && IsForeignCurrency(h.FremdWaehrung, base) && s.FremdWaehrung != h.FremdWaehrung)
+        return refuse(QStringLiteral("An account must be the base currency!"));
+    if (hMoney && IsPartner(&s) && IsForeignCurrency(s.FremdWaehrung, base) && h.FremdWaehrung != s.FremdWaehrung)
+        return refuse(QStringLiteral("An account must be the base currency!"));
+
+    ceMwStBetrag.set(Money());
+
+    // The cost distribution of the debit account, else of the credit account.
+    const KontoPtr costAccount = s.EKostenStelle == 1 ? sp : (h.EKostenStelle == 1 ? hp : nullptr);
+    if (costAccount && !state.KostenDone) {
+        const CostOutcome outcome = OpenCostDistribution ? OpenCostDistribution(*this, costAccount, costAccount == sp)
+                                                         : CostOutcome::NotDone;
+        if (outcome == CostOutcome::Done)
+            state.KostenDone = true;
+        else if (advanced || !ComposedMode) {
+            SaveResult r;
+            r.status = SaveResult::Pending;
+            emitChanged();
+            return r;
+        }
+    }
+
+    SaveResult result;
+    if (!writeComposedInfo(s, h, result))
+        return result;
+
+    // From here to the insert the advanced window works in one transaction.
+    std::optional<Transaction> tx;
+    if (advanced)
+        tx.emplace(books());
+
+    if ((IsCustomer(&s) && IsSupplier(&h)) || (IsSupplier(&s) && IsCustomer(&h)))
+        return refuse(advanced ? QStringLiteral("Booking not possible!") : QStringLiteral("Booking error!"));
+
+    if ((IsCustomer(&h) || IsSupplier(&s)) && amount < Money())
+        return refuse(advanced ? QStringLiteral("Amount must not be 0!") : QStringLiteral("Amount must be greater than zero!"));
+
+    if (!advanced) {
+        if (BookingUpdated)
+            app.OriginalBeleg_Nr = eBeleg_Nr.text;
+        if (!BookingUpdated && !ComposedMode && documentNumberExists(eBeleg_Nr.text))
+            return refuse(QStringLiteral("This document number already exists!"));
+    }
+
+    const int nr = insertRow(s, h);
+    if (tx)
+        tx->commit();
+    BookingDlgExit = false;
+
+    requestFocus(QStringLiteral("cxDateEdit1"));
+    LastCBuchung_Nr = nr;
+    if (advanced)
+        LastBeleg_Nr = eBeleg_Nr.text;
+    setAmount(Money());
+    state.DebitorInvolved = state.DebitorHaben = false;
+    state.KreditorInvolved = state.KreditorSoll = false;
+    // The next cost-type entry gets its own distribution.
+    state.KostenDone = false;
+    Stapel_KostenBuchung_Nr = 0;
+    emit batchChanged();
+    if (AfterRowStored)
+        AfterRowStored(*this);
+    emitChanged();
+
+    result.status = SaveResult::Stored;
+    result.CBuchung_Nr = nr;
+    if (dxToggleSwitch.checked && bBookingOutClick)
+        bBookingOutClick(*this);
+    return result;
+}
+
+bool BatchEntry::writeComposedInfo(const TKonto& s, const TKonto& h, SaveResult& result)
+{
+    AppContext& app = App();
+    const QString beleg = eBeleg_Nr.text;
+    auto registered = [&] {
+        Query q(books(), QStringLiteral("SELECT 1 FROM SBOOKINGINFO WHERE Beleg = :B LIMIT 1"));
+        q.bind(QStringLiteral("B"), beleg);
+        return q.next();
+    };
+    auto common = [&](const TKonto& sum, const QString& sollHaben, int fw) {
+        return RowValues{{QStringLiteral("BuchungsDatum"), app.today()},
+                         {QStringLiteral("BelegDatum"), cxDateEdit1.date},
+                         {QStringLiteral("Beleg"), beleg},
+                         {QStringLiteral("SumConto"), sum.Konto_Nr},
+                         {QStringLiteral("SumContoName"), sum.Konto_Name},
+                         {QStringLiteral("ContoType"), sum.PS},
+                         {QStringLiteral("SumContoSpalte"), sum.Spalten_Nr},
+                         {QStringLiteral("SollHaben"), sollHaben},
+                         {QStringLiteral("FW"), fw}};
+    };
+
+    if (!isAdvanced()) {
+        if (!ComposedMode || registered())
+            return true;
+        const bool summaryIsCredit = ComposedSollHaben == QLatin1String("H");
+        RowValues v = common(summaryIsCredit ? h : s, summaryIsCredit ? QStringLiteral("H") : QStringLiteral("S"), 0);
+        v.insert(v.begin(), {QStringLiteral("ID"), GetNextID(books(), QStringLiteral("SBOOKINGINFO"))});
+        InsertRow(books(), QStringLiteral("SBOOKINGINFO"), v);
+        return true;
+    }
+
+    if (!cSollSplit.checked && !cHabenSplit.checked)
+        return true;
+    if (ceTotalSplitBetrag.value.isZero()) {
+        result = refuse(QStringLiteral("Please set the total amount of the composed transaction!"));
+        return false;
+    }
+    if (eBasisBetrag.value <= Money()) {
+        result = refuse(QStringLiteral("Amount must not be 0!"));
+        return false;
+    }
+    if (registered())
+        return true;
+    // A debit distribution sums up on the credit account, a credit distribution on the debit account.
+    const TKonto& sum = cSollSplit.checked ? h : s;
+    const int fw = IsForeignCurrency(sum.FremdWaehrung, app.AktBuchhaltung.BasisWaehrung) ? 1 : 0;
+    InsertRow(books(), QStringLiteral("SBOOKINGINFO"),
+              common(sum, cSollSplit.checked ? QStringLiteral("H") : QStringLiteral("S"), fw));
+    return true;
+}
+
+int BatchEntry::insertRow(const TKonto& s, const TKonto& h)
+{
+    AppContext& app = App();
+    const bool advanced = isAdvanced();
+    const int nr = GetNextID(books(), QStringLiteral("CBUCHUNG"));
+    const bool composedLine = advanced ? (cSollSplit.checked || cHabenSplit.checked) : ComposedMode;
+
+    RowValues v;
+    v.push_back({QStringLiteral("CBuchung_Nr"), nr});
+    if (composedLine)
+        v.push_back({QStringLiteral("Split"), 1});
+    v.push_back({QStringLiteral("BelegDatum"), cxDateEdit1.date});
+    v.push_back({QStringLiteral("BuchungsDatum"), (advanced && app.ImportMode) ? cxDateEdit2.date : app.today()});
+    v.push_back({QStringLiteral("Text1"), cbStammText.text()});
+    v.push_back({QStringLiteral("SollKonto_Nr"), s.Konto_Nr});
+    v.push_back({QStringLiteral("HabenKonto_Nr"), h.Konto_Nr});
+    v.push_back({QStringLiteral("Soll"), cbSoll.text()});
+    v.push_back({QStringLiteral("Haben"), cbHaben.text()});
+    // Negative foreign amounts (credit notes) must reach the posting too.
+    if (eFWBetrag.enabled && !eFWBetrag.empty && !eFWBetrag.value.isZero()) {
+        v.push_back({QStringLiteral("Betrag"), eFWBetrag.value});
+        v.push_back({QStringLiteral("FremdWaehrung"), eWaehrung.text});
+    }
+    v.push_back({QStringLiteral("BasisBetrag"), eBasisBetrag.value});
+    v.push_back({QStringLiteral("MwSt_Code"), cbMwSt.text()});
+    v.push_back({QStringLiteral("NettoBetrag"), state.NettoBetrag});
+    v.push_back({QStringLiteral("MwStBetrag"), state.MwStBetrag});
+    v.push_back({QStringLiteral("Beleg_Nr"), (!advanced && BookingUpdated) ? QStringLiteral("-1") : eBeleg_Nr.text});
+    v.push_back({QStringLiteral("OPBeleg_Nr"), eOPBeleg_Nr.enabled ? eOPBeleg_Nr.text : QStringLiteral("0")});
+    if (advanced)
+        v.push_back({QStringLiteral("KostenBuchung_Nr"),
+                     Stapel_KostenBuchung_Nr != 0 ? SqlValue(Stapel_KostenBuchung_Nr) : SqlValue()});
+    v.push_back({QStringLiteral("NoDiscount"), cDiscount.checked ? 1 : 0});
+    InsertRow(books(), QStringLiteral("CBUCHUNG"), v);
+    return nr;
+}
+
+// ---------------------------------------------------------------- Reset, Delete, keys
+
+void BatchEntry::clearAccounts()
+{
+    cbSoll.itemIndex = -1;
+    cbHaben.itemIndex = -1;
+    const EntryState old = state;
+    state = EntryState();
+    state.KostenStelleInvolved = old.KostenStelleInvolved;
+    state.AktMwSt = old.AktMwSt;
+    state.NettoBetrag = old.NettoBetrag;
+    state.MwStBetrag = old.MwStBetrag;
+}
+
+void BatchEntry::bResetClick()
+{
+    requiredMissing.clear();
+    clearAccounts();
+    cDiscount = CheckField{false, false};
+    eBeleg_Nr.text.clear();
+    eOPBeleg_Nr.text.clear();
+    eOPBeleg_Nr.enabled = false;
+    eOPBeleg_Nr.tabStop = false;
+    cbMwSt.itemIndex = -1;
+    ceSaldoSollKonto.set(Money());
+    ceSaldoHabenKonto.set(Money());
+    eBasisBetrag.set(Money());
+    computeVat(false);
+    eFWBetrag.set(Money());
+    eFWBetrag.enabled = false;
+    eWaehrung.text.clear();
+    cbStammText.itemIndex = -1;
+    cbStammText.editText.clear();
+    state.KostenDone = false;
+    emitChanged();
+}
+
+bool BatchEntry::bDelClick(int CBuchung_Nr)
+{
+    Connection& db = books();
+    try {
+        Transaction tx(db);
+        Query q(db, QStringLiteral("SELECT KostenBuchung_Nr FROM CBUCHUNG WHERE CBuchung_Nr = :N"));
+        q.bind(QStringLiteral("N"), CBuchung_Nr);
+        if (!q.next())
+            return false;
+        if (!q.isNull(QStringLiteral("KostenBuchung_Nr")) && q.integer(QStringLiteral("KostenBuchung_Nr")) != 0)
+            DeleteCostBooking(q.toInt(QStringLiteral("KostenBuchung_Nr")));
+        db.exec(QStringLiteral("DELETE FROM CBUCHUNG WHERE CBuchung_Nr = :N"), {{QStringLiteral("N"), CBuchung_Nr}});
+        tx.commit();
+    } catch (const DbError&) {
+        show(kDbError);
+        emit batchChanged();
+        return false;
+    }
+    emit batchChanged();
+    return App().dm().CBuchung.count(db) == 0;
+}
+
+void BatchEntry::dxToggleSwitchClick(bool on)
+{
+    dxToggleSwitch.checked = on;
+    lBookingMethod = on ? QStringLiteral("Book direct") : QStringLiteral("Book batch");
+    if (isAdvanced())
+        composedGroupVisible = !on;
+    emitChanged();
+}
+
+void BatchEntry::SwapAccounts()
+{
+    if (!sollAccount() || !habenAccount())
+        return;
+    const QString soll = cbSoll.text();
+    const QString haben = cbHaben.text();
+    cbSoll.itemIndex = cbSoll.indexOf(haben);
+    cbHaben.itemIndex = cbHaben.indexOf(soll);
+    cxComboBox1Click();
+    cxComboBox2Click();
+    emitChanged();
+}
+
+void BatchEntry::cSollSplitClick(bool on)
+{
+    cSollSplit.checked = on;
+    if (on)
+        cHabenSplit.checked = false;
+    if (DistributionModeChanged)
+        DistributionModeChanged(*this);
+    emitChanged();
+}
+
+void BatchEntry::cHabenSplitClick(bool on)
+{
+    cHabenSplit.checked = on;
+    if (on)
+        cSollSplit.checked = false;
+    if (DistributionModeChanged)
+        DistributionModeChanged(*this);
+    emitChanged();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "posting/EntryFields.h"
+
+#include <QStringList>
+#include <functional>
+
+class MainWindowState;
+
+// How one press of Save ended.
+struct SaveResult {
+    enum Status {
+        Stored,      // a CBUCHUNG row was written
+        Incomplete,  // required fields are missing; they are marked, no message
+        Refused,     // a check failed; `message` has been shown
+        Pending,     // the cost distribution has to be entered first; nothing stored yet
+        Failed,      // a database step failed; "DB Error!" has been shown and nothing stays
+    } status = Incomplete;
+    QString message;
+    int CBuchung_Nr = 0;  // the stored row
+    QStringList missing;  // names of the required controls left empty
+};
+
+// What the cost distribution reported when Save asked for it.
+enum class CostOutcome {
+    NotDone,  // no distribution saved (yet)
+    Done,     // the distribution is saved; the row may be stored
+};
+
+// The booking entry window without its widgets: the entry fields, the lists,
+// Save into the batch table CBUCHUNG, Reset and, in the advanced window, Delete.
+// Dialogs that Save would open and the batch posting are reached through the
+// hooks below; until they are set, they do nothing (cost distribution: not done).
+class BatchEntry : public EntryFields {
+    Q_OBJECT
+public:
+    explicit BatchEntry(EntryVariant variant, QObject* parent = nullptr);
+
+    // ---- public fields other windows use
+    bool BookingDlgExit = true;   // standard window: False once Save has stored a row since Init
+    Money AktKostenNettoBetrag;   // the amount handed to the cost distribution
+    int AktCBuchung_Nr = 0;       // advanced window: batch row last selected
+    int Stapel_AbstimmKonto_Nr = -1;
+    // Advanced window: the cost booking saved for the entry in work (0 = none);
+    // stored with the row, then cleared.
+    int Stapel_KostenBuchung_Nr = 0;
+    // Standard window: the composed-booking dialog is open; its side tells which
+    // account is the summary account: "S" the debit account, "H" the credit account.
+    bool ComposedMode = false;
+    QString ComposedSollHaben = QStringLiteral("S");
+
+    // ---- state shown by the window
+    CheckField dxToggleSwitch;        // direct mode
+    QString lBookingMethod;           // "Book direct" / "Book batch"
+    bool composedGroupVisible = true; // advanced: the group "Composed transactions"
+    CostPicker cbKostenstelle;        // advanced cost panel
+    CostPicker cbKostenTraeger;
+    MoneyField ceNettoKostenBetrag;
+    bool InsertEnabled = true;
+    bool bSplitBookingVisible = true; // standard: "Composed transactions" (hidden while a booking is changed)
+    QSet<QString> requiredMissing;    // required controls now coloured
+    int LastCBuchung_Nr = 0;          // the row Save stored last
+    QString LastBeleg_Nr;             // advanced: its document number, for the open-item grid
+
+    // ---- operations
+    void Init();
+    // The window is shown: date, focus, grid binding.
+    void FormShow();
+    // The window closes: colours, SelChange and the main window's entry commands.
+    void FormClose(MainWindowState* mainWindow);
+    SaveResult OKBtnClick();
+    void bResetClick();
+    void bResetBDlgClick() { bResetClick(); }
+    // Advanced window: deletes the batch row and its whole cost booking. Returns
+    // true when the batch is empty afterwards (the window then closes, runs Init
+    // and shows itself again).
+    bool bDelClick(int CBuchung_Nr);
+    void dxToggleSwitchClick(bool on);
+    // Ctrl+X: swaps the debit and credit accounts when both are chosen.
+    void SwapAccounts();
+    // Advanced window: "Debit distribution" / "Credit distribution" ticked or not.
+    void cSollSplitClick(bool on);
+    void cHabenSplitClick(bool on);
+
+    // "Amount " and the base currency.
+    QString amountCaption() const;
+    static QString statusText(EntryVariant variant);
+    // Required controls, in the order Save tests them.
+    static const QStringList& requiredControls();
+
+    // One item per account of the list: its reference text with the account attached.
+    static void LoadCBBuchungsKontos(AccountPicker& CB, const KontoList& KList);
+    // The asset accounts of category 124.
+    static void LoadCBMoneyAccounts(AccountPicker& CB);
+    // Deletes a cost booking with its lines and postings.
+    static void DeleteCostBooking(int KBuchung_Nr);
+
+    // ---- hooks for the dialogs and steps that other windows provide
+    // Cost distribution for the account that demands it (debit first).
+    std::function<CostOutcome(BatchEntry&, const KontoPtr& account, bool debitSide)> OpenCostDistribution;
+    // Posts the batch (direct mode).
+    std::function<void(BatchEntry&)> bBookingOutClick;
+    // After a row is stored (advanced: the composed-booking progress).
+    std::function<void(BatchEntry&)> AfterRowStored;
+    // Advanced: a distribution box was ticked or unticked.
+    std::function<void(BatchEntry&)> DistributionModeChanged;
+
+signals:
+    // Rows of CBUCHUNG were added or deleted; the grid reloads and selects LastCBuchung_Nr.
+    void batchChanged();
+
+private:
+    SaveResult refuse(const QString& message);
+    SaveResult saveChecked(KontoPtr s, KontoPtr h);
+    QStringList missingRequired() const;
+    bool writeComposedInfo(const TKonto& s, const TKonto& h, SaveResult& result);
+    int insertRow(const TKonto& s, const TKonto& h);
+    void clearAccounts();
+};

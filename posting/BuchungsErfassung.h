@@ -1,0 +1,304 @@
+#pragma once
+
+#include "data/ContoCollection.h"
+#include "data/Money.h"
+#include "ledger/Booking.h"
+#include "ledger/VatCode.h"
+#include "posting/OpenItemHook.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct AppContext;
+struct sqlite3;
+class LedgerWriter;
+
+// The posting engine: the one place where an entered booking becomes a journal
+// row (BUCHUNG) with its ledger rows (KONTOPOSITION). It has no window. Callers
+// drive it as they would drive an entry window: fill its "controls" (plain
+// fields below) in the order of the calling protocol and press Save with
+// OKBtnClick(), or use post() which does exactly that.
+//
+// Calling protocol:
+//   1. cxCheckBox1.Checked = false; Init(); FormShow();
+//   2. per entry: cxDateEdit1 (and cxDateEdit2); cbStammText.Text; cbSoll and
+//      cbHaben item index -1, then the index of the account reference; eBeleg_Nr
+//      and, for a payment, eOPBeleg_Nr; when eFWBetrag is enabled set it and call
+//      eFWBetragExit(), otherwise set eBasisBetrag; cbMwSt item index (or -1);
+//      Split and StateDiscount; OKBtnClick();
+//   3. FormClose().
+//
+// Every entry is judged on its own: the partner and currency flags are derived
+// afresh from the two accounts, and after each Save (posted or not) the chosen
+// accounts, the amounts, the open-item number, the VAT code and the flags are
+// reset. Each Save runs in one transaction, or in a savepoint when the caller
+// holds one; a refused or failed entry leaves no row behind. Messages go to
+// app.ui and are returned in the PostResult.
+class TBuchungsErfassung {
+public:
+    // ---- the "controls"
+    struct TDateEdit {
+        QDate Date;
+    };
+    struct TTextEdit {
+        QString Text;
+        bool Enabled = true;
+        bool TabStop = true;
+    };
+    // A currency editor; an empty editor holds no value.
+    struct TCurrencyEdit {
+        std::optional<Money> Value;
+        bool Enabled = true;
+        Money value() const { return Value.value_or(Money()); }
+        bool isEmptyOrZero() const { return !Value || Value->isZero(); }
+    };
+    struct TCheckBox {
+        bool Checked = false;
+    };
+    struct TTextCombo {
+        QStringList Items;
+        QString Text;
+    };
+    // A sorted list of items with an object attached and a selected index.
+    // Changing the index runs OnChange, as the value-changed event does.
+    template <typename Object>
+    class TObjectCombo {
+    public:
+        struct Item {
+            QString Text;
+            Object Data;
+        };
+        std::vector<Item> Items;
+        std::function<void()> OnChange;
+
+        int ItemIndex() const { return index_; }
+        // An index outside the items selects nothing.
+        void setItemIndex(int i)
+        {
+            if (i < 0 || i >= int(Items.size()))
+                i = -1;
+            if (i == index_)
+                return;
+            index_ = i;
+            if (OnChange)
+                OnChange();
+        }
+        // Sorted insertion (case-insensitive), as a sorted combo box keeps its items.
+        void AddItem(const QString& text, Object data);
+        void Clear()
+        {
+            Items.clear();
+            index_ = -1;
+        }
+        int IndexOf(const QString& text) const
+        {
+            for (int i = 0; i < int(Items.size()); ++i)
+                if (Items[i].Text == text)
+                    return i;
+            return -1;
+        }
+        const Item* selected() const { return index_ >= 0 ? &Items[index_] : nullptr; }
+        // The text of the selected item, empty when none is selected.
+        QString text() const { return index_ >= 0 ? Items[index_].Text : QString(); }
+
+    private:
+        int index_ = -1;
+    };
+    using TAccountCombo = TObjectCombo<KontoPtr>;
+    using TVatCombo = TObjectCombo<TMwStDataDA>;
+
+    TDateEdit cxDateEdit1;  // document date of every row written
+    TDateEdit cxDateEdit2;  // booking date of the batch line; not read
+    TTextCombo cbStammText; // booking text
+    TAccountCombo cbSoll;   // debit account: items "<number> <name>" with the TKonto
+    TAccountCombo cbHaben;  // credit account
+    TTextEdit eBeleg_Nr;
+    TTextEdit eOPBeleg_Nr;  // enabled while a supplier is debited or a customer credited
+    TCurrencyEdit eFWBetrag;  // enabled while a foreign-currency account is chosen
+    TTextEdit eWaehrung;    // currency of the chosen foreign-currency account
+    TCurrencyEdit eBasisBetrag;
+    TVatCombo cbMwSt;       // VAT codes with their TMwStDataDA; index -1 = no VAT
+    TCheckBox cxCheckBox1;  // "Stapel-Buchung"
+
+    // ---- public fields
+    bool Split = false;          // the entry is a line of a composed booking (BUCHUNG.Split = 1)
+    bool StateDiscount = false;  // cash discount in base currency allowed for a customer payment
+    bool SelChange = false;      // set by Init; not read by the engine
+    bool Showing = false;        // between FormShow and FormClose
+
+    // ---- engine state of the current entry
+    KontoPtr AktSollKonto;
+    KontoPtr AktHabenKonto;
+    bool DebitorBuchung = false;
+    bool DebitorImHaben = false;
+    bool KreditorBuchung = false;
+    bool KreditorImSoll = false;
+    bool SollFW = false;    // debit: customer or supplier in a foreign currency
+    bool HabenFW = false;
+    bool SollKurs = false;  // debit: foreign-currency money account
+    bool HabenKurs = false;
+    bool FWBuchung = false;
+    bool KursKontoBuchung = false;
+    bool MwStSplit = false;
+    std::optional<TMwStDataDA> AktMwStData;
+    QString AktFW;
+    double AktFWKurs = 0.0;  // units of foreign currency per unit of base; 0 = no rate
+    TBooking FirstBooking;   // net line of the VAT split
+    TBooking SecondBooking;  // VAT line
+    TBooking ThirdBooking;   // filled by nothing
+
+    // The amounts of the entry as the Save computed them (step "amounts"),
+    // for the open-item steps.
+    struct Amounts {
+        Money B;   // base amount
+        Money F;   // foreign amount of a foreign-currency money account, to cents
+        Money N;   // net (VAT split)
+        Money T;   // VAT (VAT split)
+        Money FN;  // foreign net, to cents
+        Money FT;  // foreign VAT, to cents
+    } amounts;
+
+    // ---- the result of a Save
+    struct PostResult {
+        bool posted = false;
+        int Buchung_Nr = 0;    // the journal row written by the Save; 0 when none
+        QString message;       // why the entry was not posted; empty when posted
+        QStringList messages;  // every message shown during the entry
+    };
+
+    // What a caller posts in one go; post() fills the controls from it in the
+    // order of the calling protocol.
+    struct Entry {
+        QDate BelegDatum;
+        QDate BuchungsDatum;          // the batch line's booking date; not read
+        QString Text;
+        // Accounts: by number when not 0 (first match in the pickers' order),
+        // otherwise by reference text "<number> <name>".
+        int SollKonto_Nr = 0;
+        QString Soll;
+        int HabenKonto_Nr = 0;
+        QString Haben;
+        QString Beleg_Nr;
+        QString OPBeleg_Nr;
+        Money BasisBetrag;               // used as given unless a foreign amount converts
+        std::optional<Money> FWBetrag;   // used when the accounts take a foreign amount
+        QString MwSt_Code;               // "", "e" or "0" for none
+        bool Split = false;
+        std::optional<bool> StateDiscount;  // unset keeps the engine's field
+    };
+
+    explicit TBuchungsErfassung(AppContext& app, OpenItemHook* hook = nullptr);
+    ~TBuchungsErfassung();
+    TBuchungsErfassung(const TBuchungsErfassung&) = delete;
+    TBuchungsErfassung& operator=(const TBuchungsErfassung&) = delete;
+
+    void setOpenItemHook(OpenItemHook* hook) { hook_ = hook; }
+    AppContext& app() { return app_; }
+
+    // Resets the engine for a series of entries and rebuilds the account and
+    // VAT-code lists from the chart cache and Mehrwertsteuer_EFirma ("DB Error!"
+    // when the codes cannot be read; the lists keep what was filled).
+    void Init();
+    // Document date today, no VAT code.
+    void FormShow();
+    void FormClose();
+
+    // Account chosen in cbSoll / cbHaben (the combos' OnChange).
+    void cxComboBox1Click();
+    void cxComboBox2Click();
+    // VAT code changed: nothing unless cxCheckBox1 is checked; the split is made at Save.
+    void cbMwStPropertiesEditValueChanged();
+    // The base amount from the foreign amount at the exchange rate of eWaehrung.
+    // Does nothing for an empty or zero amount. Returns false, after showing
+    // "Exchange rate not found!", when no usable rate exists; eBasisBetrag is kept.
+    bool eFWBetragExit();
+
+    // The Save. Returns whether the entry was posted; lastResult() has details.
+    bool OKBtnClick();
+    const PostResult& lastResult() const { return lastResult_; }
+
+    // Fills the controls from `e` as the calling protocol does and saves.
+    PostResult post(const Entry& e);
+    // Whether eFWBetrag is enabled for the accounts chosen now.
+    bool foreignAmountApplies() const { return eFWBetrag.Enabled; }
+
+    // The VAT split of the current entry into FirstBooking and SecondBooking;
+    // sets MwStSplit. Returns false, with the message in `refusal`, when the
+    // entry must be refused (a VAT line without tax account, a negative rate).
+    bool cbMwStBookingsGenerate(QString* refusal = nullptr);
+    void GenerateAddBookings_First(std::uint8_t pSollSpalte, int pSollID, const QString& pSoll, std::uint8_t pHabenSpalte,
+                                   int pHabenID, const QString& pHaben, Money pBasis_Betrag, Money pW_Betrag,
+                                   bool pSoll_KursKonto, bool pHaben_KursKonto);
+    void GenerateAddBookings_Second(std::uint8_t pSollSpalte, int pSollID, const QString& pSoll, std::uint8_t pHabenSpalte,
+                                    int pHabenID, const QString& pHaben, Money pBasis_Betrag, Money pW_Betrag,
+                                    bool pSoll_KursKonto, bool pHaben_KursKonto);
+    void GenerateAddBookings_Third(std::uint8_t pSollSpalte, int pSollID, const QString& pSoll, std::uint8_t pHabenSpalte,
+                                   int pHabenID, const QString& pHaben, Money pBasis_Betrag, Money pW_Betrag,
+                                   bool pSoll_KursKonto, bool pHaben_KursKonto);
+
+    // Appends one item per list entry, "<number> <name>" with the TKonto attached.
+    static void LoadCBBuchungsKontos(TAccountCombo& CB, const KontoList& KList);
+
+    // The VAT formulas (percentage passed as money, four decimals).
+    static Money CalculateMwStBetrag(Money Bruttobetrag, Money MwStProzent);
+    static Money CalculateNettoBetrag(Money Bruttobetrag, Money MwStProzent);
+    static Money CalculateMwStausNettoBetrag(Money Nettobetrag, Money MwStProzent);
+
+    // A plain booking with the text of cbStammText (the Text argument is not
+    // written, as during a Save the engine passes none). See the ledger's
+    // GenerateBuchung for failures; returns the new Buchung_Nr or 0.
+    int GenerateBuchung(const QDate& Beleg_Datum, int Soll_Spalte, int Haben_Spalte, const QString& Soll,
+                        const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money BasisBetrag,
+                        const QString& FW, Money Betrag, const QString& Text, const QString& Beleg_Nr,
+                        const QDate& Buchungs_Datum);
+
+    // Shows a message of the current entry through app.ui and records it in the
+    // entry's PostResult; a message already shown for this entry is not repeated.
+    void ShowMessage(const QString& message);
+
+    // Whether either account of the entry is an opening-balance account (column 5):
+    // then only the journal and ledger rows are written.
+    bool openingBookingMode() const;
+
+private:
+    void chooseAccount(bool debitSide);
+    void deriveAccountState();
+    void clearEntryState();
+    void resetAfterSave();
+    void notify(const QString& message);
+    PostResult save();
+    PostResult refuse(const QString& message);
+    bool sideIsPartner(bool debitSide) const;
+    void writeJournal(LedgerWriter& w, int buchungNr);
+    void writeLedger(LedgerWriter& w, int buchungNr);
+
+    AppContext& app_;
+    OpenItemHook* hook_ = nullptr;
+    PostResult lastResult_;
+    QStringList entryMessages_;
+
+    enum class RateState { NotAsked, Found, Missing };
+    RateState rateState_ = RateState::NotAsked;
+
+    // Statements prepared once for the connection they were made on.
+    std::unique_ptr<LedgerWriter> writer_;
+    sqlite3* writerDb_ = nullptr;
+};
+
+template <typename Object>
+void TBuchungsErfassung::TObjectCombo<Object>::AddItem(const QString& text, Object data)
+{
+    auto pos = Items.begin();
+    while (pos != Items.end() && QString::compare(pos->Text, text, Qt::CaseInsensitive) <= 0)
+        ++pos;
+    const int inserted = int(pos - Items.begin());
+    Items.insert(pos, Item{text, std::move(data)});
+    // The selection follows its item, as a sorted list box keeps it.
+    if (index_ >= inserted)
+        ++index_;
+}

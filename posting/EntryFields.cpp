@@ -1,0 +1,362 @@
+#include "posting/EntryFields.h"
+
+#include "data/AppContext.h"
+#include "data/DataModule.h"
+#include "ledger/RateLookup.h"
+#include "ledger/Vat.h"
+#include "platform/Ui.h"
+
+namespace {
+void show(const QString& text)
+{
+    if (Ui* ui = App().ui)
+        ui->ShowMessage(text);
+}
+}  // namespace
+
+EntryFields::EntryFields(EntryVariant variant, QObject* parent) : QObject(parent), variant_(variant) {}
+
+EntryFields::~EntryFields() = default;
+
+bool EntryFields::IsNone(const QString& value)
+{
+    return value.isEmpty() || value == QLatin1String("e") || value == QLatin1String(" ");
+}
+
+bool EntryFields::IsForeignCurrency(const QString& currency, const QString& base)
+{
+    return !IsNone(currency) && currency != base;
+}
+
+bool EntryFields::IsForeignMoneyAccount(const TKonto* k)
+{
+    return k && (k->Kurs_Konto == QLatin1String("Aktiv") || k->Kurs_Konto == QLatin1String("Passiv"));
+}
+
+Money EntryFields::CalculateMwStBetrag(Money MwStProzent, Money Bruttobetrag)
+{
+    return Vat::CalculateMwStBetrag(Bruttobetrag, MwStProzent);
+}
+
+Money EntryFields::CalculateNettoBetrag(Money MwStProzent, Money Bruttobetrag)
+{
+    return Vat::CalculateNettoBetrag(Bruttobetrag, MwStProzent);
+}
+
+Money EntryFields::CalculateMwStausNettoBetrag(Money MwStProzent, Money Nettobetrag)
+{
+    return Vat::CalculateMwStausNettoBetrag(Nettobetrag, MwStProzent);
+}
+
+// ---------------------------------------------------------------- user actions
+
+void EntryFields::selectSoll(int index)
+{
+    if (index < -1 || index >= cbSoll.count())
+        index = -1;
+    if (index == cbSoll.itemIndex)
+        return;
+    cbSoll.itemIndex = index;
+    cxComboBox1Click();
+    emitChanged();
+}
+
+void EntryFields::selectHaben(int index)
+{
+    if (index < -1 || index >= cbHaben.count())
+        index = -1;
+    if (index == cbHaben.itemIndex)
+        return;
+    cbHaben.itemIndex = index;
+    cxComboBox2Click();
+    emitChanged();
+}
+
+void EntryFields::selectSollText(const QString& text) { selectSoll(cbSoll.indexOf(text)); }
+void EntryFields::selectHabenText(const QString& text) { selectHaben(cbHaben.indexOf(text)); }
+
+void EntryFields::selectMwSt(int index)
+{
+    if (index < -1 || index >= cbMwSt.count())
+        index = -1;
+    cbMwSt.itemIndex = index;
+    cbMwStPropertiesEditValueChanged();
+    emitChanged();
+}
+
+void EntryFields::selectMwStText(const QString& text)
+{
+    selectMwSt(text.isEmpty() ? -1 : cbMwSt.indexOf(text));
+}
+
+void EntryFields::setAmount(Money amount)
+{
+    const bool change = eBasisBetrag.empty || eBasisBetrag.value != amount;
+    eBasisBetrag.set(amount);
+    if (change)
+        eBasisBetragPropertiesEditValueChanged();
+    emitChanged();
+}
+
+void EntryFields::setForeignAmount(Money amount)
+{
+    eFWBetrag.set(amount);
+    emitChanged();
+}
+
+void EntryFields::clearForeignAmount()
+{
+    eFWBetrag.value = Money();
+    eFWBetrag.empty = true;
+    emitChanged();
+}
+
+void EntryFields::setStammText(const QString& text)
+{
+    cbStammText.editText = text;
+    cbStammText.itemIndex = cbStammText.indexOf(text);
+    emitChanged();
+}
+
+// ---------------------------------------------------------------- account handlers
+
+void EntryFields::cxComboBox1Click() { accountChosen(true); }
+void EntryFields::cxComboBox2Click() { accountChosen(false); }
+
+void EntryFields::accountChosen(bool debit)
+{
+    AccountPicker& cb = debit ? cbSoll : cbHaben;
+    const KontoPtr k = cb.object();
+    if (!k)
+        return;
+
+    if (debit) {
+        state.SollChosen = true;
+        state.SollKonto = k;
+    } else {
+        state.HabenChosen = true;
+        state.HabenKonto = k;
+    }
+
+    if ((debit ? habenAccount() : sollAccount()) && OpenItemLookup)
+        OpenItemLookup(*this);
+
+    showBalance(*k, debit ? ceSaldoSollKonto : ceSaldoHabenKonto);
+
+    if (App().AktBuchhaltung.VersteuerTyp == 0)
+        proposeVatCode(debit);
+
+    setPartnerFlags(debit, *k);
+
+    if (!setForeignCurrency(debit, *k))
+        return;
+
+    if (k->EKostenStelle == 1)
+        state.KostenStelleInvolved = true;
+    (debit ? state.SollKategorie : state.HabenKategorie) = k->Kategorie;
+}
+
+void EntryFields::showBalance(const TKonto& k, MoneyField& field)
+{
+    AppContext& app = App();
+    if (isAdvanced() && IsPartner(&k)) {
+        // What the partner still owes or is owed: the sum of its open items.
+        const bool customer = IsCustomer(&k);
+        Query q(app.UniDBConnection1,
+                customer ? QStringLiteral("SELECT SUM(OffenerBetrag) AS SumDebitor FROM DEBITOREN_OP WHERE Debitor_Nr = :Nr")
+                         : QStringLiteral("SELECT SUM(OffenerBetrag) AS SumKreditor FROM KREDITOREN_OP WHERE Kreditor_Nr = :Nr"));
+        q.bind(QStringLiteral("Nr"), k.Konto_Nr);
+        q.next();
+        field.set(q.money(customer ? QStringLiteral("SumDebitor") : QStringLiteral("SumKreditor")));
+        return;
+    }
+    if (const std::optional<Money> saldo = app.dm().QryGetKontoBetrag(k.Konto_Nr))
+        field.set(*saldo);
+}
+
+void EntryFields::proposeVatCode(bool debit)
+{
+    const KontoPtr sk = sollAccount();
+    const KontoPtr hk = habenAccount();
+    const KontoPtr& changed = debit ? sk : hk;
+    const TKonto* s = sk.get();
+    const TKonto* h = hk.get();
+    const bool partner = IsPartner(s) || IsPartner(h);
+    if (s && h && !partner) {
+        const bool sMoney = s->Spalten_Nr == 1 || s->Spalten_Nr == 2;
+        const bool hMoney = h->Spalten_Nr == 1 || h->Spalten_Nr == 2;
+        if (sMoney && h->Spalten_Nr == 3)
+            selectVatCode(h->MwSt_Code);
+        else if (s->Spalten_Nr == 4 && hMoney)
+            selectVatCode(s->MwSt_Code);
+        else if (!IsNone(changed->MwSt_Code))
+            selectVatCode(changed->MwSt_Code);
+        else if (IsNone(s->MwSt_Code) && IsNone(h->MwSt_Code))
+            selectVatCode(QString());
+    } else if (changed->PS == QLatin1String("S")) {
+        selectVatCode(IsNone(changed->MwSt_Code) ? QString() : changed->MwSt_Code);
+    }
+}
+
+void EntryFields::selectVatCode(const QString& code)
+{
+    // A code that is not in the list selects nothing.
+    cbMwSt.itemIndex = IsNone(code) ? -1 : cbMwSt.indexOf(code);
+    cbMwStPropertiesEditValueChanged();
+}
+
+void EntryFields::setPartnerFlags(bool debit, const TKonto& k)
+{
+    const KontoPtr otherPtr = debit ? habenAccount() : sollAccount();
+    const TKonto* other = otherPtr.get();
+    if (debit) {
+        if (IsCustomer(&k))
+            state.DebitorInvolved = true;
+        else if (!IsCustomer(other))
+            state.DebitorInvolved = false;
+        if (IsSupplier(&k)) {
+            state.KreditorInvolved = true;
+            state.KreditorSoll = true;
+        } else {
+            state.KreditorSoll = false;
+        }
+    } else {
+        if (IsSupplier(&k))
+            state.KreditorInvolved = true;
+        else if (!IsSupplier(other))
+            state.KreditorInvolved = false;
+        if (IsCustomer(&k)) {
+            state.DebitorInvolved = true;
+            state.DebitorHaben = true;
+        } else {
+            state.DebitorHaben = false;
+        }
+    }
+}
+
+bool EntryFields::setForeignCurrency(bool debit, const TKonto& k)
+{
+    const QString base = App().AktBuchhaltung.BasisWaehrung;
+    const KontoPtr otherPtr = debit ? habenAccount() : sollAccount();
+    const TKonto* other = otherPtr.get();
+    bool& person = debit ? state.FWSollPerson : state.FWHabenPerson;
+    bool& money = debit ? state.FWSollMoney : state.FWHabenMoney;
+
+    if (IsPartner(&k) && IsForeignCurrency(k.FremdWaehrung, base)) {
+        person = true;
+        money = false;
+        eFWBetrag.enabled = true;
+        eWaehrung.text = k.FremdWaehrung;
+        return true;
+    }
+    if (!IsForeignMoneyAccount(&k)) {
+        person = false;
+        money = false;
+        if (!other || !IsForeignCurrency(other->FremdWaehrung, base)) {
+            eFWBetrag.enabled = false;
+            eWaehrung.text.clear();
+        }
+        return true;
+    }
+    if (IsForeignMoneyAccount(other)) {
+        // The foreign-currency fields keep the state of the first account; Save refuses the pair.
+        show(QStringLiteral("Booking error!"));
+        return false;
+    }
+    person = false;
+    money = true;
+    eFWBetrag.enabled = true;
+    eWaehrung.text = k.FremdWaehrung;
+    return true;
+}
+
+void EntryFields::cbSollExit()
+{
+    const KontoPtr h = habenAccount();
+    if (sollAccount() && h && h->Spalten_Nr == 5)
+        selectMwSt(-1);
+}
+
+void EntryFields::cbHabenExit()
+{
+    const KontoPtr h = habenAccount();
+    if (h && h->Spalten_Nr == 5)
+        selectMwSt(-1);
+}
+
+// ---------------------------------------------------------------- VAT amount
+
+void EntryFields::cbMwStPropertiesEditValueChanged() { computeVat(true); }
+void EntryFields::eBasisBetragPropertiesEditValueChanged() { computeVat(false); }
+
+void EntryFields::computeVat(bool fromVatField)
+{
+    auto none = [this] {
+        ceMwStBetrag.set(Money());
+        state.NettoBetrag = Money();
+        state.MwStBetrag = Money();
+        state.AktMwSt.reset();
+    };
+    if (!cbMwSt.selected()) {
+        none();
+        return;
+    }
+    if (cbMwSt.text() == QLatin1String("0")) {
+        // "0" means no VAT: choosing it clears the selection.
+        if (fromVatField)
+            cbMwSt.itemIndex = -1;
+        none();
+        return;
+    }
+    const MwStPtr code = cbMwSt.object();
+    if (!code) {
+        none();
+        return;
+    }
+    if (isAdvanced() && (cSollSplit.checked || cHabenSplit.checked) && code->hasBothAccounts()) {
+        if (fromVatField)
+            show(QStringLiteral("Booking not possible!"));
+        return;
+    }
+    const Money amount = eBasisBetrag.value;
+    const Vat::Split split = Vat::SplitAmount(amount, code->Prozent, code->Netto == 1);
+    state.AktMwSt = code;
+    state.NettoBetrag = split.net;
+    state.MwStBetrag = split.vat;
+    ceMwStBetrag.set(split.vat);
+}
+
+// ---------------------------------------------------------------- foreign amount, document number
+
+void EntryFields::eFWBetragExit()
+{
+    if (eFWBetrag.empty || eFWBetrag.value.isZero())
+        return;
+    AppContext& app = App();
+    const std::optional<ExchangeRate> rate =
+        LookupRate(app.UniDBConnection1, app.AktBuchhaltung.BasisWaehrung, eWaehrung.text);
+    if (!rate) {
+        show(QStringLiteral("Exchange rate is not included in the table!"));
+        return;
+    }
+    setAmount(rate->toBase(eFWBetrag.value));
+    requestFocus(QStringLiteral("eBasisBetrag"));
+    emitChanged();
+}
+
+void EntryFields::eBeleg_NrExit()
+{
+    if (isAdvanced() || BookingUpdated)
+        return;
+    // A blank field names no document, so there is nothing to warn about.
+    if (eBeleg_Nr.text.trimmed().isEmpty())
+        return;
+    Query qryExistBeleg(App().UniDBConnection1, QStringLiteral("SELECT Beleg_Nr FROM BUCHUNG WHERE Beleg_Nr = :B"));
+    qryExistBeleg.bind(QStringLiteral("B"), eBeleg_Nr.text);
+    if (qryExistBeleg.next())
+        show(QStringLiteral("This Document no exists, please select another one!"));
+}
+
+// ---------------------------------------------------------------- state
+
+void EntryFields::clearEntryState() { state = EntryState(); }

@@ -1,0 +1,272 @@
+#pragma once
+
+#include "data/ContoCollection.h"
+#include "data/Money.h"
+#include "ledger/VatCode.h"
+
+#include <QDate>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The two booking entry windows share one model; they differ only where the
+// variant says so (messages, required fields, balances, transaction).
+enum class EntryVariant { Standard, Advanced };
+
+using MwStPtr = std::shared_ptr<const TMwStDataDA>;
+
+// The state of one editor of an entry window, without the widget.
+struct DateField {
+    QDate date;  // invalid = empty
+    bool enabled = true;
+};
+
+struct TextField {
+    QString text;
+    bool enabled = true;
+    bool tabStop = true;
+    bool readOnly = false;
+};
+
+struct MoneyField {
+    Money value;
+    bool empty = false;  // the editor holds no amount at all
+    bool enabled = true;
+    bool readOnly = false;
+    void set(Money m)
+    {
+        value = m;
+        empty = false;
+    }
+};
+
+struct CheckField {
+    bool checked = false;
+    bool enabled = true;
+};
+
+// A combo box's list without the widget: item texts with an attached object,
+// kept sorted by text like a sorted combo (or in the order added), and the
+// chosen item. In free-text mode the typed text is the value.
+template <class Obj>
+class PickList {
+public:
+    struct Item {
+        QString text;
+        Obj object{};
+    };
+
+    explicit PickList(bool sorted = true, bool freeText = false) : sorted_(sorted), freeText_(freeText) {}
+
+    void clear()
+    {
+        items_.clear();
+        itemIndex = -1;
+        editText.clear();
+        ++revision;
+    }
+    void add(const QString& text, Obj object = Obj{})
+    {
+        auto pos = items_.end();
+        if (sorted_) {
+            pos = items_.begin();
+            while (pos != items_.end() && !textLess(text, pos->text))
+                ++pos;
+        }
+        const int at = int(pos - items_.begin());
+        items_.insert(pos, Item{text, std::move(object)});
+        if (itemIndex >= at)
+            ++itemIndex;
+        ++revision;
+    }
+    int count() const { return int(items_.size()); }
+    const Item& at(int i) const { return items_[size_t(i)]; }
+    const std::vector<Item>& items() const { return items_; }
+    // Exact, case-sensitive match; -1 when absent.
+    int indexOf(const QString& text) const
+    {
+        for (int i = 0; i < count(); ++i)
+            if (items_[size_t(i)].text == text)
+                return i;
+        return -1;
+    }
+    bool selected() const { return itemIndex >= 0 && itemIndex < count(); }
+    // The chosen item's text; in free-text mode the typed text.
+    QString text() const
+    {
+        if (freeText_)
+            return editText;
+        return selected() ? items_[size_t(itemIndex)].text : QString();
+    }
+    Obj object() const { return selected() ? items_[size_t(itemIndex)].object : Obj{}; }
+    bool sorted() const { return sorted_; }
+    bool freeText() const { return freeText_; }
+
+    // The case-insensitive order of a sorted combo; ties keep the order added.
+    static bool textLess(const QString& a, const QString& b)
+    {
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
+    }
+
+    int itemIndex = -1;
+    QString editText;  // free-text mode only
+    bool enabled = true;
+    bool tabStop = true;
+    bool readOnly = false;
+    int revision = 0;  // grows whenever the items change, so a view knows to reload them
+
+private:
+    std::vector<Item> items_;
+    bool sorted_;
+    bool freeText_;
+};
+
+using AccountPicker = PickList<KontoPtr>;
+using VatPicker = PickList<MwStPtr>;
+using TextPicker = PickList<int>;
+using CostPicker = PickList<KostenKontoPtr>;
+
+// What the entry remembers between events, reset by Init.
+struct EntryState {
+    KontoPtr SollKonto;
+    KontoPtr HabenKonto;
+    bool SollChosen = false;
+    bool HabenChosen = false;
+    // Partners, as the account handlers leave them (Save derives its own).
+    bool DebitorInvolved = false;
+    bool DebitorHaben = false;  // the customer is on the credit side
+    bool KreditorInvolved = false;
+    bool KreditorSoll = false;  // the supplier is on the debit side
+    // Where the foreign currency of the entry comes from.
+    bool FWSollPerson = false;
+    bool FWHabenPerson = false;
+    bool FWSollMoney = false;
+    bool FWHabenMoney = false;
+    bool KostenStelleInvolved = false;  // stays until Init
+    bool KostenDone = false;            // the cost distribution of this entry is saved
+    int SollKategorie = 0;
+    int HabenKategorie = 0;
+    MwStPtr AktMwSt;
+    Money NettoBetrag;  // kept for the batch row
+    Money MwStBetrag;
+};
+
+// The entry fields of a booking entry window and their handlers: choosing the
+// debit and credit account, the VAT code and amount, the foreign-currency
+// amount and the document-number warning. Controls are plain data members under
+// the windows' control names; a window mirrors them and calls the handlers, and
+// listens to changed() to redraw. Every handler works on the open books of App().
+class EntryFields : public QObject {
+    Q_OBJECT
+public:
+    explicit EntryFields(EntryVariant variant, QObject* parent = nullptr);
+    ~EntryFields() override;
+
+    EntryVariant variant() const { return variant_; }
+    bool isAdvanced() const { return variant_ == EntryVariant::Advanced; }
+
+    // ---- controls
+    DateField cxDateEdit1;
+    DateField cxDateEdit2;  // advanced window, hidden: the booking date while importing
+    AccountPicker cbSoll;
+    AccountPicker cbHaben;
+    MoneyField ceSaldoSollKonto;
+    MoneyField ceSaldoHabenKonto;
+    TextField eBeleg_Nr;
+    TextField eOPBeleg_Nr;
+    TextPicker cbStammText{true, true};
+    MoneyField eBasisBetrag;
+    VatPicker cbMwSt{false};
+    MoneyField ceMwStBetrag;
+    MoneyField eFWBetrag;
+    TextField eWaehrung;
+    CheckField cDiscount;
+    // Advanced window: "Debit distribution" and "Credit distribution" with their
+    // total and the sum saved so far.
+    CheckField cSollSplit;
+    CheckField cHabenSplit;
+    MoneyField ceTotalSplitBetrag;
+    MoneyField ceCurrentSplitBetrag;
+
+    EntryState state;
+
+    // ---- public fields other windows use
+    bool SelChange = false;
+    bool BookingUpdated = false;  // standard window: the entry replaces a posted booking
+
+    // ---- user actions: change a control and run its handler, as the widget would
+    // Selects by index (-1 = none); the account handler runs when the choice changes.
+    void selectSoll(int index);
+    void selectHaben(int index);
+    // Selects the item with exactly this text, none when absent.
+    void selectSollText(const QString& text);
+    void selectHabenText(const QString& text);
+    // VAT code by index or text ("" or an unknown code = none); the VAT handler runs.
+    void selectMwSt(int index);
+    void selectMwStText(const QString& text);
+    // The amount; the VAT fields follow when it changes.
+    void setAmount(Money amount);
+    void setForeignAmount(Money amount);
+    void clearForeignAmount();
+    void setStammText(const QString& text);
+
+    // ---- handlers
+    void cxComboBox1Click();  // debit account changed
+    void cxComboBox2Click();  // credit account changed
+    void cbSollExit();
+    void cbHabenExit();
+    void cbMwStPropertiesEditValueChanged();
+    void eBasisBetragPropertiesEditValueChanged();
+    void eFWBetragExit();
+    void eBeleg_NrExit();  // standard window only
+
+    // The windows' VAT formulas (percentage as money, percent x 10,000).
+    static Money CalculateMwStBetrag(Money MwStProzent, Money Bruttobetrag);
+    static Money CalculateNettoBetrag(Money MwStProzent, Money Bruttobetrag);
+    static Money CalculateMwStausNettoBetrag(Money MwStProzent, Money Nettobetrag);
+
+    // The account currently chosen in a combo, or nullptr.
+    KontoPtr sollAccount() const { return cbSoll.object(); }
+    KontoPtr habenAccount() const { return cbHaben.object(); }
+
+    // The control the window should focus next ("" = leave it); the window clears it.
+    QString focusRequest;
+    void requestFocus(const QString& control) { focusRequest = control; }
+
+    // Open-item handling when an account is chosen while the other side is set.
+    std::function<void(EntryFields&)> OpenItemLookup;
+
+    // "None" in text columns: "e", empty or a single blank (NULL reads as empty).
+    static bool IsNone(const QString& value);
+    // A currency that is set and differs from the base currency.
+    static bool IsForeignCurrency(const QString& currency, const QString& base);
+    // A general account kept in a foreign currency (Kurs_Konto "Aktiv" or "Passiv").
+    static bool IsForeignMoneyAccount(const TKonto* k);
+    static bool IsCustomer(const TKonto* k) { return k && k->PS == QLatin1String("D"); }
+    static bool IsSupplier(const TKonto* k) { return k && k->PS == QLatin1String("K"); }
+    static bool IsPartner(const TKonto* k) { return IsCustomer(k) || IsSupplier(k); }
+
+signals:
+    // Any control or state changed; the window redraws.
+    void changed();
+
+protected:
+    void emitChanged() { emit changed(); }
+    // Clears the entry state of both sides and the VAT amounts.
+    void clearEntryState();
+    void computeVat(bool fromVatField);
+
+private:
+    void accountChosen(bool debit);
+    void showBalance(const TKonto& k, MoneyField& field);
+    void proposeVatCode(bool debit);
+    void setPartnerFlags(bool debit, const TKonto& k);
+    bool setForeignCurrency(bool debit, const TKonto& k);
+    void selectVatCode(const QString& code);
+
+    EntryVariant variant_;
+};

@@ -1,0 +1,572 @@
+#include "posting/ui/BatchEntryWindow.h"
+
+#include "books/GridLayouts.h"
+#include "data/AppContext.h"
+#include "data/DataModule.h"
+#include "platform/Ui.h"
+#include "platform/ui/AccountCombo.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/GridRoles.h"
+#include "platform/ui/MoneyEdit.h"
+#include "platform/ui/Skin.h"
+#include "platform/ui/SqlTableModel.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+// Cells of the SPLIT column of composed lines get the window's highlight.
+class SplitColumnStyle : public QIdentityProxyModel {
+public:
+    SplitColumnStyle(QColor colour, QObject* parent) : QIdentityProxyModel(parent), colour_(colour) {}
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::BackgroundRole && index.isValid() &&
+            index.data(GridRole::ColumnName).toString().compare(QLatin1String("Split"), Qt::CaseInsensitive) == 0 &&
+            index.data(GridRole::Raw).toLongLong() == 1)
+            return colour_;
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    QColor colour_;
+};
+
+namespace {
+// The main window's styles the two windows borrow for composed lines.
+const QColor kStandardSplitStyle(255, 244, 191);  // cxStyle3
+const QColor kAdvancedSplitStyle(208, 253, 200);  // cxStyle10
+
+QLabel* buddyLabel(const QString& caption, QWidget* buddy, QWidget* parent)
+{
+    auto* l = new QLabel(caption, parent);
+    l->setBuddy(buddy);
+    buddy->setAccessibleName(caption);
+    return l;
+}
+
+template <class Picker>
+void reloadItems(AccountCombo* combo, const Picker& list, int& seen)
+{
+    if (seen == list.revision)
+        return;
+    seen = list.revision;
+    combo->clearItems();
+    for (const auto& item : list.items()) {
+        if constexpr (std::is_same_v<Picker, AccountPicker>)
+            combo->addAccount(item.object);
+        else
+            combo->addItem(item.text);
+    }
+}
+
+void setMoney(MoneyEdit* edit, const MoneyField& f)
+{
+    if (f.empty) {
+        if (!edit->isEmpty())
+            edit->clearValue();
+    } else if (edit->isEmpty() || edit->value() != f.value) {
+        edit->setValue(f.value);
+    }
+    edit->setEnabled(f.enabled);
+}
+
+void setText(QLineEdit* edit, const TextField& f)
+{
+    if (edit->text() != f.text)
+        edit->setText(f.text);
+    edit->setEnabled(f.enabled);
+    edit->setReadOnly(f.readOnly);
+    edit->setFocusPolicy(f.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+}  // namespace
+
+BatchEntryWindow::BatchEntryWindow(EntryVariant variant, QWidget* parent) : QDialog(parent), entry_(variant)
+{
+    setObjectName(variant == EntryVariant::Standard ? QStringLiteral("BookingStapelEasy") : QStringLiteral("BookingStapel"));
+    setWindowTitle(variant == EntryVariant::Standard ? QStringLiteral("Booking entry") : QStringLiteral("Booking entry  "));
+    setSizeGripEnabled(true);
+    buildCommon();
+    bindModel();
+}
+
+BatchEntryWindow::~BatchEntryWindow() = default;
+
+void BatchEntryWindow::buildCommon()
+{
+    const bool advanced = entry_.isAdvanced();
+
+    main_ = new QVBoxLayout(this);
+    main_->setContentsMargins(10, 10, 10, 4);
+    main_->setSpacing(8);
+
+    auto* top = new QHBoxLayout;
+    main_->addLayout(top);
+    auto* entryBox = new QGroupBox(QStringLiteral("Booking"), this);
+    entryBox->setObjectName(QStringLiteral("gbEntry"));
+    top->addWidget(entryBox, 1);
+    auto* entryLayout = new QVBoxLayout(entryBox);
+    form_ = new QGridLayout;
+    form_->setHorizontalSpacing(8);
+    form_->setVerticalSpacing(6);
+    entryLayout->addLayout(form_);
+    buttons_ = new QHBoxLayout;
+    entryLayout->addLayout(buttons_);
+    entryLayout->addStretch(1);
+    side_ = new QVBoxLayout;
+    top->addLayout(side_, 0);
+
+    auto make = [this](auto* w, const char* name) {
+        w->setObjectName(QLatin1String(name));
+        return w;
+    };
+    cxDateEdit1 = make(new DateEdit(this), "cxDateEdit1");
+    cbSoll = make(new AccountCombo(this), "cbSoll");
+    cbHaben = make(new AccountCombo(this), "cbHaben");
+    ceSaldoSollKonto = make(new MoneyEdit(this), "ceSaldoSollKonto");
+    ceSaldoHabenKonto = make(new MoneyEdit(this), "ceSaldoHabenKonto");
+    eBeleg_Nr = make(new QLineEdit(this), "eBeleg_Nr");
+    eOPBeleg_Nr = make(new QLineEdit(this), "eOPBeleg_Nr");
+    cbStammText = make(new AccountCombo(this), "cbStammText");
+    eBasisBetrag = make(new MoneyEdit(this), "eBasisBetrag");
+    cbMwSt = make(new AccountCombo(this), "cbMwSt");
+    ceMwStBetrag = make(new MoneyEdit(this), "ceMwStBetrag");
+    eFWBetrag = make(new MoneyEdit(this), "eFWBetrag");
+    eWaehrung = make(new QLineEdit(this), "eWaehrung");
+    cDiscount = make(new QCheckBox(QStringLiteral("No Discount"), this), "cDiscount");
+    dxToggleSwitch = make(new QCheckBox(this), "dxToggleSwitch");
+    lBookingMethod = make(new QLabel(this), "lBookingMethod");
+
+    // The windows keep their lists in the model's order, which already is the combo order.
+    for (AccountCombo* c : {cbSoll, cbHaben, cbStammText, cbMwSt})
+        c->setSorted(false);
+    cbStammText->setFreeText(true);
+    for (AccountCombo* c : {cbSoll, cbHaben})
+        c->setMinimumWidth(300);
+    cbStammText->setMinimumWidth(300);
+    for (MoneyEdit* m : {ceSaldoSollKonto, ceSaldoHabenKonto, ceMwStBetrag})
+        m->setReadOnlyLook(true);
+    eWaehrung->setReadOnly(true);
+    eWaehrung->setMaximumWidth(70);
+    for (MoneyEdit* m : {ceSaldoSollKonto, ceSaldoHabenKonto, eBasisBetrag, ceMwStBetrag, eFWBetrag})
+        m->setMinimumWidth(110);
+    dxToggleSwitch->setAccessibleName(QStringLiteral("Direct mode"));
+    cxDateEdit1->setMinimumWidth(130);
+    eBeleg_Nr->setMinimumWidth(150);
+
+    lBasisBetrag = make(buddyLabel(QStringLiteral("Amount "), eBasisBetrag, this), "lBasisBetrag");
+    labelVP = make(buddyLabel(advanced ? QStringLiteral("Vacant position no") : QStringLiteral("Vp document no"),
+                              eOPBeleg_Nr, this),
+                   "labelVP");
+    lBeleg_Nr = make(buddyLabel(advanced ? QStringLiteral("Doc no *") : QStringLiteral("Document no *"), eBeleg_Nr, this),
+                     "lBeleg_Nr");
+
+    int r = 0;
+    form_->addWidget(buddyLabel(QStringLiteral("Date *"), cxDateEdit1, this), r, 0);
+    form_->addWidget(cxDateEdit1, r, 1, Qt::AlignLeft);
+    form_->addWidget(lBeleg_Nr, r, 2);
+    form_->addWidget(eBeleg_Nr, r, 3);
+    ++r;
+    form_->addWidget(buddyLabel(QStringLiteral("Debit account *"), cbSoll, this), r, 0);
+    form_->addWidget(cbSoll, r, 1);
+    form_->addWidget(buddyLabel(QStringLiteral("Balance debit"), ceSaldoSollKonto, this), r, 2);
+    form_->addWidget(ceSaldoSollKonto, r, 3);
+    ++r;
+    form_->addWidget(buddyLabel(QStringLiteral("Credit account *"), cbHaben, this), r, 0);
+    form_->addWidget(cbHaben, r, 1);
+    form_->addWidget(buddyLabel(QStringLiteral("Balance credit"), ceSaldoHabenKonto, this), r, 2);
+    form_->addWidget(ceSaldoHabenKonto, r, 3);
+    ++r;
+    form_->addWidget(buddyLabel(QStringLiteral("Text"), cbStammText, this), r, 0);
+    form_->addWidget(cbStammText, r, 1);
+    form_->addWidget(labelVP, r, 2);
+    form_->addWidget(eOPBeleg_Nr, r, 3);
+    ++r;
+    form_->addWidget(lBasisBetrag, r, 0);
+    form_->addWidget(eBasisBetrag, r, 1, Qt::AlignLeft);
+    form_->addWidget(buddyLabel(QStringLiteral("VAT code"), cbMwSt, this), r, 2);
+    form_->addWidget(cbMwSt, r, 3);
+    ++r;
+    form_->addWidget(cDiscount, r, 1);
+    form_->addWidget(buddyLabel(QStringLiteral("VAT amount"), ceMwStBetrag, this), r, 2);
+    form_->addWidget(ceMwStBetrag, r, 3);
+    ++r;
+    auto* fwLabel = buddyLabel(QStringLiteral("FC amount"), eFWBetrag, this);
+    fwLabel->setObjectName(QStringLiteral("lFWBetrag"));
+    form_->addWidget(fwLabel, r, 0);
+    form_->addWidget(eFWBetrag, r, 1, Qt::AlignLeft);
+    auto* curLabel = buddyLabel(QStringLiteral("Currency"), eWaehrung, this);
+    curLabel->setObjectName(QStringLiteral("lWaehrung"));
+    form_->addWidget(curLabel, r, 2);
+    form_->addWidget(eWaehrung, r, 3, Qt::AlignLeft);
+    form_->setColumnStretch(1, 1);
+
+    OKBtn = make(new QPushButton(QStringLiteral("Save"), this), "OKBtn");
+    bReset = make(new QPushButton(QStringLiteral("Reset"), this), advanced ? "bResetBDlg" : "bReset");
+    OKBtn->setAutoDefault(false);
+    bReset->setAutoDefault(false);
+    OKBtn->setMinimumWidth(90);
+    buttons_->addWidget(dxToggleSwitch);
+    buttons_->addWidget(lBookingMethod);
+    buttons_->addStretch(1);
+    buttons_->addWidget(OKBtn);
+    buttons_->addWidget(bReset);
+
+    cxGrid1DBTableView1 = make(new DataGrid(this), "cxGrid1DBTableView1");
+    cxGrid1DBTableView1->setMinimumHeight(200);
+    main_->addWidget(cxGrid1DBTableView1, 1);
+    gridButtons_ = new QHBoxLayout;
+    gridButtons_->addStretch(1);
+    main_->addLayout(gridButtons_);
+
+    StatusBar = make(new QStatusBar(this), "StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    auto* status = new QLabel(BatchEntry::statusText(entry_.variant()), StatusBar);
+    status->setObjectName(QStringLiteral("lStatus"));
+    StatusBar->addWidget(status, 1);
+    main_->addWidget(StatusBar);
+
+    batchModel_ = new SqlTableModel(this);
+    for (const char* m : {"BasisBetrag", "Betrag", "NettoBetrag", "MwStBetrag"})
+        batchModel_->setColumnKind(QLatin1String(m), ColumnKind::Money);
+    for (const char* d : {"BelegDatum", "BuchungsDatum"})
+        batchModel_->setColumnKind(QLatin1String(d), ColumnKind::Date);
+    batchModel_->setColumnKind(QStringLiteral("Split"), ColumnKind::Flag);
+    batchModel_->setColumnKind(QStringLiteral("NoDiscount"), ColumnKind::Flag);
+    const std::pair<const char*, const char*> captions[] = {
+        {"CBuchung_Nr", "No"},          {"BelegDatum", "Date"},         {"Beleg_Nr", "Document no"},
+        {"OPBeleg_Nr", "Vp document no"}, {"Text1", "Text"},            {"Soll", "Debit"},
+        {"Haben", "Credit"},            {"BasisBetrag", "Amount"},      {"MwSt_Code", "VAT code"},
+        {"MwStBetrag", "VAT amount"},   {"NettoBetrag", "Net amount"},  {"Betrag", "FC amount"},
+        {"FremdWaehrung", "Currency"},  {"Split", "SPLIT"},             {"BuchungsDatum", "Booking date"},
+        {"NoDiscount", "No Discount"},  {"KostenBuchung_Nr", "Cost booking"}};
+    for (const auto& [n, c] : captions)
+        batchModel_->setCaption(QLatin1String(n), QLatin1String(c));
+    splitStyle_ = new SplitColumnStyle(advanced ? kAdvancedSplitStyle : kStandardSplitStyle, this);
+    splitStyle_->setSourceModel(batchModel_);
+    cxGrid1DBTableView1->setFilterRowVisible(true);
+    cxGrid1DBTableView1->setFooterSum(QStringLiteral("BasisBetrag"), true);
+    batchTabWidgets_ << cxGrid1DBTableView1;
+
+    resize(advanced ? 1180 : 960, advanced ? 800 : 620);
+}
+
+void BatchEntryWindow::bindModel()
+{
+    connect(&entry_, &EntryFields::changed, this, [this] {
+        if (!syncing_)
+            refresh();
+    });
+    connect(&entry_, &BatchEntry::batchChanged, this, &BatchEntryWindow::reloadBatch);
+
+    connect(cxDateEdit1, &DateEdit::dateChanged, this, [this](const QDate& d) {
+        if (!syncing_)
+            entry_.cxDateEdit1.date = d;
+    });
+    connect(cbSoll, &AccountCombo::currentChanged, this, [this](int i) {
+        if (!syncing_)
+            runGuarded([&] { entry_.selectSoll(i); });
+    });
+    connect(cbHaben, &AccountCombo::currentChanged, this, [this](int i) {
+        if (!syncing_)
+            runGuarded([&] { entry_.selectHaben(i); });
+    });
+    connect(cbMwSt, &AccountCombo::currentChanged, this, [this](int i) {
+        if (!syncing_)
+            entry_.selectMwSt(i);
+    });
+    connect(cbStammText, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+        if (!syncing_) {
+            entry_.cbStammText.editText = t;
+            entry_.cbStammText.itemIndex = entry_.cbStammText.indexOf(t);
+        }
+    });
+    connect(eBeleg_Nr, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!syncing_)
+            entry_.eBeleg_Nr.text = t;
+    });
+    connect(eOPBeleg_Nr, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!syncing_)
+            entry_.eOPBeleg_Nr.text = t;
+    });
+    connect(eBasisBetrag, &MoneyEdit::valueChanged, this, [this](Money m) {
+        if (!syncing_)
+            entry_.setAmount(m);
+    });
+    connect(eFWBetrag, &MoneyEdit::valueChanged, this, [this](Money m) {
+        if (syncing_)
+            return;
+        if (eFWBetrag->isEmpty())
+            entry_.clearForeignAmount();
+        else
+            entry_.setForeignAmount(m);
+    });
+    connect(cDiscount, &QCheckBox::toggled, this, [this](bool on) {
+        if (!syncing_)
+            entry_.cDiscount.checked = on;
+    });
+    connect(dxToggleSwitch, &QCheckBox::toggled, this, [this](bool on) {
+        if (!syncing_)
+            entry_.dxToggleSwitchClick(on);
+    });
+    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    connect(bReset, &QPushButton::clicked, this, [this] { entry_.bResetClick(); });
+}
+
+void BatchEntryWindow::registerLayout(const QString& storageName, DataGrid* grid)
+{
+    GridLayouts().registerView(
+        storageName, grid, [grid](const QString& file) { return grid->saveLayout(file); },
+        [this, grid](const QString& file, bool withFilter) {
+            const bool restored = grid->restoreLayout(file, withFilter);
+            // The stored order and widths win over the window's defaults.
+            if (restored && grid == cxGrid1DBTableView1)
+                layoutArranged_ = true;
+            return restored;
+        });
+}
+
+void BatchEntryWindow::runGuarded(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const DbError& e) {
+        // Not a guarded step of the window: the failure ends the action with its own text.
+        if (Ui* ui = App().ui)
+            ui->ShowMessage(QString::fromUtf8(e.what()));
+        refresh();
+    }
+}
+
+void BatchEntryWindow::watchChildren()
+{
+    installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+}
+
+void BatchEntryWindow::Init()
+{
+    runGuarded([this] { entry_.Init(); });
+    refresh();
+}
+
+SaveResult BatchEntryWindow::OKBtnClick()
+{
+    // Take what is being typed, as leaving the editor would.
+    if (eBasisBetrag->hasFocus() && !eBasisBetrag->isEmpty())
+        entry_.setAmount(eBasisBetrag->value());
+    SaveResult r;
+    runGuarded([&] { r = entry_.OKBtnClick(); });
+    refresh();
+    return r;
+}
+
+void BatchEntryWindow::reloadBatch()
+{
+    AppContext& app = App();
+    if (!app.UniDBConnection1.isOpen()) {
+        batchModel_->clear();
+        return;
+    }
+    runGuarded([&] {
+        Query q = app.dm().CBuchung.open(app.UniDBConnection1);
+        batchModel_->load(q);
+    });
+    if (!cxGrid1DBTableView1->sourceModel())
+        cxGrid1DBTableView1->setSourceModel(splitStyle_);
+    for (const char* hidden : {"rowid_", "SollKonto_Nr", "HabenKonto_Nr", "TEXT2", "KURS", "MWSTID", "KOSTENSTELLE",
+                               "BuchungsDatum", "NoDiscount"})
+        cxGrid1DBTableView1->setColumnVisible(QLatin1String(hidden), false);
+    if (!entry_.isAdvanced())
+        for (const char* hidden : {"KostenBuchung_Nr", "Betrag", "FremdWaehrung"})
+            cxGrid1DBTableView1->setColumnVisible(QLatin1String(hidden), false);
+    // The order a bookkeeper reads a journal line in.
+    QHeaderView* header = cxGrid1DBTableView1->view()->header();
+    if (!layoutArranged_ && batchModel_->columnCount() > 0) {
+        layoutArranged_ = true;
+        const std::pair<const char*, int> order[] = {
+            {"CBuchung_Nr", 45}, {"BelegDatum", 85},   {"Beleg_Nr", 95},  {"Soll", 175},       {"Haben", 175},
+            {"Text1", 140},      {"BasisBetrag", 95}, {"MwSt_Code", 70}, {"MwStBetrag", 85},  {"NettoBetrag", 90},
+            {"Betrag", 85},      {"FremdWaehrung", 65}, {"OPBeleg_Nr", 100}, {"Split", 50}};
+        int to = 0;
+        for (const auto& [name, width] : order) {
+            const int col = cxGrid1DBTableView1->columnIndex(QLatin1String(name));
+            if (col < 0)
+                continue;
+            const int from = header->visualIndex(col);
+            if (from != to)
+                header->moveSection(from, to);
+            cxGrid1DBTableView1->setColumnWidth(QLatin1String(name), width);
+            ++to;
+        }
+    }
+    for (int i = 0; i < cxGrid1DBTableView1->rowCount(); ++i)
+        if (cxGrid1DBTableView1->value(i, QStringLiteral("CBuchung_Nr")).toInt() == entry_.LastCBuchung_Nr &&
+            entry_.LastCBuchung_Nr != 0)
+            cxGrid1DBTableView1->setCurrentRow(i);
+    cxGrid1DBTableView1->view()->horizontalScrollBar()->setValue(0);
+}
+
+void BatchEntryWindow::refresh()
+{
+    const bool was = syncing_;
+    syncing_ = true;
+    const BatchEntry& e = entry_;
+
+    if (cxDateEdit1->date() != e.cxDateEdit1.date)
+        cxDateEdit1->setDate(e.cxDateEdit1.date);
+    cxDateEdit1->setEnabled(e.cxDateEdit1.enabled);
+
+    reloadItems(cbSoll, e.cbSoll, sollRevision_);
+    reloadItems(cbHaben, e.cbHaben, habenRevision_);
+    reloadItems(cbMwSt, e.cbMwSt, vatRevision_);
+    reloadItems(cbStammText, e.cbStammText, textRevision_);
+    if (cbSoll->currentIndex() != e.cbSoll.itemIndex)
+        cbSoll->setCurrentIndex(e.cbSoll.itemIndex);
+    if (cbHaben->currentIndex() != e.cbHaben.itemIndex)
+        cbHaben->setCurrentIndex(e.cbHaben.itemIndex);
+    if (cbMwSt->currentIndex() != e.cbMwSt.itemIndex)
+        cbMwSt->setCurrentIndex(e.cbMwSt.itemIndex);
+    if (cbStammText->currentText() != e.cbStammText.editText)
+        cbStammText->setText(e.cbStammText.editText);
+    cbSoll->setEnabled(e.cbSoll.enabled);
+    cbHaben->setEnabled(e.cbHaben.enabled);
+
+    setMoney(ceSaldoSollKonto, e.ceSaldoSollKonto);
+    setMoney(ceSaldoHabenKonto, e.ceSaldoHabenKonto);
+    setMoney(eBasisBetrag, e.eBasisBetrag);
+    eBasisBetrag->setReadOnly(e.eBasisBetrag.readOnly);
+    setMoney(ceMwStBetrag, e.ceMwStBetrag);
+    setMoney(eFWBetrag, e.eFWBetrag);
+    setText(eBeleg_Nr, e.eBeleg_Nr);
+    setText(eOPBeleg_Nr, e.eOPBeleg_Nr);
+    if (eWaehrung->text() != e.eWaehrung.text)
+        eWaehrung->setText(e.eWaehrung.text);
+    cDiscount->setChecked(e.cDiscount.checked);
+    cDiscount->setEnabled(e.cDiscount.enabled);
+    dxToggleSwitch->setChecked(e.dxToggleSwitch.checked);
+    lBookingMethod->setText(e.lBookingMethod);
+
+    const std::pair<const char*, QWidget*> required[] = {{"cxDateEdit1", cxDateEdit1}, {"cbSoll", cbSoll},
+                                                         {"cbHaben", cbHaben},         {"eBeleg_Nr", eBeleg_Nr},
+                                                         {"eOPBeleg_Nr", eOPBeleg_Nr}, {"eBasisBetrag", eBasisBetrag}};
+    for (const auto& [name, w] : required)
+        MarkRequired(w, e.requiredMissing.contains(QLatin1String(name)));
+
+    syncing_ = was;
+    focusRequested();
+}
+
+void BatchEntryWindow::focusRequested()
+{
+    if (entry_.focusRequest.isEmpty())
+        return;
+    const QString name = entry_.focusRequest;
+    entry_.focusRequest.clear();
+    if (QWidget* w = findChild<QWidget*>(name))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+void BatchEntryWindow::setBatchInTabOrder(bool on)
+{
+    for (QWidget* w : batchTabWidgets_) {
+        w->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+        if (auto* grid = qobject_cast<DataGrid*>(w))
+            grid->view()->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
+void BatchEntryWindow::backToEntry()
+{
+    cxDateEdit1->setFocus(Qt::OtherFocusReason);
+    setBatchInTabOrder(false);
+}
+
+void BatchEntryWindow::showEvent(QShowEvent* event)
+{
+    ApplySkin(this, App().AktSkinColor);
+    OKBtn->setEnabled(true);
+    lBasisBetrag->setText(entry_.amountCaption());
+    cxGrid1DBTableView1->setEnabled(true);
+    setBatchInTabOrder(false);
+    watchChildren();
+    runGuarded([this] { entry_.FormShow(); });
+    refresh();
+    QDialog::showEvent(event);
+}
+
+void BatchEntryWindow::closeEvent(QCloseEvent* event)
+{
+    entry_.FormClose(mainWindow_);
+    refresh();
+    QDialog::closeEvent(event);
+}
+
+bool BatchEntryWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        if (handleKey(static_cast<QKeyEvent*>(event), watched))
+            return true;
+    } else if (event->type() == QEvent::FocusOut && !syncing_) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            if (watched == cbSoll)
+                entry_.cbSollExit();
+            else if (watched == cbHaben)
+                entry_.cbHabenExit();
+            else if (watched == eFWBetrag)
+                runGuarded([this] { entry_.eFWBetragExit(); });
+            else if (watched == eBeleg_Nr)
+                runGuarded([this] { entry_.eBeleg_NrExit(); });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool BatchEntryWindow::handleKey(QKeyEvent* key, QObject* target)
+{
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    switch (key->key()) {
+    case Qt::Key_R:
+        if (!ctrl)
+            return false;
+        if (RecurringBookings)
+            RecurringBookings(*this);
+        return true;
+    case Qt::Key_X:
+        if (!ctrl)
+            return false;
+        runGuarded([this] { entry_.SwapAccounts(); });
+        return true;
+    case Qt::Key_F5:
+        backToEntry();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // The grid's filter row takes its own Enter.
+        auto* w = qobject_cast<QWidget*>(target);
+        if (w && (w->window() != this || cxGrid1DBTableView1->isAncestorOf(w)))
+            return false;
+        if (OKBtn->isEnabled())
+            OKBtnClick();
+        return true;
+    }
+    default:
+        return false;
+    }
+}

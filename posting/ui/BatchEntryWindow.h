@@ -1,0 +1,122 @@
+#pragma once
+
+#include "posting/BatchEntry.h"
+
+#include <QColor>
+#include <QDialog>
+#include <functional>
+
+class AccountCombo;
+class DataGrid;
+class DateEdit;
+class MainWindowState;
+class MoneyEdit;
+class QCheckBox;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QVBoxLayout;
+class SqlTableModel;
+class SplitColumnStyle;
+
+// What both booking entry windows have in common: the entry fields over one
+// BatchEntry model, the batch grid on CBUCHUNG, Save and Reset, the keys and
+// the status bar. The standard and the advanced window add their own controls.
+class BatchEntryWindow : public QDialog {
+    Q_OBJECT
+public:
+    BatchEntryWindow(EntryVariant variant, QWidget* parent);
+    ~BatchEntryWindow() override;
+
+    BatchEntry& entry() { return entry_; }
+    const BatchEntry& entry() const { return entry_; }
+
+    // The main window whose entry commands the window enables again when it closes.
+    void setMainWindowState(MainWindowState* state) { mainWindow_ = state; }
+
+    // Resets the entry and reloads the lists; called before every show.
+    void Init();
+    // Save: stores the entry as a batch row (and, in direct mode, posts it).
+    SaveResult OKBtnClick();
+
+    // The batch grid (layout storage, print, export).
+    DataGrid* batchGrid() const { return cxGrid1DBTableView1; }
+    // Reloads the batch grid and selects the row Save stored last.
+    void reloadBatch();
+
+    // Ctrl+R: the recurring booking templates.
+    std::function<void(BatchEntryWindow&)> RecurringBookings;
+
+    // ---- controls, under the names the program knows them by
+    DateEdit* cxDateEdit1 = nullptr;
+    AccountCombo* cbSoll = nullptr;
+    AccountCombo* cbHaben = nullptr;
+    MoneyEdit* ceSaldoSollKonto = nullptr;
+    MoneyEdit* ceSaldoHabenKonto = nullptr;
+    QLineEdit* eBeleg_Nr = nullptr;
+    QLineEdit* eOPBeleg_Nr = nullptr;
+    AccountCombo* cbStammText = nullptr;
+    MoneyEdit* eBasisBetrag = nullptr;
+    AccountCombo* cbMwSt = nullptr;
+    MoneyEdit* ceMwStBetrag = nullptr;
+    MoneyEdit* eFWBetrag = nullptr;
+    QLineEdit* eWaehrung = nullptr;
+    QCheckBox* cDiscount = nullptr;
+    QCheckBox* dxToggleSwitch = nullptr;
+    QLabel* lBookingMethod = nullptr;
+    QLabel* lBasisBetrag = nullptr;
+    QLabel* labelVP = nullptr;
+    QLabel* lBeleg_Nr = nullptr;
+    DataGrid* cxGrid1DBTableView1 = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* bReset = nullptr;
+    QStatusBar* StatusBar = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Model to widgets; safe to call at any time.
+    virtual void refresh();
+    // A key the window sees before its controls; true when handled.
+    virtual bool handleKey(QKeyEvent* key, QObject* target);
+    // The F5 behaviour: leave the filter row, focus the date, grid out of the tab order.
+    void backToEntry();
+    // The grid and the buttons below it in or out of the tab order.
+    void setBatchInTabOrder(bool on);
+    // Catches keys and focus changes of every child created so far.
+    void watchChildren();
+    // Lets the main window store and restore the grid's layout under this name.
+    void registerLayout(const QString& storageName, DataGrid* grid);
+    // Shows a database error the model let through.
+    void runGuarded(const std::function<void()>& step);
+
+    // Row of the entry form (label, editor, ...) the variants fill.
+    QGridLayout* form_ = nullptr;
+    QHBoxLayout* buttons_ = nullptr;       // Save, Reset, ...
+    QHBoxLayout* gridButtons_ = nullptr;   // below the grid
+    QVBoxLayout* side_ = nullptr;          // panels right of the entry form
+    QVBoxLayout* main_ = nullptr;
+    QList<QWidget*> batchTabWidgets_;      // grid and the buttons below it
+
+private:
+    void buildCommon();
+    void bindModel();
+    void focusRequested();
+
+    BatchEntry entry_;
+    MainWindowState* mainWindow_ = nullptr;
+    SqlTableModel* batchModel_ = nullptr;
+    SplitColumnStyle* splitStyle_ = nullptr;
+    int sollRevision_ = -1;
+    int habenRevision_ = -1;
+    int vatRevision_ = -1;
+    int textRevision_ = -1;
+    bool syncing_ = false;
+    bool layoutArranged_ = false;  // column order and widths are set once; a restored layout wins
+};

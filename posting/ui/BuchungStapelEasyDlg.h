@@ -1,0 +1,26 @@
+#pragma once
+
+#include "posting/ui/BatchEntryWindow.h"
+
+class QPushButton;
+
+// The standard booking entry window ("Booking entry"): one entry at a time,
+// stored in the batch and posted at once.
+class TBookingStapelEasy : public BatchEntryWindow {
+    Q_OBJECT
+public:
+    explicit TBookingStapelEasy(QWidget* parent = nullptr);
+
+    // "Composed transactions": opens the composed-booking dialog.
+    void bSplitBookingClick();
+    // Reset: clears the entry.
+    void bResetClick();
+
+    // The composed-booking dialog, once it exists.
+    std::function<void(TBookingStapelEasy&)> OpenComposedBooking;
+
+    QPushButton* bSplitBooking = nullptr;
+
+protected:
+    void refresh() override;
+};

@@ -1,0 +1,245 @@
+#include "support/EntryBooks.h"
+
+#include "books/GridLayouts.h"
+#include "books/MainWindowState.h"
+#include "data/AppContext.h"
+#include "platform/ui/AccountCombo.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/GridRoles.h"
+#include "platform/ui/MoneyEdit.h"
+#include "platform/ui/Skin.h"
+#include "posting/ui/BuchungStapelDlg.h"
+#include "posting/ui/BuchungStapelEasyDlg.h"
+#include "posting/ui/EntryCommands.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeView>
+
+namespace {
+
+class EntryWindowTest : public EntryBooks {
+protected:
+    template <class T>
+    static T* child(QWidget& w, const char* name)
+    {
+        T* c = w.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    // Fills the entry the way a person would: typing and picking.
+    static void type(QWidget& w, const QString& date, const QString& debit, const QString& credit, const QString& beleg,
+                     const QString& amount)
+    {
+        child<DateEdit>(w, "cxDateEdit1")->setText(date);
+        auto* soll = child<AccountCombo>(w, "cbSoll");
+        soll->setCurrentIndex(soll->indexOfText(debit));
+        auto* haben = child<AccountCombo>(w, "cbHaben");
+        haben->setCurrentIndex(haben->indexOfText(credit));
+        child<QLineEdit>(w, "eBeleg_Nr")->setText(beleg);
+        child<MoneyEdit>(w, "eBasisBetrag")->setText(amount);
+    }
+
+    static void press(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QKeyEvent e(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(target, &e);
+    }
+};
+
+TEST_F(EntryWindowTest, SaveStoresTheEntryAndShowsItInTheBatch)
+{
+    TBookingStapelEasy w;
+    w.Init();
+    w.show();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Booking entry"));
+    EXPECT_EQ(child<QLabel>(w, "lBasisBetrag")->text(), QStringLiteral("Amount CHF"));
+    EXPECT_EQ(child<QLabel>(w, "lStatus")->text(),
+              QStringLiteral("Ctrl-r=Recurring Bookings Ctrl-x=Exchange Debit and Credit accounts  F5=Booking Entry"));
+    EXPECT_EQ(child<DateEdit>(w, "cxDateEdit1")->date(), QDate(2026, 12, 16));
+    EXPECT_FALSE(child<MoneyEdit>(w, "eFWBetrag")->isVisible());
+    EXPECT_TRUE(child<QPushButton>(w, "bSplitBooking")->isVisible());
+
+    type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
+         QStringLiteral("R-100"), QStringLiteral("108.10"));
+    EXPECT_EQ(child<AccountCombo>(w, "cbMwSt")->currentText(), QStringLiteral("UN81"));
+    EXPECT_EQ(child<MoneyEdit>(w, "ceMwStBetrag")->value(), chf(8.10));
+    EXPECT_EQ(child<MoneyEdit>(w, "ceSaldoSollKonto")->value(), chf(1234.56));
+
+    child<QPushButton>(w, "OKBtn")->click();
+    EXPECT_TRUE(env.ui.messages.isEmpty()) << lastMessage().toStdString();
+    ASSERT_EQ(batchRows(), 1);
+    DataGrid* grid = child<DataGrid>(w, "cxGrid1DBTableView1");
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->value(0, QStringLiteral("Beleg_Nr")).toString(), QStringLiteral("R-100"));
+    EXPECT_EQ(grid->currentValue(QStringLiteral("CBuchung_Nr")).toInt(), 1);
+    EXPECT_EQ(child<MoneyEdit>(w, "eBasisBetrag")->value(), Money());
+
+    // Enter saves too: the next entry.
+    child<QLineEdit>(w, "eBeleg_Nr")->setText(QStringLiteral("R-101"));
+    child<MoneyEdit>(w, "eBasisBetrag")->setText(QStringLiteral("20"));
+    press(child<QLineEdit>(w, "eBeleg_Nr"), Qt::Key_Return);
+    EXPECT_EQ(batchRows(), 2);
+    EXPECT_EQ(grid->rowCount(), 2);
+}
+
+TEST_F(EntryWindowTest, MissingAmountIsColouredWithoutAMessage)
+{
+    TBookingStapelEasy w;
+    w.Init();
+    w.show();
+    type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
+         QStringLiteral("R-100"), QString());
+    child<QPushButton>(w, "OKBtn")->click();
+
+    auto* amount = child<MoneyEdit>(w, "eBasisBetrag");
+    EXPECT_TRUE(IsMarkedRequired(amount));
+    EXPECT_EQ(amount->palette().color(QPalette::Base), QColor(253, 228, 153));
+    EXPECT_EQ(child<QLineEdit>(w, "eBeleg_Nr")->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_FALSE(IsMarkedRequired(child<AccountCombo>(w, "cbSoll")));
+    EXPECT_TRUE(env.ui.messages.isEmpty());
+    EXPECT_EQ(batchRows(), 0);
+
+    // Closing colours it white again.
+    w.close();
+    EXPECT_FALSE(IsMarkedRequired(amount));
+}
+
+TEST_F(EntryWindowTest, ResetAndSwapByKeyboard)
+{
+    TBookingStapelEasy w;
+    w.Init();
+    w.show();
+    type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
+         QStringLiteral("R-100"), QStringLiteral("50"));
+    auto* soll = child<AccountCombo>(w, "cbSoll");
+    auto* haben = child<AccountCombo>(w, "cbHaben");
+    press(soll, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(soll->currentText(), QStringLiteral("3400 Revenue from services"));
+    EXPECT_EQ(haben->currentText(), QStringLiteral("1020 Bank"));
+
+    child<QPushButton>(w, "bReset")->click();
+    EXPECT_EQ(soll->currentIndex(), -1);
+    EXPECT_EQ(haben->currentIndex(), -1);
+    EXPECT_TRUE(child<QLineEdit>(w, "eBeleg_Nr")->text().isEmpty());
+    EXPECT_EQ(child<MoneyEdit>(w, "eBasisBetrag")->value(), Money());
+    EXPECT_EQ(child<AccountCombo>(w, "cbMwSt")->currentIndex(), -1);
+    EXPECT_FALSE(child<QLineEdit>(w, "eOPBeleg_Nr")->isEnabled());
+}
+
+TEST_F(EntryWindowTest, DeletingTheLastRowStartsTheAdvancedWindowAfresh)
+{
+    TBookingStapel w;
+    w.Init();
+    w.show();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Booking entry  "));
+    EXPECT_EQ(child<QLabel>(w, "lBeleg_Nr")->text(), QStringLiteral("Doc no *"));
+    EXPECT_EQ(child<QLabel>(w, "lBookingMethod")->text(), QStringLiteral("Book batch"));
+    EXPECT_TRUE(child<MoneyEdit>(w, "eFWBetrag")->isVisible());
+    type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
+         QStringLiteral("B-1"), QStringLiteral("30"));
+    child<QPushButton>(w, "OKBtn")->click();
+    type(w, QStringLiteral("06.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
+         QStringLiteral("B-1"), QStringLiteral("40"));
+    child<QPushButton>(w, "OKBtn")->click();
+    ASSERT_EQ(batchRows(), 2);  // the advanced window lets numbers repeat
+
+    DataGrid* grid = child<DataGrid>(w, "cxGrid1DBTableView1");
+    grid->setCurrentRow(0);
+    child<QPushButton>(w, "bDel")->click();
+    EXPECT_EQ(batchRows(), 1);
+    EXPECT_EQ(child<AccountCombo>(w, "cbSoll")->currentText(), QStringLiteral("1020 Bank"));  // no restart yet
+
+    grid->setCurrentRow(0);
+    child<QPushButton>(w, "bDel")->click();
+    EXPECT_EQ(batchRows(), 0);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(child<AccountCombo>(w, "cbSoll")->currentIndex(), -1);
+    EXPECT_TRUE(child<QLineEdit>(w, "eBeleg_Nr")->text().isEmpty());
+    EXPECT_EQ(child<DateEdit>(w, "cxDateEdit1")->date(), QDate(2026, 12, 16));
+    EXPECT_EQ(grid->rowCount(), 0);
+}
+
+TEST_F(EntryWindowTest, ComposedLinesAreHighlightedInTheSplitColumn)
+{
+    TBookingStapel w;
+    w.Init();
+    w.show();
+    type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
+         QStringLiteral("D-1"), QStringLiteral("30"));
+    child<QCheckBox>(w, "cHabenSplit")->click();
+    child<MoneyEdit>(w, "ceTotalSplitBetrag")->setText(QStringLiteral("100"));
+    child<QPushButton>(w, "OKBtn")->click();
+    ASSERT_EQ(batchRows(), 1) << lastMessage().toStdString();
+    DataGrid* grid = child<DataGrid>(w, "cxGrid1DBTableView1");
+    QAbstractItemModel* m = grid->view()->model();
+    const int col = grid->columnIndex(QStringLiteral("Split"));
+    ASSERT_GE(col, 0);
+    EXPECT_EQ(m->index(0, col).data(Qt::BackgroundRole).value<QColor>(), QColor(208, 253, 200));
+    EXPECT_FALSE(m->index(0, grid->columnIndex(QStringLiteral("Beleg_Nr"))).data(Qt::BackgroundRole).isValid());
+}
+
+TEST_F(EntryWindowTest, EntryCommandsOpenTheWindowsAndClosingGivesTheCommandsBack)
+{
+    TBookingStapelEasy easy;
+    TBookingStapel advanced;
+    MainWindowState mw;
+    int refreshed = 0;
+    EntryWindows windows{mw, easy, advanced, [&] { ++refreshed; }};
+    App().AktBuchhaltung.B = 0;
+
+    Button_NeueBuchung_Click(windows);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(easy.isVisible());
+    EXPECT_FALSE(mw.controlEnabled(QStringLiteral("b1Buchung")));
+    EXPECT_FALSE(mw.isEnabled(QStringLiteral("ribbonBookingEntry")));
+    EXPECT_FALSE(App().AdvancedEntryOpen);
+    EXPECT_GT(easy.entry().cbSoll.count(), 0);  // Init ran
+    easy.close();
+    EXPECT_TRUE(mw.controlEnabled(QStringLiteral("b1Buchung")));
+    EXPECT_TRUE(mw.isEnabled(QStringLiteral("ribbonBookingEntry")));
+
+    App().AktBuchhaltung.B = 1;
+    bAdvancedClick(windows);
+    EXPECT_EQ(refreshed, 2);
+    EXPECT_TRUE(advanced.isVisible());
+    EXPECT_TRUE(App().AdvancedEntryOpen);
+    EXPECT_FALSE(mw.controlEnabled(QStringLiteral("bAdvanced")));
+    EXPECT_FALSE(mw.controlEnabled(QStringLiteral("bComposed")));
+    EXPECT_FALSE(mw.isEnabled(QStringLiteral("ribbonAdvancedEntry")));
+    advanced.close();
+    EXPECT_TRUE(mw.controlEnabled(QStringLiteral("bAdvanced")));
+    EXPECT_TRUE(mw.isEnabled(QStringLiteral("ribbonAdvancedEntry")));
+
+    // "Composed " opens the standard window with the composed dialog, without refreshing the page.
+    int composed = 0;
+    easy.OpenComposedBooking = [&](TBookingStapelEasy& w) {
+        ++composed;
+        EXPECT_TRUE(w.isVisible());
+    };
+    bComposedClick(windows);
+    EXPECT_EQ(refreshed, 2);
+    EXPECT_EQ(composed, 1);
+    EXPECT_FALSE(mw.controlEnabled(QStringLiteral("bComposed")));
+    easy.close();
+    EXPECT_TRUE(mw.controlEnabled(QStringLiteral("bComposed")));  // entry mode 1
+}
+
+TEST_F(EntryWindowTest, GridLayoutsAreRegistered)
+{
+    TBookingStapelEasy easy;
+    TBookingStapel advanced;
+    EXPECT_EQ(GridLayouts().isRegistered(QStringLiteral("BookEasy.ini")), true);
+    EXPECT_EQ(GridLayouts().isRegistered(QStringLiteral("Booka.ini")), true);
+    EXPECT_EQ(GridLayouts().isRegistered(QStringLiteral("Bookb.ini")), true);
+    EXPECT_EQ(advanced.costGrid()->objectName(), QStringLiteral("cxGridDBTableView1"));
+}
+
+}  // namespace

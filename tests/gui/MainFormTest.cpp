@@ -1,0 +1,372 @@
+#include "app/AboutDlg.h"
+#include "app/MainForm.h"
+#include "books/GridLayouts.h"
+#include "books/ui/BHNewDlg.h"
+#include "data/DataModule.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/Skin.h"
+#include "platform/ui/SqlTableModel.h"
+#include "support/SmallBooks.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+QString text(const QString& sql)
+{
+    SqlValue v = App().UniDBConnection1.scalar(sql);
+    return v.isNull() ? QString() : v.toVariant().toString();
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GridLayouts().clear();
+        form = std::make_unique<TForm1>(App());
+        form->setExitHook([this] { ++exits; });
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        GridLayouts().clear();
+    }
+
+    QAction* action(const QString& name) { return form->dxRibbon1->action(name); }
+    QString page() { return form->PageControl1->currentWidget()->objectName(); }
+
+    // Small books written to disk and opened through the ribbon's Open command.
+    QString openBooks(int KontenPlan_ID = 1, int B = 0, const QString& name = QStringLiteral("Small"))
+    {
+        const QString path = QFileInfo::exists(env.paths.inData(name + ".db")) ? env.paths.inData(name + ".db")
+                                                                                 : MakeSmallBooks(env, KontenPlan_ID, name);
+        App().UniDBConnection1.exec("UPDATE BUCHHALTUNG SET B = :b", {{"b", B}});
+        App().UniDBConnection1.close();
+        env.ui.fileAnswers.push_back(path);
+        action("ribbonOpen")->trigger();
+        return path;
+    }
+
+    TestEnv env;
+    std::unique_ptr<TForm1> form;
+    int exits = 0;
+};
+}  // namespace
+
+TEST_F(MainFormTest, StartsWithTheQuickAccessBarAndTheStartPage)
+{
+    EXPECT_EQ(form->objectName(), QStringLiteral("Form1"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Merovant 2026"));
+    EXPECT_EQ(form->minimumSize(), QSize(800, 300));
+    EXPECT_EQ(page(), QStringLiteral("Logo"));
+    EXPECT_FALSE(form->dxRibbon1->tabs()->isVisible());
+    EXPECT_TRUE(form->dxRibbon1->quickAccessBar()->isVisible());
+    EXPECT_TRUE(action("ribbonNew")->isEnabled());
+    EXPECT_TRUE(action("ribbonOpen")->isEnabled());
+    EXPECT_FALSE(action("ribbonNewPeriod")->isEnabled());
+    for (const QString& n : MainWindowState::booksOnlyItems())
+        EXPECT_FALSE(action(n)->isEnabled()) << n.toStdString();
+    EXPECT_EQ(form->StatusText->text(), MainWindowState::statusText());
+    EXPECT_TRUE(form->statusBar()->isVisible());
+    EXPECT_FALSE(form->cxProgressBar1->isVisible());
+    EXPECT_FALSE(form->PanelBuchungstypen->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->bBuchungstypenAuswahl->isEnabled());
+
+    // Every command is drawn from the model with its caption, hint, shortcut and handler.
+    const QStringList tabs = {"Accounting", "Cost Center", "Accounts Receivable and Payable", "System"};
+    for (int i = 0; i < tabs.size(); ++i)
+        EXPECT_EQ(form->dxRibbon1->tabs()->tabText(i), tabs[i]);
+    for (const MainWindowState::Item& i : form->state().items()) {
+        QAction* a = action(i.name);
+        ASSERT_NE(a, nullptr) << i.name.toStdString();
+        EXPECT_EQ(a->text(), i.caption);
+        EXPECT_EQ(a->shortcut(), QKeySequence(i.shortcut)) << i.name.toStdString();
+        EXPECT_TRUE(a->toolTip().startsWith(i.hint)) << i.name.toStdString();
+        EXPECT_TRUE(TForm1::handlers().contains(i.handler)) << i.handler.toStdString();
+        EXPECT_GE(form->metaObject()->indexOfSlot((i.handler + "()").toLatin1()), 0) << i.handler.toStdString();
+        const bool hasButton = form->dxRibbon1->button(i.name) != nullptr
+            || form->dxRibbon1->quickAccessBar()->widgetForAction(a) != nullptr;
+        EXPECT_EQ(hasButton, i.tab != "-") << i.name.toStdString();
+    }
+    // The bookings page's buttons.
+    const std::pair<QPushButton*, const char*> buttons[] = {
+        {form->b1Buchung, "Enter booking"},  {form->bAdvanced, "Advanced"},       {form->bComposed, "Composed "},
+        {form->bEditBooking, "Edit booking"}, {form->bDeleteBooking, "Delete booking"}, {form->cxButton6, "Recurring booking"},
+        {form->cxButton2, "Base data"},       {form->bBuchungstypen, "Transaction types"},
+        {form->bBuchungstypenAuswahl, "Show Selection"}, {form->bReset, "Reset"},
+        {form->cxButtonFlexReport, "Flex-Report"}, {form->bBuchungenExcelExport, "Excel-Export"}};
+    for (const auto& [b, caption] : buttons)
+        EXPECT_EQ(b->text(), QString::fromUtf8(caption));
+    for (const char* n : {"TopBuchungen", "Bilanz", "Logo", "Erfolgsrechnung", "MwStAbrechnung", "MwStTableCH", "KursBuchungen",
+                          "Kurs_Table", "tsBalance", "dgBuchungenDBTableView1", "cxGridBilanzADBTableView1", "cxGridDBTableView1",
+                          "gvMCalculation", "cxGrid2DBTableView1", "cxLabel5", "cxLabel7"})
+        EXPECT_NE(form->findChild<QObject*>(QString::fromLatin1(n)), nullptr) << n;
+}
+
+TEST_F(MainFormTest, WithoutBooksOnlyOpenAnswersItsShortcut)
+{
+    const std::pair<const char*, int> disabled[] = {
+        {"ribbonBookingEntry", Qt::Key_E}, {"ribbonAdvancedEntry", Qt::Key_A}, {"ribbonTransactions", Qt::Key_T},
+        {"ribbonAccountSheets", Qt::Key_S}, {"ribbonAccountBudgets", Qt::Key_B}, {"ribbonDebtor", Qt::Key_C},
+        {"ribbonCreditor", Qt::Key_U},      {"ribbonReportDesigner", Qt::Key_D}};
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const auto& [name, key] : disabled) {
+        spies.push_back(std::make_unique<QSignalSpy>(action(name), &QAction::triggered));
+        QTest::keyClick(form.get(), Qt::Key(key), Qt::ControlModifier);
+    }
+    QSignalSpy help(action("ribbonHelp"), &QAction::triggered);
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    for (size_t i = 0; i < spies.size(); ++i)
+        EXPECT_EQ(spies[i]->count(), 0) << disabled[i].first;
+    EXPECT_EQ(help.count(), 0);
+    EXPECT_TRUE(env.ui.documents.isEmpty());
+    EXPECT_EQ(page(), QStringLiteral("Logo"));
+
+    env.ui.fileAnswers.push_back(std::nullopt);  // the file dialog is cancelled
+    QSignalSpy open(action("ribbonOpen"), &QAction::triggered);
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(open.count(), 1);
+    EXPECT_TRUE(env.ui.fileAnswers.empty());
+    EXPECT_TRUE(env.ui.messages.isEmpty());
+    EXPECT_FALSE(form->dxRibbon1->tabs()->isVisible());
+}
+
+TEST_F(MainFormTest, OpenShowsTheRibbonForTheBooksEntryMode)
+{
+    struct Case {
+        int B;
+        bool standard;
+    } const cases[] = {{0, true}, {1, false}, {0, true}};
+    for (const Case& c : cases) {
+        const QString path = openBooks(1, c.B);
+        ASSERT_TRUE(env.ui.messages.isEmpty()) << env.ui.lastMessage().toStdString();
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Merovant 2026 - ") + path);
+        EXPECT_TRUE(form->dxRibbon1->tabs()->isVisible());
+        EXPECT_TRUE(action("ribbonNewPeriod")->isEnabled());
+        EXPECT_TRUE(action("ribbonHelp")->isEnabled());
+        EXPECT_EQ(action("ribbonBookingEntry")->isVisible(), c.standard) << c.B;
+        EXPECT_EQ(action("ribbonAdvancedEntry")->isVisible(), !c.standard) << c.B;
+        EXPECT_EQ(form->b1Buchung->isEnabled(), c.standard) << c.B;
+        EXPECT_EQ(form->bAdvanced->isEnabled(), !c.standard) << c.B;
+        EXPECT_EQ(form->bComposed->isEnabled(), !c.standard) << c.B;
+        EXPECT_EQ(page(), QStringLiteral("Logo"));
+    }
+    // Ctrl+T now shows the journal.
+    QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(page(), QStringLiteral("TopBuchungen"));
+}
+
+TEST_F(MainFormTest, NewRunsTheNewBooksDialog)
+{
+    // Cancelled: the copied file goes again and the ribbon stays closed.
+    env.ui.inputAnswers.push_back(QStringLiteral("Cancelled"));
+    env.ui.answerModal("TNewBH", [](QObject* d) {
+        EXPECT_NE(qobject_cast<TNewBH*>(d), nullptr);
+        return int(QDialog::Rejected);
+    });
+    action("ribbonNew")->trigger();
+    EXPECT_FALSE(QFile::exists(env.paths.inData("Cancelled.db")));
+    EXPECT_FALSE(form->dxRibbon1->tabs()->isVisible());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Merovant 2026"));
+
+    env.ui.inputAnswers.push_back(QStringLiteral("Fresh"));
+    env.ui.answerModal("TNewBH", [](QObject* d) {
+        auto* dlg = qobject_cast<TNewBH*>(d);
+        dlg->eFirma->setText("Fresh AG");
+        dlg->eStrasse->setText("Hauptstrasse 3");
+        dlg->ePLZ->setText("3000");
+        dlg->eOrt->setText("Bern");
+        dlg->cbKontenPlan->setCurrentIndex(0);
+        dlg->cbLand->setCurrentIndex(dlg->cbLand->findText("CH", Qt::MatchStartsWith));
+        dlg->cbBasisWaehrung->setCurrentIndex(dlg->cbBasisWaehrung->findText("CHF", Qt::MatchStartsWith));
+        dlg->cxDateEdit1->setDate(QDate(2026, 1, 1));
+        dlg->cxDateEdit2->setDate(QDate(2026, 12, 31));
+        dlg->bSave->click();
+        return dlg->result();
+    });
+    action("ribbonNew")->trigger();
+    ASSERT_TRUE(env.ui.messages.isEmpty()) << env.ui.lastMessage().toStdString();
+    EXPECT_TRUE(form->dxRibbon1->tabs()->isVisible());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Merovant 2026 - ") + env.paths.inData("Fresh.db"));
+    EXPECT_EQ(text("SELECT Firma FROM BUCHHALTUNG"), QStringLiteral("Fresh AG"));
+}
+
+TEST_F(MainFormTest, ColourSchemesColourRibbonAndPagesAndAreStored)
+{
+    openBooks();
+    struct Case {
+        const char* item;
+        const char* ribbon;
+        const char* skin;
+    } const cases[] = {{"ribbonDark", "DarkGray", "Gray"}, {"ribbonLight", "Office2010Silver", "Light"},
+                       {"ribbonBlue", "Office2010Blue", "Blue"}};
+    for (const Case& c : cases) {
+        action(c.item)->trigger();
+        EXPECT_EQ(text("SELECT RIBBON || '/' || SKIN FROM BUCHHALTUNG"), QStringLiteral("%1/%2").arg(c.ribbon, c.skin));
+        EXPECT_EQ(form->dxRibbon1->colourScheme(), QString::fromLatin1(c.ribbon));
+        EXPECT_EQ(App().AktSkinColor, QString::fromLatin1(c.skin));
+        for (QWidget* p : {form->TopBuchungen, form->MwStTableCH, form->MwStAbrechnung, form->Erfolgsrechnung, form->tsBalance})
+            EXPECT_EQ(p->palette().color(QPalette::Window), SkinColor(c.skin)) << c.item << " " << p->objectName().toStdString();
+    }
+    EXPECT_EQ(form->TopBuchungen->palette().color(QPalette::Window), QColor(185, 215, 255));
+
+    // Reopening brings the stored scheme back.
+    action("ribbonDark")->trigger();
+    form->SetColorSkin("Blue");
+    openBooks();
+    EXPECT_EQ(form->dxRibbon1->colourScheme(), QStringLiteral("DarkGray"));
+    EXPECT_EQ(form->tsBalance->palette().color(QPalette::Window), QColor(192, 192, 192));
+}
+
+TEST_F(MainFormTest, BalanceSheetAndProfitPagesShowTheirAccounts)
+{
+    openBooks();
+    action("ribbonBalanceSheet")->trigger();
+    ASSERT_EQ(page(), QStringLiteral("Bilanz"));
+    auto* model = qobject_cast<SqlTableModel*>(form->cxGridBilanzA->sourceModel());
+    ASSERT_NE(model, nullptr);
+    QStringList accounts;
+    for (int r = 0; r < model->dataRowCount(); ++r)
+        accounts << model->rawValue(r, "Konto_Nr").toString() + ":" + model->rawValue(r, "SaldoPM").toString();
+    EXPECT_EQ(accounts, (QStringList{"1000:5000000", "2000:-3000000", "2800:-2000000"}));
+    DataGrid* g = form->cxGridBilanzA;
+    EXPECT_EQ(g->footerMoney("SALDO"), Money::fromRaw(10000000));
+    EXPECT_FALSE(g->hasFooterSum("SUMMEBASISMONAT"));
+    for (const char* hidden : {"ZWEITWAEHRUNG_SALDO", "SALDOPM_ZWEITWAEHRUNG", "SUMMEBASISMONAT", "SUMMEBASISMONATPM",
+                               "SUMMEFWMONAT", "rowid_", "Spalten_Nr"})
+        EXPECT_FALSE(g->isColumnVisible(hidden)) << hidden;
+    for (const char* shown : {"Konto_Nr", "Name", "SALDO", "SALDOPM", "VORJAHRES_SALDO"})
+        EXPECT_TRUE(g->isColumnVisible(shown)) << shown;
+    auto caption = [g](const char* c) { return g->proxy()->headerData(g->columnIndex(c), Qt::Horizontal).toString(); };
+    EXPECT_EQ(caption("SALDOPM"), QStringLiteral("RESULT"));
+    EXPECT_EQ(caption("VORJAHRES_SALDO"), QStringLiteral("BALANCE LAST YEAR"));
+    EXPECT_EQ(caption("SALDO"), QStringLiteral("Balance CHF"));  // set by Open for the base currency
+    EXPECT_TRUE(form->cxLabel5->text().isEmpty());
+
+    action("ribbonProfit")->trigger();
+    ASSERT_EQ(page(), QStringLiteral("Erfolgsrechnung"));
+    EXPECT_EQ(form->cxGridERA->footerMoney("Saldo"), Money::fromRaw(14000000));
+    EXPECT_FALSE(form->cxGridERA->isColumnVisible("SummeBasisMonat"));
+    EXPECT_TRUE(form->cxGridERA->isColumnVisible("SaldoPM"));
+
+    action("ribbonVATTable")->trigger();
+    EXPECT_EQ(page(), QStringLiteral("MwStTableCH"));
+    EXPECT_EQ(form->cxGrid2->rowCount(), 15);
+    action("ribbonVATCalculation")->trigger();
+    EXPECT_EQ(page(), QStringLiteral("MwStAbrechnung"));
+    EXPECT_EQ(App().AktPage, QStringLiteral("MwStAbrechnung"));
+    EXPECT_TRUE(env.ui.messages.isEmpty());
+}
+
+TEST_F(MainFormTest, DatabaseErrorsAreShownAndTheWindowGoesOn)
+{
+    openBooks();
+    action("ribbonBalanceSheet")->trigger();
+    App().UniDBConnection1.close();
+    action("ribbonProfit")->trigger();  // guarded by the command itself
+    EXPECT_EQ(env.ui.messages, QStringList{"DB Error!"});
+    EXPECT_EQ(page(), QStringLiteral("Bilanz"));
+    action("ribbonTransactions")->trigger();  // not guarded: the window's guard shows the error
+    ASSERT_EQ(env.ui.messages.size(), 2);
+    EXPECT_FALSE(env.ui.messages[1].isEmpty());
+    EXPECT_NE(env.ui.messages[1], QStringLiteral("DB Error!"));
+}
+
+TEST_F(MainFormTest, LayoutsAreSavedPerChartTemplateAndRestoredOnOpen)
+{
+    openBooks(3, 0, "Three");
+    action("ribbonBalanceSheet")->trigger();
+    action("ribbonTransactions")->trigger();
+    form->cxGridBilanzA->setFilterText("Name", "Ca");
+    form->dgBuchungen->setFilterText("Text1", "rent");
+    form->cxGridBilanzA->setColumnWidth("Name", 333);
+    action("ribbonSaveSettings")->trigger();
+    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("The customizations of the tables have been saved!"));
+    for (const char* f : {"BalanceSheet.ini3", "ProfitStatement.ini3", "Bookings.ini3", "VAT.ini3", "VATCalc.ini3"})
+        EXPECT_TRUE(QFile::exists(env.paths.inRoot(f))) << f;
+    EXPECT_FALSE(QFile::exists(env.paths.inRoot("Bookings.ini1")));
+
+    form->cxGridBilanzA->clearFilters();
+    form->dgBuchungen->clearFilters();
+    form->cxGridBilanzA->setColumnWidth("Name", 120);
+    openBooks(3, 0, "Three");
+    EXPECT_EQ(form->cxGridBilanzA->filterText("Name"), QStringLiteral("Ca"));  // restored with its filter
+    EXPECT_EQ(form->cxGridBilanzA->view()->header()->sectionSize(form->cxGridBilanzA->columnIndex("Name")), 333);
+    EXPECT_TRUE(form->dgBuchungen->filterText("Text1").isEmpty());  // restored without
+
+    // Books of chart template 1 find no layouts: nothing changes.
+    form->cxGridBilanzA->clearFilters();
+    openBooks(1, 0, "One");
+    EXPECT_TRUE(form->cxGridBilanzA->filterText("Name").isEmpty());
+}
+
+TEST_F(MainFormTest, HelpSiteDesignerAndAbout)
+{
+    openBooks();
+    action("ribbonHelp")->trigger();
+    action("ribbonSite")->trigger();
+    action("ribbonReportDesigner")->trigger();
+    EXPECT_EQ(env.ui.documents, (QStringList{env.paths.inRoot("Merovant.pdf"), "https://www.merovant.ch",
+                                             env.paths.inRoot("BalanceSheet1LevelReport.fr3")}));
+    env.ui.answerModal("TAboutBox", [this](QObject* d) {
+        auto* about = qobject_cast<TAboutBox*>(d);
+        EXPECT_NE(about, nullptr);
+        EXPECT_EQ(about->ProductName->text(), QStringLiteral("Merovant 2026"));
+        EXPECT_TRUE(about->Links->text().contains(TAboutBox::makerMail()));
+        EXPECT_FALSE(about->Maker->textInteractionFlags().testFlag(Qt::TextEditable));
+        emit about->Links->linkActivated("mailto:" + TAboutBox::makerMail());
+        about->cxButton1->click();
+        EXPECT_EQ(env.ui.documents.last(), "mailto:" + TAboutBox::makerMail());
+        return about->result();
+    });
+    action("ribbonAbout")->trigger();
+    EXPECT_EQ(env.ui.modalNames.last(), QStringLiteral("TAboutBox"));
+    EXPECT_TRUE(env.ui.messages.isEmpty());
+}
+
+TEST_F(MainFormTest, FontSizesReachTheGridsAndEditors)
+{
+    form->applyFontSizes(12, 10);
+    EXPECT_EQ(form->cxGridBilanzA->view()->font().pointSize(), 12);
+    EXPECT_EQ(form->dgBuchungen->view()->font().pointSize(), 12);
+    QLineEdit editor;
+    editor.ensurePolished();  // class fonts reach a widget when it is polished
+    EXPECT_EQ(editor.font().pointSize(), 10);
+    form->applyFontSizes(std::nullopt, std::nullopt);  // nothing to change
+    EXPECT_EQ(form->cxGrid2->view()->font().pointSize(), 12);
+    QApplication::setFont(QApplication::font(), "QLineEdit");
+}
+
+TEST_F(MainFormTest, ClosingShutsTheBooksAndEndsThroughTheHook)
+{
+    openBooks();
+    App().UniDBConnection2.open(env.paths.templatePath());
+    form->close();
+    EXPECT_EQ(exits, 1);
+    EXPECT_FALSE(App().UniDBConnection1.isOpen());
+    EXPECT_FALSE(App().UniDBConnection2.isOpen());
+    EXPECT_EQ(App().DataModule1, nullptr);
+    EXPECT_EQ(App().ContoCollection, nullptr);
+}
