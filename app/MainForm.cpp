@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/WholeRunWindows.h"
+#include "posting/ui/EntryCommands.h"
 #include "books/BooksLifecycle.h"
 #include "books/ColourSchemes.h"
 #include "books/GridLayouts.h"
@@ -770,9 +771,22 @@ void TForm1::ribbonDarkClick() { ::ribbonDarkClick(app_, state_); }
 // Commands whose windows come with their own parts of the program; until then
 // they do nothing.
 void TForm1::NeueBuchungsperiode1Click() {}
-void TForm1::Button_NeueBuchung_Click() {}
-void TForm1::bAdvancedClick() {}
-void TForm1::bComposedClick() {}
+namespace {
+// The entry windows when they exist (a test may run the main window alone).
+template <class F>
+void withEntryWindows(TForm1& form, F command)
+{
+    WholeRunWindows& w = Windows();
+    if (!w.BookingStapelEasy || !w.BookingStapel)
+        return;
+    EntryWindows windows{form.state(), *w.BookingStapelEasy, *w.BookingStapel, [&form] { form.sbBuchungClick(); }};
+    command(windows);
+}
+}  // namespace
+
+void TForm1::Button_NeueBuchung_Click() { withEntryWindows(*this, [](EntryWindows& w) { ::Button_NeueBuchung_Click(w); }); }
+void TForm1::bAdvancedClick() { withEntryWindows(*this, [](EntryWindows& w) { ::bAdvancedClick(w); }); }
+void TForm1::bComposedClick() { withEntryWindows(*this, [](EntryWindows& w) { ::bComposedClick(w); }); }
 void TForm1::sbKontenrahmenClick() {}
 void TForm1::sbKontoClick() {}
 void TForm1::sbBudgetClick() {}

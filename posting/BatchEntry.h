@@ -2,6 +2,7 @@
 
 #include "posting/EntryFields.h"
 
+#include <QSet>
 #include <QStringList>
 #include <functional>
 

@@ -98,6 +98,16 @@ void EntryFields::setAmount(Money amount)
     emitChanged();
 }
 
+void EntryFields::clearAmount()
+{
+    const bool change = !eBasisBetrag.value.isZero();
+    eBasisBetrag.value = Money();
+    eBasisBetrag.empty = true;
+    if (change)
+        eBasisBetragPropertiesEditValueChanged();
+    emitChanged();
+}
+
 void EntryFields::setForeignAmount(Money amount)
 {
     eFWBetrag.set(amount);
@@ -183,11 +193,11 @@ void EntryFields::proposeVatCode(bool debit)
     const TKonto* h = hk.get();
     const bool partner = IsPartner(s) || IsPartner(h);
     if (s && h && !partner) {
-        const bool sMoney = s->Spalten_Nr == 1 || s->Spalten_Nr == 2;
-        const bool hMoney = h->Spalten_Nr == 1 || h->Spalten_Nr == 2;
-        if (sMoney && h->Spalten_Nr == 3)
+        const bool sBalance = s->Spalten_Nr == 1 || s->Spalten_Nr == 2;
+        const bool hBalance = h->Spalten_Nr == 1 || h->Spalten_Nr == 2;
+        if (sBalance && h->Spalten_Nr == 3)
             selectVatCode(h->MwSt_Code);
-        else if (s->Spalten_Nr == 4 && hMoney)
+        else if (s->Spalten_Nr == 4 && hBalance)
             selectVatCode(s->MwSt_Code);
         else if (!IsNone(changed->MwSt_Code))
             selectVatCode(changed->MwSt_Code);

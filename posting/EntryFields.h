@@ -6,7 +6,6 @@
 
 #include <QDate>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -210,6 +209,8 @@ public:
     void selectMwStText(const QString& text);
     // The amount; the VAT fields follow when it changes.
     void setAmount(Money amount);
+    // The amount editor emptied (counts as 0).
+    void clearAmount();
     void setForeignAmount(Money amount);
     void clearForeignAmount();
     void setStammText(const QString& text);

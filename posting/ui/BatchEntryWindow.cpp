@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <type_traits>
 
 // Cells of the SPLIT column of composed lines get the window's highlight.
 class SplitColumnStyle : public QIdentityProxyModel {
@@ -304,7 +305,11 @@ void BatchEntryWindow::bindModel()
             entry_.eOPBeleg_Nr.text = t;
     });
     connect(eBasisBetrag, &MoneyEdit::valueChanged, this, [this](Money m) {
-        if (!syncing_)
+        if (syncing_)
+            return;
+        if (eBasisBetrag->isEmpty())
+            entry_.clearAmount();
+        else
             entry_.setAmount(m);
     });
     connect(eFWBetrag, &MoneyEdit::valueChanged, this, [this](Money m) {
@@ -367,9 +372,6 @@ void BatchEntryWindow::Init()
 
 SaveResult BatchEntryWindow::OKBtnClick()
 {
-    // Take what is being typed, as leaving the editor would.
-    if (eBasisBetrag->hasFocus() && !eBasisBetrag->isEmpty())
-        entry_.setAmount(eBasisBetrag->value());
     SaveResult r;
     runGuarded([&] { r = entry_.OKBtnClick(); });
     refresh();

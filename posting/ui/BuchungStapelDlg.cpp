@@ -179,6 +179,8 @@ void TBookingStapel::reloadCostLines()
 void TBookingStapel::refresh()
 {
     BatchEntryWindow::refresh();
+    if (!cxGroupBox2)  // still being built
+        return;
     const BatchEntry& e = entry();
     const QSignalBlocker b1(cSollSplit), b2(cHabenSplit), b3(ceTotalSplitBetrag);
     cSollSplit->setChecked(e.cSollSplit.checked);
@@ -206,6 +208,7 @@ void TBookingStapel::refresh()
 void TBookingStapel::showEvent(QShowEvent* event)
 {
     ApplySkin(gbDetails, App().AktSkinColor);
+    bDel->setEnabled(true);
     reloadCostLines();
     BatchEntryWindow::showEvent(event);
 }

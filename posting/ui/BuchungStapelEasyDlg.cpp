@@ -38,5 +38,6 @@ void TBookingStapelEasy::bResetClick() { entry().bResetClick(); }
 void TBookingStapelEasy::refresh()
 {
     BatchEntryWindow::refresh();
-    bSplitBooking->setVisible(entry().bSplitBookingVisible);
+    if (bSplitBooking)
+        bSplitBooking->setVisible(entry().bSplitBookingVisible);
 }

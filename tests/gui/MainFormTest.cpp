@@ -1,5 +1,8 @@
 #include "app/AboutDlg.h"
 #include "app/MainForm.h"
+#include "app/WholeRunWindows.h"
+#include "posting/ui/BuchungStapelDlg.h"
+#include "posting/ui/BuchungStapelEasyDlg.h"
 #include "books/GridLayouts.h"
 #include "books/ui/BHNewDlg.h"
 #include "data/DataModule.h"
@@ -369,4 +372,28 @@ TEST_F(MainFormTest, ClosingShutsTheBooksAndEndsThroughTheHook)
     EXPECT_FALSE(App().UniDBConnection2.isOpen());
     EXPECT_EQ(App().DataModule1, nullptr);
     EXPECT_EQ(App().ContoCollection, nullptr);
+}
+
+TEST_F(MainFormTest, CtrlEOpensTheStandardEntryWindowOverTheJournal)
+{
+    TBookingStapelEasy easy(form.get());
+    TBookingStapel advanced(form.get());
+    easy.setMainWindowState(&form->state());
+    advanced.setMainWindowState(&form->state());
+    Windows().BookingStapelEasy = &easy;
+    Windows().BookingStapel = &advanced;
+
+    openBooks(1, 0);
+    QTest::keyClick(form.get(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(easy.isVisible());
+    EXPECT_FALSE(advanced.isVisible());
+    EXPECT_EQ(page(), QStringLiteral("TopBuchungen"));
+    EXPECT_FALSE(action("ribbonBookingEntry")->isEnabled());
+    EXPECT_FALSE(form->b1Buchung->isEnabled());
+    easy.close();
+    EXPECT_TRUE(action("ribbonBookingEntry")->isEnabled());
+    EXPECT_TRUE(form->b1Buchung->isEnabled());
+
+    Windows().BookingStapelEasy = nullptr;
+    Windows().BookingStapel = nullptr;
 }
