@@ -1,5 +1,7 @@
 #include "books/NewBooksForm.h"
 
+#include "books/BooksLifecycle.h"
+
 #include "books/ColourSchemes.h"
 #include "books/Countries.h"
 #include "data/AppContext.h"
@@ -143,17 +145,7 @@ NewBooksForm::SaveResult NewBooksForm::bSaveClick()
     const KontenPlanItem& plan = cbKontenPlanItems[cbKontenPlan];
     try {
         // The reminder texts are shared by all books and live in the template.
-        app_.UniDBConnection2.close();
-        app_.UniDBConnection2.open(app_.paths.templatePath(), Connection::Mode::ReadOnly);
-        {
-            Query t(app_.UniDBConnection2, QStringLiteral("SELECT ID, Text FROM ReminderText"));
-            while (t.next()) {
-                const int id = t.toInt(QStringLiteral("ID"));
-                if (id >= 1 && id <= 3)
-                    b.Mahnungen[id].Text = t.text(QStringLiteral("Text"));
-            }
-        }
-        app_.UniDBConnection2.close();
+        ReadReminderTexts(app_);
 
         RowValues row = {
             {QStringLiteral("Firma"), orE(eFirma)},

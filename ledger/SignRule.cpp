@@ -50,11 +50,16 @@ bool IsNoValue(const QString& text)
     return text.isEmpty() || text == QLatin1String("e") || text == QLatin1String(" ");
 }
 
+bool IsForeignCurrency(const QString& currency, const QString& baseCurrency)
+{
+    return !IsNoValue(currency) && currency != baseCurrency;
+}
+
 bool IsForeignCurrencyPartner(const TKonto& k, const QString& baseCurrency)
 {
     if (k.PS != QLatin1String("D") && k.PS != QLatin1String("K"))
         return false;
-    return !IsNoValue(k.FremdWaehrung) && k.FremdWaehrung != baseCurrency;
+    return IsForeignCurrency(k.FremdWaehrung, baseCurrency);
 }
 
 bool IsForeignCurrencyMoneyAccount(const TKonto& k)

@@ -33,6 +33,8 @@ int ColumnOf(const TContoCollection* chart, int Konto_Nr, int fallback);
 // codes, revaluation markers and names.
 bool IsNoValue(const QString& text);
 
+// A currency that is set and differs from the base currency.
+bool IsForeignCurrency(const QString& currency, const QString& baseCurrency);
 // A customer or supplier account whose currency is set and differs from the
 // base currency.
 bool IsForeignCurrencyPartner(const TKonto& k, const QString& baseCurrency);

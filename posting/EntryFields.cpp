@@ -1,5 +1,7 @@
 #include "posting/EntryFields.h"
 
+#include "ledger/SignRule.h"
+
 #include "data/AppContext.h"
 #include "data/DataModule.h"
 #include "ledger/RateLookup.h"
@@ -18,19 +20,17 @@ EntryFields::EntryFields(EntryVariant variant, QObject* parent) : QObject(parent
 
 EntryFields::~EntryFields() = default;
 
-bool EntryFields::IsNone(const QString& value)
-{
-    return value.isEmpty() || value == QLatin1String("e") || value == QLatin1String(" ");
-}
+bool EntryFields::IsNone(const QString& value) { return IsNoValue(value); }
 
 bool EntryFields::IsForeignCurrency(const QString& currency, const QString& base)
 {
-    return !IsNone(currency) && currency != base;
+    return ::IsForeignCurrency(currency, base);
 }
 
 bool EntryFields::IsForeignMoneyAccount(const TKonto* k)
 {
-    return k && (k->Kurs_Konto == QLatin1String("Aktiv") || k->Kurs_Konto == QLatin1String("Passiv"));
+    // Partners never count as money accounts, whatever their revaluation mark.
+    return k && IsForeignCurrencyMoneyAccount(*k);
 }
 
 Money EntryFields::CalculateMwStBetrag(Money MwStProzent, Money Bruttobetrag)
