@@ -17,6 +17,7 @@
 #include "platform/ui/Skin.h"
 #include "platform/ui/SqlTableModel.h"
 #include "posting/BuchungsErfassung.h"
+#include "posting/ui/BuchungStapelEasyDlg.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -57,6 +58,7 @@ void setupAccountModel(SqlTableModel* m)
     m->setGroupCaption(QStringLiteral("Group"));
     for (const QString& c : kAccountMoneyColumns)
         m->setColumnKind(c, ColumnKind::Money);
+    m->setColumnKind(QStringLiteral("FremdWaehrung"), ColumnKind::Code);
     m->setCaption(QStringLiteral("Konto_Nr"), QStringLiteral("Account"));
     m->setCaption(QStringLiteral("Name"), QStringLiteral("Name"));
     m->setCaption(QStringLiteral("FremdWaehrung"), QStringLiteral("Currency"));
@@ -140,6 +142,10 @@ TForm1::TForm1(AppContext& app, QWidget* parent) : QMainWindow(parent), app_(app
     logic_.clearSelChange = [] {
         if (TBuchungsErfassung* engine = Windows().BuchungsErfassung)
             engine->SelChange = false;
+    };
+    logic_.engineShowing = [] {
+        const TBuchungsErfassung* engine = Windows().BuchungsErfassung;
+        return engine && engine->Showing;
     };
     FormCreate();
     registerLayouts();
@@ -313,6 +319,8 @@ QWidget* TForm1::buildBookingsPage()
         bookingsModel_->setColumnKind(QString::fromLatin1(c), ColumnKind::Money);
     for (const char* c : {"BelegDatum", "BuchungsDatum"})
         bookingsModel_->setColumnKind(QString::fromLatin1(c), ColumnKind::Date);
+    for (const char* c : {"FremdWaehrung", "MwSt_Code"})
+        bookingsModel_->setColumnKind(QString::fromLatin1(c), ColumnKind::Code);
     const std::pair<const char*, const char*> captions[] = {
         {"Buchung_Nr", "No."},         {"BelegDatum", "Date"},         {"Beleg_Nr", "Document"},
         {"Text1", "Text"},             {"SollKonto_Nr", "Debit"},      {"Soll", "Debit account"},
@@ -324,9 +332,17 @@ QWidget* TForm1::buildBookingsPage()
         bookingsModel_->setCaption(QString::fromLatin1(n), QString::fromLatin1(c));
     for (const char* c : {"BasisBetrag", "Betrag", "NETTO", "MWST"})
         bookingsModel_->setDetailColumnKind(QString::fromLatin1(c), ColumnKind::Money);
+    for (const char* c : {"FW", "MWST_CODE"})
+        bookingsModel_->setDetailColumnKind(QString::fromLatin1(c), ColumnKind::Code);
+    // The lines of a composed booking sit under the journal columns that show,
+    // so hiding the journal's own key and date columns does not hide them.
+    bookingsModel_->setDetailPlacement({{"GegenKonto_Nr", "SollKonto_Nr"}, {"GegenKonto", "Soll"}, {"Text", "Text1"},
+                                        {"NETTO", "Haben"}, {"BasisBetrag", "BasisBetrag"}, {"Betrag", "Betrag"},
+                                        {"FW", "FremdWaehrung"}, {"MWST_CODE", "MwSt_Code"}, {"MWST", "MwSt"}});
     const std::pair<const char*, const char*> detailCaptions[] = {
         {"GegenKonto_Nr", "Account"}, {"GegenKonto", "Account name"}, {"Text", "Text"}, {"BasisBetrag", "Amount"},
         {"MWST_CODE", "VAT code"},    {"NETTO", "Net"},               {"MWST", "VAT"},
+        {"Betrag", "Amount currency"}, {"FW", "Currency"},
     };
     for (const auto& [n, c] : detailCaptions)
         bookingsModel_->setDetailCaption(QString::fromLatin1(n), QString::fromLatin1(c));
@@ -613,7 +629,30 @@ void TForm1::hideUnlistedColumns(const QString& viewName, const QStringList& sho
 
 void TForm1::FormCreate() { logic_.FormCreate(); }
 
-void TForm1::FormShow() { logic_.FormShow(); }
+void TForm1::FormShow()
+{
+    logic_.FormShow();
+    applyWholeRunControls();
+}
+
+void TForm1::applyWholeRunControls()
+{
+    // Only the windows that exist; the others take their state when they are built.
+    const std::pair<QString, QWidget*> windows[] = {
+        {QStringLiteral("BookingStapelEasy"), Windows().BookingStapelEasy},
+    };
+    for (const auto& [window, widget] : windows) {
+        if (!widget)
+            continue;
+        for (const QString& name : state_.controlNames()) {
+            if (!name.startsWith(window + QLatin1Char('.')))
+                continue;
+            QWidget* w = widget->findChild<QWidget*>(name.mid(window.size() + 1));
+            if (const std::optional<bool> visible = visibleState(state_, name); w && visible)
+                w->setVisible(*visible);
+        }
+    }
+}
 
 void TForm1::FormClose()
 {
@@ -787,7 +826,7 @@ void withEntryWindows(TForm1& form, F command)
 void TForm1::Button_NeueBuchung_Click() { withEntryWindows(*this, [](EntryWindows& w) { ::Button_NeueBuchung_Click(w); }); }
 void TForm1::bAdvancedClick() { withEntryWindows(*this, [](EntryWindows& w) { ::bAdvancedClick(w); }); }
 void TForm1::bComposedClick() { withEntryWindows(*this, [](EntryWindows& w) { ::bComposedClick(w); }); }
-void TForm1::sbKontenrahmenClick() {}
+void TForm1::sbKontenrahmenClick() { logic_.sbKontenrahmenClick(chartEditor); }
 void TForm1::sbKontoClick() {}
 void TForm1::sbBudgetClick() {}
 void TForm1::sbKontenAnalyseClick() {}
@@ -795,9 +834,9 @@ void TForm1::Saldenliste1Click() {}
 void TForm1::KostenbuchungenClick() {}
 void TForm1::KostenstellenClick() {}
 void TForm1::mBABClick() {}
-void TForm1::sbDebitorenClick() {}
+void TForm1::sbDebitorenClick() { logic_.sbDebitorenClick(customerOpenItems); }
 void TForm1::Debitorenverwaltung1Click() {}
-void TForm1::sbKreditorenClick() {}
+void TForm1::sbKreditorenClick() { logic_.sbKreditorenClick(supplierOpenItems); }
 void TForm1::Kreditorenverwaltung1Click() {}
 void TForm1::ribbonPaymentTermClick() {}
 void TForm1::CSV2Click() {}

@@ -61,6 +61,11 @@ public:
     // The period dialog of the VAT calculation page, run by bFilterClick; unset
     // until that dialog exists.
     std::function<void()> vatPeriodDialog;
+    // The windows behind "Account Frame" and the two "Vacant Positions" commands;
+    // unset until those windows exist.
+    std::function<void()> chartEditor;
+    std::function<void()> customerOpenItems;
+    std::function<void()> supplierOpenItems;
 
     // ---- controls
     Ribbon* dxRibbon1 = nullptr;
@@ -182,6 +187,8 @@ private:
     // Draws the model: ribbon items, caption, page, colours and named controls.
     void syncFromState();
     void applyControlStates();
+    // The controls of the whole-run windows that the start-up states switch.
+    void applyWholeRunControls();
     void applyColumnStates(const QString& viewName, const QStringList& columns);
     // Shows only the wanted columns of a grid the first time the model brings a column.
     void hideUnlistedColumns(const QString& viewName, const QStringList& shown);

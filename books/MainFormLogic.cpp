@@ -65,7 +65,7 @@ void MainFormLogic::FormCreate()
     form_.setControlVisible(QStringLiteral("PanelBuchungstypen"), false);
     form_.setControlEnabled(QStringLiteral("bBuchungstypenAuswahl"), false);
 
-    app_.dm();
+    app_.dm().DataModuleCreate(app_.paths);
     // Shipped files are read from the program's own share folder by absolute path;
     // the process's current directory plays no part.
     app_.StartDir = app_.paths.startDir;
@@ -135,6 +135,8 @@ bool MainFormLogic::sbBilanzClick(const Loader& load)
             form_.setControlVisible(kBilanz + QString::fromLatin1(c), false);
         for (const char* c : {"SALDO", "SALDOPM", "VORJAHRES_SALDO"})
             form_.setControlVisible(kBilanz + QString::fromLatin1(c), true);
+        form_.setControlCaption(kBilanz + QStringLiteral("SALDOPM"), QStringLiteral("RESULT"));
+        form_.setControlCaption(kBilanz + QStringLiteral("VORJAHRES_SALDO"), QStringLiteral("BALANCE LAST YEAR"));
     } catch (const DbError&) {
         showMessage(app_, QStringLiteral("DB Error!"));
         return false;
@@ -189,6 +191,32 @@ void MainFormLogic::mVATCalcClick(const std::function<void()>& unbind, const std
         bFilterClick();
     form_.showPage(QStringLiteral("MwStAbrechnung"));
     app_.AktPage = QStringLiteral("MwStAbrechnung");
+}
+
+void MainFormLogic::sbKontenrahmenClick(const std::function<void()>& chartEditor)
+{
+    app_.dm().Konto.clearFilter();
+    LoadInCS(app_);
+    LoadInEroeffnungList(app_);
+    if (chartEditor)
+        chartEditor();
+}
+
+void MainFormLogic::sbDebitorenClick(const std::function<void()>& showOpenItems)
+{
+    // The open-item windows are not refreshed under an entry that is still being made.
+    if (engineShowing && engineShowing())
+        return;
+    if (showOpenItems)
+        showOpenItems();
+}
+
+void MainFormLogic::sbKreditorenClick(const std::function<void()>& showOpenItems)
+{
+    if (engineShowing && engineShowing())
+        return;
+    if (showOpenItems)
+        showOpenItems();
 }
 
 void MainFormLogic::tbReportClick()

@@ -46,6 +46,14 @@ public:
     // VAT-calculation page: the grid is unbound, the period dialog runs and the page shows.
     void mVATCalcClick(const std::function<void()>& unbind, const std::function<void()>& bFilterClick);
 
+    // "Account Frame": the shared Konto loses its filter and the chart cache is
+    // rebuilt (with the opening-balance list) before the chart editor opens.
+    void sbKontenrahmenClick(const std::function<void()>& chartEditor);
+    // Customer and supplier open items: nothing at all while the posting engine's
+    // window shows, else the window is refreshed and shown.
+    void sbDebitorenClick(const std::function<void()>& showOpenItems);
+    void sbKreditorenClick(const std::function<void()>& showOpenItems);
+
     void tbReportClick();
     void KessraplanHilfesystem1Click();
     void ribbonSiteClick();
@@ -62,6 +70,8 @@ public:
     int bEditBookingTag = 0;
     // Sets the posting engine's SelChange to False once the engine exists.
     std::function<void()> clearSelChange;
+    // Whether the posting engine's window is showing (false while there is no engine).
+    std::function<bool()> engineShowing;
 
     AppContext& app() { return app_; }
     MainWindowState& form() { return form_; }

@@ -132,21 +132,24 @@ NewBooksForm::SaveResult NewBooksForm::bSaveClick()
     }
 
     const QString basis = CurrencyItems()[cbBasisWaehrung].left(3);
-    QString zweit;
-    if (validIndex(cbZweiteWaehrung, currencies)) {
-        zweit = CurrencyItems()[cbZweiteWaehrung].left(3);
-        // Checked before anything is written, so a refusal leaves no row behind.
-        if (zweit == basis) {
-            message(app_, QStringLiteral("Base and second currency must differ!"));
-            return r;
-        }
-    }
-
     const KontenPlanItem& plan = cbKontenPlanItems[cbKontenPlan];
     try {
         // The reminder texts are shared by all books and live in the template.
         ReadReminderTexts(app_);
 
+        QString zweit;
+        if (validIndex(cbZweiteWaehrung, currencies)) {
+            zweit = CurrencyItems()[cbZweiteWaehrung].left(3);
+            // Checked before anything is written, so a refusal leaves no row behind.
+            if (zweit == basis) {
+                message(app_, QStringLiteral("Base and second currency must differ!"));
+                return r;
+            }
+        }
+
+        // The row and its colour scheme are stored together: a failure after the
+        // insert must not leave a row that a second Save would duplicate.
+        Transaction tx(app_.UniDBConnection1);
         RowValues row = {
             {QStringLiteral("Firma"), orE(eFirma)},
             {QStringLiteral("Bezeichnung"), orE(eBezeichnung)},
@@ -219,6 +222,7 @@ NewBooksForm::SaveResult NewBooksForm::bSaveClick()
         case 2: ribbonDarkClick(app_, form_); break;
         default: ribbonBlueClick(app_, form_); break;
         }
+        tx.commit();
     } catch (const DbError&) {
         app_.UniDBConnection2.close();
         message(app_, kDbError);

@@ -13,6 +13,12 @@ Money sumMoney(Connection& db, const QString& sql)
 
 TDataModule1::TDataModule1(Connection& books) : db_(books) { resetState(); }
 
+void TDataModule1::DataModuleCreate(const Paths& paths)
+{
+    DesignerOpenDir = paths.dataRoot;
+    DesignerSaveDir = paths.dataDir();
+}
+
 void TDataModule1::resetState()
 {
     Konto.TableName = QStringLiteral("KONTO");

@@ -3,6 +3,7 @@
 #include "data/Dataset.h"
 #include "data/Db.h"
 #include "data/Money.h"
+#include "data/Paths.h"
 
 #include <QDate>
 #include <QString>
@@ -16,6 +17,11 @@ public:
     explicit TDataModule1(Connection& books);
 
     Connection& db() { return db_; }
+    // The create handler: the report designer's folders, the data root for
+    // opening templates and its Data folder for saving.
+    void DataModuleCreate(const Paths& paths);
+    QString DesignerOpenDir;
+    QString DesignerSaveDir;
     // State of a freshly created module: the tables' design-time orders, no filters.
     void resetState();
 

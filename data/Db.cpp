@@ -301,6 +301,9 @@ void Connection::open(const QString& path, Mode mode)
     depth_ = 0;
     sqlite3_busy_timeout(db_, 2000);
     sqlite3_extended_result_codes(db_, 1);
+    // Each posted entry runs in a savepoint; keeping its statement journal in memory
+    // spares a temporary file write for every booking of a long batch.
+    sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
 }
 
 void Connection::close()

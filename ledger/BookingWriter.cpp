@@ -1,9 +1,11 @@
 #include "ledger/BookingWriter.h"
 
 #include "data/AppContext.h"
-#include "data/Keys.h"
 #include "ledger/SignRule.h"
 #include "platform/Ui.h"
+
+#include <QStringList>
+#include <iterator>
 
 namespace {
 template <typename T>
@@ -11,87 +13,138 @@ SqlValue orNull(const std::optional<T>& v)
 {
     return v ? SqlValue(*v) : SqlValue();
 }
+
+// The insert statements name their columns once; values are bound by position
+// in the same order, which spares a parameter lookup by name for every value.
+constexpr const char* kJournalColumns[] = {
+    "Buchung_Nr", "BelegDatum", "BuchungsDatum", "Split", "Text1", "BasisBetrag", "Netto", "MwSt",
+    "MwSt_Code", "Betrag", "FremdWaehrung", "Kurs", "BuchungsTyp", "KursKonto", "Beleg_Nr", "OPBeleg_Nr",
+    "Soll", "SollKonto_Nr", "Haben", "HabenKonto_Nr", "Soll_Spalte_Nr", "Haben_Spalte_Nr", "SollInfo", "HabenInfo"};
+constexpr const char* kLedgerColumns[] = {
+    "Konto_Nr", "Konto_Name", "Buchung_Nr", "BuchungsDatum", "BelegDatum", "Beleg_Nr", "Text1",
+    "Gegenkonto_Nr", "GegenKonto_Name", "SollBasis", "HabenBasis", "SHBasis", "Soll", "Haben", "SH",
+    "FremdWaehrung", "MwStID", "KostenStelle_ID"};
+
+template <std::size_t N>
+QString insertSql(const char* table, const char* const (&columns)[N])
+{
+    QStringList names;
+    QStringList params;
+    for (std::size_t i = 0; i < N; ++i) {
+        names << QString::fromLatin1(columns[i]);
+        params << QStringLiteral("?%1").arg(i + 1);
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(QString::fromLatin1(table), names.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+}
+
+template <std::size_t N>
+void bindAll(Query& q, const SqlValue (&values)[N])
+{
+    for (std::size_t i = 0; i < N; ++i)
+        q.bind(int(i + 1), values[i]);
+}
 }  // namespace
+
+SqlValue LedgerWriter::dateValue(const QDate& d)
+{
+    if (!d.isValid())
+        return SqlValue();
+    // The rows of one booking share their two dates; their text is made once.
+    for (const DateText& slot : dates_)
+        if (slot.date == d)
+            return slot.text;
+    DateText& slot = dates_[nextDateSlot_];
+    nextDateSlot_ = (nextDateSlot_ + 1) % dates_.size();
+    slot.date = d;
+    slot.text = SqlValue(d);
+    return slot.text;
+}
+
+int LedgerWriter::nextId(const QString& Table_Name)
+{
+    if (!nextId_)
+        nextId_.emplace(db_);
+    return nextId_->next(Table_Name);
+}
 
 void LedgerWriter::insertJournal(const JournalRow& r)
 {
     if (!journal_)
-        journal_.emplace(db_, QStringLiteral(
-            "INSERT INTO BUCHUNG (Buchung_Nr, BelegDatum, BuchungsDatum, Split, Text1, BasisBetrag, Netto, MwSt, "
-            "MwSt_Code, Betrag, FremdWaehrung, Kurs, BuchungsTyp, KursKonto, Beleg_Nr, OPBeleg_Nr, Soll, SollKonto_Nr, "
-            "Haben, HabenKonto_Nr, Soll_Spalte_Nr, Haben_Spalte_Nr, SollInfo, HabenInfo) VALUES (:Buchung_Nr, "
-            ":BelegDatum, :BuchungsDatum, :Split, :Text1, :BasisBetrag, :Netto, :MwSt, :MwSt_Code, :Betrag, "
-            ":FremdWaehrung, :Kurs, :BuchungsTyp, :KursKonto, :Beleg_Nr, :OPBeleg_Nr, :Soll, :SollKonto_Nr, :Haben, "
-            ":HabenKonto_Nr, :Soll_Spalte_Nr, :Haben_Spalte_Nr, :SollInfo, :HabenInfo)"));
+        journal_.emplace(db_, insertSql("BUCHUNG", kJournalColumns));
+    const SqlValue values[] = {
+        r.Buchung_Nr,
+        dateValue(r.BelegDatum),
+        dateValue(r.BuchungsDatum),
+        r.Split ? 1 : 0,
+        r.Text1,
+        r.BasisBetrag,
+        r.Netto.value_or(Money()),
+        r.MwSt.value_or(Money()),
+        orNull(r.MwSt_Code),
+        r.Betrag.value_or(Money()),
+        r.FremdWaehrung.value_or(QStringLiteral("e")),
+        orNull(r.Kurs),
+        orNull(r.BuchungsTyp),
+        orNull(r.KursKonto),
+        r.Beleg_Nr,
+        orNull(r.OPBeleg_Nr),
+        r.Soll,
+        r.SollKonto_Nr,
+        r.Haben,
+        r.HabenKonto_Nr,
+        r.Soll_Spalte_Nr,
+        r.Haben_Spalte_Nr,
+        orNull(r.SollInfo),
+        orNull(r.HabenInfo),
+    };
+    static_assert(std::size(values) == std::size(kJournalColumns));
     Query& q = *journal_;
     q.reset();  // a statement that failed last time must be rewound before it runs again
-    q.bind(QStringLiteral("Buchung_Nr"), r.Buchung_Nr)
-        .bind(QStringLiteral("BelegDatum"), r.BelegDatum)
-        .bind(QStringLiteral("BuchungsDatum"), r.BuchungsDatum)
-        .bind(QStringLiteral("Split"), r.Split ? 1 : 0)
-        .bind(QStringLiteral("Text1"), r.Text1)
-        .bind(QStringLiteral("BasisBetrag"), r.BasisBetrag)
-        .bind(QStringLiteral("Netto"), r.Netto.value_or(Money()))
-        .bind(QStringLiteral("MwSt"), r.MwSt.value_or(Money()))
-        .bind(QStringLiteral("MwSt_Code"), orNull(r.MwSt_Code))
-        .bind(QStringLiteral("Betrag"), r.Betrag.value_or(Money()))
-        .bind(QStringLiteral("FremdWaehrung"), r.FremdWaehrung.value_or(QStringLiteral("e")))
-        .bind(QStringLiteral("Kurs"), orNull(r.Kurs))
-        .bind(QStringLiteral("BuchungsTyp"), orNull(r.BuchungsTyp))
-        .bind(QStringLiteral("KursKonto"), orNull(r.KursKonto))
-        .bind(QStringLiteral("Beleg_Nr"), r.Beleg_Nr)
-        .bind(QStringLiteral("OPBeleg_Nr"), orNull(r.OPBeleg_Nr))
-        .bind(QStringLiteral("Soll"), r.Soll)
-        .bind(QStringLiteral("SollKonto_Nr"), r.SollKonto_Nr)
-        .bind(QStringLiteral("Haben"), r.Haben)
-        .bind(QStringLiteral("HabenKonto_Nr"), r.HabenKonto_Nr)
-        .bind(QStringLiteral("Soll_Spalte_Nr"), r.Soll_Spalte_Nr)
-        .bind(QStringLiteral("Haben_Spalte_Nr"), r.Haben_Spalte_Nr)
-        .bind(QStringLiteral("SollInfo"), orNull(r.SollInfo))
-        .bind(QStringLiteral("HabenInfo"), orNull(r.HabenInfo));
+    bindAll(q, values);
     q.exec();
 }
 
 void LedgerWriter::insertLedger(const LedgerRow& r)
 {
     if (!ledger_)
-        ledger_.emplace(db_, QStringLiteral(
-            "INSERT INTO KONTOPOSITION (Konto_Nr, Konto_Name, Buchung_Nr, BuchungsDatum, BelegDatum, Beleg_Nr, Text1, "
-            "Gegenkonto_Nr, GegenKonto_Name, SollBasis, HabenBasis, SHBasis, Soll, Haben, SH, FremdWaehrung, MwStID, "
-            "KostenStelle_ID) VALUES (:Konto_Nr, :Konto_Name, :Buchung_Nr, :BuchungsDatum, :BelegDatum, :Beleg_Nr, "
-            ":Text1, :Gegenkonto_Nr, :GegenKonto_Name, :SollBasis, :HabenBasis, :SHBasis, :Soll, :Haben, :SH, "
-            ":FremdWaehrung, :MwStID, :KostenStelle_ID)"));
+        ledger_.emplace(db_, insertSql("KONTOPOSITION", kLedgerColumns));
     const std::optional<Money> sh = SignRule::Signed(r.Column, r.Debit, r.Amount);
     std::optional<Money> shForeign;
     if (r.Foreign)
         shForeign = SignRule::Signed(r.Column, r.Debit, *r.Foreign);
     const Money foreign = r.Foreign.value_or(Money());
+    const SqlValue values[] = {
+        r.Konto_Nr,
+        orNull(r.Konto_Name),
+        r.Buchung_Nr,
+        dateValue(r.BuchungsDatum),
+        dateValue(r.BelegDatum),
+        r.Beleg_Nr,
+        orNull(r.Text1),
+        orNull(r.Gegenkonto_Nr),
+        orNull(r.GegenKonto_Name),
+        r.Debit ? r.Amount : Money(),
+        r.Debit ? Money() : r.Amount,
+        orNull(sh),
+        r.Debit ? foreign : Money(),
+        r.Debit ? Money() : foreign,
+        orNull(shForeign),
+        r.Foreign && !r.FremdWaehrung.isEmpty() ? r.FremdWaehrung : QStringLiteral("e"),
+        orNull(r.MwStID),
+        orNull(r.KostenStelle_ID),
+    };
+    static_assert(std::size(values) == std::size(kLedgerColumns));
     Query& q = *ledger_;
     q.reset();
-    q.bind(QStringLiteral("Konto_Nr"), r.Konto_Nr)
-        .bind(QStringLiteral("Konto_Name"), orNull(r.Konto_Name))
-        .bind(QStringLiteral("Buchung_Nr"), r.Buchung_Nr)
-        .bind(QStringLiteral("BuchungsDatum"), r.BuchungsDatum)
-        .bind(QStringLiteral("BelegDatum"), r.BelegDatum)
-        .bind(QStringLiteral("Beleg_Nr"), r.Beleg_Nr)
-        .bind(QStringLiteral("Text1"), orNull(r.Text1))
-        .bind(QStringLiteral("Gegenkonto_Nr"), orNull(r.Gegenkonto_Nr))
-        .bind(QStringLiteral("GegenKonto_Name"), orNull(r.GegenKonto_Name))
-        .bind(QStringLiteral("SollBasis"), r.Debit ? r.Amount : Money())
-        .bind(QStringLiteral("HabenBasis"), r.Debit ? Money() : r.Amount)
-        .bind(QStringLiteral("SHBasis"), orNull(sh))
-        .bind(QStringLiteral("Soll"), r.Debit ? foreign : Money())
-        .bind(QStringLiteral("Haben"), r.Debit ? Money() : foreign)
-        .bind(QStringLiteral("SH"), orNull(shForeign))
-        .bind(QStringLiteral("FremdWaehrung"), r.Foreign && !r.FremdWaehrung.isEmpty() ? r.FremdWaehrung : QStringLiteral("e"))
-        .bind(QStringLiteral("MwStID"), orNull(r.MwStID))
-        .bind(QStringLiteral("KostenStelle_ID"), orNull(r.KostenStelle_ID));
+    bindAll(q, values);
     q.exec();
 }
 
 int GenerateBuchung(AppContext& app, const QDate& Beleg_Datum, int Soll_Spalte, int Haben_Spalte, const QString& Soll,
                     const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money BasisBetrag, const QString& FW,
-                    Money Betrag, const QString& Text, const QString& Beleg_Nr, const QDate& Buchungs_Datum)
+                    Money Betrag, const QString& Text, const QString& Beleg_Nr, const QDate& Buchungs_Datum,
+                    LedgerWriter* writer)
 {
     (void)FW;
     (void)Betrag;
@@ -106,11 +159,12 @@ int GenerateBuchung(AppContext& app, const QDate& Beleg_Datum, int Soll_Spalte, 
 
     Connection& db = app.UniDBConnection1;
     std::optional<Transaction> tx;
-    LedgerWriter writer(db);
+    std::optional<LedgerWriter> ownWriter;
+    LedgerWriter& w = writer ? *writer : ownWriter.emplace(db);
     JournalRow j;
     try {
         tx.emplace(db);
-        j.Buchung_Nr = GetNextID(db, QStringLiteral("BUCHUNG"));
+        j.Buchung_Nr = w.nextId(QStringLiteral("BUCHUNG"));
         j.BelegDatum = Beleg_Datum;
         j.BuchungsDatum = Buchungs_Datum;
         j.Text1 = Text;
@@ -122,7 +176,7 @@ int GenerateBuchung(AppContext& app, const QDate& Beleg_Datum, int Soll_Spalte, 
         j.Soll_Spalte_Nr = sollSpalte;
         j.Haben_Spalte_Nr = habenSpalte;
         j.Beleg_Nr = Beleg_Nr;
-        writer.insertJournal(j);
+        w.insertJournal(j);
     } catch (const DbError&) {
         tx.reset();
         show(QStringLiteral("Fehler bei DB-Zugriff!"));
@@ -143,7 +197,7 @@ int GenerateBuchung(AppContext& app, const QDate& Beleg_Datum, int Soll_Spalte, 
         r.GegenKonto_Name = Haben;
         r.Column = sollSpalte;
         r.Debit = true;
-        writer.insertLedger(r);
+        w.insertLedger(r);
 
         r.Konto_Nr = HabenKonto_Nr;
         r.Konto_Name = Haben;
@@ -151,7 +205,7 @@ int GenerateBuchung(AppContext& app, const QDate& Beleg_Datum, int Soll_Spalte, 
         r.GegenKonto_Name = Soll;
         r.Column = habenSpalte;
         r.Debit = false;
-        writer.insertLedger(r);
+        w.insertLedger(r);
         tx->commit();
     } catch (const DbError&) {
         tx.reset();

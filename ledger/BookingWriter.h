@@ -1,10 +1,13 @@
 #pragma once
 
 #include "data/Db.h"
+#include "data/Keys.h"
 #include "data/Money.h"
 
 #include <QDate>
 #include <QString>
+#include <array>
+#include <cstddef>
 #include <optional>
 
 struct AppContext;
@@ -69,11 +72,23 @@ public:
 
     void insertJournal(const JournalRow& row);
     void insertLedger(const LedgerRow& row);
+    // GetNextID on this writer's connection, with its statement prepared once.
+    int nextId(const QString& Table_Name);
 
 private:
+    SqlValue dateValue(const QDate& d);
+
+    struct DateText {
+        QDate date;
+        SqlValue text;
+    };
+
     Connection& db_;
     std::optional<Query> journal_;
     std::optional<Query> ledger_;
+    std::optional<NextIdQuery> nextId_;
+    std::array<DateText, 2> dates_;
+    std::size_t nextDateSlot_ = 0;
 };
 
 // A plain booking of one journal row and its debit and credit ledger rows, with
@@ -84,7 +99,9 @@ private:
 // Runs in a savepoint of the caller's transaction. On a failure it shows
 // "Fehler bei DB-Zugriff!" (journal row) or "DB Error!" (ledger rows), removes
 // what it wrote and returns 0; a caller inside a larger entry must then abandon
-// that entry. Otherwise returns the new Buchung_Nr.
+// that entry. Otherwise returns the new Buchung_Nr. `writer`, when given, must
+// write to app.UniDBConnection1; a caller that books often keeps one.
 int GenerateBuchung(AppContext& app, const QDate& Beleg_Datum, int Soll_Spalte, int Haben_Spalte, const QString& Soll,
                     const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money BasisBetrag, const QString& FW,
-                    Money Betrag, const QString& Text, const QString& Beleg_Nr, const QDate& Buchungs_Datum);
+                    Money Betrag, const QString& Text, const QString& Beleg_Nr, const QDate& Buchungs_Datum,
+                    LedgerWriter* writer = nullptr);

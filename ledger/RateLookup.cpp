@@ -13,22 +13,33 @@ Money ExchangeRate::toBase(Money foreign) const
     return Money::fromRaw(RoundDivHalfEven(__int128(foreign.raw()) * r.denominator(), r.mantissa));
 }
 
-std::optional<ExchangeRate> LookupRate(Connection& db, const QString& base, const QString& foreign)
+RateFinder::RateFinder(Connection& db)
+    : q_(db, QStringLiteral("SELECT AktuellerWechselkurs FROM WECHSELKURS WHERE AusgangsWaehrung = :A AND ZielWaehrung = :Z"))
 {
-    Query q(db, QStringLiteral("SELECT AktuellerWechselkurs FROM WECHSELKURS WHERE AusgangsWaehrung = :A AND ZielWaehrung = :Z"));
-    auto find = [&](const QString& a, const QString& z) -> std::optional<double> {
-        q.reset();
-        q.bind(QStringLiteral("A"), a).bind(QStringLiteral("Z"), z);
-        if (q.next() && !q.isNull(QStringLiteral("AktuellerWechselkurs"))) {
-            double r = q.real(QStringLiteral("AktuellerWechselkurs"));
+}
+
+std::optional<ExchangeRate> RateFinder::find(const QString& base, const QString& foreign)
+{
+    auto row = [&](const QString& a, const QString& z) -> std::optional<double> {
+        q_.reset();
+        q_.bind(QStringLiteral("A"), a).bind(QStringLiteral("Z"), z);
+        std::optional<double> rate;
+        if (q_.next() && !q_.isNull(QStringLiteral("AktuellerWechselkurs"))) {
+            const double r = q_.real(QStringLiteral("AktuellerWechselkurs"));
             if (r > 0)
-                return r;
+                rate = r;
         }
-        return std::nullopt;
+        q_.reset();
+        return rate;
     };
-    if (auto r = find(base, foreign))
+    if (auto r = row(base, foreign))
         return ExchangeRate{*r, false};
-    if (auto r = find(foreign, base))
+    if (auto r = row(foreign, base))
         return ExchangeRate{*r, true};
     return std::nullopt;
+}
+
+std::optional<ExchangeRate> LookupRate(Connection& db, const QString& base, const QString& foreign)
+{
+    return RateFinder(db).find(base, foreign);
 }

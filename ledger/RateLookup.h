@@ -1,11 +1,10 @@
 #pragma once
 
+#include "data/Db.h"
 #include "data/Money.h"
 
 #include <QString>
 #include <optional>
-
-class Connection;
 
 // The rate between the base currency and a foreign currency from WECHSELKURS.
 // A row (A, Z, r) means one unit of A is worth r units of Z. A rate of 0 or below
@@ -21,3 +20,14 @@ struct ExchangeRate {
 
 // Looks up (base, foreign) first, then (foreign, base).
 std::optional<ExchangeRate> LookupRate(Connection& db, const QString& base, const QString& foreign);
+
+// The same lookup with its statement prepared once, for a caller that converts
+// one amount after another on the same connection.
+class RateFinder {
+public:
+    explicit RateFinder(Connection& db);
+    std::optional<ExchangeRate> find(const QString& base, const QString& foreign);
+
+private:
+    Query q_;
+};

@@ -294,15 +294,6 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
         }
     }
 
-    // A net VAT code on an investment or expense charged to a customer cannot be booked.
-    if (advanced && (s.Kategorie == 111 || s.Kategorie == 112 || s.Kategorie == 113 || s.Spalten_Nr == 3) &&
-        !IsNone(s.MwSt_Code) && IsCustomer(&h)) {
-        Query q(books(), QStringLiteral("SELECT Netto FROM Mehrwertsteuer_EFirma WHERE Code = :C"));
-        q.bind(QStringLiteral("C"), s.MwSt_Code);
-        if (q.next() && q.integer(QStringLiteral("Netto")) == 1)
-            return refuse(QStringLiteral("Booking not possible!"));
-    }
-
     if (s.Konto_Nr == h.Konto_Nr && s.PS == h.PS)
         return refuse(advanced ? QStringLiteral("Booking not possible!")
                                : QStringLiteral("Debit and credit accounts must be different!"));
@@ -330,6 +321,15 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
     AktKostenNettoBetrag = (code && code->Netto == 0)
                                ? Vat::CalculateNettoBetrag(amount, Vat::PercentAsMoney(code->Prozent))
                                : amount;
+
+    // A net VAT code on an investment or expense charged to a customer cannot be booked.
+    if (advanced && (s.Kategorie == 111 || s.Kategorie == 112 || s.Kategorie == 113 || s.Spalten_Nr == 3) &&
+        !IsNone(s.MwSt_Code) && IsCustomer(&h)) {
+        Query q(books(), QStringLiteral("SELECT Netto FROM Mehrwertsteuer_EFirma WHERE Code = :C"));
+        q.bind(QStringLiteral("C"), s.MwSt_Code);
+        if (q.next() && q.integer(QStringLiteral("Netto")) == 1)
+            return refuse(QStringLiteral("Booking not possible!"));
+    }
 
     // One side of a foreign-currency money account must be in the base currency.
     const bool sMoney = IsForeignMoneyAccount(&s);

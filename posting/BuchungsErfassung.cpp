@@ -3,7 +3,6 @@
 #include "data/AppContext.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
-#include "data/Keys.h"
 #include "ledger/BookingWriter.h"
 #include "ledger/RateLookup.h"
 #include "ledger/SignRule.h"
@@ -70,7 +69,8 @@ void TBuchungsErfassung::Init()
     clearEntryState();
     entryMessages_.clear();
     writer_.reset();
-    writerDb_ = nullptr;
+    rates_.reset();
+    statementsDb_ = nullptr;
     app_.OPSelEnabled = false;
 
     if (const TContoCollection* cs = app_.cache()) {
@@ -153,11 +153,14 @@ void TBuchungsErfassung::deriveAccountState()
     KursKontoBuchung = SollKurs || HabenKurs;
 
     eFWBetrag.Enabled = FWBuchung || KursKontoBuchung;
+    // With a foreign currency on both sides the credit account's holds, as its
+    // choice comes last in the calling protocol; a second revalued money account
+    // is refused at its choice and leaves the first one's.
     QString currency;
-    if (SollFW || SollKurs)
-        currency = S->FremdWaehrung;
-    else if (HabenFW || HabenKurs)
+    if (HabenFW || (HabenKurs && !SollKurs))
         currency = H->FremdWaehrung;
+    else if (SollFW || SollKurs)
+        currency = S->FremdWaehrung;
     if (currency != eWaehrung.Text) {
         // A rate found for another currency does not hold for this one.
         eWaehrung.Text = currency;
@@ -196,7 +199,7 @@ bool TBuchungsErfassung::eFWBetragExit()
     AktFW = eWaehrung.Text;
     std::optional<ExchangeRate> rate;
     try {
-        rate = LookupRate(app_.UniDBConnection1, app_.AktBuchhaltung.BasisWaehrung, AktFW);
+        rate = rates().find(app_.AktBuchhaltung.BasisWaehrung, AktFW);
     } catch (const DbError&) {
         notify(kDbError);
         rateState_ = RateState::Missing;
@@ -377,6 +380,32 @@ bool TBuchungsErfassung::cbMwStBookingsGenerate(QString* refusal)
 
 // ---------------------------------------------------------------- the Save
 
+LedgerWriter& TBuchungsErfassung::writer()
+{
+    forgetStatementsOfOtherConnection();
+    if (!writer_)
+        writer_ = std::make_unique<LedgerWriter>(app_.UniDBConnection1);
+    return *writer_;
+}
+
+RateFinder& TBuchungsErfassung::rates()
+{
+    forgetStatementsOfOtherConnection();
+    if (!rates_)
+        rates_ = std::make_unique<RateFinder>(app_.UniDBConnection1);
+    return *rates_;
+}
+
+void TBuchungsErfassung::forgetStatementsOfOtherConnection()
+{
+    sqlite3* const handle = app_.UniDBConnection1.handle();
+    if (statementsDb_ == handle)
+        return;
+    writer_.reset();
+    rates_.reset();
+    statementsDb_ = handle;
+}
+
 void TBuchungsErfassung::notify(const QString& message)
 {
     // One entry shows each message once, however many steps find the same fault.
@@ -443,10 +472,7 @@ TBuchungsErfassung::PostResult TBuchungsErfassung::save()
 
     Connection& db = app_.UniDBConnection1;
     try {
-        if (!writer_ || writerDb_ != db.handle()) {
-            writer_ = std::make_unique<LedgerWriter>(db);
-            writerDb_ = db.handle();
-        }
+        LedgerWriter& w = writer();
         Transaction tx(db);
 
         const bool paymentSide = DebitorImHaben || KreditorImSoll;
@@ -492,9 +518,9 @@ TBuchungsErfassung::PostResult TBuchungsErfassung::save()
             }
         }
 
-        const int nr = GetNextID(db, QStringLiteral("BUCHUNG"));
-        writeJournal(*writer_, nr);
-        writeLedger(*writer_, nr);
+        const int nr = w.nextId(QStringLiteral("BUCHUNG"));
+        writeJournal(w, nr);
+        writeLedger(w, nr);
         tx.commit();
         PostResult r;
         r.posted = true;
@@ -785,5 +811,5 @@ int TBuchungsErfassung::GenerateBuchung(const QDate& Beleg_Datum, int Soll_Spalt
 {
     (void)Text;
     return ::GenerateBuchung(app_, Beleg_Datum, Soll_Spalte, Haben_Spalte, Soll, Haben, SollKonto_Nr, HabenKonto_Nr,
-                             BasisBetrag, FW, Betrag, cbStammText.Text, Beleg_Nr, Buchungs_Datum);
+                             BasisBetrag, FW, Betrag, cbStammText.Text, Beleg_Nr, Buchungs_Datum, &writer());
 }

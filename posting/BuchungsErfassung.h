@@ -17,6 +17,7 @@
 struct AppContext;
 struct sqlite3;
 class LedgerWriter;
+class RateFinder;
 
 // The posting engine: the one place where an entered booking becomes a journal
 // row (BUCHUNG) with its ledger rows (KONTOPOSITION). It has no window. Callers
@@ -285,9 +286,14 @@ private:
     enum class RateState { NotAsked, Found, Missing };
     RateState rateState_ = RateState::NotAsked;
 
-    // Statements prepared once for the connection they were made on.
+    // Statements prepared once, on first use, for the connection they were made
+    // on; made anew when the books connection changes.
+    LedgerWriter& writer();
+    RateFinder& rates();
+    void forgetStatementsOfOtherConnection();
     std::unique_ptr<LedgerWriter> writer_;
-    sqlite3* writerDb_ = nullptr;
+    std::unique_ptr<RateFinder> rates_;
+    sqlite3* statementsDb_ = nullptr;
 };
 
 template <typename Object>

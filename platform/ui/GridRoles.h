@@ -19,4 +19,6 @@ inline constexpr int IsDetailHeader = Qt::UserRole + 4;
 inline constexpr int FilterText = Qt::UserRole + 5;
 }
 
-enum class ColumnKind { Text, Integer, Money, Date, Flag };
+// Code: a text code such as a currency or a VAT code, where the stored
+// "no value" marker "e" (like empty and a single blank) shows as an empty cell.
+enum class ColumnKind { Text, Integer, Money, Date, Flag, Code };

@@ -89,6 +89,7 @@ QVariant GridColumnSet::rawValue(const SqlValue& v, ColumnKind kind) const
         return d.isValid() ? QVariant(d) : QVariant();
     }
     case ColumnKind::Text:
+    case ColumnKind::Code:
         break;
     }
     return v.toVariant();
@@ -105,6 +106,12 @@ QVariant GridDisplayValue(const QVariant& raw, ColumnKind kind)
         return FormatDate(raw.toDate());
     case ColumnKind::Flag:
         return {};
+    case ColumnKind::Code: {
+        const QString t = raw.toString();
+        if (t.trimmed().isEmpty() || t == QLatin1String("e"))
+            return {};
+        break;
+    }
     case ColumnKind::Integer:
     case ColumnKind::Text:
         break;
@@ -517,6 +524,7 @@ void MasterDetailModel::load(Query& master, Query& detail)
         if (it != byKey.constEnd())
             masters_[size_t(*it)].details.push_back(std::move(row));
     }
+    place();
     endResetModel();
 }
 
@@ -525,6 +533,31 @@ void MasterDetailModel::clear()
     beginResetModel();
     masters_.clear();
     endResetModel();
+}
+
+void MasterDetailModel::setDetailPlacement(std::vector<std::pair<QString, QString>> detailUnderMaster)
+{
+    beginResetModel();
+    placement_ = std::move(detailUnderMaster);
+    place();
+    endResetModel();
+}
+
+void MasterDetailModel::place()
+{
+    detailAt_.assign(size_t(master_.count()), -1);
+    for (const auto& [detail, master] : placement_) {
+        const int m = master_.indexOf(master);
+        if (m >= 0)
+            detailAt_[size_t(m)] = detail_.indexOf(detail);
+    }
+}
+
+int MasterDetailModel::detailColumnAt(int c) const
+{
+    if (placement_.empty())
+        return c >= 0 && c < detail_.count() ? c : -1;
+    return c >= 0 && size_t(c) < detailAt_.size() ? detailAt_[size_t(c)] : -1;
 }
 
 int MasterDetailModel::headerRows(int masterRow) const
@@ -597,7 +630,10 @@ int MasterDetailModel::rowCount(const QModelIndex& parent) const
     return detailCount(parent.row()) + headerRows(parent.row());
 }
 
-int MasterDetailModel::columnCount(const QModelIndex&) const { return std::max(master_.count(), detail_.count()); }
+int MasterDetailModel::columnCount(const QModelIndex&) const
+{
+    return placement_.empty() ? std::max(master_.count(), detail_.count()) : master_.count();
+}
 
 bool MasterDetailModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
 
@@ -613,13 +649,14 @@ QVariant MasterDetailModel::data(const QModelIndex& index, int role) const
     }
     const int m = int(index.internalId() - 1);
     const int d = index.row() - headerRows(m);
+    const int dc = detailColumnAt(c);
     if (d < 0) {
         // The caption row of the detail block.
         switch (role) {
         case Qt::DisplayRole:
-            return c < detail_.count() ? QVariant(detail_.caption(c)) : QVariant();
+            return dc >= 0 ? QVariant(detail_.caption(dc)) : QVariant();
         case Qt::TextAlignmentRole:
-            return int(GridAlignment(detail_.kind(c)));
+            return int(GridAlignment(detail_.kind(dc)));
         case Qt::FontRole: {
             QFont f;
             f.setBold(true);
@@ -636,9 +673,9 @@ QVariant MasterDetailModel::data(const QModelIndex& index, int role) const
             return {};
         }
     }
-    if (c >= detail_.count())
+    if (dc < 0)
         return {};
-    return cellData(detail_, c, masters_[size_t(m)].details[size_t(d)][size_t(c)], role);
+    return cellData(detail_, dc, masters_[size_t(m)].details[size_t(d)][size_t(dc)], role);
 }
 
 QVariant MasterDetailModel::headerData(int section, Qt::Orientation orientation, int role) const

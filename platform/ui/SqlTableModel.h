@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The columns of one level of a grid model: names from the query, captions and
@@ -120,6 +121,11 @@ public:
     void setDetailColumnKind(const QString& name, ColumnKind kind);
     void setDetailHeaderRow(bool on);
     bool detailHeaderRow() const { return detailHeader_; }
+    // The tree has one set of columns, the masters'. By default detail column i
+    // sits under master column i, so a hidden master column hides a detail column
+    // too. A placement puts each named detail column under the named master
+    // column instead; detail columns it does not name are not shown.
+    void setDetailPlacement(std::vector<std::pair<QString, QString>> detailUnderMaster);
 
     // Reads all rows of both queries; details whose key matches no master are dropped.
     void load(Query& master, Query& detail);
@@ -150,10 +156,15 @@ private:
         std::vector<std::vector<QVariant>> details;
     };
     int headerRows(int masterRow) const;
+    // The detail column shown in tree column c, -1 for none.
+    int detailColumnAt(int c) const;
+    void place();
 
     GridColumnSet master_;
     GridColumnSet detail_;
     QString masterKey_, detailKey_;
     bool detailHeader_ = true;
+    std::vector<std::pair<QString, QString>> placement_;
+    std::vector<int> detailAt_;  // by tree column, when placed
     std::vector<Master> masters_;
 };

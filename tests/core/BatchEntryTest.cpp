@@ -89,6 +89,14 @@ TEST_F(BatchEntryTest, SaveChecksInBothWindows)
              haben(e, 10100, "D");
          },
          nullptr, "Booking not possible!"},
+        // The net-code test comes after the foreign-amount test, just before the currency checks.
+        {"net code on an expense charged to a customer in EUR, foreign amount missing",
+         [](BatchEntry& e) {
+             soll(e, 4200);
+             haben(e, 10200, "D");
+             e.clearForeignAmount();
+         },
+         "Please enter a foreign currency amount!", "Please enter a foreign currency amount!"},
         {"distribution without a total", [](BatchEntry& e) { e.cSollSplitClick(true); }, nullptr,
          "Please set the total amount of the composed transaction!"},
         {"distribution line with a negative amount",
@@ -205,6 +213,22 @@ TEST_F(BatchEntryTest, StoredRowCarriesEveryColumn)
                       .toVariant()
                       .toString(),
                   QStringLiteral("0"));
+    }
+}
+
+TEST_F(BatchEntryTest, ImportedRowsTakeTheHiddenBookingDate)
+{
+    // Only the advanced window reads the hidden second date, and only while importing.
+    App().ImportMode = true;
+    for (EntryVariant v : kBoth) {
+        SCOPED_TRACE(variantName(v));
+        db().exec(QStringLiteral("DELETE FROM CBUCHUNG"));
+        auto e = open(v);
+        fill(*e);
+        e->cxDateEdit2.date = QDate(2026, 1, 31);
+        ASSERT_EQ(e->OKBtnClick().status, SaveResult::Stored) << lastMessage().toStdString();
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT BuchungsDatum FROM CBUCHUNG")).toVariant().toString(),
+                  v == EntryVariant::Advanced ? QStringLiteral("2026-01-31") : QStringLiteral("2026-12-16"));
     }
 }
 

@@ -258,6 +258,15 @@ TEST(BooksNew, DialogRefusesIncompleteOrInconsistentEntries)
         {"end before start", [](NewBooksForm& f) { f.cxDateEdit2 = QDate(2025, 12, 31); }, {}, endDate},
         {"two years", [](NewBooksForm& f) { f.cxDateEdit2 = QDate(2028, 1, 1); }, {}, endYear},
         {"same currencies", [](NewBooksForm& f) { f.selectZweiteWaehrung(QStringLiteral("CHF")); }, {}, differ},
+        // The colour scheme cannot be stored after the row was inserted: the row goes too,
+        // or a second Save would leave two books rows.
+        {"colour not stored",
+         [](NewBooksForm& f) {
+             App().UniDBConnection1.exec(QStringLiteral("CREATE TRIGGER NoDark BEFORE UPDATE OF RIBBON ON BUCHHALTUNG "
+                                                        "WHEN NEW.RIBBON = 'DarkGray' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+             f.rgColors = 2;
+         },
+         {}, QStringLiteral("DB Error!")},
     };
     for (const Case& c : cases) {
         TestEnv env;
@@ -267,7 +276,11 @@ TEST(BooksNew, DialogRefusesIncompleteOrInconsistentEntries)
         f.FormShow();
         fillValid(f);
         c.change(f);
+        app.AktBuchhaltung.Mahnungen[1].Text = QStringLiteral("stale");
         const NewBooksForm::SaveResult r = f.bSaveClick();
+        // The reminder texts are read once the entries pass the field and date checks.
+        const bool textsRead = c.missing.isEmpty() && c.message != endDate && c.message != endYear;
+        EXPECT_EQ(app.AktBuchhaltung.Mahnungen[1].Text == QStringLiteral("stale"), !textsRead) << c.what;
         EXPECT_FALSE(r.saved) << c.what;
         QStringList missing;
         for (const auto& [name, m] : r.missing)
@@ -285,6 +298,7 @@ TEST(BooksNew, DialogRefusesIncompleteOrInconsistentEntries)
         // The dialog stays open: put right, the same model saves once.
         fillValid(f);
         f.cbZweiteWaehrung = -1;
+        f.rgColors = 0;
         EXPECT_TRUE(f.bSaveClick().saved) << c.what;
         EXPECT_EQ(count(app.UniDBConnection1, QStringLiteral("SELECT count(*) FROM BUCHHALTUNG")), 1) << c.what;
         EXPECT_FALSE(app.NewBooksCancelled);

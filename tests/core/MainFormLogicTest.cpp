@@ -1,6 +1,7 @@
 #include "books/GridLayouts.h"
 #include "books/MainFormLogic.h"
 #include "books/MainWindowState.h"
+#include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "support/SmallBooks.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QObject>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -68,6 +70,87 @@ TEST_F(MainFormLogicTest, StartsWithOnlyTheQuickAccessCommandsAndTheLogoPage)
     EXPECT_FALSE(logic.StapelBooking);
 }
 
+// The ribbon as the program documents it, row by row: name, caption, hint (empty:
+// the caption), shortcut, tab ("" quick-access toolbar, "-" in no group), group, handler.
+TEST(MainWindowStateTable, RibbonItemsStatusTextAndNoBooksState)
+{
+    struct Row {
+        const char *name, *caption, *hint, *shortcut, *tab, *group, *handler;
+    } const rows[] = {
+        {"ribbonNew", "New", "New Accounting", "", "", "", "Neu1Click"},
+        {"ribbonOpen", "Open", "", "Ctrl+O", "", "", "SpeedButton_Open_Click"},
+        {"ribbonNewPeriod", "New Period", "New Accounting Period", "", "", "", "NeueBuchungsperiode1Click"},
+        {"ribbonBookingEntry", "Booking Entry", "", "Ctrl+E", "tabAccounting", "TRANSACTIONS", "Button_NeueBuchung_Click"},
+        {"ribbonAdvancedEntry", "Advanced Entry", "", "Ctrl+A", "tabAccounting", "TRANSACTIONS", "bAdvancedClick"},
+        {"ribbonTransactions", "Bookings", "", "Ctrl+T", "tabAccounting", "TRANSACTIONS", "sbBuchungClick"},
+        {"ribbonAccountFrame", "Account Frame", "", "", "tabAccounting", "ACCOUNTS", "sbKontenrahmenClick"},
+        {"ribbonAccountSheets", "Account Sheets", "", "Ctrl+S", "tabAccounting", "ACCOUNTS", "sbKontoClick"},
+        {"ribbonAccountBudgets", "Account Budgets", "", "Ctrl+B", "tabAccounting", "ACCOUNTS", "sbBudgetClick"},
+        {"ribbonBalanceSheet", "Balance Sheet", "", "", "tabAccounting", "EVALUATIONS", "sbBilanzClick"},
+        {"ribbonProfit", "Profit", "", "", "tabAccounting", "EVALUATIONS", "sbGuVClick"},
+        {"ribbonMonthComparison", "Monthly Comparison", "", "", "tabAccounting", "EVALUATIONS", "sbKontenAnalyseClick"},
+        {"ribbonBalanceList", "Balance List", "", "", "tabAccounting", "EVALUATIONS", "Saldenliste1Click"},
+        {"ribbonVATTable", "VAT Table", "", "", "tabAccounting", "VAT", "sbMWSTClick"},
+        {"ribbonVATCalculation", "VAT Calculation", "", "", "tabAccounting", "VAT", "mVATCalcClick"},
+        {"ribbonReportDesigner", "Report Designer", "", "Ctrl+D", "tabAccounting", "", "tbReportClick"},
+        {"ribbonCostBookings", "Bookings", "Cost Bookings", "", "tabCostCenter", "COST CENTER TABLES", "KostenbuchungenClick"},
+        {"ribbonCostAdministration", "Administration", "", "", "tabCostCenter", "COST CENTER TABLES", "KostenstellenClick"},
+        {"ribbonCostAccounting", "Cost Center Accounting", "", "", "tabCostCenter", "EVALUATION", "mBABClick"},
+        {"ribbonDebtor", "Vacant Positions", "", "Ctrl+C", "tabDebtorsCreditors", "CUSTOMER", "sbDebitorenClick"},
+        {"ribbonDebtorAdministration", "Administration", "", "", "tabDebtorsCreditors", "CUSTOMER", "Debitorenverwaltung1Click"},
+        {"ribbonCreditor", "Vacant Positions", "", "Ctrl+U", "tabDebtorsCreditors", "SUPPLIER", "sbKreditorenClick"},
+        {"ribbonCreditorAdministration", "Administration", "", "", "tabDebtorsCreditors", "SUPPLIER", "Kreditorenverwaltung1Click"},
+        {"ribbonPaymentTerm", "Payment Term", "", "", "tabDebtorsCreditors", "", "ribbonPaymentTermClick"},
+        {"ribbonExport", "Export", "Export csv", "", "tabSystem", "SYSTEMS", "CSV2Click"},
+        {"ribbonBackup", "Backup", "", "", "tabSystem", "DATA SECURITY", "mBackupClick"},
+        {"ribbonRestore", "Restore", "", "", "tabSystem", "DATA SECURITY", "mRestoreClick"},
+        {"ribbonAccountingSettings", "Accounting", "", "", "tabSystem", "SETTINGS", "Buchhaltung2Click"},
+        {"ribbonSaveSettings", "Save Table Settings", "", "", "tabSystem", "SETTINGS", "abelleneinstellungenspeichern1Click"},
+        {"ribbonHelp", "Help", "", "F1", "tabSystem", "", "KessraplanHilfesystem1Click"},
+        {"ribbonSite", "Internet Site", "", "", "tabSystem", "", "ribbonSiteClick"},
+        {"ribbonAbout", "About", "", "", "tabSystem", "", "About1Click"},
+        {"ribbonBlue", "Default", "", "", "tabSystem", "STYLE", "ribbonBlueClick"},
+        {"ribbonLight", "Light", "", "", "tabSystem", "STYLE", "ribbonLightClick"},
+        {"ribbonDark", "Dark Gray", "", "", "tabSystem", "STYLE", "ribbonDarkClick"},
+        {"ribbonPaymentTargets", "Payment Targets", "", "", "-", "", "Zahlungszieleverwaltung1Click"},
+        {"ribbonImport", "Import", "Import csv", "", "-", "", "CSV1Click"},
+    };
+    MainWindowState form;
+    ASSERT_EQ(form.items().size(), std::size(rows));
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        const Row& r = rows[k];
+        const MainWindowState::Item& i = form.items()[k];
+        const QString hint = QString::fromLatin1(*r.hint ? r.hint : r.caption);
+        EXPECT_EQ(QStringList({i.name, i.caption, i.hint, i.shortcut, i.tab, i.group, i.handler}),
+                  QStringList({r.name, r.caption, hint, r.shortcut, r.tab, r.group, r.handler}))
+            << r.name;
+    }
+
+    EXPECT_EQ(MainWindowState::statusText(),
+              QStringLiteral("Open=Ctrl-O Transactions=Ctrl-T Booking entry=Ctrl-E Advanced Entry=Ctrl-A Account sheets=Ctrl-S "
+                             "Budgets=Ctrl-B Customers=Ctrl-C Suppliers=Ctrl-U Report Designer=Ctrl-D"));
+
+    // DisableRibbon disables New Period and exactly these nine; EnableRibbon undoes exactly that.
+    const QStringList booksOnly = {"ribbonBookingEntry", "ribbonTransactions", "ribbonAccountSheets", "ribbonAccountBudgets",
+                                   "ribbonHelp", "ribbonAdvancedEntry", "ribbonReportDesigner", "ribbonDebtor", "ribbonCreditor"};
+    auto disabled = [&form] {
+        QStringList names;
+        for (const MainWindowState::Item& i : form.items())
+            if (!i.enabled)
+                names << i.name;
+        names.sort();
+        return names;
+    };
+    QStringList expected = booksOnly + QStringList{"ribbonNewPeriod"};
+    expected.sort();
+    form.DisableRibbon();
+    EXPECT_EQ(disabled(), expected);
+    EXPECT_FALSE(form.tabsVisible());
+    form.EnableRibbon();
+    EXPECT_TRUE(disabled().isEmpty());
+    EXPECT_TRUE(form.tabsVisible());
+}
+
 TEST_F(MainFormLogicTest, EntryModeAndRibbonStatesFollowTheBooks)
 {
     form.EnableRibbon();
@@ -115,6 +198,9 @@ TEST_F(MainFormLogicTest, BalanceSheetAndProfitListOnlyTheirColumnsWithABalance)
     EXPECT_FALSE(form.controlVisible(QStringLiteral("cxGridBilanzADBTableView1ZWEITWAEHRUNG_SALDO")));
     EXPECT_FALSE(form.controlVisible(QStringLiteral("cxGridBilanzADBTableView1SUMMEBASISMONAT")));
     EXPECT_TRUE(form.controlVisible(QStringLiteral("cxGridBilanzADBTableView1VORJAHRES_SALDO"), false));
+    EXPECT_EQ(form.controlCaption(QStringLiteral("cxGridBilanzADBTableView1SALDOPM")), QStringLiteral("RESULT"));
+    EXPECT_EQ(form.controlCaption(QStringLiteral("cxGridBilanzADBTableView1VORJAHRES_SALDO")), QStringLiteral("BALANCE LAST YEAR"));
+    EXPECT_TRUE(form.controlCaption(QStringLiteral("cxLabel5"), QStringLiteral("unset")).isEmpty());
 
     app.AktFilterTitle = QStringLiteral("January");
     ASSERT_TRUE(logic.sbGuVClick([&](Query& q) { rows = accountRows(q); }));
@@ -218,6 +304,27 @@ TEST_F(MainFormLogicTest, LayoutsAreStoredPerChartTemplateAndRestoredOnlyWithThe
                 return true;
             });
     }
+    const std::pair<const char*, const char*> table[] = {
+        {"BalanceSheet.ini", "cxGridBilanzADBTableView1"},
+        {"ProfitStatement.ini", "cxGridDBTableView1"},
+        {"Bookings.ini", "dgBuchungenDBTableView1"},
+        {"VAT.ini", "cxGrid2DBTableView1"},
+        {"VATCalc.ini", "gvMCalculation"},
+        {"BookEasy.ini", "BookingStapelEasy.cxGrid1DBTableView1"},
+        {"Booka.ini", "BookingStapel.cxGrid1DBTableView1"},
+        {"Bookb.ini", "BookingStapel.cxGridDBTableView1"},
+        {"Account.ini", "KontoPositionen.cxGrid4DBTableView3"},
+        {"AccountPositions.ini", "KontoPositionen.cxGrid4DBTableView4"},
+        {"D_OP_La.ini", "DebitorenOP.cxGrid2DBTableView1"},
+        {"D_OP_Lb.ini", "DebitorenOP.cxGrid2DBTableView2"},
+        {"C_OP_La.ini", "KreditorenOP.cxGrid2DBTableView1"},
+        {"C_OP_Lb.ini", "KreditorenOP.cxGrid2DBTableView2"},
+    };
+    ASSERT_EQ(GridLayoutTable().size(), std::size(table));
+    for (size_t k = 0; k < std::size(table); ++k) {
+        EXPECT_EQ(GridLayoutTable()[k].storageName, QString::fromLatin1(table[k].first)) << k;
+        EXPECT_EQ(GridLayoutTable()[k].view, QString::fromLatin1(table[k].second)) << k;
+    }
     logic.abelleneinstellungenspeichern1Click();
     EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("The customizations of the tables have been saved!"));
     ASSERT_EQ(GridLayoutTable().size(), 14u);
@@ -233,6 +340,8 @@ TEST_F(MainFormLogicTest, LayoutsAreStoredPerChartTemplateAndRestoredOnlyWithThe
     app.AktBuchhaltung.KontenPlan_ID = 3;
     ASSERT_TRUE(logic.RestoreGridLayouts());
     ASSERT_EQ(restored.size(), 14);
+    for (size_t k = 0; k < std::size(table); ++k)
+        EXPECT_TRUE(restored[int(k)].startsWith(QString::fromLatin1(table[k].first) + " ")) << restored[int(k)].toStdString();
     EXPECT_EQ(restored[0], QStringLiteral("BalanceSheet.ini BalanceSheet.ini3 filter"));
     EXPECT_EQ(restored[1], QStringLiteral("ProfitStatement.ini ProfitStatement.ini3 filter"));
     EXPECT_EQ(restored[2], QStringLiteral("Bookings.ini Bookings.ini3 -"));
@@ -247,6 +356,35 @@ TEST_F(MainFormLogicTest, LayoutsAreStoredPerChartTemplateAndRestoredOnlyWithThe
     EXPECT_TRUE(restored.isEmpty());
     QFile::remove(env.paths.inRoot("Bookings.ini3"));
     EXPECT_FALSE(logic.RestoreGridLayouts());
+}
+
+TEST_F(MainFormLogicTest, WindowCommandsPrepareTheirWindows)
+{
+    MakeSmallBooks(env);
+    AppContext& app = App();
+    EXPECT_EQ(app.dm().DesignerOpenDir, env.paths.dataRoot);
+    EXPECT_EQ(app.dm().DesignerSaveDir, env.paths.dataDir());
+
+    // Account Frame: the chart cache is rebuilt from an unfiltered KONTO, opening list included, before the editor.
+    app.dm().Konto.setFilter(QStringLiteral("Spalten_Nr = 4"));
+    bool editorSawCache = false;
+    logic.sbKontenrahmenClick([&] {
+        editorSawCache = app.cache() && app.cache()->EroeffnungBuilt && app.cache()->FindKonto(1000) != nullptr;
+    });
+    EXPECT_TRUE(editorSawCache);
+
+    // The open-item windows stay shut while the posting engine's window shows.
+    struct Case {
+        bool engineShowing;
+        int shown;
+    } const cases[] = {{true, 0}, {false, 2}};
+    for (const Case& c : cases) {
+        logic.engineShowing = [&c] { return c.engineShowing; };
+        int shown = 0;
+        logic.sbDebitorenClick([&] { ++shown; });
+        logic.sbKreditorenClick([&] { ++shown; });
+        EXPECT_EQ(shown, c.shown) << c.engineShowing;
+    }
 }
 
 TEST_F(MainFormLogicTest, FormCloseFreesTheBooksAndClosesBothConnections)
@@ -355,4 +493,114 @@ TEST(DataModuleStatements, EachDoesWhatItsNameSays)
     while (kat.next())
         liquid << kat.text("Konto_Nr");
     EXPECT_EQ(liquid, (QStringList{"1000", "1020"}));
+}
+
+// The reading statements: the columns each selects (read by name, any case) and its rows.
+TEST(DataModuleStatements, QueriesSelectTheirColumnsAndRows)
+{
+    TestEnv env;
+    MakeSmallBooks(env);
+    AppContext& app = App();
+    app.UniDBConnection1.execScript(QStringLiteral(
+        "UPDATE KONTO SET MwSt_Konto = 'V' WHERE Konto_Nr = 1020;"
+        "UPDATE KONTO SET MwSt_Konto = 'M' WHERE Konto_Nr = 2000;"
+        "UPDATE KONTO SET SummeBasisMonat = 10 WHERE Konto_Nr IN (1000, 4000);"
+        "INSERT INTO BUCHUNG (Buchung_Nr, Beleg_Nr, BelegDatum, Text1, Split) VALUES (7, 'R7', '2026-02-01', 'Sale', 1);"
+        "INSERT INTO KONTOPOSITION (Konto_Nr, Buchung_Nr, Beleg_Nr, BelegDatum, Text1, SHBasis, SH, KostenStelle_ID) VALUES "
+        "(1020, 1, 'V1', '2026-03-01', 'in', 100, 0, NULL), (2000, 2, 'V2', '2026-03-31', 'in', 200, 0, NULL),"
+        "(2000, 3, 'V3', '2026-04-01', 'later', 300, 0, NULL), (1000, 4, 'V4', '2026-03-15', 'no VAT account', 400, 0, NULL),"
+        "(10100, 6, 'P2', '2026-01-02', 'payment', -50, -5, 'R1'), (10100, 5, 'R1', '2026-01-01', 'invoice', 50, 5, NULL),"
+        "(10100, 8, 'R9', '2026-01-03', 'other', 70, 7, NULL);"
+        "INSERT INTO CBUCHUNG (CBuchung_Nr, BelegDatum, Beleg_Nr, OPBeleg_Nr, Text1, SollKonto_Nr, HabenKonto_Nr) VALUES "
+        "(1, '2026-01-01', 'R1', NULL, 'debit side', 10100, 3000), (2, '2026-01-02', 'Z5', 'R1', 'credit side', 1000, 10100),"
+        "(3, '2026-01-03', 'R1', NULL, 'other account', 1000, 3000), (4, '2026-01-04', 'R2', NULL, 'other document', 10100, 3000);"
+        "INSERT INTO KOSTEN_ST (KS_Nr, KS_Name, ST) VALUES (11, 'Workshop', 0), (12, 'Office', 0), (21, 'Product A', 1);"));
+    TDataModule1& dm = app.dm();
+
+    // Column names compare without regard to case; aliases keep their spelling.
+    auto columns = [](const Query& q, bool folded = true) {
+        QStringList names;
+        for (int i = 0; i < q.columnCount(); ++i)
+            names << (folded ? q.columnName(i).toUpper() : q.columnName(i));
+        return names;
+    };
+    auto rows = [](Query q, const QStringList& cols) {
+        QStringList out;
+        while (q.next()) {
+            QStringList v;
+            for (const QString& c : cols)
+                v << q.value(c).toVariant().toString();
+            out << v.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+
+    Query bookings = dm.QryBookingsTable();
+    EXPECT_EQ(columns(bookings), QStringList({"BUCHUNG_NR", "BUCHUNGSDATUM", "TEXT1", "SOLL", "HABEN", "SOLLKONTO_NR",
+                                              "HABENKONTO_NR", "MWST_CODE", "BELEG_NR", "SOLL_SPALTE_NR", "HABEN_SPALTE_NR",
+                                              "MWSTBUCHUNG", "BELEGDATUM", "BASISBETRAG", "SOLLINFO", "HABENINFO", "NETTO",
+                                              "MWST", "SPLIT"}));
+    EXPECT_EQ(rows(std::move(bookings), {"Buchung_Nr", "Beleg_Nr", "Split"}), QStringList{"7|R7|1"});
+
+    Query vat = dm.qryVAT(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    EXPECT_EQ(columns(vat, false), QStringList({"KontoNr", "KontoName", "BelegDatum", "BelegNr", "SHBasis", "Spalten_Nr"}));
+    // Only the VAT accounts, inside the period, the highest account first.
+    EXPECT_EQ(rows(std::move(vat), {"KontoNr", "KontoName", "BelegNr", "SHBasis", "Spalten_Nr"}),
+              (QStringList{"2000|Payables|V2|200|2", "1020|Bank|V1|100|1"}));
+
+    EXPECT_EQ(columns(dm.QryBH()), QStringList({"FIRMA", "BEZEICHNUNG", "BASISWAEHRUNG", "ERFILTERTITLE"}));
+    EXPECT_EQ(rows(dm.QryBH(), {"Firma", "BasisWaehrung"}), QStringList{"Muster AG|CHF"});
+
+    EXPECT_EQ(rows(dm.QryGetDebiKrediCBuchungfromBeleg(10100, "R1"), {"BelegDatum", "OPBeleg_Nr", "Text1", "BasisBetrag", "Betrag"}),
+              (QStringList{"2026-01-01||debit side|0|0", "2026-01-02|R1|credit side|0|0"}));
+    EXPECT_EQ(rows(dm.QryGetDebiKrediKPosFromBeleg(10100, "R1"), {"BelegDatum", "Text1", "SHBasis", "SH", "KostenStelle_ID"}),
+              (QStringList{"2026-01-01|invoice|50|5|", "2026-01-02|payment|-50|-5|R1"}));
+
+    EXPECT_EQ(rows(dm.QryExistKontoPosition(2000), {"Beleg_Nr"}), (QStringList{"V2", "V3"}));
+    EXPECT_TRUE(rows(dm.QryExistKontoPosition(6000), {"Beleg_Nr"}).isEmpty());
+    EXPECT_EQ(rows(dm.QryGetKostenStellen(), {"KS_Nr", "KS_Name"}), (QStringList{"11|Workshop", "12|Office"}));
+    EXPECT_EQ(rows(dm.QryGetKostenTraeger(), {"KS_Nr", "KS_Name"}), QStringList{"21|Product A"});
+
+    // All accounts of columns 1 and 2 (3 and 4), group rows too; the SumBMonat variants only with a period sum.
+    EXPECT_EQ(rows(dm.QryBilanz(), {"Konto_Nr"}), (QStringList{"0", "1000", "1020", "2000", "2800"}));
+    EXPECT_EQ(rows(dm.QryER(), {"Konto_Nr"}), (QStringList{"4000", "6000", "3000"}));
+    EXPECT_EQ(rows(dm.QryBilanzSumBMonat(), {"Konto_Nr"}), QStringList{"1000"});
+    EXPECT_EQ(rows(dm.QryERSumBMonat(), {"Konto_Nr"}), QStringList{"4000"});
+
+    // The table components: their tables, design-time orders and the expense accounts' fixed filter.
+    struct Table {
+        const TableDataset& t;
+        const char* name;
+        const char* order;
+    } const tables[] = {
+        {dm.Konto, "KONTO", ""},
+        {dm.Buchung, "BUCHUNG", "Buchung_Nr"},
+        {dm.BookingPositions, "BOOKINGPOSITIONS", "ID"},
+        {dm.Kontoposition, "KONTOPOSITION", ""},
+        {dm.CBuchung, "CBUCHUNG", "BelegDatum"},
+        {dm.Buchhaltung, "BUCHHALTUNG", ""},
+        {dm.Debitoren, "DEBITOREN", "Debitor_Nr"},
+        {dm.Kreditoren, "KREDITOREN", "Kreditor_Nr"},
+        {dm.DebitorenOP, "DEBITOREN_OP", ""},
+        {dm.KreditorenOP, "KREDITOREN_OP", ""},
+        {dm.Wechselkurs, "WECHSELKURS", ""},
+        {dm.MwSt_Einzelfirma, "Mehrwertsteuer_EFirma", ""},
+        {dm.Buchungstext, "Buchungstext", ""},
+        {dm.KostenBuchung_Positionen, "KOSTENBUCHUNG_POSITIONEN", "KBuchung_Nr"},
+        {dm.Report_Konto, "Konto_Report", ""},
+        {dm.Report_Kontoposition, "KontoPosition_Report", ""},
+        {dm.tableAccount, "KONTO", ""},
+        {dm.tableBudget, "BUDGET", ""},
+        {dm.VATCalc, "VATCALC", ""},
+    };
+    dm.Buchung.IndexFieldNames = QStringLiteral("BelegDatum");
+    dm.Konto.setFilter(QStringLiteral("Spalten_Nr = 1"));
+    dm.resetState();  // as every Open does
+    for (const Table& t : tables) {
+        EXPECT_EQ(t.t.TableName, QString::fromLatin1(t.name));
+        EXPECT_EQ(t.t.IndexFieldNames, QString::fromLatin1(t.order)) << t.name;
+        EXPECT_EQ(t.t.Filtered, &t.t == &dm.tableAccount) << t.name;
+        EXPECT_GE(t.t.count(app.UniDBConnection1), 0) << t.name;  // the table exists
+    }
+    EXPECT_EQ(rows(dm.tableAccount.open(app.UniDBConnection1), {"Konto_Nr"}), (QStringList{"4000", "6000"}));
 }

@@ -3,6 +3,7 @@
 #include "books/ChartCache.h"
 #include "data/AppContext.h"
 #include "data/ContoCollection.h"
+#include "data/DataModule.h"
 #include "data/Db.h"
 #include "ledger/Balances.h"
 #include "ledger/BookingWriter.h"
@@ -268,28 +269,37 @@ TEST_F(PostingEngine, VatBookingsOfSaleAndPurchase)
         const char* net;
         const char* vat;
         std::vector<Row> rows;
+        std::vector<int> gegen;  // Gegenkonto_Nr of each row: the other side of the row's own line
     } cases[] = {
         {"sale against the bank", 1020, 3200, "107.70", "U77", "107.70", "100.00", "7.70",
-         {{1020, 'S', "107.70", "107.70"}, {3200, 'H', "100.00", "100.00"}, {2200, 'H', "7.70", "7.70"}}},
+         {{1020, 'S', "107.70", "107.70"}, {3200, 'H', "100.00", "100.00"}, {2200, 'H', "7.70", "7.70"}},
+         {3200, 1020, 1020}},
         {"sale with a net code", 1020, 3200, "100.00", "U77N", "107.70", "100.00", "7.70",
-         {{1020, 'S', "107.70", "107.70"}, {3200, 'H', "100.00", "100.00"}, {2200, 'H', "7.70", "7.70"}}},
+         {{1020, 'S', "107.70", "107.70"}, {3200, 'H', "100.00", "100.00"}, {2200, 'H', "7.70", "7.70"}},
+         {3200, 1020, 1020}},
         {"net code keeps the VAT to the ten-thousandth", 1020, 3200, "0.75", "U77N", "0.8078", "0.75", "0.0578",
-         {{1020, 'S', "0.8078", "0.8078"}, {3200, 'H', "0.75", "0.75"}, {2200, 'H', "0.0578", "0.0578"}}},
+         {{1020, 'S', "0.8078", "0.8078"}, {3200, 'H', "0.75", "0.75"}, {2200, 'H', "0.0578", "0.0578"}},
+         {3200, 1020, 1020}},
         {"purchase from the bank", 4200, 1020, "107.70", "V77", "107.70", "100.00", "7.70",
-         {{4200, 'S', "100.00", "100.00"}, {1170, 'S', "7.70", "7.70"}, {1020, 'H', "107.70", "-107.70"}}},
+         {{4200, 'S', "100.00", "100.00"}, {1170, 'S', "7.70", "7.70"}, {1020, 'H', "107.70", "-107.70"}},
+         {1020, 1020, 4200}},
         {"investment from the bank", 1500, 1020, "21.05", "V77", "21.05", "19.54", "1.51",
-         {{1500, 'S', "19.54", "19.54"}, {1170, 'S', "1.51", "1.51"}, {1020, 'H', "21.05", "-21.05"}}},
+         {{1500, 'S', "19.54", "19.54"}, {1170, 'S', "1.51", "1.51"}, {1020, 'H', "21.05", "-21.05"}},
+         {1020, 1020, 1500}},
         {"negative sale", 1020, 3200, "-107.70", "U77", "-107.70", "-100.00", "-7.70",
-         {{1020, 'S', "-107.70", "-107.70"}, {3200, 'H', "-100.00", "-100.00"}, {2200, 'H', "-7.70", "-7.70"}}},
+         {{1020, 'S', "-107.70", "-107.70"}, {3200, 'H', "-100.00", "-100.00"}, {2200, 'H', "-7.70", "-7.70"}},
+         {3200, 1020, 1020}},
         // Input tax credited against a receivable: the receivable falls, it is
         // column 1 whatever the line assumed.
         {"bank to receivable", 1020, 1100, "107.70", "V77", "107.70", "100.00", "7.70",
          {{1020, 'S', "100.00", "100.00"}, {1100, 'H', "100.00", "-100.00"}, {1170, 'S', "7.70", "7.70"},
-          {1100, 'H', "7.70", "-7.70"}}},
+          {1100, 'H', "7.70", "-7.70"}},
+         {1100, 1020, 1100, 1170}},
         // A discount-correction code books the VAT part back against the customer.
         {"discount granted", 3800, 10001, "10.77", "SU77", "10.77", "10.00", "0.77",
          {{10001, 'H', "10.77", "-10.77"}, {3800, 'S', "10.00", "-10.00"}, {1100, 'H', "10.00", "-10.00"},
-          {2200, 'S', "0.77", "-0.77"}, {1100, 'H', "0.77", "-0.77"}}},
+          {2200, 'S', "0.77", "-0.77"}, {1100, 'H', "0.77", "-0.77"}},
+         {3800, 10001, 3800, 10001, 2200}},
     };
     int nr = 0;
     for (const Case& c : cases) {
@@ -303,6 +313,18 @@ TEST_F(PostingEngine, VatBookingsOfSaleAndPurchase)
         EXPECT_EQ(j.money(QStringLiteral("MwSt")), m(c.vat));
         EXPECT_EQ(j.text(QStringLiteral("MwSt_Code")), QString::fromUtf8(c.code));
         expectRows(nr, c.rows);
+        Query rows(db(), QStringLiteral(
+            "SELECT Gegenkonto_Nr, MwStID, Konto_Name IS NULL AS personal FROM KONTOPOSITION WHERE Buchung_Nr = :B ORDER BY rowid"));
+        rows.bind(QStringLiteral("B"), nr);
+        std::vector<int> gegen;
+        while (rows.next()) {
+            gegen.push_back(rows.toInt(QStringLiteral("Gegenkonto_Nr")));
+            // The rows of the split carry the code; the partner's own row stands apart.
+            if (!rows.flag(QStringLiteral("personal"))) {
+                EXPECT_EQ(rows.text(QStringLiteral("MwStID")), QString::fromUtf8(c.code));
+            }
+        }
+        EXPECT_EQ(gegen, c.gegen);
     }
     Query ids(db(), QStringLiteral("SELECT DISTINCT MwStID FROM KONTOPOSITION WHERE Buchung_Nr = 1"));
     ASSERT_TRUE(ids.next());
@@ -401,6 +423,140 @@ TEST_F(PostingEngine, ForeignCurrencyMoneyAccountAndPartner)
                    {3200, 'H', "60.00", "60.00"}});
 }
 
+TEST_F(PostingEngine, InitResetsTheEngineAndStopsAtUnreadableVatCodes)
+{
+    TDataModule1& dm = App().dm();
+    auto stale = [&] {
+        engine->cbStammText.Items << QStringLiteral("old text");
+        engine->eOPBeleg_Nr.Enabled = engine->eOPBeleg_Nr.TabStop = true;
+        engine->eFWBetrag.Enabled = true;
+        engine->eFWBetrag.Value = m("3.00");
+        engine->eBasisBetrag.Value = m("4.00");
+        engine->Split = true;
+        engine->SelChange = false;
+        App().OPSelEnabled = true;
+        for (TableDataset* t : {&dm.Buchung, &dm.Konto, &dm.Kontoposition, &dm.DebitorenOP, &dm.KreditorenOP})
+            t->IndexFieldNames = QStringLiteral("Beleg_Nr");
+    };
+    auto expectReset = [&] {
+        EXPECT_TRUE(engine->cbStammText.Items.isEmpty());
+        EXPECT_FALSE(engine->eOPBeleg_Nr.Enabled);
+        EXPECT_FALSE(engine->eOPBeleg_Nr.TabStop);
+        EXPECT_FALSE(engine->eFWBetrag.Enabled);
+        EXPECT_EQ(engine->eFWBetrag.value(), Money());
+        EXPECT_EQ(engine->eBasisBetrag.value(), Money());
+        EXPECT_FALSE(engine->Split);
+        EXPECT_TRUE(engine->SelChange);
+        EXPECT_FALSE(App().OPSelEnabled);
+        // Both pickers hold every list of the chart, the opening-balance accounts included.
+        EXPECT_GE(engine->cbSoll.IndexOf(QStringLiteral("9009 Opening balance suppliers")), 0);
+        EXPECT_GE(engine->cbHaben.IndexOf(QStringLiteral("20001 Lieferant GmbH")), 0);
+        EXPECT_EQ(engine->cbSoll.Items.size(), engine->cbHaben.Items.size());
+    };
+
+    stale();
+    engine->Init();
+    expectReset();
+    EXPECT_GE(engine->cbMwSt.IndexOf(QStringLiteral("U77")), 0);
+    for (TableDataset* t : {&dm.Buchung, &dm.Konto, &dm.Kontoposition, &dm.DebitorenOP, &dm.KreditorenOP})
+        EXPECT_TRUE(t->IndexFieldNames.isEmpty()) << t->TableName.toStdString();
+    EXPECT_TRUE(env->ui.messages.isEmpty());
+
+    // Unreadable VAT codes: the message, and Init ends there.
+    db().execScript(QStringLiteral("ALTER TABLE Mehrwertsteuer_EFirma RENAME TO gone;"));
+    stale();
+    engine->Init();
+    EXPECT_EQ(env->ui.messages, QStringList{QStringLiteral("DB Error!")});
+    expectReset();
+    EXPECT_TRUE(engine->cbMwSt.Items.empty());
+    EXPECT_EQ(dm.Buchung.IndexFieldNames, QStringLiteral("Beleg_Nr"));
+}
+
+TEST_F(PostingEngine, LeavingTheForeignAmountConvertsItAtTheStoredRate)
+{
+    // USD has only the reverse row: 1 USD = 0.9 CHF.
+    db().exec(QStringLiteral("INSERT INTO WECHSELKURS (AusgangsWaehrung, ZielWaehrung, AktuellerWechselkurs) "
+                             "VALUES ('USD', 'CHF', 0.9)"));
+    struct Case {
+        const char* what;
+        int konto;
+        const char* foreign;  // nullptr: the field is empty
+        bool converted;
+        const char* base;     // eBasisBetrag afterwards; it starts at 12.00
+        double kurs;          // rate the booking keeps; 0 = none
+        const char* message;
+    } cases[] = {
+        {"empty field", 1025, nullptr, true, "12.00", 0.0, nullptr},
+        {"zero", 1025, "0", true, "12.00", 0.0, nullptr},
+        {"row from the base currency", 1025, "21.05", true, "42.10", 0.5, nullptr},
+        {"only the reverse row", 1026, "100.00", true, "90.00", 1.0 / 0.9, nullptr},
+        {"rates of zero in both directions", 1027, "10.00", false, "12.00", 0.0, "Exchange rate not found!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env->ui.messages.clear();
+        choose(c.konto, 3200, "", "12.00", c.foreign);
+        if (!c.foreign)
+            engine->eFWBetrag.Value.reset();
+        ASSERT_TRUE(engine->eFWBetrag.Enabled);
+        EXPECT_EQ(engine->eFWBetragExit(), c.converted);
+        EXPECT_EQ(engine->eBasisBetrag.value(), m(c.base));
+        EXPECT_DOUBLE_EQ(engine->AktFWKurs, c.kurs);
+        EXPECT_EQ(env->ui.messages, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
+        engine->cbSoll.setItemIndex(-1);
+    }
+
+    // The reverse rate reaches the journal row as foreign units per base unit.
+    Entry e = entry(1026, 3200, "0");
+    e.FWBetrag = m("100.00");
+    auto r = post(e);
+    ASSERT_TRUE(r.posted) << r.message.toStdString();
+    Query j = journal(r.Buchung_Nr);
+    EXPECT_EQ(j.money(QStringLiteral("BasisBetrag")), m("90.00"));
+    EXPECT_EQ(j.money(QStringLiteral("Betrag")), m("100.00"));
+    EXPECT_EQ(j.text(QStringLiteral("FremdWaehrung")), QStringLiteral("USD"));
+    EXPECT_DOUBLE_EQ(j.real(QStringLiteral("Kurs")), 1.0 / 0.9);
+    expectRows(r.Buchung_Nr, {{1026, 'S', "90.00", "90.00", "100.00", "100.00", "USD"}, {3200, 'H', "90.00", "90.00"}});
+}
+
+TEST_F(PostingEngine, AccountChoiceSetsThePartnerAndCurrencyFlags)
+{
+    struct Case {
+        int soll, haben;  // 0: not chosen
+        bool debitor, debitorImHaben, kreditor, kreditorImSoll;
+        bool sollFW, habenFW, sollKurs, habenKurs;
+        bool opBeleg, foreign;
+        const char* currency;
+    } cases[] = {
+        {1020, 3200, false, false, false, false, false, false, false, false, false, false, ""},
+        {10001, 3200, true, false, false, false, false, false, false, false, false, false, ""},   // CHF is the base
+        {1020, 10001, true, true, false, false, false, false, false, false, true, false, ""},     // customer pays
+        {20001, 1020, false, false, true, true, false, false, false, false, true, false, ""},     // supplier paid
+        {4200, 20001, false, false, true, false, false, false, false, false, false, false, ""},   // supplier invoice
+        {10002, 3200, true, false, false, false, true, false, false, false, false, true, "EUR"},
+        {1025, 10002, true, true, false, false, false, true, true, false, true, true, "EUR"},
+        {6500, 1026, false, false, false, false, false, false, false, true, false, true, "USD"},
+        {20001, 0, false, false, true, true, false, false, false, false, false, false, ""},       // no credit yet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.soll << " / " << c.haben);
+        choose(c.soll, c.haben, "", "0");
+        EXPECT_EQ(engine->DebitorBuchung, c.debitor);
+        EXPECT_EQ(engine->DebitorImHaben, c.debitorImHaben);
+        EXPECT_EQ(engine->KreditorBuchung, c.kreditor);
+        EXPECT_EQ(engine->KreditorImSoll, c.kreditorImSoll);
+        EXPECT_EQ(engine->SollFW, c.sollFW);
+        EXPECT_EQ(engine->HabenFW, c.habenFW);
+        EXPECT_EQ(engine->SollKurs, c.sollKurs);
+        EXPECT_EQ(engine->HabenKurs, c.habenKurs);
+        EXPECT_EQ(engine->eOPBeleg_Nr.Enabled, c.opBeleg);
+        EXPECT_EQ(engine->eOPBeleg_Nr.TabStop, c.opBeleg);
+        EXPECT_EQ(engine->foreignAmountApplies(), c.foreign);
+        EXPECT_EQ(engine->eWaehrung.Text, QString::fromUtf8(c.currency));
+    }
+    EXPECT_TRUE(env->ui.messages.isEmpty());
+}
+
 TEST_F(PostingEngine, EachEntryStartsFromItsOwnAccounts)
 {
     // After a foreign-currency entry a base-currency customer takes its base
@@ -418,6 +574,13 @@ TEST_F(PostingEngine, EachEntryStartsFromItsOwnAccounts)
     EXPECT_EQ(engine->eWaehrung.Text, QStringLiteral("EUR"));
     choose(1020, 10001, "", "0");
     EXPECT_TRUE(engine->eOPBeleg_Nr.Enabled);
+    // A foreign currency on both sides: the credit account's, chosen last.
+    choose(1026, 10002, "", "0");
+    EXPECT_EQ(engine->eWaehrung.Text, QStringLiteral("EUR"));
+    choose(10002, 1026, "", "0");
+    EXPECT_EQ(engine->eWaehrung.Text, QStringLiteral("USD"));
+    choose(1025, 1026, "", "0");  // refused as a pair; the first one's currency stays
+    EXPECT_EQ(engine->eWaehrung.Text, QStringLiteral("EUR"));
 
     auto r = post(entry(10001, 3200, "40.00"));
     ASSERT_TRUE(r.posted);

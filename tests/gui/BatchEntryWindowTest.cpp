@@ -242,4 +242,33 @@ TEST_F(EntryWindowTest, GridLayoutsAreRegistered)
     EXPECT_EQ(advanced.costGrid()->objectName(), QStringLiteral("cxGridDBTableView1"));
 }
 
+
+TEST_F(EntryWindowTest, F5LeavesTheBatchForTheEntryAndF6EntersIt)
+{
+    TBookingStapel w;
+    w.Init();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    DataGrid* grid = child<DataGrid>(w, "cxGrid1DBTableView1");
+    auto* del = child<QPushButton>(w, "bDel");
+    EXPECT_EQ(grid->view()->focusPolicy(), Qt::ClickFocus);  // out of the tab order when shown
+
+    press(child<AccountCombo>(w, "cbSoll"), Qt::Key_F6);
+    EXPECT_EQ(grid->view()->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(del->focusPolicy(), Qt::StrongFocus);
+
+    // F5 from the grid's filter row goes back to the date.
+    auto* filter = grid->findChild<QLineEdit*>(QStringLiteral("filter_Beleg_Nr"));
+    ASSERT_NE(filter, nullptr);
+    filter->setFocus(Qt::OtherFocusReason);
+    press(filter, Qt::Key_F5);
+    EXPECT_TRUE(child<DateEdit>(w, "cxDateEdit1")->hasFocus() ||
+                child<DateEdit>(w, "cxDateEdit1")->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(grid->view()->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(del->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(child<QLabel>(w, "lStatus")->text(),
+              QStringLiteral("Ctrl-r=Recurring Bookings Ctrl-x=Exchange debit and credit accounts F5=Booking entry "
+                             "F6=Summary account F7=Batch  "));
+}
+
 }  // namespace

@@ -69,6 +69,11 @@ TEST_F(GridFixture, ModelKindsDisplayAndHeaderNames)
     EXPECT_EQ(model.index(0, datum).data().toString(), QStringLiteral("15.01.2026"));
     EXPECT_EQ(model.index(0, datum).data(GridRole::Raw).toDate(), QDate(2026, 1, 15));
     EXPECT_FALSE(model.hasChildren(model.index(0, 0)));
+
+    // A code column shows the stored "no value" marker as an empty cell; real codes stay.
+    const std::pair<const char*, const char*> codes[] = {{"e", ""}, {"", ""}, {" ", ""}, {"EUR", "EUR"}, {"E", "E"}, {"UN81", "UN81"}};
+    for (const auto& [stored, shown] : codes)
+        EXPECT_EQ(GridDisplayValue(QString::fromLatin1(stored), ColumnKind::Code).toString(), QString::fromLatin1(shown)) << stored;
 }
 
 TEST_F(GridFixture, SortsMoneyAndDatesByValueNotText)
@@ -225,6 +230,25 @@ TEST_F(GridFixture, MasterDetailChildrenFilterAndCurrentValues)
     // The details sort under their caption row.
     g.sortBy(QStringLiteral("Buchung_Nr"), Qt::DescendingOrder);
     EXPECT_TRUE(g.proxy()->index(0, 0, g.proxy()->index(0, 0)).data(GridRole::IsDetailHeader).toBool());
+
+    // Placed under named master columns, detail cells keep their own names and values
+    // whichever master columns are hidden; details not placed do not show.
+    md.setDetailPlacement({{QStringLiteral("SH"), QStringLiteral("Betrag")}, {QStringLiteral("Konto_Nr"), QStringLiteral("Beleg_Nr")}});
+    EXPECT_EQ(md.columnCount(), 5);
+    const QModelIndex m0 = md.index(0, 0);
+    const int betrag = md.masterColumnIndex(QStringLiteral("Betrag"));
+    const int beleg = md.masterColumnIndex(QStringLiteral("Beleg_Nr"));
+    EXPECT_EQ(md.index(0, betrag, m0).data().toString(), QStringLiteral("Amount"));  // the caption row
+    EXPECT_EQ(md.index(1, betrag, m0).data().toString(), QStringLiteral("1'500.00"));
+    EXPECT_EQ(md.index(1, betrag, m0).data(GridRole::ColumnName).toString(), QStringLiteral("SH"));
+    EXPECT_EQ(md.index(2, beleg, m0).data().toInt(), 1020);
+    EXPECT_FALSE(md.index(1, md.masterColumnIndex(QStringLiteral("Buchung_Nr")), m0).data().isValid());
+    g.setColumnVisible(QStringLiteral("Buchung_Nr"), false);
+    g.expandAll();
+    const QModelIndex filtered = g.proxy()->index(0, 0);
+    g.view()->setCurrentIndex(g.proxy()->index(1, 0, filtered));
+    EXPECT_EQ(g.currentValue(QStringLiteral("Konto_Nr")).toInt(), 6500);
+    EXPECT_EQ(g.currentMoney(QStringLiteral("SH")), Money::fromUnits(900));
 }
 
 TEST_F(GridFixture, GroupedRowsCarrySumsAndFooterCountsRowsOnce)

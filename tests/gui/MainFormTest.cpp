@@ -283,6 +283,38 @@ TEST_F(MainFormTest, BalanceSheetAndProfitPagesShowTheirAccounts)
     EXPECT_TRUE(env.ui.messages.isEmpty());
 }
 
+TEST_F(MainFormTest, JournalShowsNewestFirstWithTheLinesOfComposedBookings)
+{
+    openBooks();
+    App().UniDBConnection1.execScript(
+        "INSERT INTO BUCHUNG (Buchung_Nr, BelegDatum, Beleg_Nr, Text1, SollKonto_Nr, HabenKonto_Nr, Haben, BasisBetrag, Split) VALUES "
+        "(1, '2026-01-05', 'R1', 'Sale', 1000, 3000, 'Sales', 1000000, 0), (3, '2026-01-07', 'R3', 'Composed', 0, 1000, 'Cash', 300000, 1),"
+        "(2, '2026-01-06', 'R2', 'Rent', 6000, 1000, 'Cash', 200000, 0);"
+        "INSERT INTO BOOKINGPOSITIONS (Booking_Nr, GegenKonto_Nr, GegenKonto, Text, BasisBetrag) VALUES "
+        "(3, 4000, 'Material', 'line a', 100000), (3, 6000, 'Rent', 'line b', 200000);");
+    action("ribbonTransactions")->trigger();
+    DataGrid* g = form->dgBuchungen;
+    ASSERT_EQ(page(), QStringLiteral("TopBuchungen"));
+    EXPECT_EQ(g->sortColumn(), QStringLiteral("Buchung_Nr"));
+    EXPECT_EQ(g->sortOrder(), Qt::DescendingOrder);
+    EXPECT_EQ((QStringList{g->value(0, "Buchung_Nr").toString(), g->value(1, "Buchung_Nr").toString(), g->value(2, "Buchung_Nr").toString()}),
+              (QStringList{"3", "2", "1"}));
+    EXPECT_EQ(g->currentValue("Buchung_Nr").toInt(), 3);  // the newest booking has the focus
+    // The stored "no currency" marker shows as an empty cell.
+    const QModelIndex first = g->proxy()->index(0, 0);
+    EXPECT_TRUE(first.siblingAtColumn(g->columnIndex("FremdWaehrung")).data().toString().isEmpty());
+
+    // The composed booking's lines show their text and amount under the journal's visible columns.
+    g->expandAll();
+    ASSERT_EQ(g->proxy()->rowCount(first), 3);  // caption row and two lines
+    const QModelIndex line = g->proxy()->index(1, 0, first);
+    for (const char* column : {"Text1", "BasisBetrag", "SollKonto_Nr"})
+        EXPECT_FALSE(g->view()->isColumnHidden(g->columnIndex(column))) << column;
+    EXPECT_EQ(line.siblingAtColumn(g->columnIndex("Text1")).data().toString(), QStringLiteral("line a"));
+    EXPECT_EQ(line.siblingAtColumn(g->columnIndex("BasisBetrag")).data().toString(), QStringLiteral("10.00"));
+    EXPECT_EQ(line.siblingAtColumn(g->columnIndex("SollKonto_Nr")).data().toInt(), 4000);
+}
+
 TEST_F(MainFormTest, DatabaseErrorsAreShownAndTheWindowGoesOn)
 {
     openBooks();
@@ -372,6 +404,19 @@ TEST_F(MainFormTest, ClosingShutsTheBooksAndEndsThroughTheHook)
     EXPECT_FALSE(App().UniDBConnection2.isOpen());
     EXPECT_EQ(App().DataModule1, nullptr);
     EXPECT_EQ(App().ContoCollection, nullptr);
+}
+
+TEST_F(MainFormTest, FirstShowingMakesTheEntryWindowsOpenItemControlsVisible)
+{
+    TBookingStapelEasy easy(form.get());
+    for (QWidget* w : std::initializer_list<QWidget*>{easy.labelVP, easy.eOPBeleg_Nr, easy.bSplitBooking})
+        w->setVisible(false);
+    Windows().BookingStapelEasy = &easy;
+    TForm1 second(App());
+    second.show();
+    for (QWidget* w : std::initializer_list<QWidget*>{easy.labelVP, easy.eOPBeleg_Nr, easy.bSplitBooking})
+        EXPECT_TRUE(w->isVisibleTo(&easy)) << w->objectName().toStdString();
+    Windows().BookingStapelEasy = nullptr;
 }
 
 TEST_F(MainFormTest, CtrlEOpensTheStandardEntryWindowOverTheJournal)
