@@ -3,6 +3,7 @@
 #include "data/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
+#include "ledger/SignRule.h"
 #include "platform/Ui.h"
 
 namespace {
@@ -12,9 +13,7 @@ const QString kDbError = QStringLiteral("DB Error!");
 QString vatCodeOrNone(const Query& q)
 {
     const QString v = q.text(QStringLiteral("MwSt_Satz"));
-    if (v.isEmpty() || v == QLatin1String("e") || v == QLatin1String(" "))
-        return QStringLiteral("e");
-    return v;
+    return IsNoValue(v) ? QStringLiteral("e") : v;
 }
 
 KontoPtr generalAccount(const Query& q, bool withKostenVerteilung)

@@ -45,10 +45,6 @@ int ColumnOf(const TContoCollection* chart, int Konto_Nr, int fallback)
 
 }  // namespace SignRule
 
-bool IsNoValue(const QString& text)
-{
-    return text.isEmpty() || text == QLatin1String("e") || text == QLatin1String(" ");
-}
 
 bool IsForeignCurrency(const QString& currency, const QString& baseCurrency)
 {

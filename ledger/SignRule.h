@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Money.h"
+#include "data/NoValue.h"
 
 #include <QString>
 #include <optional>
@@ -29,9 +30,6 @@ int ColumnOf(const TContoCollection* chart, int Konto_Nr, int fallback);
 
 }  // namespace SignRule
 
-// "e", empty, a single blank and NULL all mean "no value" for currencies, VAT
-// codes, revaluation markers and names.
-bool IsNoValue(const QString& text);
 
 // A currency that is set and differs from the base currency.
 bool IsForeignCurrency(const QString& currency, const QString& baseCurrency);

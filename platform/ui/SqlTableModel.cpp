@@ -1,5 +1,7 @@
 #include "platform/ui/SqlTableModel.h"
 
+#include "data/NoValue.h"
+
 #include "platform/ui/Formats.h"
 
 #include <QFont>
@@ -108,7 +110,7 @@ QVariant GridDisplayValue(const QVariant& raw, ColumnKind kind)
         return {};
     case ColumnKind::Code: {
         const QString t = raw.toString();
-        if (t.trimmed().isEmpty() || t == QLatin1String("e"))
+        if (IsNoValue(t.trimmed()))
             return {};
         break;
     }
