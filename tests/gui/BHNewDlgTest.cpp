@@ -3,6 +3,7 @@
 #include "data/AppContext.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/Skin.h"
+#include "support/Controls.h"
 #include "support/TestBooks.h"
 
 #include <QApplication>
@@ -16,14 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-template <class W>
-W* child(QObject* dlg, const char* name)
-{
-    W* w = dlg->findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
 QString buddyCaption(QObject* dlg, QWidget* control)
 {
     for (QLabel* l : dlg->findChildren<QLabel*>())

@@ -9,6 +9,7 @@
 #include "platform/ui/Ribbon.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "support/Controls.h"
 #include "support/TestBooks.h"
 
 #include <QAction>
@@ -26,14 +27,6 @@
 // through the ribbon, one booking typed into the standard entry window, a
 // refusal, and the unposted batch still there after the books are opened again.
 namespace {
-
-template <class W>
-W* child(QWidget* parent, const char* name)
-{
-    W* w = parent->findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
 
 // The picker item a user scrolls to: the account whose reference starts with its number.
 int itemStartingWith(const AccountCombo* combo, const QString& prefix)
