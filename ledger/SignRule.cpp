@@ -46,6 +46,9 @@ int ColumnOf(const TContoCollection* chart, int Konto_Nr, int fallback)
 }  // namespace SignRule
 
 
+bool IsCustomerAccount(const TKonto* k) { return k && k->PS == QLatin1String("D"); }
+bool IsSupplierAccount(const TKonto* k) { return k && k->PS == QLatin1String("K"); }
+
 bool IsForeignCurrency(const QString& currency, const QString& baseCurrency)
 {
     return !IsNoValue(currency) && currency != baseCurrency;

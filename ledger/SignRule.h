@@ -31,6 +31,9 @@ int ColumnOf(const TContoCollection* chart, int Konto_Nr, int fallback);
 }  // namespace SignRule
 
 
+// Customer ("D") and supplier ("K") accounts of the chart cache.
+bool IsCustomerAccount(const TKonto* k);
+bool IsSupplierAccount(const TKonto* k);
 // A currency that is set and differs from the base currency.
 bool IsForeignCurrency(const QString& currency, const QString& baseCurrency);
 // A customer or supplier account whose currency is set and differs from the

@@ -18,8 +18,8 @@ const QString kVatCodeNotFound = QStringLiteral("VAT code not found!");
 const QString kNoTaxAccount = QStringLiteral("The VAT code has no tax account for this booking!");
 const QString kNegativePercentage = QStringLiteral("The VAT code has a negative percentage!");
 
-bool isCustomer(const KontoPtr& k) { return k && k->PS == QLatin1String("D"); }
-bool isSupplier(const KontoPtr& k) { return k && k->PS == QLatin1String("K"); }
+bool isCustomer(const KontoPtr& k) { return IsCustomerAccount(k.get()); }
+bool isSupplier(const KontoPtr& k) { return IsSupplierAccount(k.get()); }
 bool isPartner(const KontoPtr& k) { return isCustomer(k) || isSupplier(k); }
 
 bool noVatCode(const QString& text) { return text == QLatin1String("0") || IsNoValue(text); }

@@ -2,6 +2,7 @@
 
 #include "data/ContoCollection.h"
 #include "data/Money.h"
+#include "ledger/SignRule.h"
 #include "ledger/VatCode.h"
 
 #include <QDate>
@@ -247,8 +248,8 @@ public:
     static bool IsForeignCurrency(const QString& currency, const QString& base);
     // A general account kept in a foreign currency (Kurs_Konto "Aktiv" or "Passiv").
     static bool IsForeignMoneyAccount(const TKonto* k);
-    static bool IsCustomer(const TKonto* k) { return k && k->PS == QLatin1String("D"); }
-    static bool IsSupplier(const TKonto* k) { return k && k->PS == QLatin1String("K"); }
+    static bool IsCustomer(const TKonto* k) { return IsCustomerAccount(k); }
+    static bool IsSupplier(const TKonto* k) { return IsSupplierAccount(k); }
     static bool IsPartner(const TKonto* k) { return IsCustomer(k) || IsSupplier(k); }
 
 signals:
