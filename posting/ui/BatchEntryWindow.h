@@ -1,10 +1,12 @@
 #pragma once
 
 #include "posting/BatchEntry.h"
+#include "posting/BatchPosting.h"
 
 #include <QColor>
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class AccountCombo;
 class DataGrid;
@@ -23,6 +25,7 @@ class QStatusBar;
 class QVBoxLayout;
 class SqlTableModel;
 class SplitColumnStyle;
+class TBuchungsErfassung;
 
 // What both booking entry windows have in common: the entry fields over one
 // BatchEntry model, the batch grid on CBUCHUNG, Save and Reset, the keys and
@@ -38,6 +41,14 @@ public:
 
     // The main window whose entry commands the window enables again when it closes.
     void setMainWindowState(MainWindowState* state) { mainWindow_ = state; }
+
+    // The posting engine the batch is replayed through; until one is set the
+    // window makes its own.
+    void setPostingEngine(TBuchungsErfassung* engine) { engine_ = engine; }
+    // Shows the main window's pages afresh after a posting.
+    void setMainWindowRefresh(std::function<void()> refresh) { refreshMainWindow_ = std::move(refresh); }
+    // Posts the whole batch: after every Save in direct mode, and "Book batch".
+    BatchPosting::Result bBookingOutClick();
 
     // Resets the entry and reloads the lists; called before every show.
     void Init();
@@ -82,6 +93,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // What the window does once a posting is done; clears the entry.
+    virtual void afterPosting();
+
     // Model to widgets; safe to call at any time.
     virtual void refresh();
     // A key the window sees before its controls; true when handled.
@@ -112,6 +126,9 @@ private:
 
     BatchEntry entry_;
     MainWindowState* mainWindow_ = nullptr;
+    TBuchungsErfassung* engine_ = nullptr;
+    std::unique_ptr<TBuchungsErfassung> ownEngine_;
+    std::function<void()> refreshMainWindow_;
     SqlTableModel* batchModel_ = nullptr;
     SplitColumnStyle* splitStyle_ = nullptr;
     int sollRevision_ = -1;
