@@ -43,6 +43,9 @@ void CreateWholeRunWindows(AppContext& app, TForm1& form)
     w.BookingStapel = new TBookingStapel(&form);
     w.BookingStapel->setMainWindowState(&form.state());
     w.BuchungsErfassung = new TBuchungsErfassung(app);
+    // Both entry windows post through the one engine.
+    w.BookingStapelEasy->setPostingEngine(w.BuchungsErfassung);
+    w.BookingStapel->setPostingEngine(w.BuchungsErfassung);
     // DebitorenOP, KreditorenOP, SplitBuchung, KostenBuchungsErfassung, KontoPositionen, KontoSet.
 }
 }  // namespace
