@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/Db.h"
+
+#include <QStringList>
+#include <vector>
+
+// The rows of one table as a run wrote them, to insert again with plain
+// prepared statements as the baseline of a benchmark.
+struct TableRows {
+    QStringList columns;
+    std::vector<std::vector<SqlValue>> rows;
+};
+
+inline TableRows CaptureRows(Connection& db, const QString& table)
+{
+    TableRows t;
+    Query q(db, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY rowid"));
+    bool first = true;
+    while (q.next()) {
+        if (first) {
+            for (int i = 0; i < q.columnCount(); ++i)
+                t.columns << q.columnName(i);
+            first = false;
+        }
+        std::vector<SqlValue> row;
+        row.reserve(t.columns.size());
+        for (int i = 0; i < q.columnCount(); ++i)
+            row.push_back(q.value(i));
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+inline void InsertRows(Connection& db, const QString& table, const TableRows& t)
+{
+    QStringList params;
+    for (int i = 0; i < t.columns.size(); ++i)
+        params << QStringLiteral("?");
+    Query q(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(table, t.columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+    for (const auto& row : t.rows) {
+        for (int i = 0; i < int(row.size()); ++i)
+            q.bind(i + 1, row[i]);
+        q.exec();
+    }
+}
