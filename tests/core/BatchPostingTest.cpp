@@ -123,6 +123,33 @@ TEST_F(BatchPostingTest, ReplaysEveryRowInDateOrderAndRecomputesTheBalances)
     EXPECT_EQ(money(QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = 1020")), chf(70));
 }
 
+// Records what the engine holds when it reaches the open-item step of each entry.
+class DiscountProbe : public OpenItemHook {
+public:
+    QStringList seen;
+    Decision beforeJournal(TBuchungsErfassung& engine, Path) override
+    {
+        seen << engine.eBeleg_Nr.Text + (engine.StateDiscount ? QStringLiteral(":discount") : QStringLiteral(":none")) +
+                    QStringLiteral(":") + engine.eOPBeleg_Nr.Text;
+        return {};
+    }
+};
+
+TEST_F(BatchPostingTest, EachRowCarriesItsOwnDiscountChoiceAndOpenItemNumber)
+{
+    add({.soll = 1020, .haben = 10100, .Beleg_Nr = QStringLiteral("P-1"), .OPBeleg_Nr = QStringLiteral("R-1"),
+         .habenPS = QStringLiteral("D")});
+    add({.soll = 1020, .haben = 10100, .Beleg_Nr = QStringLiteral("P-2"), .habenPS = QStringLiteral("D")});
+    add({.soll = 1020, .haben = 10100, .Beleg_Nr = QStringLiteral("P-3"), .OPBeleg_Nr = QStringLiteral("R-2"),
+         .habenPS = QStringLiteral("D")});
+    db().exec(QStringLiteral("UPDATE CBUCHUNG SET NoDiscount = 1 WHERE Beleg_Nr = 'P-1'"));
+    DiscountProbe probe;
+    TBuchungsErfassung engine(App(), &probe);
+    BatchPosting(App(), engine).bBookingOutClick({});
+    // No row inherits the choice or the item number of the row before.
+    EXPECT_EQ(probe.seen, (QStringList{"P-1:none:R-1", "P-2:discount:", "P-3:discount:R-2"}));
+}
+
 TEST_F(BatchPostingTest, ARefusedRowStaysInTheBatchWithItsMessageAndTheOthersPost)
 {
     add({.Beleg_Nr = QStringLiteral("R-1")});
@@ -315,6 +342,43 @@ TEST_F(BatchPostingTest, ComposedCustomerInvoiceMergesThePartnersOpenItemsOnly)
     EXPECT_EQ(s.text(QStringLiteral("Text1")), QStringLiteral("Split-Buchung"));
     EXPECT_FALSE(s.next());
     EXPECT_EQ(money(QStringLiteral("SELECT sum(HabenBasis) FROM KONTOPOSITION WHERE Beleg_Nr = 'F-1'")), chf(161.55));
+}
+
+TEST_F(BatchPostingTest, ComposedSupplierInvoiceMergesIntoOneItemAndOneCreditRowEach)
+{
+    db().exec(QStringLiteral("UPDATE KREDITOREN SET SKONTOSATZ = 3, SKONTOTAGE = 20 WHERE Kreditor_Nr = 20100"));
+    LoadInCS(App());
+    for (double a : {200.0, 100.0})
+        add({.soll = 6000, .haben = 20100, .Beleg_Nr = QStringLiteral("E-1"), .amount = a, .split = true,
+             .habenPS = QStringLiteral("K")});
+    registerDocument(QStringLiteral("E-1"), 20100, QStringLiteral("K"), 2, QStringLiteral("H"));
+    db().exec(QStringLiteral(
+        "INSERT INTO KREDITOREN_OP (Kreditor_Nr, Beleg, BelegDatum, OffenerBetrag, OffenerBasisBetrag, MwSt_Konto_Nr, "
+        " MwStKonto_Name, MwSt_Prozent) VALUES (20100, 'E-1', '2026-03-05', 2000000, 2000000, 1170, 'Input tax', 8.1),"
+        " (20100, 'E-1', '2026-03-05', 1000000, 1000000, 1170, 'Input tax', 8.1)"));
+
+    ASSERT_EQ(post(EntryVariant::Advanced).posted, 2);
+    Query op(db(), QStringLiteral("SELECT * FROM KREDITOREN_OP"));
+    ASSERT_TRUE(op.next());
+    EXPECT_EQ(op.money(QStringLiteral("OffenerBetrag")), chf(300));
+    EXPECT_EQ(op.date(QStringLiteral("SkontoDatum")), QDate(2026, 3, 25));
+    // 3 % of 200.00 is 6.00, with 8.1 % VAT in it: 0.4496; of 100.00: 0.2248.
+    EXPECT_EQ(op.money(QStringLiteral("SkontoBetrag1")), chf(0.4496));
+    EXPECT_EQ(op.money(QStringLiteral("SkontoBetrag2")), chf(0.2248));
+    EXPECT_EQ(op.toInt(QStringLiteral("MwSt_Nr3")), 0);
+    EXPECT_FALSE(op.next());
+    for (int konto : {20100, 2000}) {
+        SCOPED_TRACE(konto);
+        Query k(db(), QStringLiteral("SELECT * FROM KONTOPOSITION WHERE Beleg_Nr = 'E-1' AND Konto_Nr = :K"));
+        k.bind(QStringLiteral("K"), konto);
+        ASSERT_TRUE(k.next());
+        EXPECT_EQ(k.money(QStringLiteral("HabenBasis")), chf(300));
+        EXPECT_EQ(k.money(QStringLiteral("SHBasis")), chf(300));
+        EXPECT_EQ(k.money(QStringLiteral("SollBasis")), Money());
+        EXPECT_FALSE(k.next());
+    }
+    EXPECT_EQ(text(QStringLiteral("SELECT Text1 FROM BUCHUNG WHERE Beleg_Nr = 'E-1'")), QStringLiteral("Split-Buchung"));
+    EXPECT_EQ(count(QStringLiteral("SELECT HabenKonto_Nr FROM BUCHUNG WHERE Beleg_Nr = 'E-1'")), 20100);
 }
 
 }  // namespace
