@@ -4,7 +4,7 @@
 // UpdateSaldos over the ledger of 100,000 bookings. Fresh books from the real
 // template for every run.
 
-#include "bench/TableRows.h"
+#include "bench/BenchSupport.h"
 #include "books/ChartCache.h"
 #include "data/AppContext.h"
 #include "data/Db.h"
@@ -28,16 +28,6 @@ struct PostedRows {
 
 std::map<int, PostedRows> g_posted;       // per batch size, captured after the first posting
 std::map<int, double> g_batchPerSecond;   // batch rows per second through bBookingOutClick
-
-struct Books {
-    Books()
-    {
-        env = std::make_unique<TestEnv>();
-        env->createBooks(QStringLiteral("BatchBench"));
-        LoadInEroeffnungList(App());
-    }
-    std::unique_ptr<TestEnv> env;
-};
 
 // n batch rows as the entry windows store them: half sales with VAT, half expenses.
 void fillBatch(int n)
@@ -65,7 +55,7 @@ void BM_BookBatch(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         {
-            Books books;
+            BenchBooks books(QStringLiteral("BatchBench"));
             fillBatch(n);
             TBuchungsErfassung engine(App());
             BatchPosting posting(App(), engine);
@@ -86,27 +76,35 @@ void BM_BookBatch(benchmark::State& state)
     state.counters["rows_per_second"] = g_batchPerSecond[n];
 }
 
+// The rows BM_BookBatch wrote for n, or nothing (the benchmark is skipped) when it has not run.
+const PostedRows* postedRows(benchmark::State& state, int n)
+{
+    auto it = g_posted.find(n);
+    if (it != g_posted.end())
+        return &it->second;
+    state.SkipWithError("runs after BM_BookBatch of the same size");
+    for (auto _ : state) {
+    }
+    return nullptr;
+}
+
 void BM_BookBatchRawInserts(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    auto rows = g_posted.find(n);
-    if (rows == g_posted.end()) {
-        state.SkipWithError("runs after BM_BookBatch of the same size");
-        for (auto _ : state) {
-        }
+    const PostedRows* rows = postedRows(state, n);
+    if (!rows)
         return;
-    }
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
-            Books books;
+            BenchBooks books(QStringLiteral("BatchBench"));
             Connection& db = App().UniDBConnection1;
             state.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();
             Transaction tx(db);
-            InsertRows(db, QStringLiteral("BUCHUNG"), rows->second.journal);
-            InsertRows(db, QStringLiteral("KONTOPOSITION"), rows->second.ledger);
+            InsertRows(db, QStringLiteral("BUCHUNG"), rows->journal);
+            InsertRows(db, QStringLiteral("KONTOPOSITION"), rows->ledger);
             tx.commit();
             total += seconds(start);
             state.PauseTiming();
@@ -121,19 +119,15 @@ void BM_BookBatchRawInserts(benchmark::State& state)
 void BM_UpdateSaldos(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    auto rows = g_posted.find(n);
-    if (rows == g_posted.end()) {
-        state.SkipWithError("runs after BM_BookBatch of the same size");
-        for (auto _ : state) {
-        }
+    const PostedRows* rows = postedRows(state, n);
+    if (!rows)
         return;
-    }
-    Books books;
+    BenchBooks books(QStringLiteral("BatchBench"));
     Connection& db = App().UniDBConnection1;
     {
         Transaction tx(db);
-        InsertRows(db, QStringLiteral("BUCHUNG"), rows->second.journal);
-        InsertRows(db, QStringLiteral("KONTOPOSITION"), rows->second.ledger);
+        InsertRows(db, QStringLiteral("BUCHUNG"), rows->journal);
+        InsertRows(db, QStringLiteral("KONTOPOSITION"), rows->ledger);
         tx.commit();
     }
     for (auto _ : state)

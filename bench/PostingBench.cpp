@@ -2,11 +2,11 @@
 // ledger rows with plain prepared statements. Both run in one transaction on
 // fresh books built from the real template.
 
+#include "bench/BenchSupport.h"
 #include "books/ChartCache.h"
 #include "data/AppContext.h"
 #include "data/Db.h"
 #include "posting/BuchungsErfassung.h"
-#include "bench/TableRows.h"
 #include "support/TestBooks.h"
 
 #include <benchmark/benchmark.h>
@@ -50,16 +50,6 @@ TBuchungsErfassung::Entry entryFor(int i)
     return e;
 }
 
-struct Books {
-    Books()
-    {
-        env = std::make_unique<TestEnv>();
-        env->createBooks(QStringLiteral("Bench"));
-        LoadInEroeffnungList(App());
-    }
-    std::unique_ptr<TestEnv> env;
-};
-
 // Posts n bookings through the engine in one transaction; returns the seconds taken.
 double postThroughEngine(int n)
 {
@@ -83,7 +73,7 @@ const BatchRows& rowsFor(int n)
     auto it = g_rows.find(n);
     if (it != g_rows.end())
         return it->second;
-    Books books;
+    BenchBooks books(QStringLiteral("Bench"));
     postThroughEngine(n);
     BatchRows r{CaptureRows(App().UniDBConnection1, QStringLiteral("BUCHUNG")),
                 CaptureRows(App().UniDBConnection1, QStringLiteral("KONTOPOSITION"))};
@@ -97,7 +87,7 @@ void BM_PostThroughEngine(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         {
-            Books books;
+            BenchBooks books(QStringLiteral("Bench"));
             state.ResumeTiming();
             seconds += postThroughEngine(n);
             state.PauseTiming();
@@ -120,7 +110,7 @@ void BM_PlainInserts(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         {
-            Books books;
+            BenchBooks books(QStringLiteral("Bench"));
             Connection& db = App().UniDBConnection1;
             state.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();

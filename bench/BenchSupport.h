@@ -1,9 +1,24 @@
 #pragma once
 
+#include "books/ChartCache.h"
+#include "data/AppContext.h"
 #include "data/Db.h"
+#include "support/TestBooks.h"
 
 #include <QStringList>
+#include <memory>
 #include <vector>
+
+// Fresh books of chart 1 from the real template, open for the run of one benchmark.
+struct BenchBooks {
+    explicit BenchBooks(const QString& name)
+    {
+        env = std::make_unique<TestEnv>();
+        env->createBooks(name);
+        LoadInEroeffnungList(App());
+    }
+    std::unique_ptr<TestEnv> env;
+};
 
 // The rows of one table as a run wrote them, to insert again with plain
 // prepared statements as the baseline of a benchmark.
