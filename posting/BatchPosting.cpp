@@ -119,6 +119,16 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
     engine_.Init();
     engine_.FormShow();
     engine_.SelChange = false;
+    // However the run ends, the engine is closed and the import flag down again.
+    struct Closing {
+        AppContext& app;
+        TBuchungsErfassung& engine;
+        ~Closing()
+        {
+            app.ImportMode = false;
+            engine.FormClose();
+        }
+    } closing{app_, engine_};
 
     std::exception_ptr failure;
     {
@@ -128,7 +138,7 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
         cleanRegister(o);
 
         std::vector<ComposedDocument> docs = ComposedDocument::readAll(db);
-        Documents progress;
+        Documents documents;
         {
             Query count(db, QStringLiteral("SELECT count(*) AS N FROM CBUCHUNG WHERE Beleg_Nr = :B AND Split = 1"));
             for (const ComposedDocument& doc : docs) {
@@ -136,13 +146,13 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
                 count.reset();
                 count.bind(QStringLiteral("B"), D);
                 count.next();
-                progress.remaining[D] = count.toInt(QStringLiteral("N"));
+                documents.remaining[D] = count.toInt(QStringLiteral("N"));
             }
         }
 
         app_.ImportMode = true;
         try {
-            replay(o, result, progress);
+            replay(o, result, documents);
         } catch (const std::exception&) {
             failure = std::current_exception();
         }
@@ -156,7 +166,7 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
             for (const ComposedDocument& doc : docs) {
                 const QString D = documentNumber(o, doc.Beleg);
                 // A document the run did not reach keeps its register row for the next posting.
-                if (progress.remaining[D] > 0 && !progress.started[D])
+                if (documents.remaining[D] > 0 && !documents.started[D])
                     continue;
                 consolidation.consolidate(doc, D);
                 delDoc.reset();
@@ -171,7 +181,6 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
         }
         tx.commit();
     }
-    engine_.FormClose();
 
     result.left = batchSize(app_);
     if (o.refreshMainWindow)
