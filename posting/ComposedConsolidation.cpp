@@ -34,16 +34,15 @@ Money negate(Money a)
 
 // The item table of one kind of partner and the columns that differ between them.
 struct ItemTable {
-    QString table;
-    QString sequence;
+    QString table;  // also its key sequence's name
     QString partner;
     QString discountColumn;  // family of the VAT parts' discount columns
 };
 
-const ItemTable kCustomerItems{QStringLiteral("DEBITOREN_OP"), QStringLiteral("DEBITOREN_OP"),
-                               QStringLiteral("Debitor_Nr"), QStringLiteral("SkontoBasisBetrag")};
-const ItemTable kSupplierItems{QStringLiteral("KREDITOREN_OP"), QStringLiteral("KREDITOREN_OP"),
-                               QStringLiteral("Kreditor_Nr"), QStringLiteral("SkontoBetrag")};
+const ItemTable kCustomerItems{QStringLiteral("DEBITOREN_OP"), QStringLiteral("Debitor_Nr"),
+                               QStringLiteral("SkontoBasisBetrag")};
+const ItemTable kSupplierItems{QStringLiteral("KREDITOREN_OP"), QStringLiteral("Kreditor_Nr"),
+                               QStringLiteral("SkontoBetrag")};
 }  // namespace
 
 std::vector<ComposedDocument> ComposedDocument::readAll(Connection& db)
@@ -102,7 +101,6 @@ std::vector<TSBooking> ComposedConsolidation::readLines(const QString& D)
 
 bool ComposedConsolidation::consolidate(const ComposedDocument& doc, const QString& D)
 {
-    parts_ = {};
     std::vector<TSBooking> lines = readLines(D);
     if (lines.size() < 2)
         return false;
@@ -300,19 +298,20 @@ std::optional<Money> ComposedConsolidation::mergeOpenItems(const ComposedDocumen
         return q;
     };
 
-    // The VAT share of the partner's cash discount on each item, to 0.0001.
+    // The VAT share of the partner's cash discount on each item, to 0.0001; an item holds six at most.
+    std::array<TS_OPMerged, 6> parts{};
     {
         Query q = bound(Query(db, QStringLiteral("SELECT OffenerBasisBetrag, MwSt_Konto_Nr, MwStKonto_Name, MwSt_Prozent") +
                                       where + QStringLiteral(" ORDER BY OP_Nr")));
         size_t filled = 0;
-        while (filled < parts_.size() && q.next()) {
+        while (filled < parts.size() && q.next()) {
             const double P = q.real(QStringLiteral("MwSt_Prozent"));
             if (P == 0.0)
                 continue;
             const Money discount = Vat::CalculateMwStausNettoBetrag(q.money(QStringLiteral("OffenerBasisBetrag")), R);
-            parts_[filled].MwStKonto_Nr = q.toInt(QStringLiteral("MwSt_Konto_Nr"));
-            parts_[filled].MwStKonto_Name = q.text(QStringLiteral("MwStKonto_Name"));
-            parts_[filled].MwSt_Value = Vat::CalculateMwStBetrag(discount, Vat::PercentAsMoney(P));
+            parts[filled].MwStKonto_Nr = q.toInt(QStringLiteral("MwSt_Konto_Nr"));
+            parts[filled].MwStKonto_Name = q.text(QStringLiteral("MwStKonto_Name"));
+            parts[filled].MwSt_Value = Vat::CalculateMwStBetrag(discount, Vat::PercentAsMoney(P));
             ++filled;
         }
     }
@@ -336,7 +335,7 @@ std::optional<Money> ComposedConsolidation::mergeOpenItems(const ComposedDocumen
     if (file.open(QIODevice::ReadOnly))
         icon = file.readAll();
 
-    RowValues v{{QStringLiteral("OP_Nr"), GetNextID(db, t.sequence)},
+    RowValues v{{QStringLiteral("OP_Nr"), GetNextID(db, t.table)},
                 {QStringLiteral("BelegDatum"), belegDatum},
                 {QStringLiteral("OffenerBetrag"), open},
                 {QStringLiteral("OffenerBasisBetrag"), openBase},
@@ -350,12 +349,12 @@ std::optional<Money> ComposedConsolidation::mergeOpenItems(const ComposedDocumen
                  belegDatum.isValid() ? belegDatum.addDays(partner ? partner->SkontoTage : 0) : QDate()},
                 {QStringLiteral("MahnDatum"), mahnDatum},
                 {QStringLiteral("Mahnstufe"), 0},
-                {QStringLiteral("S_MwSt"), parts_[0].MwStKonto_Nr != 0 ? 1 : 0}};
-    for (size_t i = 0; i < parts_.size() && parts_[i].MwStKonto_Nr != 0; ++i) {
+                {QStringLiteral("S_MwSt"), parts[0].MwStKonto_Nr != 0 ? 1 : 0}};
+    for (size_t i = 0; i < parts.size() && parts[i].MwStKonto_Nr != 0; ++i) {
         const QString n = QString::number(i + 1);
-        v.push_back({QStringLiteral("MwSt_Nr") + n, parts_[i].MwStKonto_Nr});
-        v.push_back({QStringLiteral("MwSt") + n, parts_[i].MwStKonto_Name});
-        v.push_back({t.discountColumn + n, parts_[i].MwSt_Value});
+        v.push_back({QStringLiteral("MwSt_Nr") + n, parts[i].MwStKonto_Nr});
+        v.push_back({QStringLiteral("MwSt") + n, parts[i].MwStKonto_Name});
+        v.push_back({t.discountColumn + n, parts[i].MwSt_Value});
     }
     InsertRow(db, t.table, v);
     return open;

@@ -68,9 +68,6 @@ public:
     // (only when the run posted more than one).
     bool consolidate(const ComposedDocument& doc, const QString& D);
 
-    // The merged VAT parts of the last consolidation (for the position of the parts).
-    const std::array<TS_OPMerged, 6>& mergedParts() const { return parts_; }
-
 private:
     std::vector<TSBooking> readLines(const QString& D);
     // Merges the partner's items; returns the merged open amount, or nothing when
@@ -85,5 +82,4 @@ private:
     AppContext& app_;
     QString summaryText_;
     int firstNewBooking_;
-    std::array<TS_OPMerged, 6> parts_{};
 };
