@@ -158,6 +158,12 @@ TEST_F(BatchPostingTest, ARefusedRowStaysInTheBatchWithItsMessageAndTheOthersPos
     add({.Beleg_Nr = QStringLiteral("R-4")});
     db().exec(QStringLiteral("UPDATE CBUCHUNG SET Betrag = 50000 WHERE Beleg_Nr = 'R-3'"));
     db().exec(QStringLiteral("DELETE FROM WECHSELKURS WHERE AusgangsWaehrung = 'USD'"));
+    // Cost bookings of the batch: the posted row's becomes a posted one, the refused row's stays in the batch.
+    db().execScript(QStringLiteral(
+        "INSERT INTO KOSTENBUCHUNG (KBuchung_Nr, Beleg_Nr, Stapel) VALUES (71, 'R-1', 1), (72, 'R-2', 1);"
+        "INSERT INTO KOSTEN_ST_POSITIONEN (KBuchung_Nr, Betrag, Stapel) VALUES (71, 10000, 1), (72, 10000, 1);"
+        "UPDATE CBUCHUNG SET KostenBuchung_Nr = 71 WHERE Beleg_Nr = 'R-1';"
+        "UPDATE CBUCHUNG SET KostenBuchung_Nr = 72 WHERE Beleg_Nr = 'R-2';"));
 
     const BatchPosting::Result r = post();
     EXPECT_EQ(r.posted, 2);
@@ -172,6 +178,12 @@ TEST_F(BatchPostingTest, ARefusedRowStaysInTheBatchWithItsMessageAndTheOthersPos
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr IN ('R-1', 'R-4')")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr IN ('R-2', 'R-3')")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KONTOPOSITION WHERE Beleg_Nr IN ('R-2', 'R-3')")), 0);
+    EXPECT_EQ(text(QStringLiteral("SELECT group_concat(KBuchung_Nr || ':' || Stapel, ',') FROM "
+                                  "(SELECT KBuchung_Nr, Stapel FROM KOSTENBUCHUNG ORDER BY 1)")),
+              QStringLiteral("71:0,72:1"));
+    EXPECT_EQ(text(QStringLiteral("SELECT group_concat(KBuchung_Nr || ':' || Stapel, ',') FROM "
+                                  "(SELECT KBuchung_Nr, Stapel FROM KOSTEN_ST_POSITIONEN ORDER BY 1)")),
+              QStringLiteral("71:0,72:1"));
 }
 
 TEST_F(BatchPostingTest, AFailureAfterTheEngineKeepsTheRowsBeforeItAndLosesNone)
