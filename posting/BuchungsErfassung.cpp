@@ -9,6 +9,8 @@
 #include "ledger/Vat.h"
 #include "platform/Ui.h"
 
+#include <algorithm>
+
 namespace {
 const QString kBookingError = QStringLiteral("Booking error!");
 const QString kRateNotFound = QStringLiteral("Exchange rate not found!");
@@ -74,10 +76,17 @@ void TBuchungsErfassung::Init()
     app_.OPSelEnabled = false;
 
     if (const TContoCollection* cs = app_.cache()) {
-        for (TAccountCombo* cb : {&cbSoll, &cbHaben})
+        // Appended, then sorted once: the order sorted insertion gives (equal texts in list
+        // order), without its quadratic cost on books with many partners.
+        for (TAccountCombo* cb : {&cbSoll, &cbHaben}) {
             for (const KontoList* l : {&cs->Aktiven_KList, &cs->Passiven_KList, &cs->Aufwand_KList, &cs->Ertrag_KList,
                                        &cs->Debitoren_KList, &cs->Kreditoren_KList, &cs->Eroeffnung_KList})
-                LoadCBBuchungsKontos(*cb, *l);
+                for (const KontoPtr& k : *l)
+                    cb->Items.push_back({k->reference(), k});
+            std::stable_sort(cb->Items.begin(), cb->Items.end(), [](const auto& a, const auto& b) {
+                return QString::compare(a.Text, b.Text, Qt::CaseInsensitive) < 0;
+            });
+        }
     }
 
     try {
