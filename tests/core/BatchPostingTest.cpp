@@ -291,6 +291,28 @@ TEST_F(BatchPostingTest, ComposedDocumentOnABankAccountBecomesOneSummaryBooking)
     }
 }
 
+TEST_F(BatchPostingTest, AReplacedComposedBookingIsConsolidatedUnderItsPlaceholderNumber)
+{
+    struct Case {
+        EntryVariant variant;
+        int summaries;  // bookings of "-1" afterwards
+    };
+    // Only the standard window replaces posted bookings; the advanced one goes by the register's number.
+    for (const Case& c : {Case{EntryVariant::Standard, 1}, Case{EntryVariant::Advanced, 2}}) {
+        SCOPED_TRACE(c.summaries);
+        db().execScript(QStringLiteral("DELETE FROM BUCHUNG; DELETE FROM KONTOPOSITION; DELETE FROM SBOOKINGINFO;"));
+        for (double a : {30.0, 20.0})
+            add({.haben = 3400, .Beleg_Nr = QStringLiteral("-1"), .amount = a, .split = true});
+        registerDocument(QStringLiteral("C-5"), 1020, QStringLiteral("S"), 1, QStringLiteral("S"));
+        BatchPosting::Options o;
+        o.BookingUpdated = true;
+        ASSERT_EQ(post(c.variant, o).posted, 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr = '-1'")), c.summaries);
+        EXPECT_EQ(money(QStringLiteral("SELECT sum(BasisBetrag) FROM BUCHUNG WHERE Beleg_Nr = '-1'")), chf(50));
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM SBOOKINGINFO")), 0);
+    }
+}
+
 TEST_F(BatchPostingTest, ComposedCustomerInvoiceMergesThePartnersOpenItemsOnly)
 {
     db().exec(QStringLiteral("UPDATE DEBITOREN SET SKONTOSATZ = 2, SKONTOTAGE = 10 WHERE Debitor_Nr = 10100"));
