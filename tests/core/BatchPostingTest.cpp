@@ -291,6 +291,35 @@ TEST_F(BatchPostingTest, ComposedDocumentOnABankAccountBecomesOneSummaryBooking)
     }
 }
 
+TEST_F(BatchPostingTest, AForeignCurrencySummaryCarriesTheRateAndTheForeignSum)
+{
+    for (double eur : {110.0, 55.0}) {
+        add({.soll = 1025, .haben = 3400, .Beleg_Nr = QStringLiteral("X-1"), .split = true});
+        db().exec(QStringLiteral("UPDATE CBUCHUNG SET Betrag = :B, FremdWaehrung = 'EUR' WHERE CBuchung_Nr = "
+                                 "(SELECT max(CBuchung_Nr) FROM CBUCHUNG)"),
+                  {{QStringLiteral("B"), chf(eur)}});
+    }
+    registerDocument(QStringLiteral("X-1"), 1025, QStringLiteral("S"), 1, QStringLiteral("S"));
+    ASSERT_EQ(post(EntryVariant::Advanced).posted, 2);
+
+    // The base amounts come from the foreign ones at 1 CHF = 1.10 EUR.
+    Query b(db(), QStringLiteral("SELECT * FROM BUCHUNG WHERE Beleg_Nr = 'X-1'"));
+    ASSERT_TRUE(b.next());
+    EXPECT_EQ(b.money(QStringLiteral("BasisBetrag")), chf(150));
+    EXPECT_EQ(b.text(QStringLiteral("FremdWaehrung")), QStringLiteral("EUR"));
+    EXPECT_DOUBLE_EQ(b.real(QStringLiteral("Kurs")), 1.10);
+    EXPECT_EQ(b.money(QStringLiteral("Betrag")), chf(165));
+    EXPECT_FALSE(b.next());
+    Query k(db(), QStringLiteral("SELECT * FROM KONTOPOSITION WHERE Beleg_Nr = 'X-1' AND Konto_Nr = 1025"));
+    ASSERT_TRUE(k.next());
+    EXPECT_EQ(k.money(QStringLiteral("SHBasis")), chf(150));
+    EXPECT_EQ(k.money(QStringLiteral("SH")), chf(165));
+    EXPECT_EQ(k.money(QStringLiteral("Soll")), chf(165));
+    // The account's currency, not the register's foreign-currency flag.
+    EXPECT_EQ(k.text(QStringLiteral("FremdWaehrung")), QStringLiteral("EUR"));
+    EXPECT_FALSE(k.next());
+}
+
 TEST_F(BatchPostingTest, AReplacedComposedBookingIsConsolidatedUnderItsPlaceholderNumber)
 {
     struct Case {
