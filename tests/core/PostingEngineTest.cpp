@@ -958,4 +958,14 @@ TEST_F(PostingEngine, AmountsBeyondTheRangeAreRefusedAndWriteNothing)
     // The largest gross amount itself still posts and balances.
     r = post(entry(1020, 3200, "922337203685477.58"));
     EXPECT_TRUE(r.posted) << r.message.toStdString();
+    UpdateSaldos(db());
+    // A second one would make a balance beyond the range: the recomputation is
+    // refused as a whole and the stored balances stay.
+    r = post(entry(1020, 3200, "922337203685477.58"));
+    EXPECT_TRUE(r.posted) << r.message.toStdString();
+    const auto saldo = [&] { return db().scalar(QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = 1020")).toVariant().toLongLong(); };
+    const auto before = saldo();
+    EXPECT_THROW(UpdateSaldos(db()), DbError);
+    EXPECT_EQ(saldo(), before);
+    EXPECT_EQ(db().transactionDepth(), 0);
 }
