@@ -19,19 +19,6 @@ std::string s(const QString& q) { return q.toStdString(); }
 
 QStringList dataFiles(const TestEnv& env) { return QDir(env.paths.dataDir()).entryList(QDir::Files | QDir::System, QDir::Name); }
 
-void fillValid(NewBooksForm& f)
-{
-    f.eFirma = QStringLiteral("Muster AG");
-    f.eStrasse = QStringLiteral("Hauptgasse 3");
-    f.ePLZ = QStringLiteral("3000");
-    f.eOrt = QStringLiteral("Bern");
-    f.selectKontenPlan(1);
-    f.selectLand(QStringLiteral("CH"));
-    f.selectBasisWaehrung(QStringLiteral("CHF"));
-    f.cxDateEdit1 = QDate(2026, 1, 1);
-    f.cxDateEdit2 = QDate(2026, 12, 31);
-}
-
 // New with a valid dialog; `during` runs while the dialog is shown, after Save.
 bool runNew(TestEnv& env, const QString& name, const std::function<void()>& during = {})
 {
@@ -39,7 +26,7 @@ bool runNew(TestEnv& env, const QString& name, const std::function<void()>& duri
     hooks.showNewBooksDialog = [&](AppContext& app, MainWindowState& form) {
         NewBooksForm f(app, form);
         f.FormShow();
-        fillValid(f);
+        FillNewBooksDialog(f);
         f.bSaveClick();
         if (during)
             during();
