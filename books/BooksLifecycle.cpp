@@ -283,7 +283,7 @@ void sbCloseClick(AppContext& app, MainWindowState& form, const BooksHooks& hook
                 app.dm().QryUpdateSaldoP();
                 app.dm().QryUpdateSaldoM();
             } catch (const DbError& e) {
-                message(app, QStringLiteral("The balances of the books could not be saved: %1").arg(UserErrorText(e)));
+                message(app, QStringLiteral("The balances of the books could not be saved: %1.").arg(ErrorReason(e)));
             }
         }
         FreeChartCache(app);
@@ -425,7 +425,7 @@ bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
     } catch (const DbError& e) {
         abandon();
         form.setCaption(app.AppTitle);
-        message(app, QStringLiteral("The new books could not be created: %1").arg(UserErrorText(e)));
+        message(app, QStringLiteral("The new books could not be created: %1.").arg(ErrorReason(e)));
         return false;
     }
     app.UniDBConnection1.close();

@@ -24,22 +24,33 @@ bool DbError::isNotADatabase() const
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
-QString UserErrorText(const std::exception& error)
+QString ErrorReason(const std::exception& error)
 {
     if (const auto* db = dynamic_cast<const DbError*>(&error)) {
         if (!db->statement().isEmpty())
             qWarning("database error in \"%s\": %s", qUtf8Printable(db->statement()), qUtf8Printable(db->reason()));
         if (db->isBusy())
-            return QStringLiteral("The books are in use by another program. Please try again later.");
+            return QStringLiteral("the books are in use by another program");
         QString reason = db->reason().trimmed();
         if (reason.endsWith(QLatin1Char('.')))
             reason.chop(1);
-        return QStringLiteral("The database could not complete the step: %1.").arg(reason);
+        return reason;
     }
+    qWarning("error: %s", error.what());
+    return QString::fromUtf8(error.what());
+}
+
+QString UserErrorText(const std::exception& error)
+{
     if (dynamic_cast<const MoneyOverflow*>(&error))
         return MoneyTooLargeMessage();
-    qWarning("unexpected error: %s", error.what());
-    return QStringLiteral("The command could not be completed: %1.").arg(QString::fromUtf8(error.what()));
+    if (const auto* db = dynamic_cast<const DbError*>(&error); db && db->isBusy()) {
+        ErrorReason(error);  // logs the statement
+        return QStringLiteral("The books are in use by another program. Please try again later.");
+    }
+    const QString prefix = dynamic_cast<const DbError*>(&error) ? QStringLiteral("The database could not complete the step: %1.")
+                                                                 : QStringLiteral("The command could not be completed: %1.");
+    return prefix.arg(ErrorReason(error));
 }
 
 namespace DbDate {
@@ -169,9 +180,8 @@ Query& Query::bind(int idx, const SqlValue& value)
     return *this;
 }
 
-void Query::failStep(const char* what, int rc)
+void Query::failStep(int rc)
 {
-    (void)what;
     const QString reason = QString::fromUtf8(sqlite3_errmsg(db_->handle()));
     // Rewind so that the statement can be run again after the caller handled the error.
     sqlite3_reset(stmt_);
@@ -191,7 +201,7 @@ bool Query::next()
     hasRow_ = false;
     if (rc == SQLITE_DONE)
         return false;
-    failStep("step", rc);
+    failStep(rc);
 }
 
 void Query::exec()
@@ -206,7 +216,7 @@ void Query::exec()
     while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
-        failStep("exec", rc);
+        failStep(rc);
     sqlite3_reset(stmt_);
 }
 

@@ -42,6 +42,9 @@ private:
 // its own message: the reason in one short sentence, never the SQL text. The
 // statement, when there is one, goes to the log (qWarning) here.
 QString UserErrorText(const std::exception& error);
+// Only the reason, as SQLite words it and without a full stop, for a message of one's own
+// ("The new books could not be created: <reason>."); logs the statement likewise.
+QString ErrorReason(const std::exception& error);
 
 // Dates are stored as ISO text; the "date 0" of old books is 1899-12-30.
 namespace DbDate {
@@ -126,7 +129,7 @@ private:
     int requireColumn(const QString& name) const;
     void buildColumnMap() const;
     void rewindForBinding();
-    [[noreturn]] void failStep(const char* what, int rc);
+    [[noreturn]] void failStep(int rc);
 
     Connection* db_;
     sqlite3_stmt* stmt_ = nullptr;
