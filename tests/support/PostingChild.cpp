@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -33,10 +34,10 @@ int main(int argc, char** argv)
     LoadInCS(app);
     LoadInEroeffnungList(app);
 
-    TBuchungsErfassung engine(app);
-    engine.cxCheckBox1.Checked = false;
-    engine.Init();
-    engine.FormShow();
+    auto engine = std::make_unique<TBuchungsErfassung>(app);
+    engine->cxCheckBox1.Checked = false;
+    engine->Init();
+    engine->FormShow();
     for (int i = 1; i <= entries; ++i) {
         TBuchungsErfassung::Entry e;
         e.BelegDatum = QDate(2026, 1 + i % 12, 1 + i % 28);
@@ -48,12 +49,14 @@ int main(int argc, char** argv)
         // Every other entry splits off its VAT, so bookings of two and of three rows mix.
         if (i % 2 == 0)
             e.MwSt_Code = QStringLiteral("UN81");
-        if (!engine.post(e).posted) {
-            std::fprintf(stderr, "entry %d refused: %s\n", i, qUtf8Printable(engine.lastResult().message));
+        if (!engine->post(e).posted) {
+            std::fprintf(stderr, "entry %d refused: %s\n", i, qUtf8Printable(engine->lastResult().message));
             return 1;
         }
         std::printf("%d\n", i);
         std::fflush(stdout);
     }
+    engine.reset();
+    ResetApp(Paths{}, nullptr, nullptr);
     return 0;
 }
