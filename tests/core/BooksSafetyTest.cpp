@@ -133,6 +133,20 @@ TEST(BooksCrash, ImplicitCloseOfLockedBooksShowsOneMessageAndCompletes)
     env.ui.messages.clear();
     EXPECT_TRUE(runOpen(env, path));
     EXPECT_TRUE(env.ui.messages.isEmpty());
+
+    // Books on a read-only file open for reading; closing them says once that
+    // the balances could not be written (the super-user may write anyway).
+    if (::geteuid() != 0) {
+        sbCloseClick(App(), env.form);
+        QFile::setPermissions(other, QFileDevice::ReadOwner);
+        ASSERT_TRUE(runOpen(env, other)) << s(env.ui.lastMessage());
+        env.ui.messages.clear();
+        EXPECT_TRUE(runOpen(env, path));
+        ASSERT_EQ(env.ui.messages.size(), 1);
+        EXPECT_EQ(env.ui.messages[0], QStringLiteral("The balances of the books could not be saved: attempt to write a readonly database."));
+        EXPECT_EQ(App().AktBuchhaltung.DBPath, path);
+        QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 }
 
 TEST(BooksNames, OddNamesAreRefusedAndNothingIsWritten)
