@@ -451,13 +451,15 @@ void Connection::execScript(const QString& sql)
 {
     if (!db_)
         throw DbError(QStringLiteral("no database is open"));
+    requireTransactionIntact();
     char* err = nullptr;
     QByteArray u = sql.toUtf8();
     int rc = sqlite3_exec(db_, u.constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
         QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
         sqlite3_free(err);
-        throw DbError(msg, rc);
+        noteFailure();
+        throw DbError(msg, rc, sql);
     }
 }
 
