@@ -2,6 +2,7 @@
 
 #include "books/Countries.h"
 #include "data/AppContext.h"
+#include "platform/ui/FormRows.h"
 #include "platform/ui/Skin.h"
 
 #include <QComboBox>
@@ -15,25 +16,9 @@
 #include <QVBoxLayout>
 
 namespace {
-template <class W>
-W* named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
-void addRow(QFormLayout* form, const QString& caption, QWidget* control)
-{
-    auto* label = new QLabel(caption);
-    label->setObjectName(QStringLiteral("l") + control->objectName());
-    label->setBuddy(control);
-    control->setAccessibleName(caption.trimmed());
-    form->addRow(label, control);
-}
-
 QComboBox* editableCombo(const QString& name)
 {
-    auto* c = named(new QComboBox, name);
+    auto* c = Named(new QComboBox, name);
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     return c;
@@ -46,68 +31,68 @@ PartnerEntryDialog::PartnerEntryDialog(AppContext& app, PartnerSide side, QWidge
     const PartnerKind& k = model_.kind();
     setWindowTitle(k.dialogCaption);
 
-    eNr = named(new QLineEdit, k.numberControl);
+    eNr = Named(new QLineEdit, k.numberControl);
     eNr->setToolTip(k.numberHint);
     eNr->setPlaceholderText(k.numberHint);
-    eAnrede = named(new QLineEdit, QStringLiteral("eAnrede"));
-    eFirma = named(new QLineEdit, QStringLiteral("eFirma"));
-    eVorname = named(new QLineEdit, QStringLiteral("eVorname"));
-    eName = named(new QLineEdit, QStringLiteral("eName"));
-    eStrasse = named(new QLineEdit, QStringLiteral("eStrasse"));
-    ePLZ = named(new QLineEdit, QStringLiteral("ePLZ"));
-    eOrt = named(new QLineEdit, QStringLiteral("eOrt"));
+    eAnrede = Named(new QLineEdit, QStringLiteral("eAnrede"));
+    eFirma = Named(new QLineEdit, QStringLiteral("eFirma"));
+    eVorname = Named(new QLineEdit, QStringLiteral("eVorname"));
+    eName = Named(new QLineEdit, QStringLiteral("eName"));
+    eStrasse = Named(new QLineEdit, QStringLiteral("eStrasse"));
+    ePLZ = Named(new QLineEdit, QStringLiteral("ePLZ"));
+    eOrt = Named(new QLineEdit, QStringLiteral("eOrt"));
     cbLand = editableCombo(QStringLiteral("cbLand"));
     cbLand->addItems(CountryItems());
-    eEMail = named(new QLineEdit, QStringLiteral("eEMail"));
-    eTel = named(new QLineEdit, QStringLiteral("eTel"));
-    eMobil = named(new QLineEdit, QStringLiteral("eMobil"));
-    eInternet = named(new QLineEdit, QStringLiteral("eInternet"));
+    eEMail = Named(new QLineEdit, QStringLiteral("eEMail"));
+    eTel = Named(new QLineEdit, QStringLiteral("eTel"));
+    eMobil = Named(new QLineEdit, QStringLiteral("eMobil"));
+    eInternet = Named(new QLineEdit, QStringLiteral("eInternet"));
 
-    gbPartner = named(new QGroupBox(k.dataGroupCaption), QStringLiteral("gbPartner"));
+    gbPartner = Named(new QGroupBox(k.dataGroupCaption), QStringLiteral("gbPartner"));
     gbPartner->setAccessibleName(k.dataGroupCaption.simplified());
     auto* partner = new QFormLayout(gbPartner);
-    addRow(partner, k.numberLabel, eNr);
-    addRow(partner, QStringLiteral("Salutation"), eAnrede);
-    addRow(partner, QStringLiteral("Company"), eFirma);
-    addRow(partner, QStringLiteral("First name"), eVorname);
-    addRow(partner, QStringLiteral("Last Name *"), eName);
-    addRow(partner, QStringLiteral("Street *"), eStrasse);
-    addRow(partner, QStringLiteral("Zip code *"), ePLZ);
-    addRow(partner, QStringLiteral("Town *"), eOrt);
-    addRow(partner, QStringLiteral("Country *"), cbLand);
-    addRow(partner, QStringLiteral("E-Mail *"), eEMail);
-    addRow(partner, QStringLiteral("Phone"), eTel);
-    addRow(partner, QStringLiteral("Mobil"), eMobil);
-    addRow(partner, QStringLiteral("Internet"), eInternet);
+    AddFormRow(partner, k.numberLabel, eNr);
+    AddFormRow(partner, QStringLiteral("Salutation"), eAnrede);
+    AddFormRow(partner, QStringLiteral("Company"), eFirma);
+    AddFormRow(partner, QStringLiteral("First name"), eVorname);
+    AddFormRow(partner, QStringLiteral("Last Name *"), eName);
+    AddFormRow(partner, QStringLiteral("Street *"), eStrasse);
+    AddFormRow(partner, QStringLiteral("Zip code *"), ePLZ);
+    AddFormRow(partner, QStringLiteral("Town *"), eOrt);
+    AddFormRow(partner, QStringLiteral("Country *"), cbLand);
+    AddFormRow(partner, QStringLiteral("E-Mail *"), eEMail);
+    AddFormRow(partner, QStringLiteral("Phone"), eTel);
+    AddFormRow(partner, QStringLiteral("Mobil"), eMobil);
+    AddFormRow(partner, QStringLiteral("Internet"), eInternet);
 
     cbZahlungsziele = editableCombo(QStringLiteral("cbZahlungsziele"));
-    eMahnenNach = named(new QLineEdit, QStringLiteral("eMahnenNach"));
-    eSkontoTage = named(new QLineEdit, QStringLiteral("eSkontoTage"));
-    eSkontoSatz = named(new QLineEdit, QStringLiteral("eSkontoSatz"));
-    gbZahlungsziel = named(new QGroupBox(QStringLiteral("Payment target")), QStringLiteral("gbZahlungsziel"));
+    eMahnenNach = Named(new QLineEdit, QStringLiteral("eMahnenNach"));
+    eSkontoTage = Named(new QLineEdit, QStringLiteral("eSkontoTage"));
+    eSkontoSatz = Named(new QLineEdit, QStringLiteral("eSkontoSatz"));
+    gbZahlungsziel = Named(new QGroupBox(QStringLiteral("Payment target")), QStringLiteral("gbZahlungsziel"));
     gbZahlungsziel->setAccessibleName(QStringLiteral("Payment target"));
     auto* target = new QFormLayout(gbZahlungsziel);
-    addRow(target, QStringLiteral("Selection"), cbZahlungsziele);
-    addRow(target, QStringLiteral("Payment term *"), eMahnenNach);
-    gbSkonto = named(new QGroupBox(QStringLiteral("Discount")), QStringLiteral("gbSkonto"));
+    AddFormRow(target, QStringLiteral("Selection"), cbZahlungsziele);
+    AddFormRow(target, QStringLiteral("Payment term *"), eMahnenNach);
+    gbSkonto = Named(new QGroupBox(QStringLiteral("Discount")), QStringLiteral("gbSkonto"));
     gbSkonto->setAccessibleName(QStringLiteral("Discount"));
     auto* discount = new QFormLayout(gbSkonto);
-    addRow(discount, QStringLiteral("Days"), eSkontoTage);
+    AddFormRow(discount, QStringLiteral("Days"), eSkontoTage);
     eSkontoTage->setAccessibleName(QStringLiteral("Discount days"));
-    addRow(discount, QStringLiteral("Percentage"), eSkontoSatz);
+    AddFormRow(discount, QStringLiteral("Percentage"), eSkontoSatz);
     eSkontoSatz->setAccessibleName(QStringLiteral("Discount percentage"));
     target->addRow(gbSkonto);
 
-    cbSammelKonto = named(new QComboBox, QStringLiteral("cbSammelKonto"));
-    gbSammelKonto = named(new QGroupBox(QStringLiteral("Assign collective account")), QStringLiteral("gbSammelKonto"));
+    cbSammelKonto = Named(new QComboBox, QStringLiteral("cbSammelKonto"));
+    gbSammelKonto = Named(new QGroupBox(QStringLiteral("Assign collective account")), QStringLiteral("gbSammelKonto"));
     gbSammelKonto->setAccessibleName(QStringLiteral("Assign collective account"));
     auto* collective = new QFormLayout(gbSammelKonto);
-    addRow(collective, k.collectiveLabel, cbSammelKonto);
+    AddFormRow(collective, k.collectiveLabel, cbSammelKonto);
 
-    bSave = named(new QPushButton(QStringLiteral("Save")), QStringLiteral("bSave"));
+    bSave = Named(new QPushButton(QStringLiteral("Save")), QStringLiteral("bSave"));
     bSave->setAccessibleName(QStringLiteral("Save"));
     bSave->setAutoDefault(false);
-    bCancel = named(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("bCancel"));
+    bCancel = Named(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("bCancel"));
     bCancel->setAccessibleName(QStringLiteral("Cancel"));
     bCancel->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
