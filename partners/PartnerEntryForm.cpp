@@ -220,6 +220,7 @@ PartnerEntryForm::SaveResult PartnerEntryForm::bSaveClick()
     }
 
     r.saved = true;
+    r.number = *nr;
     r.closeDialog = !isNew;
     if (isNew) {
         eNr = QString::number(*nr + 1);

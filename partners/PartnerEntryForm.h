@@ -65,6 +65,7 @@ public:
 
     struct SaveResult {
         bool saved = false;
+        int number = 0;  // the partner saved
         bool closeDialog = false;  // an edit closes after saving; a new entry stays open
         // Every required field with whether it is missing (coloured) or filled (white);
         // empty when Save stopped before the required check.

@@ -203,7 +203,7 @@ void PartnerEntryDialog::bSaveClick()
         eMahnenNach->setText(model_.eMahnenNach);
         return;
     }
-    savedAny_ = true;
+    lastSaved_ = r.number;
     if (r.closeDialog) {
         accept();
         return;

@@ -3,6 +3,7 @@
 #include "partners/PartnerEntryForm.h"
 
 #include <QDialog>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -22,8 +23,8 @@ public:
 
     PartnerEntryForm& model() { return model_; }
     bool& isNew() { return model_.isNew; }
-    // True once Save has written a partner since the dialog was opened.
-    bool savedAny() const { return savedAny_; }
+    // The partner Save wrote last since the dialog was opened; nullopt when none.
+    std::optional<int> lastSaved() const { return lastSaved_; }
 
     // Prepares the dialog for the mode isNew gives: the number proposal (new),
     // the lists, the skin colour; the number is editable only for a new partner.
@@ -67,5 +68,5 @@ private:
 
     AppContext& app_;
     PartnerEntryForm model_;
-    bool savedAny_ = false;
+    std::optional<int> lastSaved_;
 };

@@ -303,12 +303,8 @@ void PartnerListWindow::runEntryDialog(PartnerEntryDialog* dlg, std::optional<in
     std::unique_ptr<PartnerEntryDialog> owner(dlg);
     dlg->FormShow();
     app_.ui->RunModal(QString::fromLatin1(dlg->metaObject()->className()), dlg);
-    if (dlg->savedAny()) {
-        // A new entry keeps the next proposal in its number field.
-        if (!focusAfter)
-            focusAfter = dlg->model().eNr.toInt() - 1;
-        reload(focusAfter);
-    }
+    if (dlg->lastSaved())
+        reload(focusAfter ? focusAfter : dlg->lastSaved());
 }
 
 void PartnerListWindow::bNewClick()
