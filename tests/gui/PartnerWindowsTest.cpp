@@ -183,16 +183,18 @@ TEST_F(PartnerWindows, NewCustomersAreTypedInOneAfterTheOtherWithTheirPersonalAc
         EXPECT_EQ(child<QLineEdit>(d, "eSkontoSatz")->text(), "2.5");
 
         fillPerson(d, {"", "Keller", "Anna", "Seeweg 3", "3000", "Bern", "anna@keller.ch"});
-        // Enter saves as well.
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(d, &enter);
+        // Enter saves as well, wherever the focus is.
+        QTest::keyClick(child<QComboBox>(d, "cbLand")->lineEdit(), Qt::Key_Return);
         EXPECT_EQ(nr->text(), "100002");
+        fillPerson(d, {"", "Weber", "Urs", "Dorf 9", "7000", "Chur", "urs@weber.ch"});
+        QTest::keyClick(child<QLineEdit>(d, "eOrt"), Qt::Key_Enter);
+        EXPECT_EQ(nr->text(), "100003");
         click(d, "bCancel");
     });
     click(w, "bNew");
     EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join('|').toStdString();
 
-    EXPECT_EQ(count("SELECT count(*) FROM DEBITOREN"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM DEBITOREN"), 3);
     EXPECT_EQ(text("SELECT VName FROM DEBITOREN WHERE Debitor_Nr = 100000"), "Hans Meier");
     EXPECT_EQ(text("SELECT Name FROM KONTO WHERE Konto_Nr = 100000 AND Spalten_Nr = 6"), "Muster AG Meier Hans");
     EXPECT_EQ(text("SELECT Name FROM KONTO WHERE Konto_Nr = 100001 AND Spalten_Nr = 6"), "Keller Anna");
@@ -210,8 +212,8 @@ TEST_F(PartnerWindows, NewCustomersAreTypedInOneAfterTheOtherWithTheirPersonalAc
     // The chart cache knows both, and the grid shows them.
     ASSERT_TRUE(App().cache()->FindDebitorKonto(100001));
     EXPECT_EQ(App().cache()->FindDebitorKonto(100001)->Konto_Name, "Keller");
-    EXPECT_EQ(w->cxGrid1->rowCount(), 2);
-    EXPECT_EQ(w->focusedNumber(), 100001);
+    EXPECT_EQ(w->cxGrid1->rowCount(), 3);
+    EXPECT_EQ(w->focusedNumber(), 100002);
 }
 
 TEST_F(PartnerWindows, BadInputIsRefusedWithItsMessageAndNothingIsWritten)
