@@ -6,43 +6,13 @@
 #include "data/Db.h"
 #include "data/Keys.h"
 #include "data/NoValue.h"
+#include "ledger/OpenItems.h"
 #include "ledger/Vat.h"
 
-#include <QFile>
-#include <limits>
-#include <stdexcept>
+#include <algorithm>
 
 namespace {
-// Status letter of a new open item; the item tables know it as "open".
-const QString kStatusOpen = QStringLiteral("A");
 const QString kCollectiveText = QStringLiteral("Split-Buchung");
-
-Money add(Money a, Money b)
-{
-    std::int64_t r = 0;
-    if (__builtin_add_overflow(a.raw(), b.raw(), &r))
-        throw std::overflow_error("amount out of range");
-    return Money::fromRaw(r);
-}
-
-Money negate(Money a)
-{
-    if (a.raw() == std::numeric_limits<std::int64_t>::min())
-        throw std::overflow_error("amount out of range");
-    return -a;
-}
-
-// The item table of one kind of partner and the columns that differ between them.
-struct ItemTable {
-    QString table;  // also its key sequence's name
-    QString partner;
-    QString discountColumn;  // family of the VAT parts' discount columns
-};
-
-const ItemTable kCustomerItems{QStringLiteral("DEBITOREN_OP"), QStringLiteral("Debitor_Nr"),
-                               QStringLiteral("SkontoBasisBetrag")};
-const ItemTable kSupplierItems{QStringLiteral("KREDITOREN_OP"), QStringLiteral("Kreditor_Nr"),
-                               QStringLiteral("SkontoBetrag")};
 }  // namespace
 
 std::vector<ComposedDocument> ComposedDocument::readAll(Connection& db)
@@ -106,7 +76,7 @@ bool ComposedConsolidation::consolidate(const ComposedDocument& doc, const QStri
         return false;
     Money S;
     for (const TSBooking& l : lines)
-        S = add(S, l.BasisBetrag);
+        S += l.BasisBetrag;
 
     Connection& db = app_.UniDBConnection1;
     Query del(db, QStringLiteral("DELETE FROM BUCHUNG WHERE Buchung_Nr = :N"));
@@ -175,7 +145,7 @@ void ComposedConsolidation::writeSummary(const ComposedDocument& doc, const QStr
             betrag = *mergedOpen;
         else if (doc.ContoType == QLatin1String("S"))
             for (const TSBooking& l : lines)
-                betrag = add(betrag, l.Betrag);
+                betrag += l.Betrag;
         v.push_back({QStringLiteral("Betrag"), betrag});
     }
     v.push_back({QStringLiteral("Beleg_Nr"), D});
@@ -223,8 +193,8 @@ void ComposedConsolidation::collapseLedger(const ComposedDocument& doc, const QS
         bindLine(sums, l, doc.SumConto);
         sums.next();
         c += sums.toInt(QStringLiteral("C"));
-        T = add(T, sums.money(QStringLiteral("T")));
-        F = add(F, sums.money(QStringLiteral("F")));
+        T += sums.money(QStringLiteral("T"));
+        F += sums.money(QStringLiteral("F"));
     }
     if (c == 0)
         T = S;
@@ -248,8 +218,8 @@ void ComposedConsolidation::collapseLedger(const ComposedDocument& doc, const QS
         const int col = doc.SumContoSpalte;
         const bool leftColumn = col == 1 || col == 3;
         if (leftColumn || col == 2 || col == 4) {
-            const Money base = leftColumn == debitSide ? T : negate(T);
-            const Money foreign = leftColumn == debitSide ? F : negate(F);
+            const Money base = leftColumn == debitSide ? T : -T;
+            const Money foreign = leftColumn == debitSide ? F : -F;
             v.push_back({debitSide ? QStringLiteral("SollBasis") : QStringLiteral("HabenBasis"), base});
             if (!F.isZero())
                 v.push_back({debitSide ? QStringLiteral("Soll") : QStringLiteral("Haben"), foreign});
@@ -278,7 +248,7 @@ void ComposedConsolidation::collapseLedger(const ComposedDocument& doc, const QS
     deleteRows(collective);
     RowValues v = baseRow(collective, customer ? bh.DebitorKonto : bh.KreditorKonto, kCollectiveText);
     // Customers' collective account signs as column 1, the suppliers' as column 2.
-    const Money base = customer == debitSide ? T : negate(T);
+    const Money base = customer == debitSide ? T : -T;
     v.push_back({debitSide ? QStringLiteral("SollBasis") : QStringLiteral("HabenBasis"), base});
     InsertRow(db, QStringLiteral("KONTOPOSITION"), v);
 }
@@ -286,76 +256,67 @@ void ComposedConsolidation::collapseLedger(const ComposedDocument& doc, const QS
 std::optional<Money> ComposedConsolidation::mergeOpenItems(const ComposedDocument& doc, const QString& D, bool customer)
 {
     Connection& db = app_.UniDBConnection1;
-    const ItemTable& t = customer ? kCustomerItems : kSupplierItems;
+    const PartnerSide side = customer ? PartnerSide::Customer : PartnerSide::Supplier;
+    const OpenItemTables& t = OpenItemTablesOf(side);
     const TContoCollection* cs = app_.cache();
     const KontoPtr partner = cs ? (customer ? cs->FindDebitorKonto(doc.SumConto) : cs->FindKreditorKonto(doc.SumConto))
                                 : nullptr;
     const Money R = Vat::PercentAsMoney(partner ? partner->SkontoSatz : 0.0);
 
-    const QString where = QStringLiteral(" FROM %1 WHERE Beleg = :B AND %2 = :P").arg(t.table, t.partner);
+    const QString where = QStringLiteral(" FROM %1 WHERE Beleg = :B AND %2 = :P").arg(t.items, t.partnerKey);
     auto bound = [&](Query q) {
         q.bind(QStringLiteral("B"), D).bind(QStringLiteral("P"), doc.SumConto);
         return q;
     };
 
+    OpenItem merged;
+    merged.Partner_Nr = doc.SumConto;
+    merged.Beleg = D;
     // The VAT share of the partner's cash discount on each item, to 0.0001; an item holds six at most.
-    std::array<TS_OPMerged, 6> parts{};
     {
         Query q = bound(Query(db, QStringLiteral("SELECT OffenerBasisBetrag, MwSt_Konto_Nr, MwStKonto_Name, MwSt_Prozent") +
                                       where + QStringLiteral(" ORDER BY OP_Nr")));
         size_t filled = 0;
-        while (filled < parts.size() && q.next()) {
+        while (filled < merged.MwSt_Nr.size() && q.next()) {
             const double P = q.real(QStringLiteral("MwSt_Prozent"));
             if (P == 0.0)
                 continue;
             const Money discount = Vat::CalculateMwStausNettoBetrag(q.money(QStringLiteral("OffenerBasisBetrag")), R);
-            parts[filled].MwStKonto_Nr = q.toInt(QStringLiteral("MwSt_Konto_Nr"));
-            parts[filled].MwStKonto_Name = q.text(QStringLiteral("MwStKonto_Name"));
-            parts[filled].MwSt_Value = Vat::CalculateMwStBetrag(discount, Vat::PercentAsMoney(P));
+            merged.MwSt_Nr[filled] = q.toInt(QStringLiteral("MwSt_Konto_Nr"));
+            merged.MwSt[filled] = q.text(QStringLiteral("MwStKonto_Name"));
+            merged.SkontoPart[filled] = Vat::CalculateMwStBetrag(discount, Vat::PercentAsMoney(P));
             ++filled;
         }
     }
 
-    Query props = bound(Query(db, QStringLiteral("SELECT count(*) AS N, sum(OffenerBetrag) AS S_OffenerBetrag, "
-                                                 "sum(OffenerBasisBetrag) AS S_OffenerBasisBetrag") + where));
-    props.next();
-    if (props.integer(QStringLiteral("N")) == 0)
+    Query sums = bound(Query(db, QStringLiteral("SELECT count(*) AS N, sum(OffenerBetrag) AS S_OffenerBetrag, "
+                                                "sum(OffenerBasisBetrag) AS S_OffenerBasisBetrag") + where));
+    sums.next();
+    if (sums.integer(QStringLiteral("N")) == 0)
         return std::nullopt;
-    const Money open = props.money(QStringLiteral("S_OffenerBetrag"));
-    const Money openBase = props.money(QStringLiteral("S_OffenerBasisBetrag"));
+    merged.OffenerBetrag = sums.money(QStringLiteral("S_OffenerBetrag"));
+    merged.OffenerBasisBetrag = sums.money(QStringLiteral("S_OffenerBasisBetrag"));
     Query first = bound(Query(db, QStringLiteral("SELECT BelegDatum, MahnDatum") + where + QStringLiteral(" ORDER BY OP_Nr LIMIT 1")));
     first.next();
-    const QDate belegDatum = first.date(QStringLiteral("BelegDatum"));
-    const QDate mahnDatum = first.date(QStringLiteral("MahnDatum"));
+    merged.BelegDatum = first.date(QStringLiteral("BelegDatum"));
+    merged.MahnDatum = first.date(QStringLiteral("MahnDatum"));
 
     bound(Query(db, QStringLiteral("DELETE") + where)).exec();
 
-    QByteArray icon;
-    QFile file(app_.StartDir + QStringLiteral("/A.ico"));
-    if (file.open(QIODevice::ReadOnly))
-        icon = file.readAll();
-
-    RowValues v{{QStringLiteral("OP_Nr"), GetNextID(db, t.table)},
-                {QStringLiteral("BelegDatum"), belegDatum},
-                {QStringLiteral("OffenerBetrag"), open},
-                {QStringLiteral("OffenerBasisBetrag"), openBase},
-                {t.partner, doc.SumConto},
-                {QStringLiteral("Beleg"), D},
-                {QStringLiteral("MwSt_Prozent"), 0.0},
-                {QStringLiteral("MwSt_Konto_Nr"), 0},
-                {QStringLiteral("Status"), icon},
-                {QStringLiteral("Status_Sign"), kStatusOpen},
-                {QStringLiteral("SkontoDatum"),
-                 belegDatum.isValid() ? belegDatum.addDays(partner ? partner->SkontoTage : 0) : QDate()},
-                {QStringLiteral("MahnDatum"), mahnDatum},
-                {QStringLiteral("Mahnstufe"), 0},
-                {QStringLiteral("S_MwSt"), parts[0].MwStKonto_Nr != 0 ? 1 : 0}};
-    for (size_t i = 0; i < parts.size() && parts[i].MwStKonto_Nr != 0; ++i) {
-        const QString n = QString::number(i + 1);
-        v.push_back({QStringLiteral("MwSt_Nr") + n, parts[i].MwStKonto_Nr});
-        v.push_back({QStringLiteral("MwSt") + n, parts[i].MwStKonto_Name});
-        v.push_back({t.discountColumn + n, parts[i].MwSt_Value});
+    merged.OP_Nr = GetNextID(db, t.items);
+    merged.Status = StatusIconBytes(app_.StartDir, ItemStatusIcon(ItemStatus::Open));
+    merged.Status_Sign = StatusLetter(ItemStatus::Open);
+    // The partner's discount days counted from the document date, none granted included.
+    if (merged.BelegDatum.isValid())
+        merged.SkontoDatum = merged.BelegDatum.addDays(partner ? partner->SkontoTage : 0);
+    merged.S_MwSt = merged.MwSt_Nr[0] != 0 ? 1 : 0;
+    // Parts after the first empty one are not part of the item.
+    const auto end = std::find(merged.MwSt_Nr.begin(), merged.MwSt_Nr.end(), 0);
+    for (size_t j = size_t(end - merged.MwSt_Nr.begin()); j < merged.MwSt_Nr.size(); ++j) {
+        merged.MwSt_Nr[j] = 0;
+        merged.MwSt[j].clear();
+        merged.SkontoPart[j] = Money();
     }
-    InsertRow(db, t.table, v);
-    return open;
+    InsertOpenItem(db, side, merged);
+    return merged.OffenerBetrag;
 }

@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QString>
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -25,13 +24,6 @@ struct ComposedDocument {
     int FW = 0;
 
     static std::vector<ComposedDocument> readAll(Connection& db);
-};
-
-// One VAT part of a merged open item.
-struct TS_OPMerged {
-    int MwStKonto_Nr = 0;
-    QString MwStKonto_Name;
-    Money MwSt_Value;
 };
 
 // One line of a composed document as it was posted.
