@@ -87,9 +87,11 @@ struct Sums {
     Money basis, fw, soll, haben;
 };
 
-PeriodPage pageOf(PeriodKind kind, PeriodMode mode)
+PeriodPage pageOf(PeriodKind kind, PeriodMode mode, const PeriodRange& range)
 {
     PeriodPage p;
+    p.kind = kind;
+    p.range = range;
     switch (kind) {
     case PeriodKind::BalanceSheet:
         p.view = kBalanceView;
@@ -280,7 +282,7 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
     dm.Konto.IndexFieldNames = kAccountOrder;
     dm.Konto.setFilter(secondFilter(kind_));
     if (hooks_.switchPage)
-        hooks_.switchPage(pageOf(kind_, c.mode));
+        hooks_.switchPage(pageOf(kind_, c.mode, *r));
     busy(false);
     return true;
 }
@@ -336,7 +338,7 @@ bool PeriodQuery::runVat(const PeriodChoice& choice)
     }
     range = r;
     if (hooks_.switchPage)
-        hooks_.switchPage(pageOf(kind_, choice.mode));
+        hooks_.switchPage(pageOf(kind_, choice.mode, *r));
     return true;
 }
 

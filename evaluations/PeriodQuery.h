@@ -32,6 +32,8 @@ const PeriodKindInfo& InfoOf(PeriodKind kind);
 // The rows to show are in the data module's Konto table (its order and filter
 // set), or in VATCALC for the VAT calculation.
 struct PeriodPage {
+    PeriodKind kind = PeriodKind::BalanceSheet;
+    PeriodRange range;
     QString view;
     QStringList shown;
     QStringList hidden;
