@@ -10,6 +10,7 @@
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "books/ui/KontoSetDlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ void CreateWholeRunWindows(AppContext& app, TForm1& form)
     // DebitorenOP, KreditorenOP, SplitBuchung, KostenBuchungsErfassung.
     w.KontoPositionen = new TKontoPositionen(app, &form);
     form.connectAccountSheets(*w.KontoPositionen);
-    // KontoSet.
+    w.KontoSet = new TKontoSet(app, &form);
 }
 }  // namespace
 
