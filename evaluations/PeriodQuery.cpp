@@ -208,12 +208,16 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
         }
     }
 
+    // One transaction for the resets and the sums: one write to disk, and a crash
+    // leaves the scratch columns as they were.
+    Transaction tx(db);
     dm.QryUpdERSum();
     ExitDlg = false;
     app_.ReportSource = QStringLiteral("b");
     if (!whole) {
         r = rangeOf(c, emptyYear);
         if (!r) {
+            tx.commit();
             app_.ui->ShowMessage(QStringLiteral("Please enter the year!"));
             ExitDlg = true;
             return false;
@@ -255,6 +259,7 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
         }
     }
     if (sums.empty()) {
+        tx.commit();
         busy(false);
         if (kind_ == PeriodKind::BalanceSheet)
             setLabel(QString());
@@ -264,8 +269,6 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
     }
 
     {
-        // One transaction: a crash leaves the scratch columns as they were.
-        Transaction tx(db);
         Query u(db, updateSql(kind_));
         for (const Sums& s : sums) {
             u.bind(QStringLiteral("K"), s.Konto_Nr).bind(QStringLiteral("S"), s.basis);
@@ -275,8 +278,8 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
                 u.bind(QStringLiteral("SO"), s.soll).bind(QStringLiteral("HA"), s.haben);
             u.exec();
         }
-        tx.commit();
     }
+    tx.commit();
 
     range = r;
     dm.Konto.IndexFieldNames = kAccountOrder;
