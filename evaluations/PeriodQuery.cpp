@@ -189,16 +189,13 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
 {
     TDataModule1& dm = app_.dm();
     Connection& db = app_.UniDBConnection1;
-    const bool whole = choice.mode == PeriodMode::WholeSpan || (!info().quarters && choice.mode == PeriodMode::Quarters);
-    PeriodChoice c = choice;
-    if (whole)
-        c.mode = PeriodMode::WholeSpan;
+    const bool whole = choice.mode == PeriodMode::WholeSpan;
 
     // The whole span of an empty journal has no dates: say so and write nothing.
     bool emptyYear = false;
     std::optional<PeriodRange> r;
     if (whole) {
-        r = rangeOf(c, emptyYear);
+        r = rangeOf(choice, emptyYear);
         if (!r) {
             if (kind_ == PeriodKind::BalanceSheet)
                 setLabel(QString());
@@ -215,7 +212,7 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
     ExitDlg = false;
     app_.ReportSource = QStringLiteral("b");
     if (!whole) {
-        r = rangeOf(c, emptyYear);
+        r = rangeOf(choice, emptyYear);
         if (!r) {
             tx.commit();
             app_.ui->ShowMessage(QStringLiteral("Please enter the year!"));
@@ -285,7 +282,7 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
     dm.Konto.IndexFieldNames = kAccountOrder;
     dm.Konto.setFilter(secondFilter(kind_));
     if (hooks_.switchPage)
-        hooks_.switchPage(pageOf(kind_, c.mode, *r));
+        hooks_.switchPage(pageOf(kind_, choice.mode, *r));
     busy(false);
     return true;
 }
