@@ -158,12 +158,6 @@ void PeriodQuery::setLabel(const QString& text)
         hooks_.setLabel(info().label, text);
 }
 
-void PeriodQuery::busy(bool on)
-{
-    if (hooks_.busy)
-        hooks_.busy(on);
-}
-
 std::optional<PeriodRange> PeriodQuery::rangeOf(const PeriodChoice& choice, bool& emptyYear)
 {
     emptyYear = false;
@@ -236,7 +230,6 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
     dm.Konto.IndexFieldNames = QStringLiteral("Konto_Nr");
     dm.Konto.setFilter(firstFilter(kind_));
 
-    busy(true);
     std::vector<Sums> sums;
     {
         Query q(db, sumSql(kind_));
@@ -257,7 +250,6 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
     }
     if (sums.empty()) {
         tx.commit();
-        busy(false);
         if (kind_ == PeriodKind::BalanceSheet)
             setLabel(QString());
         app_.ui->ShowMessage(info().noDataMessage);
@@ -283,7 +275,6 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
     dm.Konto.setFilter(secondFilter(kind_));
     if (hooks_.switchPage)
         hooks_.switchPage(pageOf(kind_, choice.mode, *r));
-    busy(false);
     return true;
 }
 
@@ -305,7 +296,6 @@ bool PeriodQuery::runVat(const PeriodChoice& choice)
     }
     setLabel(r->title);
 
-    busy(true);
     int rows = 0;
     {
         Transaction tx(db);
@@ -329,7 +319,6 @@ bool PeriodQuery::runVat(const PeriodChoice& choice)
         }
         tx.commit();
     }
-    busy(false);
     if (rows == 0) {
         setLabel(QString());
         app_.ui->ShowMessage(info().noDataMessage);
