@@ -152,6 +152,12 @@ void PeriodQuery::FormShow()
         app_.UniDBConnection1.exec(QStringLiteral("Delete from VATCALC"));
 }
 
+void PeriodQuery::say(const QString& text)
+{
+    if (app_.ui)
+        app_.ui->ShowMessage(text);
+}
+
 void PeriodQuery::setLabel(const QString& text)
 {
     if (hooks_.setLabel)
@@ -193,7 +199,7 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
         if (!r) {
             if (kind_ == PeriodKind::BalanceSheet)
                 setLabel(QString());
-            app_.ui->ShowMessage(info().noDataMessage);
+            say(info().noDataMessage);
             ExitDlg = true;
             return false;
         }
@@ -209,7 +215,7 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
         r = rangeOf(choice, emptyYear);
         if (!r) {
             tx.commit();
-            app_.ui->ShowMessage(QStringLiteral("Please enter the year!"));
+            say(QStringLiteral("Please enter the year!"));
             ExitDlg = true;
             return false;
         }
@@ -252,7 +258,7 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
         tx.commit();
         if (kind_ == PeriodKind::BalanceSheet)
             setLabel(QString());
-        app_.ui->ShowMessage(info().noDataMessage);
+        say(info().noDataMessage);
         ExitDlg = true;
         return false;
     }
@@ -286,10 +292,10 @@ bool PeriodQuery::runVat(const PeriodChoice& choice)
     const std::optional<PeriodRange> r = rangeOf(choice, emptyYear);
     if (!r) {
         if (emptyYear) {
-            app_.ui->ShowMessage(QStringLiteral("Please enter the year!"));
+            say(QStringLiteral("Please enter the year!"));
         } else {
             setLabel(QString());
-            app_.ui->ShowMessage(info().noDataMessage);
+            say(info().noDataMessage);
         }
         ExitDlg = true;
         return false;
@@ -321,7 +327,7 @@ bool PeriodQuery::runVat(const PeriodChoice& choice)
     }
     if (rows == 0) {
         setLabel(QString());
-        app_.ui->ShowMessage(info().noDataMessage);
+        say(info().noDataMessage);
         ExitDlg = true;
         return false;
     }

@@ -77,6 +77,7 @@ private:
     // The range of the choice; nullopt after the message of a refused choice.
     std::optional<PeriodRange> rangeOf(const PeriodChoice& choice, bool& emptyYear);
     void setLabel(const QString& text);
+    void say(const QString& text);
 
     AppContext& app_;
     PeriodKind kind_;
