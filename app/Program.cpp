@@ -10,6 +10,8 @@
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "books/ui/KontoSetDlg.h"
+#include "evaluations/ui/KontoPositionenDlg.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -46,7 +48,10 @@ void CreateWholeRunWindows(AppContext& app, TForm1& form)
     // Both entry windows post through the one engine.
     w.BookingStapelEasy->setPostingEngine(w.BuchungsErfassung);
     w.BookingStapel->setPostingEngine(w.BuchungsErfassung);
-    // DebitorenOP, KreditorenOP, SplitBuchung, KostenBuchungsErfassung, KontoPositionen, KontoSet.
+    // DebitorenOP, KreditorenOP, SplitBuchung, KostenBuchungsErfassung.
+    w.KontoPositionen = new TKontoPositionen(app, &form);
+    form.connectAccountSheets(*w.KontoPositionen);
+    w.KontoSet = new TKontoSet(app, &form);
 }
 }  // namespace
 
