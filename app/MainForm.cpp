@@ -4,10 +4,10 @@
 #include "app/WholeRunWindows.h"
 #include "posting/ui/EntryCommands.h"
 #include "books/BooksLifecycle.h"
-#include "books/ColourSchemes.h"
-#include "books/GridLayouts.h"
+#include "mainwindow/ColourSchemes.h"
+#include "mainwindow/GridLayouts.h"
 #include "books/ui/BHNewDlg.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "data/FileCopy.h"
 #include "data/Keys.h"
@@ -682,8 +682,7 @@ void TForm1::guarded(const std::function<void()>& command)
     try {
         command();
     } catch (const std::exception& e) {
-        if (app_.ui)
-            app_.ui->ShowMessage(QString::fromUtf8(e.what()));
+        app_.ui->ShowMessage(QString::fromUtf8(e.what()));
     }
 }
 
@@ -797,8 +796,7 @@ void TForm1::abelleneinstellungenspeichern1Click() { logic_.abelleneinstellungen
 void TForm1::About1Click()
 {
     TAboutBox AboutBox(app_.ui, app_.StartDir, this);
-    if (app_.ui)
-        app_.ui->RunModal(QStringLiteral("TAboutBox"), &AboutBox);
+    app_.ui->RunModal(QStringLiteral("TAboutBox"), &AboutBox);
 }
 
 void TForm1::ribbonBlueClick() { ::ribbonBlueClick(app_, state_); }

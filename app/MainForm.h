@@ -1,7 +1,7 @@
 #pragma once
 
-#include "books/MainFormLogic.h"
-#include "books/MainWindowState.h"
+#include "mainwindow/MainFormLogic.h"
+#include "mainwindow/MainWindowState.h"
 
 #include <QMainWindow>
 #include <QMap>

@@ -2,8 +2,8 @@
 
 #include "app/MainForm.h"
 #include "app/WholeRunWindows.h"
-#include "books/MainFormLogic.h"
-#include "data/AppContext.h"
+#include "mainwindow/MainFormLogic.h"
+#include "platform/AppContext.h"
 #include "data/Paths.h"
 #include "platform/Clock.h"
 #include "platform/ui/QtUi.h"
@@ -26,8 +26,7 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
-            if (App().ui)
-                App().ui->ShowMessage(QString::fromUtf8(e.what()));
+            App().ui->ShowMessage(QString::fromUtf8(e.what()));
         }
         return false;
     }

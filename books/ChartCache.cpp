@@ -1,6 +1,6 @@
 #include "books/ChartCache.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "ledger/SignRule.h"
@@ -94,8 +94,7 @@ void fillCosts(Query q, KostenKontoList& list)
 
 void showDbError(AppContext& app)
 {
-    if (app.ui)
-        app.ui->ShowMessage(kDbError);
+    app.ui->ShowMessage(kDbError);
 }
 
 // The column and opening-balance builders set the shared Konto table's name and

@@ -1,7 +1,7 @@
 #include "posting/BatchEntry.h"
 
-#include "books/MainWindowState.h"
-#include "data/AppContext.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/Keys.h"
@@ -15,8 +15,7 @@ const QString kDbError = QStringLiteral("DB Error!");
 
 void show(const QString& text)
 {
-    if (Ui* ui = App().ui)
-        ui->ShowMessage(text);
+    App().ui->ShowMessage(text);
 }
 
 Connection& books() { return App().UniDBConnection1; }

@@ -1,6 +1,6 @@
 #include "posting/BuchungsErfassung.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "ledger/BookingWriter.h"

@@ -2,7 +2,7 @@
 
 #include "ledger/SignRule.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "ledger/RateLookup.h"
 #include "ledger/Vat.h"
@@ -11,8 +11,7 @@
 namespace {
 void show(const QString& text)
 {
-    if (Ui* ui = App().ui)
-        ui->ShowMessage(text);
+    App().ui->ShowMessage(text);
 }
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "posting/ui/BatchEntryWindow.h"
 
-#include "books/GridLayouts.h"
-#include "data/AppContext.h"
+#include "mainwindow/GridLayouts.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "platform/Ui.h"
 #include "platform/ui/AccountCombo.h"
@@ -351,8 +351,7 @@ void BatchEntryWindow::runGuarded(const std::function<void()>& step)
         step();
     } catch (const DbError& e) {
         // Not a guarded step of the window: the failure ends the action with its own text.
-        if (Ui* ui = App().ui)
-            ui->ShowMessage(QString::fromUtf8(e.what()));
+        App().ui->ShowMessage(QString::fromUtf8(e.what()));
         refresh();
     }
 }

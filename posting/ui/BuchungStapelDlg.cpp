@@ -1,6 +1,6 @@
 #include "posting/ui/BuchungStapelDlg.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "platform/Ui.h"
 #include "platform/ui/AccountCombo.h"
@@ -150,8 +150,7 @@ void TBookingStapel::bDelClick()
 
 void TBookingStapel::bFlexReportClick()
 {
-    if (Ui* ui = App().ui)
-        PreviewPrinter::preview(*ui, *cxGrid1DBTableView1, QStringLiteral("Batch postings"), this);
+    PreviewPrinter::preview(*App().ui, *cxGrid1DBTableView1, QStringLiteral("Batch postings"), this);
 }
 
 void TBookingStapel::cxButton5Click()

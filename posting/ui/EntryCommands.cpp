@@ -1,7 +1,7 @@
 #include "posting/ui/EntryCommands.h"
 
-#include "books/MainWindowState.h"
-#include "data/AppContext.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/AppContext.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 

@@ -1,8 +1,8 @@
 #include "support/EntryBooks.h"
 
-#include "books/GridLayouts.h"
-#include "books/MainWindowState.h"
-#include "data/AppContext.h"
+#include "mainwindow/GridLayouts.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/AppContext.h"
 #include "platform/ui/AccountCombo.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"

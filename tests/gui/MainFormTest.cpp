@@ -3,7 +3,7 @@
 #include "app/WholeRunWindows.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
-#include "books/GridLayouts.h"
+#include "mainwindow/GridLayouts.h"
 #include "books/ui/BHNewDlg.h"
 #include "data/DataModule.h"
 #include "platform/ui/DataGrid.h"

@@ -1,4 +1,4 @@
-#include "books/GridLayouts.h"
+#include "mainwindow/GridLayouts.h"
 
 #include "data/Paths.h"
 

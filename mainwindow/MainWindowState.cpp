@@ -1,4 +1,4 @@
-#include "books/MainWindowState.h"
+#include "mainwindow/MainWindowState.h"
 
 #include <QStringList>
 

@@ -1,8 +1,9 @@
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "platform/Clock.h"
+#include "platform/SilentUi.h"
 
 #include <QDate>
 
@@ -14,7 +15,19 @@ std::unique_ptr<AppContext>& instance()
 }
 }  // namespace
 
-AppContext::AppContext() = default;
+Ui& SilentUiInstance()
+{
+    static SilentUi ui;
+    return ui;
+}
+
+Clock& SystemClockInstance()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+AppContext::AppContext() : ui(&SilentUiInstance()), clock(&SystemClockInstance()) {}
 AppContext::~AppContext()
 {
     ContoCollection.reset();
@@ -30,7 +43,7 @@ TDataModule1& AppContext::dm()
     return *DataModule1;
 }
 
-QDate AppContext::today() const { return clock ? clock->today() : QDate::currentDate(); }
+QDate AppContext::today() const { return clock->today(); }
 
 AppContext& App() { return *instance(); }
 
@@ -39,7 +52,7 @@ void ResetApp(const Paths& paths, Ui* ui, Clock* clock)
     instance() = std::make_unique<AppContext>();
     AppContext& a = *instance();
     a.paths = paths;
-    a.ui = ui;
-    a.clock = clock;
+    a.ui = ui ? ui : &SilentUiInstance();
+    a.clock = clock ? clock : &SystemClockInstance();
     a.StartDir = paths.startDir;
 }

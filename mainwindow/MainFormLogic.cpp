@@ -1,9 +1,9 @@
-#include "books/MainFormLogic.h"
+#include "mainwindow/MainFormLogic.h"
 
 #include "books/ChartCache.h"
-#include "books/GridLayouts.h"
-#include "books/MainWindowState.h"
-#include "data/AppContext.h"
+#include "mainwindow/GridLayouts.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "platform/Ui.h"
@@ -14,8 +14,7 @@ const QString kGuV = QStringLiteral("cxGridDBTableView1");
 
 void showMessage(AppContext& app, const QString& text)
 {
-    if (app.ui)
-        app.ui->ShowMessage(text);
+    app.ui->ShowMessage(text);
 }
 
 // Both pages show SaldoPM, the balance with the sign of its side, so it is made
@@ -223,21 +222,18 @@ void MainFormLogic::tbReportClick()
 {
     // Templates are data only; "designing" one means editing the file in the
     // desktop's editor.
-    if (app_.ui)
-        app_.ui->OpenDocument(designerTemplate());
+    app_.ui->OpenDocument(designerTemplate());
 }
 
 void MainFormLogic::KessraplanHilfesystem1Click()
 {
     // A file or handler that is missing is not reported.
-    if (app_.ui)
-        app_.ui->OpenDocument(helpFile());
+    app_.ui->OpenDocument(helpFile());
 }
 
 void MainFormLogic::ribbonSiteClick()
 {
-    if (app_.ui)
-        app_.ui->OpenDocument(siteAddress());
+    app_.ui->OpenDocument(siteAddress());
 }
 
 void MainFormLogic::abelleneinstellungenspeichern1Click()

@@ -20,8 +20,9 @@ struct AppContext {
     ~AppContext();
 
     Paths paths;
-    Ui* ui = nullptr;
-    Clock* clock = nullptr;
+    // Never null: a silent Ui and the system clock until the program or a test sets its own.
+    Ui* ui;
+    Clock* clock;
 
     TAktBuchhaltung AktBuchhaltung;
 
@@ -58,4 +59,9 @@ struct AppContext {
 AppContext& App();
 
 // Replaces the program-wide state with a fresh one (start of the program, tests).
+// A null ui or clock stands for the silent Ui and the system clock.
 void ResetApp(const Paths& paths, Ui* ui, Clock* clock);
+
+// The Ui and the clock a context has before anyone sets its own.
+Ui& SilentUiInstance();
+Clock& SystemClockInstance();
