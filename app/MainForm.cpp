@@ -1,7 +1,6 @@
 #include "app/MainForm.h"
 
 #include "app/AboutDlg.h"
-#include "app/WholeRunWindows.h"
 #include "posting/ui/EntryCommands.h"
 #include "books/BooksLifecycle.h"
 #include "mainwindow/ColourSchemes.h"
@@ -139,12 +138,12 @@ TForm1::TForm1(AppContext& app, QWidget* parent) : QMainWindow(parent), app_(app
     // Permanent, so the commands' status tips never cover the shortcut list.
     statusBar()->addPermanentWidget(StatusText, 1);
 
-    logic_.clearSelChange = [] {
-        if (TBuchungsErfassung* engine = Windows().BuchungsErfassung)
+    logic_.clearSelChange = [this] {
+        if (TBuchungsErfassung* engine = app_.windows.BuchungsErfassung.get())
             engine->SelChange = false;
     };
-    logic_.engineShowing = [] {
-        const TBuchungsErfassung* engine = Windows().BuchungsErfassung;
+    logic_.engineShowing = [this] {
+        const TBuchungsErfassung* engine = app_.windows.BuchungsErfassung.get();
         return engine && engine->Showing;
     };
     FormCreate();
@@ -153,7 +152,12 @@ TForm1::TForm1(AppContext& app, QWidget* parent) : QMainWindow(parent), app_(app
     syncFromState();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The whole-run windows are this window's children and go with it.
+    app_.windows.BookingStapelEasy = nullptr;
+    app_.windows.BookingStapel = nullptr;
+}
 
 const QMap<QString, TForm1::Handler>& TForm1::handlers()
 {
@@ -505,11 +509,11 @@ void TForm1::buildPages()
 
 void TForm1::registerLayouts()
 {
-    GridLayouts().registerGrid(QStringLiteral("BalanceSheet.ini"), cxGridBilanzA);
-    GridLayouts().registerGrid(QStringLiteral("ProfitStatement.ini"), cxGridERA);
-    GridLayouts().registerGrid(QStringLiteral("Bookings.ini"), dgBuchungen);
-    GridLayouts().registerGrid(QStringLiteral("VAT.ini"), cxGrid2);
-    GridLayouts().registerGrid(QStringLiteral("VATCalc.ini"), cxGridMCalculation);
+    app_.layouts.registerGrid(QStringLiteral("BalanceSheet.ini"), cxGridBilanzA);
+    app_.layouts.registerGrid(QStringLiteral("ProfitStatement.ini"), cxGridERA);
+    app_.layouts.registerGrid(QStringLiteral("Bookings.ini"), dgBuchungen);
+    app_.layouts.registerGrid(QStringLiteral("VAT.ini"), cxGrid2);
+    app_.layouts.registerGrid(QStringLiteral("VATCalc.ini"), cxGridMCalculation);
 }
 
 DataGrid* TForm1::gridOfView(const QString& viewName) const
@@ -639,7 +643,7 @@ void TForm1::applyWholeRunControls()
 {
     // Only the windows that exist; the others take their state when they are built.
     const std::pair<QString, QWidget*> windows[] = {
-        {QStringLiteral("BookingStapelEasy"), Windows().BookingStapelEasy},
+        {QStringLiteral("BookingStapelEasy"), app_.windows.BookingStapelEasy},
     };
     for (const auto& [window, widget] : windows) {
         if (!widget)
@@ -697,7 +701,7 @@ BooksHooks TForm1::booksHooks()
     return hooks;
 }
 
-bool TForm1::restoreGridLayouts(int KontenPlan_ID) { return GridLayouts().restoreAll(app_.paths, KontenPlan_ID); }
+bool TForm1::restoreGridLayouts(int KontenPlan_ID) { return RestoreGridLayouts(app_, KontenPlan_ID); }
 
 void TForm1::applyFontSizes(std::optional<int> gridFontSize, std::optional<int> editorFontSize)
 {
@@ -813,7 +817,7 @@ namespace {
 template <class F>
 void withEntryWindows(TForm1& form, F command)
 {
-    WholeRunWindows& w = Windows();
+    WholeRunWindows& w = form.app().windows;
     if (!w.BookingStapelEasy || !w.BookingStapel)
         return;
     EntryWindows windows{form.state(), *w.BookingStapelEasy, *w.BookingStapel, [&form] { form.sbBuchungClick(); }};

@@ -34,6 +34,7 @@ public:
 
     MainWindowState& state() { return state_; }
     MainFormLogic& logic() { return logic_; }
+    AppContext& app() { return app_; }
 
     // What closing the window does after the books are shut: the program ends the
     // process at once; tests leave it unset.

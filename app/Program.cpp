@@ -1,7 +1,6 @@
 #include "app/Program.h"
 
 #include "app/MainForm.h"
-#include "app/WholeRunWindows.h"
 #include "mainwindow/MainFormLogic.h"
 #include "platform/AppContext.h"
 #include "data/Paths.h"
@@ -32,19 +31,25 @@ public:
     }
 };
 
-// The windows that live for the whole run, in the order they are created. Those
-// whose parts of the program are not built yet stay empty.
+}  // namespace
+
 void CreateWholeRunWindows(AppContext& app, TForm1& form)
 {
-    WholeRunWindows& w = Windows();
+    WholeRunWindows& w = app.windows;
     w.BookingStapelEasy = new TBookingStapelEasy(&form);
     w.BookingStapelEasy->setMainWindowState(&form.state());
     w.BookingStapel = new TBookingStapel(&form);
     w.BookingStapel->setMainWindowState(&form.state());
-    w.BuchungsErfassung = new TBuchungsErfassung(app);
+    w.BuchungsErfassung = std::make_shared<TBuchungsErfassung>(app);
     // DebitorenOP, KreditorenOP, SplitBuchung, KostenBuchungsErfassung, KontoPositionen, KontoSet.
 }
-}  // namespace
+
+std::unique_ptr<TForm1> CreateProgram(AppContext& app)
+{
+    auto form = std::make_unique<TForm1>(app);
+    CreateWholeRunWindows(app, *form);
+    return form;
+}
 
 int RunMerovant(int argc, char** argv)
 {
@@ -63,13 +68,12 @@ int RunMerovant(int argc, char** argv)
     AppContext& app = App();
 
     // Never destroyed: closing it ends the process.
-    auto* Form1 = new TForm1(app);
+    TForm1* Form1 = CreateProgram(app).release();
     ui.setParent(Form1);
     Form1->setExitHook([] {
         // The books are closed; nothing else needs an orderly end.
         std::_Exit(0);
     });
-    CreateWholeRunWindows(app, *Form1);
 
     Form1->showMaximized();
     return application.exec();

@@ -238,11 +238,11 @@ void MainFormLogic::ribbonSiteClick()
 
 void MainFormLogic::abelleneinstellungenspeichern1Click()
 {
-    GridLayouts().saveAll(app_.paths, app_.AktBuchhaltung.KontenPlan_ID);
+    SaveGridLayouts(app_);
     showMessage(app_, QStringLiteral("The customizations of the tables have been saved!"));
 }
 
 bool MainFormLogic::RestoreGridLayouts()
 {
-    return GridLayouts().restoreAll(app_.paths, app_.AktBuchhaltung.KontenPlan_ID);
+    return ::RestoreGridLayouts(app_, app_.AktBuchhaltung.KontenPlan_ID);
 }

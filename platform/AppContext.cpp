@@ -30,6 +30,7 @@ Clock& SystemClockInstance()
 AppContext::AppContext() : ui(&SilentUiInstance()), clock(&SystemClockInstance()) {}
 AppContext::~AppContext()
 {
+    windows = WholeRunWindows();
     ContoCollection.reset();
     DataModule1.reset();
     UniDBConnection1.close();
@@ -46,6 +47,8 @@ TDataModule1& AppContext::dm()
 QDate AppContext::today() const { return clock->today(); }
 
 AppContext& App() { return *instance(); }
+
+GridLayoutRegistry& GridLayouts() { return App().layouts; }
 
 void ResetApp(const Paths& paths, Ui* ui, Clock* clock)
 {

@@ -334,7 +334,7 @@ void BatchEntryWindow::bindModel()
 
 void BatchEntryWindow::registerLayout(const QString& storageName, DataGrid* grid)
 {
-    GridLayouts().registerView(
+    App().layouts.registerView(
         storageName, grid, [grid](const QString& file) { return grid->saveLayout(file); },
         [this, grid](const QString& file, bool withFilter) {
             const bool restored = grid->restoreLayout(file, withFilter);

@@ -1,6 +1,6 @@
 #include "app/AboutDlg.h"
 #include "app/MainForm.h"
-#include "app/WholeRunWindows.h"
+#include "app/Program.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "mainwindow/GridLayouts.h"
@@ -44,18 +44,13 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GridLayouts().clear();
-        form = std::make_unique<TForm1>(App());
+        form = CreateProgram(App());
         form->setExitHook([this] { ++exits; });
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
-    void TearDown() override
-    {
-        form.reset();
-        GridLayouts().clear();
-    }
+    void TearDown() override { form.reset(); }
 
     QAction* action(const QString& name) { return form->dxRibbon1->action(name); }
     QString page() { return form->PageControl1->currentWidget()->objectName(); }
@@ -408,25 +403,20 @@ TEST_F(MainFormTest, ClosingShutsTheBooksAndEndsThroughTheHook)
 
 TEST_F(MainFormTest, FirstShowingMakesTheEntryWindowsOpenItemControlsVisible)
 {
-    TBookingStapelEasy easy(form.get());
-    for (QWidget* w : std::initializer_list<QWidget*>{easy.labelVP, easy.eOPBeleg_Nr, easy.bSplitBooking})
+    std::unique_ptr<TForm1> second = CreateProgram(App());
+    TBookingStapelEasy* easy = App().windows.BookingStapelEasy;
+    ASSERT_NE(easy, nullptr);
+    for (QWidget* w : std::initializer_list<QWidget*>{easy->labelVP, easy->eOPBeleg_Nr, easy->bSplitBooking})
         w->setVisible(false);
-    Windows().BookingStapelEasy = &easy;
-    TForm1 second(App());
-    second.show();
-    for (QWidget* w : std::initializer_list<QWidget*>{easy.labelVP, easy.eOPBeleg_Nr, easy.bSplitBooking})
-        EXPECT_TRUE(w->isVisibleTo(&easy)) << w->objectName().toStdString();
-    Windows().BookingStapelEasy = nullptr;
+    second->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{easy->labelVP, easy->eOPBeleg_Nr, easy->bSplitBooking})
+        EXPECT_TRUE(w->isVisibleTo(easy)) << w->objectName().toStdString();
 }
 
 TEST_F(MainFormTest, CtrlEOpensTheStandardEntryWindowOverTheJournal)
 {
-    TBookingStapelEasy easy(form.get());
-    TBookingStapel advanced(form.get());
-    easy.setMainWindowState(&form->state());
-    advanced.setMainWindowState(&form->state());
-    Windows().BookingStapelEasy = &easy;
-    Windows().BookingStapel = &advanced;
+    TBookingStapelEasy& easy = *App().windows.BookingStapelEasy;
+    TBookingStapel& advanced = *App().windows.BookingStapel;
 
     openBooks(1, 0);
     QTest::keyClick(form.get(), Qt::Key_E, Qt::ControlModifier);
@@ -438,7 +428,4 @@ TEST_F(MainFormTest, CtrlEOpensTheStandardEntryWindowOverTheJournal)
     easy.close();
     EXPECT_TRUE(action("ribbonBookingEntry")->isEnabled());
     EXPECT_TRUE(form->b1Buchung->isEnabled());
-
-    Windows().BookingStapelEasy = nullptr;
-    Windows().BookingStapel = nullptr;
 }
