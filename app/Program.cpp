@@ -36,9 +36,9 @@ public:
 void CreateWholeRunWindows(AppContext& app, TForm1& form)
 {
     WholeRunWindows& w = app.windows;
-    w.BookingStapelEasy = new TBookingStapelEasy(&form);
+    w.BookingStapelEasy = new TBookingStapelEasy(app, &form);
     w.BookingStapelEasy->setMainWindowState(&form.state());
-    w.BookingStapel = new TBookingStapel(&form);
+    w.BookingStapel = new TBookingStapel(app, &form);
     w.BookingStapel->setMainWindowState(&form.state());
     w.BuchungsErfassung = std::make_shared<TBuchungsErfassung>(app);
     // DebitorenOP, KreditorenOP, SplitBuchung, KostenBuchungsErfassung, KontoPositionen, KontoSet.

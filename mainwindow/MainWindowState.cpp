@@ -248,3 +248,15 @@ QStringList MainWindowState::controlNames() const
     names.removeDuplicates();
     return names;
 }
+
+void MainWindowState::EntryWindowClosed(bool advanced, int B)
+{
+    if (!advanced && B == 0) {
+        setControlEnabled(QStringLiteral("b1Buchung"), true);
+        setEnabled(QStringLiteral("ribbonBookingEntry"), true);
+    } else if (advanced || B == 1) {
+        setControlEnabled(QStringLiteral("bAdvanced"), true);
+        setControlEnabled(QStringLiteral("bComposed"), true);
+        setEnabled(QStringLiteral("ribbonAdvancedEntry"), true);
+    }
+}

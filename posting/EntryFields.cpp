@@ -8,14 +8,12 @@
 #include "ledger/Vat.h"
 #include "platform/Ui.h"
 
-namespace {
-void show(const QString& text)
+EntryFields::EntryFields(AppContext& app, EntryVariant variant, QObject* parent)
+    : QObject(parent), app_(app), variant_(variant)
 {
-    App().ui->ShowMessage(text);
 }
-}  // namespace
 
-EntryFields::EntryFields(EntryVariant variant, QObject* parent) : QObject(parent), variant_(variant) {}
+void EntryFields::show(const QString& text) const { app_.ui->ShowMessage(text); }
 
 EntryFields::~EntryFields() = default;
 
@@ -30,21 +28,6 @@ bool EntryFields::IsForeignMoneyAccount(const TKonto* k)
 {
     // Partners never count as money accounts, whatever their revaluation mark.
     return k && IsForeignCurrencyMoneyAccount(*k);
-}
-
-Money EntryFields::CalculateMwStBetrag(Money MwStProzent, Money Bruttobetrag)
-{
-    return Vat::CalculateMwStBetrag(Bruttobetrag, MwStProzent);
-}
-
-Money EntryFields::CalculateNettoBetrag(Money MwStProzent, Money Bruttobetrag)
-{
-    return Vat::CalculateNettoBetrag(Bruttobetrag, MwStProzent);
-}
-
-Money EntryFields::CalculateMwStausNettoBetrag(Money MwStProzent, Money Nettobetrag)
-{
-    return Vat::CalculateMwStausNettoBetrag(Nettobetrag, MwStProzent);
 }
 
 // ---------------------------------------------------------------- user actions
@@ -152,7 +135,7 @@ void EntryFields::accountChosen(bool debit)
 
     showBalance(*k, debit ? ceSaldoSollKonto : ceSaldoHabenKonto);
 
-    if (App().AktBuchhaltung.VersteuerTyp == 0)
+    if (app_.AktBuchhaltung.VersteuerTyp == 0)
         proposeVatCode(debit);
 
     setPartnerFlags(debit, *k);
@@ -167,7 +150,7 @@ void EntryFields::accountChosen(bool debit)
 
 void EntryFields::showBalance(const TKonto& k, MoneyField& field)
 {
-    AppContext& app = App();
+    AppContext& app = app_;
     if (isAdvanced() && IsPartner(&k)) {
         // What the partner still owes or is owed: the sum of its open items.
         const bool customer = IsCustomer(&k);
@@ -245,7 +228,7 @@ void EntryFields::setPartnerFlags(bool debit, const TKonto& k)
 
 bool EntryFields::setForeignCurrency(bool debit, const TKonto& k)
 {
-    const QString base = App().AktBuchhaltung.BasisWaehrung;
+    const QString base = app_.AktBuchhaltung.BasisWaehrung;
     const KontoPtr otherPtr = debit ? habenAccount() : sollAccount();
     const TKonto* other = otherPtr.get();
     bool& person = debit ? state.FWSollPerson : state.FWHabenPerson;
@@ -341,7 +324,7 @@ void EntryFields::eFWBetragExit()
 {
     if (eFWBetrag.empty || eFWBetrag.value.isZero())
         return;
-    AppContext& app = App();
+    AppContext& app = app_;
     const std::optional<ExchangeRate> rate =
         LookupRate(app.UniDBConnection1, app.AktBuchhaltung.BasisWaehrung, eWaehrung.text);
     if (!rate) {
@@ -360,7 +343,7 @@ void EntryFields::eBeleg_NrExit()
     // A blank field names no document, so there is nothing to warn about.
     if (eBeleg_Nr.text.trimmed().isEmpty())
         return;
-    Query qryExistBeleg(App().UniDBConnection1, QStringLiteral("SELECT Beleg_Nr FROM BUCHUNG WHERE Beleg_Nr = :B"));
+    Query qryExistBeleg(app_.UniDBConnection1, QStringLiteral("SELECT Beleg_Nr FROM BUCHUNG WHERE Beleg_Nr = :B"));
     qryExistBeleg.bind(QStringLiteral("B"), eBeleg_Nr.text);
     if (qryExistBeleg.next())
         show(QStringLiteral("This Document no exists, please select another one!"));

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+struct AppContext;
+
 // The two booking entry windows share one model; they differ only where the
 // variant says so (messages, required fields, balances, transaction).
 enum class EntryVariant { Standard, Advanced };
@@ -159,13 +161,14 @@ struct EntryState {
 // debit and credit account, the VAT code and amount, the foreign-currency
 // amount and the document-number warning. Controls are plain data members under
 // the windows' control names; a window mirrors them and calls the handlers, and
-// listens to changed() to redraw. Every handler works on the open books of App().
+// listens to changed() to redraw. Every handler works on the open books of the context.
 class EntryFields : public QObject {
     Q_OBJECT
 public:
-    explicit EntryFields(EntryVariant variant, QObject* parent = nullptr);
+    EntryFields(AppContext& app, EntryVariant variant, QObject* parent = nullptr);
     ~EntryFields() override;
 
+    AppContext& app() const { return app_; }
     EntryVariant variant() const { return variant_; }
     bool isAdvanced() const { return variant_ == EntryVariant::Advanced; }
 
@@ -226,10 +229,6 @@ public:
     void eFWBetragExit();
     void eBeleg_NrExit();  // standard window only
 
-    // The windows' VAT formulas (percentage as money, percent x 10,000).
-    static Money CalculateMwStBetrag(Money MwStProzent, Money Bruttobetrag);
-    static Money CalculateNettoBetrag(Money MwStProzent, Money Bruttobetrag);
-    static Money CalculateMwStausNettoBetrag(Money MwStProzent, Money Nettobetrag);
 
     // The account currently chosen in a combo, or nullptr.
     KontoPtr sollAccount() const { return cbSoll.object(); }
@@ -258,6 +257,7 @@ signals:
 
 protected:
     void emitChanged() { emit changed(); }
+    void show(const QString& text) const;
     // Clears the entry state of both sides and the VAT amounts.
     void clearEntryState();
     void computeVat(bool fromVatField);
@@ -270,5 +270,6 @@ private:
     bool setForeignCurrency(bool debit, const TKonto& k);
     void selectVatCode(const QString& code);
 
+    AppContext& app_;
     EntryVariant variant_;
 };

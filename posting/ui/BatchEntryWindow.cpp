@@ -1,6 +1,6 @@
 #include "posting/ui/BatchEntryWindow.h"
 
-#include "mainwindow/GridLayouts.h"
+#include "mainwindow/MainWindowState.h"
 #include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "platform/Ui.h"
@@ -96,7 +96,8 @@ void setText(QLineEdit* edit, const TextField& f)
 }
 }  // namespace
 
-BatchEntryWindow::BatchEntryWindow(EntryVariant variant, QWidget* parent) : QDialog(parent), entry_(variant)
+BatchEntryWindow::BatchEntryWindow(AppContext& app, EntryVariant variant, QWidget* parent)
+    : QDialog(parent), entry_(app, variant)
 {
     setObjectName(variant == EntryVariant::Standard ? QStringLiteral("BookingStapelEasy") : QStringLiteral("BookingStapel"));
     setWindowTitle(variant == EntryVariant::Standard ? QStringLiteral("Booking entry") : QStringLiteral("Booking entry  "));
@@ -332,9 +333,21 @@ void BatchEntryWindow::bindModel()
     connect(bReset, &QPushButton::clicked, this, [this] { entry_.bResetClick(); });
 }
 
+void BatchEntryWindow::setMainWindowState(MainWindowState* state)
+{
+    if (state == mainWindow_)
+        return;
+    if (mainWindow_)
+        disconnect(&entry_, &BatchEntry::closed, mainWindow_, nullptr);
+    mainWindow_ = state;
+    if (state)
+        connect(&entry_, &BatchEntry::closed, state,
+                [this, state] { state->EntryWindowClosed(entry_.isAdvanced(), app().AktBuchhaltung.B); });
+}
+
 void BatchEntryWindow::registerLayout(const QString& storageName, DataGrid* grid)
 {
-    App().layouts.registerView(
+    app().layouts.registerView(
         storageName, grid, [grid](const QString& file) { return grid->saveLayout(file); },
         [this, grid](const QString& file, bool withFilter) {
             const bool restored = grid->restoreLayout(file, withFilter);
@@ -351,7 +364,7 @@ void BatchEntryWindow::runGuarded(const std::function<void()>& step)
         step();
     } catch (const DbError& e) {
         // Not a guarded step of the window: the failure ends the action with its own text.
-        App().ui->ShowMessage(QString::fromUtf8(e.what()));
+        app().ui->ShowMessage(QString::fromUtf8(e.what()));
         refresh();
     }
 }
@@ -379,7 +392,7 @@ SaveResult BatchEntryWindow::OKBtnClick()
 
 void BatchEntryWindow::reloadBatch()
 {
-    AppContext& app = App();
+    AppContext& app = this->app();
     if (!app.UniDBConnection1.isOpen()) {
         batchModel_->clear();
         return;
@@ -500,7 +513,7 @@ void BatchEntryWindow::backToEntry()
 
 void BatchEntryWindow::showEvent(QShowEvent* event)
 {
-    ApplySkin(this, App().AktSkinColor);
+    ApplySkin(this, app().AktSkinColor);
     OKBtn->setEnabled(true);
     lBasisBetrag->setText(entry_.amountCaption());
     cxGrid1DBTableView1->setEnabled(true);
@@ -513,7 +526,7 @@ void BatchEntryWindow::showEvent(QShowEvent* event)
 
 void BatchEntryWindow::closeEvent(QCloseEvent* event)
 {
-    entry_.FormClose(mainWindow_);
+    entry_.FormClose();
     refresh();
     QDialog::closeEvent(event);
 }

@@ -23,6 +23,7 @@ class QStatusBar;
 class QVBoxLayout;
 class SqlTableModel;
 class SplitColumnStyle;
+struct AppContext;
 
 // What both booking entry windows have in common: the entry fields over one
 // BatchEntry model, the batch grid on CBUCHUNG, Save and Reset, the keys and
@@ -30,14 +31,15 @@ class SplitColumnStyle;
 class BatchEntryWindow : public QDialog {
     Q_OBJECT
 public:
-    BatchEntryWindow(EntryVariant variant, QWidget* parent);
+    BatchEntryWindow(AppContext& app, EntryVariant variant, QWidget* parent);
     ~BatchEntryWindow() override;
 
+    AppContext& app() const { return entry_.app(); }
     BatchEntry& entry() { return entry_; }
     const BatchEntry& entry() const { return entry_; }
 
-    // The main window whose entry commands the window enables again when it closes.
-    void setMainWindowState(MainWindowState* state) { mainWindow_ = state; }
+    // The main window whose entry commands the window gives back when it closes.
+    void setMainWindowState(MainWindowState* state);
 
     // Resets the entry and reloads the lists; called before every show.
     void Init();

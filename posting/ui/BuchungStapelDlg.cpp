@@ -39,7 +39,7 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 }
 }  // namespace
 
-TBookingStapel::TBookingStapel(QWidget* parent) : BatchEntryWindow(EntryVariant::Advanced, parent)
+TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent) : BatchEntryWindow(app, EntryVariant::Advanced, parent)
 {
     cxDateEdit2 = new DateEdit(this);
     cxDateEdit2->setObjectName(QStringLiteral("cxDateEdit2"));
@@ -150,7 +150,7 @@ void TBookingStapel::bDelClick()
 
 void TBookingStapel::bFlexReportClick()
 {
-    PreviewPrinter::preview(*App().ui, *cxGrid1DBTableView1, QStringLiteral("Batch postings"), this);
+    PreviewPrinter::preview(*app().ui, *cxGrid1DBTableView1, QStringLiteral("Batch postings"), this);
 }
 
 void TBookingStapel::cxButton5Click()
@@ -161,7 +161,7 @@ void TBookingStapel::cxButton5Click()
 
 void TBookingStapel::reloadCostLines()
 {
-    AppContext& app = App();
+    AppContext& app = this->app();
     if (!app.UniDBConnection1.isOpen())
         return;
     runGuarded([&] {
@@ -206,7 +206,7 @@ void TBookingStapel::refresh()
 
 void TBookingStapel::showEvent(QShowEvent* event)
 {
-    ApplySkin(gbDetails, App().AktSkinColor);
+    ApplySkin(gbDetails, app().AktSkinColor);
     bDel->setEnabled(true);
     reloadCostLines();
     BatchEntryWindow::showEvent(event);

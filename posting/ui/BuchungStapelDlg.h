@@ -11,7 +11,7 @@ class QPushButton;
 class TBookingStapel : public BatchEntryWindow {
     Q_OBJECT
 public:
-    explicit TBookingStapel(QWidget* parent = nullptr);
+    explicit TBookingStapel(AppContext& app, QWidget* parent = nullptr);
 
     // Reset in "Recurring bookings": clears the entry.
     void bResetBDlgClick();

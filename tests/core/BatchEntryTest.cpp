@@ -346,7 +346,7 @@ TEST_F(BatchEntryTest, RequiredFieldsAreOnlyMarked)
 
 TEST_F(BatchEntryTest, ReplacementOfAPostedBooking)
 {
-    auto e = std::make_unique<BatchEntry>(EntryVariant::Standard);
+    auto e = std::make_unique<BatchEntry>(App(), EntryVariant::Standard);
     e->Init();
     e->BookingUpdated = true;
     e->cxDateEdit1.date = QDate(2026, 2, 1);
@@ -356,14 +356,14 @@ TEST_F(BatchEntryTest, ReplacementOfAPostedBooking)
     ASSERT_EQ(e->OKBtnClick().status, SaveResult::Stored) << lastMessage().toStdString();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT Beleg_Nr FROM CBUCHUNG")).toVariant().toString(), QStringLiteral("-1"));
     EXPECT_EQ(App().OriginalBeleg_Nr, QStringLiteral("B-1"));
-    e->FormClose(nullptr);
+    e->FormClose();
     EXPECT_TRUE(e->BookingUpdated);  // a replacement was stored: the posting clears it
 
     // Abandoned: closing or the next Init ends the replacement.
     e->Init();
     EXPECT_FALSE(e->BookingUpdated);
     e->BookingUpdated = true;
-    e->FormClose(nullptr);
+    e->FormClose();
     EXPECT_FALSE(e->BookingUpdated);
 }
 
@@ -651,7 +651,8 @@ TEST_F(BatchEntryTest, ClosingReenablesTheMainWindowsEntryCommands)
         App().AktBuchhaltung.B = c.B;
         auto e = open(c.v);
         e->requiredMissing.insert(QStringLiteral("cbSoll"));
-        e->FormClose(&mw);
+        QObject::connect(e.get(), &BatchEntry::closed, &mw, [&] { mw.EntryWindowClosed(c.v == EntryVariant::Advanced, c.B); });
+        e->FormClose();
         EXPECT_TRUE(e->requiredMissing.isEmpty());
         EXPECT_FALSE(e->SelChange);
         for (const QString& n : all)

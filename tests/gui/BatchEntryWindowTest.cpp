@@ -56,7 +56,7 @@ protected:
 
 TEST_F(EntryWindowTest, SaveStoresTheEntryAndShowsItInTheBatch)
 {
-    TBookingStapelEasy w;
+    TBookingStapelEasy w(App());
     w.Init();
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Booking entry"));
@@ -92,7 +92,7 @@ TEST_F(EntryWindowTest, SaveStoresTheEntryAndShowsItInTheBatch)
 
 TEST_F(EntryWindowTest, MissingAmountIsColouredWithoutAMessage)
 {
-    TBookingStapelEasy w;
+    TBookingStapelEasy w(App());
     w.Init();
     w.show();
     type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
@@ -114,7 +114,7 @@ TEST_F(EntryWindowTest, MissingAmountIsColouredWithoutAMessage)
 
 TEST_F(EntryWindowTest, ResetAndSwapByKeyboard)
 {
-    TBookingStapelEasy w;
+    TBookingStapelEasy w(App());
     w.Init();
     w.show();
     type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
@@ -136,7 +136,7 @@ TEST_F(EntryWindowTest, ResetAndSwapByKeyboard)
 
 TEST_F(EntryWindowTest, DeletingTheLastRowStartsTheAdvancedWindowAfresh)
 {
-    TBookingStapel w;
+    TBookingStapel w(App());
     w.Init();
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Booking entry  "));
@@ -169,7 +169,7 @@ TEST_F(EntryWindowTest, DeletingTheLastRowStartsTheAdvancedWindowAfresh)
 
 TEST_F(EntryWindowTest, ComposedLinesAreHighlightedInTheSplitColumn)
 {
-    TBookingStapel w;
+    TBookingStapel w(App());
     w.Init();
     w.show();
     type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
@@ -188,8 +188,8 @@ TEST_F(EntryWindowTest, ComposedLinesAreHighlightedInTheSplitColumn)
 
 TEST_F(EntryWindowTest, EntryCommandsOpenTheWindowsAndClosingGivesTheCommandsBack)
 {
-    TBookingStapelEasy easy;
-    TBookingStapel advanced;
+    TBookingStapelEasy easy(App());
+    TBookingStapel advanced(App());
     MainWindowState mw;
     int refreshed = 0;
     EntryWindows windows{mw, easy, advanced, [&] { ++refreshed; }};
@@ -234,8 +234,8 @@ TEST_F(EntryWindowTest, EntryCommandsOpenTheWindowsAndClosingGivesTheCommandsBac
 
 TEST_F(EntryWindowTest, GridLayoutsAreRegistered)
 {
-    TBookingStapelEasy easy;
-    TBookingStapel advanced;
+    TBookingStapelEasy easy(App());
+    TBookingStapel advanced(App());
     EXPECT_EQ(GridLayouts().isRegistered(QStringLiteral("BookEasy.ini")), true);
     EXPECT_EQ(GridLayouts().isRegistered(QStringLiteral("Booka.ini")), true);
     EXPECT_EQ(GridLayouts().isRegistered(QStringLiteral("Bookb.ini")), true);
@@ -245,7 +245,7 @@ TEST_F(EntryWindowTest, GridLayoutsAreRegistered)
 
 TEST_F(EntryWindowTest, F5LeavesTheBatchForTheEntryAndF6EntersIt)
 {
-    TBookingStapel w;
+    TBookingStapel w(App());
     w.Init();
     w.show();
     QApplication::setActiveWindow(&w);

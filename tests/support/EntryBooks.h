@@ -45,7 +45,7 @@ protected:
     // An entry window's model, initialised and shown.
     static std::unique_ptr<BatchEntry> open(EntryVariant v)
     {
-        auto e = std::make_unique<BatchEntry>(v);
+        auto e = std::make_unique<BatchEntry>(App(), v);
         e->Init();
         e->FormShow();
         return e;
