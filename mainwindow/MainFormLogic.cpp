@@ -1,5 +1,7 @@
 #include "mainwindow/MainFormLogic.h"
 
+#include "data/ChartCodes.h"
+
 #include "books/ChartCache.h"
 #include "mainwindow/GridLayouts.h"
 #include "mainwindow/MainWindowState.h"
@@ -126,7 +128,7 @@ bool MainFormLogic::sbBilanzClick(const Loader& load)
         app_.ReportSource = QStringLiteral("a");
         app_.AktFilterTitle.clear();
         dm.Konto.IndexFieldNames = QStringLiteral("Spalten_Nr, StructA_Nr, StructAB_Nr, Konto_Nr");
-        dm.Konto.setFilter(QStringLiteral("(Spalten_Nr = 1 or Spalten_Nr = 2) and Saldo <> 0"));
+        dm.Konto.setFilter(QStringLiteral("(Spalten_Nr = %1 or Spalten_Nr = %2) and Saldo <> 0").arg(Spalte::Aktiven).arg(Spalte::Passiven));
         Query q = dm.Konto.open(app_.UniDBConnection1);
         if (load)
             load(q);
@@ -152,7 +154,7 @@ bool MainFormLogic::sbGuVClick(const Loader& load)
         TDataModule1& dm = app_.dm();
         updateSaldoPM(dm);
         // The order is whatever the last user of the shared table left.
-        dm.Konto.setFilter(QStringLiteral("(Spalten_Nr = 3 or Spalten_Nr = 4) and Saldo <> 0"));
+        dm.Konto.setFilter(QStringLiteral("(Spalten_Nr = %1 or Spalten_Nr = %2) and Saldo <> 0").arg(Spalte::Aufwand).arg(Spalte::Ertrag));
         Query q = dm.Konto.open(app_.UniDBConnection1);
         if (load)
             load(q);

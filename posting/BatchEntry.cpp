@@ -1,4 +1,5 @@
 #include "posting/BatchEntry.h"
+#include "data/ChartCodes.h"
 
 #include "platform/AppContext.h"
 #include "data/DataModule.h"
@@ -73,7 +74,7 @@ void BatchEntry::LoadCBMoneyAccounts(AccountPicker& CB) const
 {
     if (TContoCollection* cs = app().cache())
         for (const KontoPtr& k : cs->Aktiven_KList)
-            if (k && k->Kategorie == 124)
+            if (k && k->Kategorie == Kategorie::Geld)
                 CB.add(k->reference(), k);
 }
 
@@ -258,7 +259,7 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
     // A payment that names an item of a composed booking cannot go to an expense or revenue account.
     const QString op = eOPBeleg_Nr.text;
     if (!op.trimmed().isEmpty()) {
-        if (IsSupplier(&s) && (h.Spalten_Nr == 3 || h.Spalten_Nr == 4)) {
+        if (IsSupplier(&s) && Spalte::IsProfit(h.Spalten_Nr)) {
             if (const std::optional<bool> composed = postedBookingIsComposed(books(), op)) {
                 if (*composed)
                     return refuse(QStringLiteral("Booking out from Composed Bookings is not possible with a Expense/Revenue account"));
@@ -266,7 +267,7 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
                     return refuse(QStringLiteral("Expense/Revenue account cannot be a Cost type account"));
             }
         }
-        if (IsCustomer(&h) && (s.Spalten_Nr == 3 || s.Spalten_Nr == 4 || (s.Spalten_Nr == 1 && !IsNone(s.MwSt_Code)))) {
+        if (IsCustomer(&h) && (Spalte::IsProfit(s.Spalten_Nr) || (s.Spalten_Nr == Spalte::Aktiven && !IsNone(s.MwSt_Code)))) {
             if (const std::optional<bool> composed = postedBookingIsComposed(books(), op)) {
                 if (*composed)
                     return refuse(QStringLiteral(
@@ -293,10 +294,10 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
         selectMwSt(-1);
     const MwStPtr code = cbMwSt.object();
     const int chart = app.AktBuchhaltung.KontenPlan_ID;
-    if (!advanced && code && (chart == 1 || chart == 3 || chart == 5) && code->Skonto == 1) {
-        if (h.Spalten_Nr == 3 && code->Vorsteuer_Konto_Nr == 0)
+    if (!advanced && code && KontenPlan::IsShipped(chart) && code->Skonto == 1) {
+        if (h.Spalten_Nr == Spalte::Aufwand && code->Vorsteuer_Konto_Nr == 0)
             return refuse(QStringLiteral("Booking capture error: Not use the VAT for a expense discount!"));
-        if (s.Spalten_Nr == 4 && code->Umsatzsteuer_Konto_Nr == 0)
+        if (s.Spalten_Nr == Spalte::Ertrag && code->Umsatzsteuer_Konto_Nr == 0)
             return refuse(QStringLiteral("Booking capture error: Not use the Input tax for a revenue discount!"));
     }
 
@@ -306,7 +307,7 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
                                : amount;
 
     // A net VAT code on an investment or expense charged to a customer cannot be booked.
-    if (advanced && (s.Kategorie == 111 || s.Kategorie == 112 || s.Kategorie == 113 || s.Spalten_Nr == 3) &&
+    if (advanced && (Kategorie::IsInvestment(s.Kategorie) || s.Spalten_Nr == Spalte::Aufwand) &&
         !IsNone(s.MwSt_Code) && IsCustomer(&h)) {
         Query q(books(), QStringLiteral("SELECT Netto FROM Mehrwertsteuer_EFirma WHERE Code = :C"));
         q.bind(QStringLiteral("C"), s.MwSt_Code);

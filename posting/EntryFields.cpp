@@ -1,4 +1,5 @@
 #include "posting/EntryFields.h"
+#include "data/ChartCodes.h"
 
 #include "ledger/SignRule.h"
 
@@ -175,11 +176,11 @@ void EntryFields::proposeVatCode(bool debit)
     const TKonto* h = hk.get();
     const bool partner = IsPartner(s) || IsPartner(h);
     if (s && h && !partner) {
-        const bool sBalance = s->Spalten_Nr == 1 || s->Spalten_Nr == 2;
-        const bool hBalance = h->Spalten_Nr == 1 || h->Spalten_Nr == 2;
-        if (sBalance && h->Spalten_Nr == 3)
+        const bool sBalance = Spalte::IsBalanceSheet(s->Spalten_Nr);
+        const bool hBalance = Spalte::IsBalanceSheet(h->Spalten_Nr);
+        if (sBalance && h->Spalten_Nr == Spalte::Aufwand)
             selectVatCode(h->MwSt_Code);
-        else if (s->Spalten_Nr == 4 && hBalance)
+        else if (s->Spalten_Nr == Spalte::Ertrag && hBalance)
             selectVatCode(s->MwSt_Code);
         else if (!IsNone(changed->MwSt_Code))
             selectVatCode(changed->MwSt_Code);
@@ -265,14 +266,14 @@ bool EntryFields::setForeignCurrency(bool debit, const TKonto& k)
 void EntryFields::cbSollExit()
 {
     const KontoPtr h = habenAccount();
-    if (sollAccount() && h && h->Spalten_Nr == 5)
+    if (sollAccount() && h && h->Spalten_Nr == Spalte::Eroeffnung)
         selectMwSt(-1);
 }
 
 void EntryFields::cbHabenExit()
 {
     const KontoPtr h = habenAccount();
-    if (h && h->Spalten_Nr == 5)
+    if (h && h->Spalten_Nr == Spalte::Eroeffnung)
         selectMwSt(-1);
 }
 
