@@ -13,18 +13,20 @@ inline bool PickerTextLess(const QString& a, const QString& b)
     return c != 0 ? c < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
 }
 
-// The item list of a picker: texts with an attached object, kept in picker order
-// (or in the order added). Adding only appends; the list puts the new items in
-// place once, the next time it is read, so filling it with n items costs
-// n log n, not n^2. A tracked index (the picker's selection) follows its item.
+// One item of a picker: its text and the object attached to it.
 template <class Obj>
+struct PickItem {
+    QString text;
+    Obj object{};
+};
+
+// The item list of a picker, kept in picker order by the item's text member (or
+// in the order added). Adding only appends; the list puts the new items in place
+// once, the next time it is read, so filling it with n items costs n log n, not
+// n^2. A tracked index (the picker's selection) follows its item.
+template <class Item, QString Item::*Text = &Item::text>
 class SortedItems {
 public:
-    struct Item {
-        QString text;
-        Obj object{};
-    };
-
     explicit SortedItems(bool sorted = true) : sorted_(sorted) {}
 
     bool sorted() const { return sorted_; }
@@ -34,9 +36,9 @@ public:
         settledCount_ = 0;
     }
     // Appends an item; it takes its place when the list is next read.
-    void add(QString text, Obj object)
+    void add(Item item)
     {
-        items_.push_back(Item{std::move(text), std::move(object)});
+        items_.push_back(std::move(item));
         if (!sorted_)
             settledCount_ = items_.size();
     }
@@ -53,14 +55,14 @@ public:
         settle(tracked);
         if (!sorted_) {
             for (std::size_t i = 0; i < items_.size(); ++i)
-                if (items_[i].text == text)
+                if (items_[i].*Text == text)
                     return int(i);
             return -1;
         }
         auto it = std::lower_bound(items_.begin(), items_.end(), text,
-                                   [](const Item& item, const QString& t) { return PickerTextLess(item.text, t); });
-        for (; it != items_.end() && !PickerTextLess(text, it->text); ++it)
-            if (it->text == text)
+                                   [](const Item& item, const QString& t) { return PickerTextLess(item.*Text, t); });
+        for (; it != items_.end() && !PickerTextLess(text, (*it).*Text); ++it)
+            if ((*it).*Text == text)
                 return int(it - items_.begin());
         return -1;
     }
@@ -77,11 +79,11 @@ private:
         QString keptText;
         std::size_t sameBefore = 0;  // items with the kept text in front of it
         if (keep) {
-            keptText = v[std::size_t(tracked)].text;
-            for (int i = tracked - 1; i >= 0 && v[std::size_t(i)].text == keptText; --i)
+            keptText = v[std::size_t(tracked)].*Text;
+            for (int i = tracked - 1; i >= 0 && v[std::size_t(i)].*Text == keptText; --i)
                 ++sameBefore;
         }
-        auto less = [](const Item& a, const Item& b) { return PickerTextLess(a.text, b.text); };
+        auto less = [](const Item& a, const Item& b) { return PickerTextLess(a.*Text, b.*Text); };
         const auto mid = v.begin() + std::ptrdiff_t(settledCount_);
         std::stable_sort(mid, v.end(), less);
         std::inplace_merge(v.begin(), mid, v.end(), less);
@@ -90,7 +92,7 @@ private:
             // Earlier items come first among equals, so the kept item is the
             // (sameBefore + 1)-th item with its text.
             auto it = std::lower_bound(v.begin(), v.end(), keptText,
-                                       [](const Item& item, const QString& t) { return PickerTextLess(item.text, t); });
+                                       [](const Item& item, const QString& t) { return PickerTextLess(item.*Text, t); });
             tracked = int(it - v.begin()) + int(sameBefore);
         }
     }

@@ -57,7 +57,7 @@ struct CheckField {
 template <class Obj>
 class PickList {
 public:
-    using Item = typename SortedItems<Obj>::Item;
+    using Item = PickItem<Obj>;
 
     explicit PickList(bool sorted = true, bool freeText = false) : items_(sorted), freeText_(freeText) {}
 
@@ -70,7 +70,7 @@ public:
     }
     void add(const QString& text, Obj object = Obj{})
     {
-        items_.add(text, std::move(object));
+        items_.add(Item{text, std::move(object)});
         ++revision;
     }
     int count() const { return items_.count(); }
@@ -105,7 +105,7 @@ public:
     int revision = 0;  // grows whenever the items change, so a view knows to reload them
 
 private:
-    SortedItems<Obj> items_;
+    SortedItems<Item> items_;
     bool freeText_;
 };
 

@@ -5,7 +5,7 @@
 #include <random>
 
 namespace {
-QStringList texts(const SortedItems<int>& list, int& tracked)
+QStringList texts(const SortedItems<PickItem<int>>& list, int& tracked)
 {
     QStringList t;
     for (const auto& i : list.items(tracked))
@@ -20,12 +20,12 @@ TEST(SortedItems, FillsInPickerOrderWithTiesInTheOrderAdded)
     // batches (a picker read between batches).
     std::mt19937 rng(7);
     const QStringList words = {"1000 Cash", "1000 cash", "1020 Bank", "abc", "ABC", "Abc", "b", "B", "1000 Cash", "z"};
-    SortedItems<int> list;
+    SortedItems<PickItem<int>> list;
     std::vector<std::pair<QString, int>> expected;
     int none = -1;
     for (int n = 0; n < 400; ++n) {
         const QString w = words[int(rng() % words.size())];
-        list.add(w, n);
+        list.add({w, n});
         auto pos = expected.begin();
         while (pos != expected.end() && !PickerTextLess(w, pos->first))
             ++pos;
@@ -47,23 +47,23 @@ TEST(SortedItems, FillsInPickerOrderWithTiesInTheOrderAdded)
 
 TEST(SortedItems, SelectionFollowsItsItemAndUnsortedKeepsTheOrderAdded)
 {
-    SortedItems<int> list;
+    SortedItems<PickItem<int>> list;
     int sel = -1;
     for (const char* t : {"m", "k", "k", "x"})
-        list.add(QString::fromLatin1(t), int(list.count()));
+        list.add({QString::fromLatin1(t), int(list.count())});
     sel = list.indexOf(QStringLiteral("k"), sel) + 1;  // the second "k", object 2
     ASSERT_EQ(list.items(sel)[size_t(sel)].object, 2);
     for (const char* t : {"a", "k", "b", "l"})
-        list.add(QString::fromLatin1(t), int(list.count()));
+        list.add({QString::fromLatin1(t), int(list.count())});
     const auto& items = list.items(sel);
     EXPECT_EQ(items[size_t(sel)].object, 2);
     EXPECT_EQ(items[size_t(sel)].text, QStringLiteral("k"));
     EXPECT_EQ(items[size_t(sel) + 1].object, 5);  // the later "k" after it
 
-    SortedItems<int> plain(false);
+    SortedItems<PickItem<int>> plain(false);
     int none = -1;
     for (const char* t : {"z", "a", "0"})
-        plain.add(QString::fromLatin1(t), 0);
+        plain.add({QString::fromLatin1(t), 0});
     EXPECT_EQ(plain.items(none)[0].text, QStringLiteral("z"));
     EXPECT_EQ(plain.indexOf(QStringLiteral("0"), none), 2);
 }
