@@ -16,6 +16,7 @@
 #include "platform/ui/Skin.h"
 #include "platform/ui/SqlTableModel.h"
 #include "posting/BuchungsErfassung.h"
+#include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 
 #include <QApplication>
@@ -658,8 +659,17 @@ void TForm1::applyWholeRunControls()
     }
 }
 
+void TForm1::closeEntryWindows()
+{
+    // Each runs its own close protocol, as if the user had closed it.
+    for (QWidget* w : std::initializer_list<QWidget*>{app_.windows.BookingStapelEasy, app_.windows.BookingStapel})
+        if (w && w->isVisible())
+            w->close();
+}
+
 void TForm1::FormClose()
 {
+    closeEntryWindows();
     logic_.FormClose();
     // The other windows are never torn down one by one: the process ends here.
     if (exitHook_)
@@ -697,7 +707,11 @@ BooksHooks TForm1::booksHooks()
     hooks.restoreLayouts = [this](int id) { restoreGridLayouts(id); };
     hooks.applyFontSizes = [this](std::optional<int> grid, std::optional<int> editor) { applyFontSizes(grid, editor); };
     hooks.dpi = logicalDpiY();
-    hooks.resetSelChange = logic_.clearSelChange;
+    // The implicit close: the entry windows close before the books they work on.
+    hooks.resetSelChange = [this] {
+        closeEntryWindows();
+        logic_.clearSelChange();
+    };
     return hooks;
 }
 

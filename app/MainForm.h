@@ -175,6 +175,8 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
+    // Closes the entry windows that are open (closing the books, quitting).
+    void closeEntryWindows();
     void buildRibbon();
     void buildPages();
     QWidget* buildBookingsPage();

@@ -219,14 +219,16 @@ void BatchEntryWindow::buildCommon()
 
     OKBtn = make(new QPushButton(QStringLiteral("Save"), this), "OKBtn");
     bReset = make(new QPushButton(QStringLiteral("Reset"), this), advanced ? "bResetBDlg" : "bReset");
-    OKBtn->setAutoDefault(false);
-    bReset->setAutoDefault(false);
+    bClose = make(new QPushButton(QStringLiteral("Close"), this), "bClose");
+    for (QPushButton* b : {OKBtn, bReset, bClose})
+        b->setAutoDefault(false);
     OKBtn->setMinimumWidth(90);
     buttons_->addWidget(dxToggleSwitch);
     buttons_->addWidget(lBookingMethod);
     buttons_->addStretch(1);
     buttons_->addWidget(OKBtn);
     buttons_->addWidget(bReset);
+    buttons_->addWidget(bClose);
 
     cxGrid1DBTableView1 = make(new DataGrid(this), "cxGrid1DBTableView1");
     cxGrid1DBTableView1->setMinimumHeight(200);
@@ -331,6 +333,7 @@ void BatchEntryWindow::bindModel()
     });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(bReset, &QPushButton::clicked, this, [this] { entry_.bResetClick(); });
+    connect(bClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void BatchEntryWindow::setMainWindowState(MainWindowState* state)
@@ -521,14 +524,20 @@ void BatchEntryWindow::showEvent(QShowEvent* event)
     watchChildren();
     runGuarded([this] { entry_.FormShow(); });
     refresh();
+    closeDue_ = true;
     QDialog::showEvent(event);
 }
 
-void BatchEntryWindow::closeEvent(QCloseEvent* event)
+void BatchEntryWindow::done(int result)
 {
-    entry_.FormClose();
-    refresh();
-    QDialog::closeEvent(event);
+    // A title-bar close arrives here through reject(), like Escape and "Close".
+    if (closeDue_) {
+        closeDue_ = false;
+        FormClose();
+        entry_.FormClose();
+        refresh();
+    }
+    QDialog::done(result);
 }
 
 bool BatchEntryWindow::eventFilter(QObject* watched, QEvent* event)

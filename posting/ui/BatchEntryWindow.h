@@ -77,11 +77,17 @@ public:
     DataGrid* cxGrid1DBTableView1 = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* bReset = nullptr;
+    QPushButton* bClose = nullptr;
     QStatusBar* StatusBar = nullptr;
+
+    // Escape, the title bar, "Close" and closing by code all end here; the close
+    // protocol runs once for each showing.
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // What a variant does besides the common close protocol.
+    virtual void FormClose() {}
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Model to widgets; safe to call at any time.
@@ -121,5 +127,6 @@ private:
     int vatRevision_ = -1;
     int textRevision_ = -1;
     bool syncing_ = false;
-    bool layoutArranged_ = false;  // column order and widths are set once; a restored layout wins
+    bool layoutArranged_ = false;
+    bool closeDue_ = false;  // shown, and its close protocol not yet run  // column order and widths are set once; a restored layout wins
 };

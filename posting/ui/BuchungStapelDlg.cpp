@@ -212,11 +212,7 @@ void TBookingStapel::showEvent(QShowEvent* event)
     BatchEntryWindow::showEvent(event);
 }
 
-void TBookingStapel::closeEvent(QCloseEvent* event)
-{
-    MarkRequired(cbKostenstelle, false);
-    BatchEntryWindow::closeEvent(event);
-}
+void TBookingStapel::FormClose() { MarkRequired(cbKostenstelle, false); }
 
 bool TBookingStapel::handleKey(QKeyEvent* key, QObject* target)
 {

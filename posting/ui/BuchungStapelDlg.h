@@ -54,7 +54,7 @@ protected:
     void refresh() override;
     bool handleKey(QKeyEvent* key, QObject* target) override;
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void FormClose() override;
 
 private:
     void reloadCostLines();

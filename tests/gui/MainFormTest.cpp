@@ -11,6 +11,8 @@
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skin.h"
 #include "platform/ui/SqlTableModel.h"
+#include "posting/ui/BatchEntryWindow.h"
+#include "support/Controls.h"
 #include "support/SmallBooks.h"
 
 #include <QAction>
@@ -428,4 +430,54 @@ TEST_F(MainFormTest, CtrlEOpensTheStandardEntryWindowOverTheJournal)
     easy.close();
     EXPECT_TRUE(action("ribbonBookingEntry")->isEnabled());
     EXPECT_TRUE(form->b1Buchung->isEnabled());
+}
+
+TEST_F(MainFormTest, EveryWayOfClosingAnEntryWindowGivesItsCommandBackOnce)
+{
+    // Escape, the title bar and "Close"; then the shortcut opens the window again.
+    enum class Way { Escape, TitleBar, Button };
+    struct Case {
+        int B;
+        Qt::Key shortcut;
+        const char* ribbon;
+        const char* pageButton;
+    };
+    const Case cases[] = {{0, Qt::Key_E, "ribbonBookingEntry", "b1Buchung"}, {1, Qt::Key_A, "ribbonAdvancedEntry", "bAdvanced"}};
+    for (const Case& c : cases) {
+        openBooks(1, c.B, QStringLiteral("Close%1").arg(c.B));
+        BatchEntryWindow* w = c.B == 0 ? static_cast<BatchEntryWindow*>(App().windows.BookingStapelEasy)
+                                       : static_cast<BatchEntryWindow*>(App().windows.BookingStapel);
+        int closings = 0;
+        QObject::connect(&w->entry(), &BatchEntry::closed, form.get(), [&] { ++closings; });
+        for (Way way : {Way::Escape, Way::TitleBar, Way::Button, Way::Escape}) {
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+            QTest::keyClick(form.get(), c.shortcut, Qt::ControlModifier);
+            ASSERT_TRUE(w->isVisible()) << c.B;
+            EXPECT_FALSE(action(c.ribbon)->isEnabled());
+            const int before = closings;
+            switch (way) {
+            case Way::Escape:
+                QTest::keyClick(child<QWidget>(w, "cxDateEdit1"), Qt::Key_Escape);
+                break;
+            case Way::TitleBar:
+                w->windowHandle()->close();
+                break;
+            case Way::Button:
+                QTest::mouseClick(child<QPushButton>(w, "bClose"), Qt::LeftButton);
+                break;
+            }
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(closings, before + 1) << c.B << " " << int(way);
+            EXPECT_TRUE(action(c.ribbon)->isEnabled()) << c.B << " " << int(way);
+            EXPECT_TRUE(form->findChild<QPushButton*>(QLatin1String(c.pageButton))->isEnabled());
+        }
+        // Closing the books with the window open closes it too.
+        QTest::keyClick(form.get(), c.shortcut, Qt::ControlModifier);
+        ASSERT_TRUE(w->isVisible());
+        env.ui.fileAnswers.push_back(std::nullopt);
+        action("ribbonOpen")->trigger();
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(closings, 5);
+    }
 }
