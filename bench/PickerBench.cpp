@@ -13,7 +13,6 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -51,26 +50,25 @@ struct MasterDataBooks {
     std::unique_ptr<TestEnv> env;
 };
 
-MasterDataBooks* g_books = nullptr;
+std::unique_ptr<MasterDataBooks> g_books;
 int g_booksSize = 0;
 
-void releaseBooks()
-{
-    delete g_books;
-    g_books = nullptr;
-}
-
-// The books of the size asked for; built once per size and gone before the
-// program's own state is torn down.
+// The books of the size asked for, built once per size.
 void booksFor(int n)
 {
     if (g_booksSize == n)
         return;
-    if (!g_books)
-        std::atexit(releaseBooks);
-    releaseBooks();
-    g_books = new MasterDataBooks(n);
+    g_books.reset();
+    g_books = std::make_unique<MasterDataBooks>(n);
     g_booksSize = n;
+}
+
+// Each benchmark lets its books go while the program still runs: the program's
+// own state must outlive them.
+void releaseBooks(const benchmark::State&)
+{
+    g_books.reset();
+    g_booksSize = 0;
 }
 
 void pickerCounters(benchmark::State& state, int items)
@@ -122,15 +120,14 @@ void BM_SortTheTextsOnly(benchmark::State& state)
     pickerCounters(state, int(items));
 }
 
-// Grouped by size, so each set of books is built once.
-BENCHMARK(BM_SortTheTextsOnly)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineInit)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EntryModelInit)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortTheTextsOnly)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineInit)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EntryModelInit)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortTheTextsOnly)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineInit)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EntryModelInit)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortTheTextsOnly)->Arg(1000)->Unit(benchmark::kMillisecond)->Teardown(releaseBooks);
+BENCHMARK(BM_EngineInit)->Arg(1000)->Unit(benchmark::kMillisecond)->Teardown(releaseBooks);
+BENCHMARK(BM_EntryModelInit)->Arg(1000)->Unit(benchmark::kMillisecond)->Teardown(releaseBooks);
+BENCHMARK(BM_SortTheTextsOnly)->Arg(20000)->Unit(benchmark::kMillisecond)->Teardown(releaseBooks);
+BENCHMARK(BM_EngineInit)->Arg(20000)->Unit(benchmark::kMillisecond)->Teardown(releaseBooks);
+BENCHMARK(BM_EntryModelInit)->Arg(20000)->Unit(benchmark::kMillisecond)->Teardown(releaseBooks);
+BENCHMARK(BM_SortTheTextsOnly)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->Teardown(releaseBooks);
+BENCHMARK(BM_EngineInit)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->Teardown(releaseBooks);
+BENCHMARK(BM_EntryModelInit)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->Teardown(releaseBooks);
 
 }  // namespace
