@@ -52,9 +52,15 @@ const QStringList kAccountMoneyColumns = {"Saldo", "FW_Saldo", "SaldoPM", "Vorja
                                           "SummeBasisMonatPM", "SummeFWMonat", "ZweitWaehrung_Saldo",
                                           "SaldoPM_ZweitWaehrung"};
 
-void setupAccountModel(SqlTableModel* m)
+// The levels of the charts that carry names: the balance sheet's columns, super
+// groups and groups; the profit statement's columns and groups (its super-group
+// level holds only the no-value marker in every chart).
+const QStringList kBalanceGroups = {"Spalten_Name", "StructA_Name", "StructAB_Name"};
+const QStringList kProfitGroups = {"Spalten_Name", "StructAB_Name"};
+
+void setupAccountModel(SqlTableModel* m, const QStringList& groups)
 {
-    m->setGroupColumns({QStringLiteral("Spalten_Name"), QStringLiteral("StructA_Name")});
+    m->setGroupColumns(groups);
     m->setGroupCaption(QStringLiteral("Group"));
     for (const QString& c : kAccountMoneyColumns)
         m->setColumnKind(c, ColumnKind::Money);
@@ -374,7 +380,7 @@ QWidget* TForm1::buildBalancePage()
     cxLabel5->setObjectName(QStringLiteral("cxLabel5"));
     cxGridBilanzA = makeGrid(tsBalance, QStringLiteral("cxGridBilanzA"), kBalanceView);
     balanceModel_ = new SqlTableModel(this);
-    setupAccountModel(balanceModel_);
+    setupAccountModel(balanceModel_, kBalanceGroups);
     cxGridBilanzA->setSourceModel(balanceModel_);
     auto* inner = new QVBoxLayout(tsBalance);
     inner->addWidget(cxLabel5);
@@ -427,7 +433,7 @@ QWidget* TForm1::buildProfitPage()
     cxLabel7->setObjectName(QStringLiteral("cxLabel7"));
     cxGridERA = makeGrid(page, QStringLiteral("cxGridERA"), kProfitView);
     profitModel_ = new SqlTableModel(this);
-    setupAccountModel(profitModel_);
+    setupAccountModel(profitModel_, kProfitGroups);
     cxGridERA->setSourceModel(profitModel_);
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);

@@ -481,3 +481,43 @@ TEST_F(MainFormTest, EveryWayOfClosingAnEntryWindowGivesItsCommandBackOnce)
         EXPECT_EQ(closings, 5);
     }
 }
+
+namespace {
+// The names of every group row of a grouped model, as "level:name".
+QStringList groupNames(const QAbstractItemModel* m, const QModelIndex& parent = {}, int level = 0)
+{
+    QStringList names;
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+        const QModelIndex i = m->index(r, 0, parent);
+        if (m->rowCount(i) == 0)
+            continue;
+        names << QString::number(level) + QLatin1Char(':') + i.data().toString();
+        names += groupNames(m, i, level + 1);
+    }
+    return names;
+}
+}  // namespace
+
+TEST_F(MainFormTest, ProfitAndBalancePagesShowTheChartsRealGroupNames)
+{
+    struct Case {
+        int chart;
+        const char* expenseGroup;
+    };
+    const Case cases[] = {{1, "Material, goods and services"}, {3, "Material, goods and services"},
+                          {5, "Event and project expenses"}};
+    for (const Case& c : cases) {
+        env.createBooks(QStringLiteral("Groups%1").arg(c.chart), c.chart);
+        App().UniDBConnection1.exec(QStringLiteral("UPDATE KONTO SET Saldo = 1000000 WHERE Konto_Nr IN (1000, 2000, 4000, 3200)"));
+        form->sbGuVClick();
+        const QStringList profit = groupNames(form->cxGridERA->sourceModel());
+        EXPECT_TRUE(profit.contains(QStringLiteral("0:Expenses"))) << profit.join(", ").toStdString();
+        EXPECT_TRUE(profit.contains(QStringLiteral("1:") + QLatin1String(c.expenseGroup))) << profit.join(", ").toStdString();
+        form->sbBilanzClick();
+        const QStringList balance = groupNames(form->cxGridBilanzA->sourceModel());
+        EXPECT_TRUE(balance.contains(QStringLiteral("1:Current assets"))) << balance.join(", ").toStdString();
+        EXPECT_TRUE(balance.contains(QStringLiteral("2:Cash and cash equivalents"))) << balance.join(", ").toStdString();
+        for (const QString& n : profit + balance)
+            EXPECT_FALSE(n.endsWith(QLatin1String(":e")) || n.endsWith(QLatin1Char(':'))) << c.chart << " " << n.toStdString();
+    }
+}
