@@ -11,6 +11,7 @@
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Skin.h"
 #include "platform/ui/SqlTableModel.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTreeView>
@@ -112,7 +114,20 @@ void BatchEntryWindow::buildCommon()
 {
     const bool advanced = entry_.isAdvanced();
 
-    main_ = new QVBoxLayout(this);
+    // Everything but the status bar scrolls when the screen is smaller than the window's content.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrollContent"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("content"));
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    main_ = new QVBoxLayout(content);
     main_->setContentsMargins(10, 10, 10, 4);
     main_->setSpacing(8);
 
@@ -242,7 +257,7 @@ void BatchEntryWindow::buildCommon()
     auto* status = new QLabel(BatchEntry::statusText(entry_.variant()), StatusBar);
     status->setObjectName(QStringLiteral("lStatus"));
     StatusBar->addWidget(status, 1);
-    main_->addWidget(StatusBar);
+    outer->addWidget(StatusBar);
 
     batchModel_ = new SqlTableModel(this);
     for (const char* m : {"BasisBetrag", "Betrag", "NettoBetrag", "MwStBetrag"})
@@ -266,7 +281,8 @@ void BatchEntryWindow::buildCommon()
     cxGrid1DBTableView1->setFooterSum(QStringLiteral("BasisBetrag"), true);
     batchTabWidgets_ << cxGrid1DBTableView1;
 
-    resize(advanced ? 1180 : 960, advanced ? 800 : 620);
+    wantedSize_ = advanced ? QSize(1180, 800) : QSize(960, 620);
+    resize(wantedSize_);
 }
 
 void BatchEntryWindow::bindModel()
@@ -516,6 +532,10 @@ void BatchEntryWindow::backToEntry()
 
 void BatchEntryWindow::showEvent(QShowEvent* event)
 {
+    if (!fitted_) {
+        fitted_ = true;
+        FitToScreen(this, wantedSize_);
+    }
     ApplySkin(this, app().AktSkinColor);
     OKBtn->setEnabled(true);
     lBasisBetrag->setText(entry_.amountCaption());

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QSize>
 #include <functional>
 
 class AccountCombo;
@@ -128,5 +129,7 @@ private:
     int textRevision_ = -1;
     bool syncing_ = false;
     bool layoutArranged_ = false;
-    bool closeDue_ = false;  // shown, and its close protocol not yet run  // column order and widths are set once; a restored layout wins
+    bool closeDue_ = false;
+    bool fitted_ = false;  // sized to its screen at the first showing
+    QSize wantedSize_;  // shown, and its close protocol not yet run  // column order and widths are set once; a restored layout wins
 };
