@@ -500,6 +500,9 @@ void BatchEntryWindow::refresh()
                                                          {"eOPBeleg_Nr", eOPBeleg_Nr}, {"eBasisBetrag", eBasisBetrag}};
     for (const auto& [name, w] : required)
         MarkRequired(w, e.requiredMissing.contains(QLatin1String(name)));
+    // A date that cannot be read is marked as long as its text stays.
+    if (cxDateEdit1->isUnreadable())
+        MarkRequired(cxDateEdit1, true);
 
     syncing_ = was;
     focusRequested();
@@ -539,6 +542,8 @@ void BatchEntryWindow::showEvent(QShowEvent* event)
     ApplySkin(this, app().AktSkinColor);
     OKBtn->setEnabled(true);
     lBasisBetrag->setText(entry_.amountCaption());
+    const TAktBuchhaltung& books = app().AktBuchhaltung;
+    cxDateEdit1->setPeriod(DatePeriod{books.Von, books.Bis});
     cxGrid1DBTableView1->setEnabled(true);
     setBatchInTabOrder(false);
     watchChildren();

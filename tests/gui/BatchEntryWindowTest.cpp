@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QTreeView>
 
 namespace {
@@ -271,4 +272,36 @@ TEST_F(EntryWindowTest, F5LeavesTheBatchForTheEntryAndF6EntersIt)
                              "F6=Summary account F7=Batch  "));
 }
 
+}  // namespace
+
+namespace {
+TEST_F(EntryWindowTest, ShortDatesTakeTheYearOfTheBooksAndUnreadableOnesStayMarked)
+{
+    TBookingStapelEasy w(App());
+    w.Init();
+    w.show();
+    auto* date = child<DateEdit>(w, "cxDateEdit1");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    for (const auto& [typed, expected] : {std::pair{"15.1.", QDate(2026, 1, 15)}, std::pair{"150126", QDate(2026, 1, 15)},
+                                          std::pair{"3.2.26", QDate(2026, 2, 3)}}) {
+        date->selectAll();
+        QTest::keyClicks(date, QString::fromLatin1(typed));
+        QApplication::sendEvent(date, &out);
+        EXPECT_EQ(w.entry().cxDateEdit1.date, expected) << typed;
+        EXPECT_FALSE(IsMarkedRequired(date)) << typed;
+    }
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("31.04.2025"));
+    QApplication::sendEvent(date, &out);
+    EXPECT_EQ(date->text(), QStringLiteral("31.04.2025"));
+    EXPECT_FALSE(w.entry().cxDateEdit1.date.isValid());
+    EXPECT_TRUE(IsMarkedRequired(date));
+    // Another change of the entry keeps the text and the mark.
+    child<QLineEdit>(w, "eBeleg_Nr")->setText(QStringLiteral("R-9"));
+    w.entry().setAmount(chf(10));
+    EXPECT_EQ(date->text(), QStringLiteral("31.04.2025"));
+    EXPECT_TRUE(IsMarkedRequired(date));
+    EXPECT_EQ(w.OKBtnClick().status, SaveResult::Incomplete);
+    EXPECT_EQ(batchRows(), 0);
+}
 }  // namespace
