@@ -178,6 +178,8 @@ void BatchEntryWindow::buildCommon()
     for (MoneyEdit* m : {ceSaldoSollKonto, ceSaldoHabenKonto, ceMwStBetrag})
         m->setReadOnlyLook(true);
     eWaehrung->setReadOnly(true);
+    // A value to read, not to enter: reachable by mouse, skipped by Tab.
+    eWaehrung->setFocusPolicy(Qt::ClickFocus);
     eWaehrung->setMaximumWidth(70);
     for (MoneyEdit* m : {ceSaldoSollKonto, ceSaldoHabenKonto, eBasisBetrag, ceMwStBetrag, eFWBetrag})
         m->setMinimumWidth(110);
@@ -453,6 +455,7 @@ void BatchEntryWindow::reloadBatch()
             entry_.LastCBuchung_Nr != 0)
             cxGrid1DBTableView1->setCurrentRow(i);
     cxGrid1DBTableView1->view()->horizontalScrollBar()->setValue(0);
+    applyBatchTabOrder();
 }
 
 void BatchEntryWindow::refresh()
@@ -520,10 +523,20 @@ void BatchEntryWindow::focusRequested()
 
 void BatchEntryWindow::setBatchInTabOrder(bool on)
 {
+    batchInTabOrder_ = on;
+    applyBatchTabOrder();
+}
+
+void BatchEntryWindow::applyBatchTabOrder()
+{
+    const Qt::FocusPolicy policy = batchInTabOrder_ ? Qt::StrongFocus : Qt::ClickFocus;
     for (QWidget* w : batchTabWidgets_) {
-        w->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
-        if (auto* grid = qobject_cast<DataGrid*>(w))
-            grid->view()->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+        w->setFocusPolicy(policy);
+        // The grid's view and its filter row, which the grid makes anew with its columns.
+        if (qobject_cast<DataGrid*>(w))
+            for (QWidget* c : w->findChildren<QWidget*>())
+                if (c->focusPolicy() != Qt::NoFocus)
+                    c->setFocusPolicy(policy);
     }
 }
 

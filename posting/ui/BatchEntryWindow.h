@@ -99,6 +99,7 @@ protected:
     void backToEntry();
     // The grid and the buttons below it in or out of the tab order.
     void setBatchInTabOrder(bool on);
+    void applyBatchTabOrder();
     // Catches keys and focus changes of every child created so far.
     void watchChildren();
     // Lets the main window store and restore the grid's layout under this name.
@@ -130,6 +131,7 @@ private:
     bool syncing_ = false;
     bool layoutArranged_ = false;
     bool closeDue_ = false;
+    bool batchInTabOrder_ = false;
     bool fitted_ = false;  // sized to its screen at the first showing
     QSize wantedSize_;  // shown, and its close protocol not yet run  // column order and widths are set once; a restored layout wins
 };

@@ -305,3 +305,51 @@ TEST_F(EntryWindowTest, ShortDatesTakeTheYearOfTheBooksAndUnreadableOnesStayMark
     EXPECT_EQ(batchRows(), 0);
 }
 }  // namespace
+
+namespace {
+// The widgets Tab visits from the date field, once round.
+QList<QWidget*> tabChain(QWidget& w)
+{
+    QList<QWidget*> chain;
+    QWidget* date = w.findChild<QWidget*>(QStringLiteral("cxDateEdit1"));
+    date->setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* f = QApplication::focusWidget();
+        if (!f || f == date || chain.contains(f))
+            break;
+        chain << f;
+    }
+    return chain;
+}
+
+TEST_F(EntryWindowTest, TabSkipsTheBatchAndReadOnlyFieldsUntilF6)
+{
+    TBookingStapelEasy easy(App());
+    TBookingStapel advanced(App());
+    for (BatchEntryWindow* w : {static_cast<BatchEntryWindow*>(&easy), static_cast<BatchEntryWindow*>(&advanced)}) {
+        w->Init();
+        w->show();
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }));
+        DataGrid* grid = child<DataGrid>(*w, "cxGrid1DBTableView1");
+        QStringList visited;
+        for (QWidget* f : tabChain(*w)) {
+            visited << f->objectName();
+            EXPECT_FALSE(grid->isAncestorOf(f)) << w->objectName().toStdString() << ": " << f->objectName().toStdString();
+            auto* line = qobject_cast<QLineEdit*>(f);
+            EXPECT_FALSE(line && line->isReadOnly()) << f->objectName().toStdString();
+        }
+        EXPECT_TRUE(visited.contains(QStringLiteral("eBeleg_Nr"))) << visited.join(", ").toStdString();
+        EXPECT_FALSE(visited.contains(QStringLiteral("eWaehrung")));
+        if (w == &advanced) {
+            press(child<AccountCombo>(*w, "cbSoll"), Qt::Key_F6);
+            bool reachesGrid = false;
+            for (QWidget* f : tabChain(*w))
+                reachesGrid = reachesGrid || grid->isAncestorOf(f);
+            EXPECT_TRUE(reachesGrid);
+        }
+        w->close();
+    }
+}
+}  // namespace
