@@ -11,6 +11,7 @@
 #include "data/FileCopy.h"
 #include "data/Keys.h"
 #include "platform/Ui.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skin.h"
@@ -79,12 +80,12 @@ void setupAccountModel(SqlTableModel* m, const QStringList& groups)
     m->setCaption(QStringLiteral("Vorjahres_Saldo"), QStringLiteral("BALANCE LAST YEAR"));
 }
 
-DataGrid* makeGrid(QWidget* parent, const QString& gridName, const QString& viewName)
+DataGrid* makeGrid(QWidget* parent, const QString& gridName, const QString& viewName, const QString& spokenName)
 {
     auto* g = new DataGrid(parent);
     g->setObjectName(gridName);
     g->view()->setObjectName(viewName);
-    g->view()->setAccessibleName(viewName);
+    NameGrid(g, spokenName);
     return g;
 }
 
@@ -322,7 +323,7 @@ QWidget* TForm1::buildBookingsPage()
     for (QPushButton* b : {bBuchungstypen, bBuchungstypenAuswahl, bReset, cxButtonFlexReport, bBuchungenExcelExport})
         buttons->addWidget(b);
 
-    dgBuchungen = makeGrid(page, QStringLiteral("dgBuchungen"), kBookingsView);
+    dgBuchungen = makeGrid(page, QStringLiteral("dgBuchungen"), kBookingsView, QStringLiteral("Bookings"));
     bookingsModel_ = new MasterDetailModel(this);
     bookingsModel_->setObjectName(kBookingLinesView);
     bookingsModel_->setLink(QStringLiteral("Buchung_Nr"), QStringLiteral("Booking_Nr"));
@@ -378,7 +379,7 @@ QWidget* TForm1::buildBalancePage()
     tsBalance->setObjectName(QStringLiteral("tsBalance"));
     cxLabel5 = new QLabel(tsBalance);
     cxLabel5->setObjectName(QStringLiteral("cxLabel5"));
-    cxGridBilanzA = makeGrid(tsBalance, QStringLiteral("cxGridBilanzA"), kBalanceView);
+    cxGridBilanzA = makeGrid(tsBalance, QStringLiteral("cxGridBilanzA"), kBalanceView, QStringLiteral("Balance sheet"));
     balanceModel_ = new SqlTableModel(this);
     setupAccountModel(balanceModel_, kBalanceGroups);
     cxGridBilanzA->setSourceModel(balanceModel_);
@@ -431,7 +432,7 @@ QWidget* TForm1::buildProfitPage()
     page->setObjectName(QStringLiteral("Erfolgsrechnung"));
     cxLabel7 = new QLabel(page);
     cxLabel7->setObjectName(QStringLiteral("cxLabel7"));
-    cxGridERA = makeGrid(page, QStringLiteral("cxGridERA"), kProfitView);
+    cxGridERA = makeGrid(page, QStringLiteral("cxGridERA"), kProfitView, QStringLiteral("Profit statement"));
     profitModel_ = new SqlTableModel(this);
     setupAccountModel(profitModel_, kProfitGroups);
     cxGridERA->setSourceModel(profitModel_);
@@ -446,7 +447,7 @@ QWidget* TForm1::buildVatCalcPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("MwStAbrechnung"));
-    cxGridMCalculation = makeGrid(page, QStringLiteral("cxGridMCalculation"), kVatCalcView);
+    cxGridMCalculation = makeGrid(page, QStringLiteral("cxGridMCalculation"), kVatCalcView, QStringLiteral("VAT calculation"));
     vatCalcModel_ = new SqlTableModel(this);
     vatCalcModel_->setColumnKind(QStringLiteral("SALDO"), ColumnKind::Money);
     vatCalcModel_->setColumnKind(QStringLiteral("BELEGDATUM"), ColumnKind::Date);
@@ -466,7 +467,7 @@ QWidget* TForm1::buildVatCodesPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("MwStTableCH"));
-    cxGrid2 = makeGrid(page, QStringLiteral("cxGrid2"), kVatCodesView);
+    cxGrid2 = makeGrid(page, QStringLiteral("cxGrid2"), kVatCodesView, QStringLiteral("VAT codes"));
     vatCodesModel_ = new SqlTableModel(this);
     for (const char* c : {"Netto", "Skonto"})
         vatCodesModel_->setColumnKind(QString::fromLatin1(c), ColumnKind::Flag);

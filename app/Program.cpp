@@ -5,6 +5,7 @@
 #include "platform/AppContext.h"
 #include "data/Paths.h"
 #include "platform/Clock.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/QtUi.h"
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelDlg.h"
@@ -46,6 +47,7 @@ void CreateWholeRunWindows(AppContext& app, TForm1& form)
 
 std::unique_ptr<TForm1> CreateProgram(AppContext& app)
 {
+    InstallAccessibleNames();
     auto form = std::make_unique<TForm1>(app);
     CreateWholeRunWindows(app, *form);
     return form;

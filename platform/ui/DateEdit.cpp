@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -40,6 +41,9 @@ DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent)
     popupAction_->setToolTip(tr("Calendar"));
     popupAction_->setText(tr("Open calendar"));
     connect(popupAction_, &QAction::triggered, this, &DateEdit::showCalendar);
+    for (QToolButton* b : findChildren<QToolButton*>())
+        if (b->defaultAction() == popupAction_)
+            b->setAccessibleName(popupAction_->text());
 
     popup_ = new QWidget(this, Qt::Popup);
     auto* lay = new QVBoxLayout(popup_);

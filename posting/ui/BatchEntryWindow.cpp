@@ -5,6 +5,7 @@
 #include "data/DataModule.h"
 #include "platform/Ui.h"
 #include "platform/ui/AccountCombo.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/GridRoles.h"
@@ -103,6 +104,9 @@ BatchEntryWindow::BatchEntryWindow(AppContext& app, EntryVariant variant, QWidge
 {
     setObjectName(variant == EntryVariant::Standard ? QStringLiteral("BookingStapelEasy") : QStringLiteral("BookingStapel"));
     setWindowTitle(variant == EntryVariant::Standard ? QStringLiteral("Booking entry") : QStringLiteral("Booking entry  "));
+    // The two captions differ only by blanks, which a screen reader does not speak.
+    setAccessibleName(variant == EntryVariant::Standard ? QStringLiteral("Booking entry")
+                                                        : QStringLiteral("Advanced booking entry"));
     setSizeGripEnabled(true);
     buildCommon();
     bindModel();
@@ -211,6 +215,7 @@ void BatchEntryWindow::buildCommon()
     form_->addWidget(ceSaldoHabenKonto, r, 3);
     ++r;
     form_->addWidget(buddyLabel(QStringLiteral("Text"), cbStammText, this), r, 0);
+    cbStammText->lineEdit()->setAccessibleName(QStringLiteral("Text"));
     form_->addWidget(cbStammText, r, 1);
     form_->addWidget(labelVP, r, 2);
     form_->addWidget(eOPBeleg_Nr, r, 3);
@@ -248,6 +253,7 @@ void BatchEntryWindow::buildCommon()
     buttons_->addWidget(bClose);
 
     cxGrid1DBTableView1 = make(new DataGrid(this), "cxGrid1DBTableView1");
+    NameGrid(cxGrid1DBTableView1, QStringLiteral("Batch"));
     cxGrid1DBTableView1->setMinimumHeight(200);
     main_->addWidget(cxGrid1DBTableView1, 1);
     gridButtons_ = new QHBoxLayout;
@@ -555,6 +561,7 @@ void BatchEntryWindow::showEvent(QShowEvent* event)
     ApplySkin(this, app().AktSkinColor);
     OKBtn->setEnabled(true);
     lBasisBetrag->setText(entry_.amountCaption());
+    eBasisBetrag->setAccessibleName(entry_.amountCaption());
     const TAktBuchhaltung& books = app().AktBuchhaltung;
     cxDateEdit1->setPeriod(DatePeriod{books.Von, books.Bis});
     cxGrid1DBTableView1->setEnabled(true);

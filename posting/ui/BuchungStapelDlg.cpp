@@ -4,6 +4,7 @@
 #include "data/DataModule.h"
 #include "platform/Ui.h"
 #include "platform/ui/AccountCombo.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/GridPrinter.h"
@@ -44,6 +45,7 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent) : BatchEntryWin
     cxDateEdit2 = new DateEdit(this);
     cxDateEdit2->setObjectName(QStringLiteral("cxDateEdit2"));
     cxDateEdit2->setVisible(false);
+    cxDateEdit2->setAccessibleName(QStringLiteral("Booking date"));
 
     // Composed transactions.
     cxGroupBox2 = new QGroupBox(QStringLiteral("Composed transactions"), this);
@@ -83,6 +85,7 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent) : BatchEntryWin
     bResetDetails = button(QStringLiteral("Reset"), "bResetDetails", gbDetails);
     cxGridDBTableView1 = new DataGrid(gbDetails);
     cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
+    NameGrid(cxGridDBTableView1, QStringLiteral("Cost lines"));
     cxGridDBTableView1->setMinimumHeight(80);
     cxGridDBTableView1->setMaximumHeight(100);
     dl->addWidget(label(QStringLiteral("Net amount"), ceNettoKostenBetrag, gbDetails), 0, 0);
