@@ -249,6 +249,12 @@ TEST(Skin, ColoursAndRequiredMarks)
         MarkRequired(w, false);
         EXPECT_FALSE(IsMarkedRequired(w));
         EXPECT_EQ(w->palette().color(QPalette::Base), QColor(Qt::white));
+        // A disabled editor looks disabled, marked or not.
+        const QColor disabled = QApplication::palette(w).color(QPalette::Disabled, QPalette::Base);
+        EXPECT_NE(disabled, QColor(Qt::white));
+        EXPECT_EQ(w->palette().color(QPalette::Disabled, QPalette::Base), disabled);
+        MarkRequired(w, true);
+        EXPECT_EQ(w->palette().color(QPalette::Disabled, QPalette::Base), disabled);
     }
 }
 
