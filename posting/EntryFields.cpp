@@ -14,7 +14,8 @@ EntryFields::EntryFields(AppContext& app, EntryVariant variant, QObject* parent)
 {
 }
 
-void EntryFields::show(const QString& text) const { app_.ui->ShowMessage(text); }
+// Everything the entry fields and Save say is a refusal or a failure of the entry.
+void EntryFields::show(const QString& text) const { app_.ui->ShowWarning(text); }
 
 EntryFields::~EntryFields() = default;
 

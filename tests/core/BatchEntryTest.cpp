@@ -139,11 +139,14 @@ TEST_F(BatchEntryTest, SaveChecksInBothWindows)
             c.setup(*e);
             const int before = batchRows();
             env.ui.messages.clear();
+            env.ui.warnings.clear();
             const SaveResult r = e->OKBtnClick();
             const char* expected = v == EntryVariant::Standard ? c.standard : c.advanced;
             if (expected) {
                 EXPECT_EQ(r.status, SaveResult::Refused);
                 EXPECT_EQ(lastMessage(), QLatin1String(expected));
+                // A refusal carries the warning sign.
+                EXPECT_EQ(env.ui.warnings.value(env.ui.warnings.size() - 1), QLatin1String(expected));
                 EXPECT_EQ(batchRows(), before);
             } else {
                 EXPECT_EQ(r.status, SaveResult::Stored) << lastMessage().toStdString();

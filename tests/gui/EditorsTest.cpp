@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -268,3 +270,24 @@ TEST(QtUi, DocumentsOpenAsUrlsNeverThroughAShell)
 }
 
 }  // namespace
+
+TEST(QtUi, RefusalsCarryTheWarningSignMessagesTheInformationSign)
+{
+    QtUi ui(nullptr, QStringLiteral("Merovant"));
+    for (bool warning : {true, false}) {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                icon = box->icon();
+                text = box->text();
+                box->accept();
+            }
+        });
+        if (warning)
+            ui.ShowWarning(QStringLiteral("Booking error!"));
+        else
+            ui.ShowMessage(QStringLiteral("The customizations of the tables have been saved!"));
+        EXPECT_EQ(icon, warning ? QMessageBox::Warning : QMessageBox::Information) << text.toStdString();
+    }
+}

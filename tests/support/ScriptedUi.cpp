@@ -16,6 +16,12 @@ T take(std::deque<T>& q, const char* what)
 
 void ScriptedUi::ShowMessage(const QString& text) { messages << text; }
 
+void ScriptedUi::ShowWarning(const QString& text)
+{
+    messages << text;
+    warnings << text;
+}
+
 bool ScriptedUi::Confirm(const QString& text)
 {
     messages << text;
