@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -188,6 +189,8 @@ void BatchEntryWindow::buildCommon()
     for (MoneyEdit* m : {ceSaldoSollKonto, ceSaldoHabenKonto, eBasisBetrag, ceMwStBetrag, eFWBetrag})
         m->setMinimumWidth(110);
     dxToggleSwitch->setAccessibleName(QStringLiteral("Direct mode"));
+    lBookingMethod->setBuddy(dxToggleSwitch);
+    lBookingMethod->setCursor(Qt::PointingHandCursor);
     cxDateEdit1->setMinimumWidth(130);
     eBeleg_Nr->setMinimumWidth(150);
 
@@ -587,6 +590,12 @@ void BatchEntryWindow::done(int result)
 
 bool BatchEntryWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The switch's caption is part of the switch: a click on it toggles it.
+    if (watched == lBookingMethod && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && dxToggleSwitch->isEnabled()) {
+        dxToggleSwitch->click();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         if (handleKey(static_cast<QKeyEvent*>(event), watched))
             return true;

@@ -353,3 +353,23 @@ TEST_F(EntryWindowTest, TabSkipsTheBatchAndReadOnlyFieldsUntilF6)
     }
 }
 }  // namespace
+
+namespace {
+TEST_F(EntryWindowTest, ClickingTheDirectModeCaptionTogglesTheSwitch)
+{
+    TBookingStapel w(App());
+    w.Init();
+    w.show();
+    auto* caption = child<QLabel>(w, "lBookingMethod");
+    auto* toggle = child<QCheckBox>(w, "dxToggleSwitch");
+    ASSERT_FALSE(toggle->isChecked());
+    EXPECT_EQ(caption->text(), QStringLiteral("Book batch"));
+    QTest::mouseClick(caption, Qt::LeftButton);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(w.entry().dxToggleSwitch.checked);
+    EXPECT_EQ(caption->text(), QStringLiteral("Book direct"));
+    QTest::mouseClick(caption, Qt::LeftButton);
+    EXPECT_FALSE(w.entry().dxToggleSwitch.checked);
+    EXPECT_EQ(caption->text(), QStringLiteral("Book batch"));
+}
+}  // namespace
