@@ -19,6 +19,7 @@
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "partners/ui/PartnerListWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -703,7 +704,8 @@ void TForm1::guarded(const std::function<void()>& command)
     try {
         command();
     } catch (const std::exception& e) {
-        app_.ui->ShowMessage(QString::fromUtf8(e.what()));
+        // The reason in a sentence; the statement, if any, only goes to the log.
+        app_.ui->ShowMessage(UserErrorText(e));
     }
 }
 
@@ -858,9 +860,18 @@ void TForm1::KostenbuchungenClick() {}
 void TForm1::KostenstellenClick() {}
 void TForm1::mBABClick() {}
 void TForm1::sbDebitorenClick() { logic_.sbDebitorenClick(customerOpenItems); }
-void TForm1::Debitorenverwaltung1Click() {}
+void TForm1::Debitorenverwaltung1Click() { showPartnerList(PartnerSide::Customer); }
 void TForm1::sbKreditorenClick() { logic_.sbKreditorenClick(supplierOpenItems); }
-void TForm1::Kreditorenverwaltung1Click() {}
+void TForm1::Kreditorenverwaltung1Click() { showPartnerList(PartnerSide::Supplier); }
+
+void TForm1::showPartnerList(PartnerSide side)
+{
+    // Closing the list refills the advanced entry window's account pickers from the rebuilt cache.
+    ShowPartnerList(app_, side, this, [this] {
+        if (TBookingStapel* s = app_.windows.BookingStapel; s && s->isVisible())
+            s->entry().RefillAccountLists();
+    });
+}
 void TForm1::ribbonPaymentTermClick() {}
 void TForm1::CSV2Click() {}
 void TForm1::mBackupClick() {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledger/OpenItems.h"
 #include "mainwindow/MainFormLogic.h"
 #include "mainwindow/MainWindowState.h"
 
@@ -172,6 +173,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The customers' or suppliers' list window, modeless.
+    void showPartnerList(PartnerSide side);
     void FormCreate();
     void FormShow();
     void FormClose();

@@ -26,7 +26,7 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
-            App().ui->ShowMessage(QString::fromUtf8(e.what()));
+            App().ui->ShowMessage(UserErrorText(e));
         }
         return false;
     }

@@ -8,15 +8,24 @@ Money ExchangeRate::toBase(Money foreign) const
     if (r.mantissa == 0)
         return Money();
     // (base, foreign) row: F / r. (foreign, base) row: the rate is 1 / r, so F x r.
+    // Checked: a tiny rate from a damaged file must not wrap into a wrong amount.
     if (inverted)
-        return Money::fromRaw(RoundDivHalfEven(__int128(foreign.raw()) * r.mantissa, r.denominator()));
-    return Money::fromRaw(RoundDivHalfEven(__int128(foreign.raw()) * r.denominator(), r.mantissa));
+        return Money::fromRaw(RoundDivHalfEven(MulWide(foreign.raw(), r.mantissa), r.denominator()));
+    return Money::fromRaw(RoundDivHalfEven(MulWide(foreign.raw(), r.denominator()), r.mantissa));
 }
 
-RateFinder::RateFinder(Connection& db)
-    : q_(db, QStringLiteral("SELECT AktuellerWechselkurs FROM WECHSELKURS WHERE AusgangsWaehrung = :A AND ZielWaehrung = :Z"))
+namespace {
+QString rateSql(CodeMatch match)
 {
+    if (match == CodeMatch::Exact)
+        return QStringLiteral("SELECT AktuellerWechselkurs FROM WECHSELKURS WHERE AusgangsWaehrung = :A AND ZielWaehrung = :Z");
+    // Comparing the leading characters keeps "%" and "_" in a code from acting as wildcards.
+    return QStringLiteral("SELECT AktuellerWechselkurs FROM WECHSELKURS WHERE substr(AusgangsWaehrung, 1, length(:A)) = :A"
+                          " AND substr(ZielWaehrung, 1, length(:Z)) = :Z ORDER BY rowid LIMIT 1");
 }
+}  // namespace
+
+RateFinder::RateFinder(Connection& db, CodeMatch match) : q_(db, rateSql(match)) {}
 
 std::optional<ExchangeRate> RateFinder::find(const QString& base, const QString& foreign)
 {

@@ -394,7 +394,7 @@ void BatchEntryWindow::runGuarded(const std::function<void()>& step)
         step();
     } catch (const DbError& e) {
         // Not a guarded step of the window: the failure ends the action with its own text.
-        app().ui->ShowMessage(QString::fromUtf8(e.what()));
+        app().ui->ShowMessage(UserErrorText(e));
         refresh();
     }
 }
