@@ -1,6 +1,5 @@
 #include "platform/ui/Accessibility.h"
 
-#include "platform/ui/AccountCombo.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QTreeView>
@@ -8,6 +7,7 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
 #include <QToolButton>
@@ -21,11 +21,11 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        auto* combo = static_cast<AccountCombo*>(widget());
+        auto* combo = static_cast<QComboBox*>(widget());
         if (t == QAccessible::Value)
             return combo->currentText();
-        if (t == QAccessible::Name && !combo->accessibleName().isEmpty())
-            return combo->accessibleName();
+        if (t == QAccessible::Name && combo->accessibleName().isEmpty())
+            return combo->currentText();
         return QAccessibleWidget::text(t);
     }
     int childCount() const override { return lineEdit() ? 1 : 0; }
@@ -39,12 +39,13 @@ public:
     }
 
 private:
-    QLineEdit* lineEdit() const { return static_cast<AccountCombo*>(widget())->lineEdit(); }
+    QLineEdit* lineEdit() const { return static_cast<QComboBox*>(widget())->lineEdit(); }
 };
 
 QAccessibleInterface* pickerFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("AccountCombo") && object && object->isWidgetType())
+    if (qobject_cast<QComboBox*>(object) &&
+        (className == QLatin1String("QComboBox") || className == QLatin1String("AccountCombo")))
         return new AccessiblePicker(static_cast<QWidget*>(object));
     return nullptr;
 }

@@ -2,6 +2,8 @@
 #include "app/MainForm.h"
 #include "app/Program.h"
 #include "books/ui/BHNewDlg.h"
+#include "partners/ui/PartnerEntryDialog.h"
+#include "partners/ui/PartnerListWindow.h"
 #include "platform/ui/AccountCombo.h"
 #include "platform/ui/DateEdit.h"
 #include "posting/ui/BuchungStapelDlg.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -105,4 +108,14 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
     TAboutBox about(App().ui, App().StartDir, form.get());
     about.show();
     EXPECT_TRUE(unnamed(&about).isEmpty()) << unnamed(&about).join("\n").toStdString();
+
+    for (PartnerSide side : {PartnerSide::Customer, PartnerSide::Supplier}) {
+        QPointer<PartnerListWindow> list = ShowPartnerList(App(), side, form.get(), {});
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(unnamed(list).isEmpty()) << unnamed(list).join("\n").toStdString();
+        list->close();
+        PartnerEntryDialog entry(App(), side);
+        entry.show();
+        EXPECT_TRUE(unnamed(&entry).isEmpty()) << unnamed(&entry).join("\n").toStdString();
+    }
 }

@@ -2,6 +2,8 @@
 #include "app/MainForm.h"
 #include "app/Program.h"
 #include "books/ui/BHNewDlg.h"
+#include "partners/ui/PartnerEntryDialog.h"
+#include "partners/ui/PartnerListWindow.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "support/SmallBooks.h"
@@ -9,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
@@ -70,4 +73,12 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
     expectFits(&newBooks, "TNewBH");
     TAboutBox about(App().ui, App().StartDir, form.get());
     expectFits(&about, "TAboutBox");
+    for (PartnerSide side : {PartnerSide::Customer, PartnerSide::Supplier}) {
+        QPointer<PartnerListWindow> list = ShowPartnerList(App(), side, form.get(), {});
+        ASSERT_TRUE(list);
+        expectFits(list, "PartnerListWindow");
+        list->close();
+        PartnerEntryDialog entry(App(), side, form.get());
+        expectFits(&entry, "PartnerEntryDialog");
+    }
 }
