@@ -2,7 +2,6 @@
 
 #include "platform/ui/DataGrid.h"
 
-#include <QTreeView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
@@ -11,6 +10,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 // A picker is named by its label; what is chosen is its value. (Qt's own combo

@@ -1,6 +1,7 @@
 #include "platform/ui/Formats.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 QString FormatMoney(Money value)
 {
@@ -39,7 +40,8 @@ int DatePeriod::yearOf(int month, int day) const
 {
     if (!Von.isValid())
         return QDate::currentDate().year();
-    const int last = Bis.isValid() ? Bis.year() : Von.year();
+    // A period spans a year or two; a damaged end date must not run the loop for ages.
+    const int last = std::min(Bis.isValid() ? Bis.year() : Von.year(), Von.year() + 10);
     for (int y = Von.year(); y <= last; ++y) {
         const QDate d(y, month, day);
         if (d.isValid() && d >= Von && (!Bis.isValid() || d <= Bis))

@@ -272,9 +272,7 @@ TEST_F(EntryWindowTest, F5LeavesTheBatchForTheEntryAndF6EntersIt)
                              "F6=Summary account F7=Batch  "));
 }
 
-}  // namespace
 
-namespace {
 TEST_F(EntryWindowTest, ShortDatesTakeTheYearOfTheBooksAndUnreadableOnesStayMarked)
 {
     TBookingStapelEasy w(App());
@@ -304,9 +302,7 @@ TEST_F(EntryWindowTest, ShortDatesTakeTheYearOfTheBooksAndUnreadableOnesStayMark
     EXPECT_EQ(w.OKBtnClick().status, SaveResult::Incomplete);
     EXPECT_EQ(batchRows(), 0);
 }
-}  // namespace
 
-namespace {
 // The widgets Tab visits from the date field, once round.
 QList<QWidget*> tabChain(QWidget& w)
 {
@@ -352,9 +348,7 @@ TEST_F(EntryWindowTest, TabSkipsTheBatchAndReadOnlyFieldsUntilF6)
         w->close();
     }
 }
-}  // namespace
 
-namespace {
 TEST_F(EntryWindowTest, ClickingTheDirectModeCaptionTogglesTheSwitch)
 {
     TBookingStapel w(App());
