@@ -93,7 +93,7 @@ Connection& BatchEntry::books() const { return app().UniDBConnection1; }
 
 void BatchEntry::loadAccountLists()
 {
-    if (TContoCollection* cs = App().cache()) {
+    if (TContoCollection* cs = app().cache()) {
         for (AccountPicker* cb : {&cbSoll, &cbHaben})
             for (const KontoList* list : {&cs->Aktiven_KList, &cs->Passiven_KList, &cs->Aufwand_KList, &cs->Ertrag_KList,
                                           &cs->Debitoren_KList, &cs->Kreditoren_KList, &cs->Eroeffnung_KList})
