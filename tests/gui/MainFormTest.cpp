@@ -454,7 +454,8 @@ TEST_F(MainFormTest, EveryWayOfClosingAnEntryWindowGivesItsCommandBackOnce)
         BatchEntryWindow* w = c.B == 0 ? static_cast<BatchEntryWindow*>(App().windows.BookingStapelEasy)
                                        : static_cast<BatchEntryWindow*>(App().windows.BookingStapel);
         int closings = 0;
-        QObject::connect(&w->entry(), &BatchEntry::closed, form.get(), [&] { ++closings; });
+        const QMetaObject::Connection counting =
+            QObject::connect(&w->entry(), &BatchEntry::closed, form.get(), [&] { ++closings; });
         for (Way way : {Way::Escape, Way::TitleBar, Way::Button, Way::Escape}) {
             form->activateWindow();
             ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
@@ -485,7 +486,19 @@ TEST_F(MainFormTest, EveryWayOfClosingAnEntryWindowGivesItsCommandBackOnce)
         action("ribbonOpen")->trigger();
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(closings, 5);
+        QObject::disconnect(counting);
     }
+    // Quitting with an entry window open closes it first.
+    openBooks(1, 0, QStringLiteral("Quit"));
+    BatchEntryWindow* easy = App().windows.BookingStapelEasy;
+    int closings = 0;
+    QObject::connect(&easy->entry(), &BatchEntry::closed, form.get(), [&] { ++closings; });
+    QTest::keyClick(form.get(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(easy->isVisible());
+    form->close();
+    EXPECT_FALSE(easy->isVisible());
+    EXPECT_EQ(closings, 1);
+    EXPECT_EQ(exits, 1);
 }
 
 namespace {
