@@ -183,8 +183,13 @@ void BatchEntryWindow::buildCommon()
     for (MoneyEdit* m : {ceSaldoSollKonto, ceSaldoHabenKonto, ceMwStBetrag})
         m->setReadOnlyLook(true);
     eWaehrung->setReadOnly(true);
-    // A value to read, not to enter: reachable by mouse, skipped by Tab.
+    // A value to read, not to enter: reachable by mouse, skipped by Tab, drawn like the other displays.
     eWaehrung->setFocusPolicy(Qt::ClickFocus);
+    {
+        QPalette p = eWaehrung->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Window));
+        eWaehrung->setPalette(p);
+    }
     eWaehrung->setMaximumWidth(70);
     for (MoneyEdit* m : {ceSaldoSollKonto, ceSaldoHabenKonto, eBasisBetrag, ceMwStBetrag, eFWBetrag})
         m->setMinimumWidth(110);
