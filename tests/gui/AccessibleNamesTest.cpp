@@ -2,6 +2,9 @@
 #include "app/MainForm.h"
 #include "app/Program.h"
 #include "books/ui/BHNewDlg.h"
+#include "books/ui/KontoSetDlg.h"
+#include "evaluations/ui/KontoPositionenDlg.h"
+#include "evaluations/ui/PeriodDlg.h"
 #include "partners/ui/PartnerEntryDialog.h"
 #include "partners/ui/PartnerListWindow.h"
 #include "platform/ui/AccountCombo.h"
@@ -108,6 +111,22 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
     TAboutBox about(App().ui, App().StartDir, form.get());
     about.show();
     EXPECT_TRUE(unnamed(&about).isEmpty()) << unnamed(&about).join("\n").toStdString();
+
+    // The evaluation windows and the account dialog.
+    App().windows.KontoPositionen->Open();
+    EXPECT_TRUE(unnamed(App().windows.KontoPositionen).isEmpty()) << unnamed(App().windows.KontoPositionen).join("\n").toStdString();
+    App().windows.KontoPositionen->close();
+    for (QWidget* w : std::initializer_list<QWidget*>{App().windows.KontoSet}) {
+        w->show();
+        EXPECT_TRUE(unnamed(w).isEmpty()) << unnamed(w).join("\n").toStdString();
+        w->close();
+    }
+    TKontoPositionenRange range(App(), form.get());
+    range.show();
+    EXPECT_TRUE(unnamed(&range).isEmpty()) << unnamed(&range).join("\n").toStdString();
+    TPeriodQueryDlg period(App(), PeriodKind::BalanceSheet, {}, form.get());
+    period.show();
+    EXPECT_TRUE(unnamed(&period).isEmpty()) << unnamed(&period).join("\n").toStdString();
 
     for (PartnerSide side : {PartnerSide::Customer, PartnerSide::Supplier}) {
         QPointer<PartnerListWindow> list = ShowPartnerList(App(), side, form.get(), {});

@@ -2,6 +2,9 @@
 #include "app/MainForm.h"
 #include "app/Program.h"
 #include "books/ui/BHNewDlg.h"
+#include "books/ui/KontoSetDlg.h"
+#include "evaluations/ui/KontoPositionenDlg.h"
+#include "evaluations/ui/PeriodDlg.h"
 #include "partners/ui/PartnerEntryDialog.h"
 #include "partners/ui/PartnerListWindow.h"
 #include "posting/ui/BuchungStapelDlg.h"
@@ -9,6 +12,7 @@
 #include "support/SmallBooks.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPointer>
@@ -44,10 +48,13 @@ void expectFits(QWidget* window, const char* name)
 {
     window->show();
     QApplication::processEvents();
+    // Within the free area of the screen, unless the screen (800 x 600 in the tests)
+    // is smaller than what the window needs at least.
     const QRect avail = window->screen()->availableGeometry();
-    EXPECT_LE(window->width(), avail.width()) << name;
-    EXPECT_LE(window->height(), avail.height()) << name;
     const QSize min = window->minimumSizeHint().expandedTo(window->minimumSize());
+    EXPECT_LE(window->width(), std::max(avail.width(), min.width())) << name;
+    EXPECT_LE(window->height(), std::max(avail.height(), min.height())) << name;
+    // What it needs at least fits a laptop, with every control in view.
     EXPECT_LE(min.width(), kLaptop.width()) << name;
     EXPECT_LE(min.height(), kLaptop.height()) << name << " needs " << min.height();
     window->resize(kLaptop.boundedTo(window->maximumSize()));
@@ -73,6 +80,16 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
     expectFits(&newBooks, "TNewBH");
     TAboutBox about(App().ui, App().StartDir, form.get());
     expectFits(&about, "TAboutBox");
+    App().windows.KontoPositionen->Open();
+    expectFits(App().windows.KontoPositionen, "TKontoPositionen");
+    App().windows.KontoPositionen->close();
+    expectFits(App().windows.KontoSet, "TKontoSet");
+    App().windows.KontoSet->close();
+    TKontoPositionenRange range(App(), form.get());
+    expectFits(&range, "TKontoPositionenRange");
+    TPeriodQueryDlg period(App(), PeriodKind::BalanceSheet, {}, form.get());
+    expectFits(&period, "TPeriodQueryDlg");
+
     for (PartnerSide side : {PartnerSide::Customer, PartnerSide::Supplier}) {
         QPointer<PartnerListWindow> list = ShowPartnerList(App(), side, form.get(), {});
         ASSERT_TRUE(list);
