@@ -1,0 +1,43 @@
+#include "platform/ui/ReportPreview.h"
+
+#include "platform/ReportDocument.h"
+#include "platform/Ui.h"
+#include "platform/ui/GridPrinter.h"
+
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace {
+int runPreview(Ui& ui, const QString& html, const QDate& printDate, const QPageLayout& layout, const QString& title,
+               QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(layout);
+    printer.setDocName(title);
+    QPrintPreviewDialog dlg(&printer, parent);
+    dlg.setObjectName(QStringLiteral("ReportPreview"));
+    dlg.setWindowTitle(title);
+    dlg.setAccessibleName(QStringLiteral("Print preview"));
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                     [&](QPrinter* p) { PrintReportPages(html, *p, printDate); });
+    return ui.RunModal(QStringLiteral("ReportPreview"), &dlg);
+}
+}  // namespace
+
+void PreviewReportViewer::ShowReport(const PreparedReport& report)
+{
+    if (!ui_)
+        return;
+    QPrinter probe(QPrinter::HighResolution);
+    SetReportPageLayout(probe);
+    runPreview(*ui_, report.html, report.printDate, probe.pageLayout(), report.templatePath.section(QLatin1Char('/'), -1),
+               parent_);
+}
+
+int PreviewGrid(Ui& ui, const DataGrid& grid, const QString& title, const QDate& printDate, QWidget* parent)
+{
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12.7, 12.7, 12.7, 12.7),
+                             QPageLayout::Millimeter);
+    return runPreview(ui, PreviewPrinter::toHtml(grid, title), printDate, layout, title, parent);
+}
