@@ -13,6 +13,7 @@
 #include "data/Keys.h"
 #include "platform/Ui.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/GridExport.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skin.h"
 #include "platform/ui/SqlTableModel.h"
@@ -126,7 +127,8 @@ std::optional<QString> captionState(const MainWindowState& s, const QString& n)
 
 // ---------------------------------------------------------------- construction
 
-TForm1::TForm1(AppContext& app, QWidget* parent) : QMainWindow(parent), app_(app), state_(this), logic_(app, state_)
+TForm1::TForm1(AppContext& app, QWidget* parent)
+    : QMainWindow(parent), app_(app), state_(this), logic_(app, state_), reportViewer_(app.ui, this), printing_(app, reportViewer_)
 {
     setObjectName(QStringLiteral("Form1"));
     setMinimumSize(800, 300);
@@ -147,6 +149,8 @@ TForm1::TForm1(AppContext& app, QWidget* parent) : QMainWindow(parent), app_(app
         const TBuchungsErfassung* engine = Windows().BuchungsErfassung;
         return engine && engine->Showing;
     };
+    printing_.sbBilanzClick = [this] { sbBilanzClick(); };
+    printing_.sbGuVClick = [this] { sbGuVClick(); };
     FormCreate();
     registerLayouts();
     connect(&state_, &MainWindowState::changed, this, &TForm1::syncFromState);
@@ -230,6 +234,17 @@ QPushButton* TForm1::pageButton(const QString& name, const QString& caption)
     b->setObjectName(name);
     b->setAccessibleName(caption.trimmed());
     return b;
+}
+
+QHBoxLayout* TForm1::pageButtons(std::initializer_list<std::pair<QPushButton*, Handler>> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (const auto& [b, h] : buttons) {
+        connect(b, &QPushButton::clicked, this, [this, h = h] { guarded([this, h] { (this->*h)(); }); });
+        row->addWidget(b);
+    }
+    return row;
 }
 
 QWidget* TForm1::buildBookingsPage()
@@ -371,7 +386,10 @@ QWidget* TForm1::buildBalancePage()
     balanceModel_ = new SqlTableModel(this);
     setupAccountModel(balanceModel_);
     cxGridBilanzA->setSourceModel(balanceModel_);
+    bBilanzQuery = pageButton(QStringLiteral("bBilanzQuery"), QStringLiteral("Report"));
+    cxButton4 = pageButton(QStringLiteral("cxButton4"), QStringLiteral("Export to Excel"));
     auto* inner = new QVBoxLayout(tsBalance);
+    inner->addLayout(pageButtons({{bBilanzQuery, &TForm1::bBilanzQueryClick}, {cxButton4, &TForm1::cxButton4Click}}));
     inner->addWidget(cxLabel5);
     inner->addWidget(cxGridBilanzA, 1);
     cxPageControl1->addTab(tsBalance, QStringLiteral("Balance sheet"));
@@ -424,8 +442,11 @@ QWidget* TForm1::buildProfitPage()
     profitModel_ = new SqlTableModel(this);
     setupAccountModel(profitModel_);
     cxGridERA->setSourceModel(profitModel_);
+    bERQuery = pageButton(QStringLiteral("bERQuery"), QStringLiteral("Report"));
+    cxButton5 = pageButton(QStringLiteral("cxButton5"), QStringLiteral("Export to Excel"));
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
+    lay->addLayout(pageButtons({{bERQuery, &TForm1::bERQueryClick}, {cxButton5, &TForm1::cxButton5Click}}));
     lay->addWidget(cxLabel7);
     lay->addWidget(cxGridERA, 1);
     return page;
@@ -435,7 +456,7 @@ QWidget* TForm1::buildVatCalcPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("MwStAbrechnung"));
-    cxGridMCalculation = makeGrid(page, QStringLiteral("cxGridMCalculation"), kVatCalcView);
+    cxGridMCalculation = makeGrid(page, QStringLiteral("gMCalculation"), kVatCalcView);
     vatCalcModel_ = new SqlTableModel(this);
     vatCalcModel_->setColumnKind(QStringLiteral("SALDO"), ColumnKind::Money);
     vatCalcModel_->setColumnKind(QStringLiteral("BELEGDATUM"), ColumnKind::Date);
@@ -445,8 +466,13 @@ QWidget* TForm1::buildVatCalcPage()
     vatCalcModel_->setCaption(QStringLiteral("BELEG"), QStringLiteral("Document"));
     vatCalcModel_->setCaption(QStringLiteral("SALDO"), QStringLiteral("Amount"));
     cxGridMCalculation->setSourceModel(vatCalcModel_);
+    bFilter = pageButton(QStringLiteral("bFilter"), QStringLiteral("Filter"));
+    bFlexMCalc = pageButton(QStringLiteral("bFlexMCalc"), QStringLiteral("Flex-Report"));
+    ToExcel = pageButton(QStringLiteral("ToExcel"), QStringLiteral("Export to Excel"));
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
+    lay->addLayout(pageButtons(
+        {{bFilter, &TForm1::bFilterClick}, {bFlexMCalc, &TForm1::bFlexMCalcClick}, {ToExcel, &TForm1::ToExcelClick}}));
     lay->addWidget(cxGridMCalculation, 1);
     return page;
 }
@@ -473,8 +499,11 @@ QWidget* TForm1::buildVatCodesPage()
     for (const auto& [n, c] : captions)
         vatCodesModel_->setCaption(QString::fromLatin1(n), QString::fromLatin1(c));
     cxGrid2->setSourceModel(vatCodesModel_);
+    cxButton1 = pageButton(QStringLiteral("cxButton1"), QStringLiteral("Flex-Report"));
+    cxButton35 = pageButton(QStringLiteral("cxButton35"), QStringLiteral("Export to Excel"));
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
+    lay->addLayout(pageButtons({{cxButton1, &TForm1::cxButton1Click}, {cxButton35, &TForm1::cxButton35Click}}));
     lay->addWidget(cxGrid2, 1);
     return page;
 }
@@ -830,7 +859,6 @@ void TForm1::sbKontenrahmenClick() { logic_.sbKontenrahmenClick(chartEditor); }
 void TForm1::sbKontoClick() {}
 void TForm1::sbBudgetClick() {}
 void TForm1::sbKontenAnalyseClick() {}
-void TForm1::Saldenliste1Click() {}
 void TForm1::KostenbuchungenClick() {}
 void TForm1::KostenstellenClick() {}
 void TForm1::mBABClick() {}
@@ -852,5 +880,39 @@ void TForm1::StammtexteClick() {}
 void TForm1::bBuchungstypenClick() {}
 void TForm1::bBuchungstypenAuswahlClick() {}
 void TForm1::bResetClick() {}
-void TForm1::cxButtonFlexReportClick() {}
-void TForm1::bBuchungenExcelExportClick() {}
+
+// ---------------------------------------------------------------- reports and exports
+
+void TForm1::Saldenliste1Click() { printing_.Saldenliste1Click(saldenQueryDialog); }
+void TForm1::bBilanzQueryClick() { printing_.bBilanzQueryClick(bilanzQueryDialog); }
+void TForm1::bERQueryClick() { printing_.bERQueryClick(erQueryDialog); }
+
+void TForm1::exportGrid(const QString& acxGrid)
+{
+    if (app_.ui)
+        ExcelExport(*app_.ui, this, acxGrid, app_.paths.dataDir());
+}
+
+void TForm1::bBuchungenExcelExportClick() { exportGrid(QStringLiteral("dgBuchungen")); }
+void TForm1::cxButton4Click() { exportGrid(QStringLiteral("cxGridBilanzA")); }
+void TForm1::cxButton5Click() { exportGrid(QStringLiteral("cxGridERA")); }
+void TForm1::ToExcelClick() { exportGrid(QStringLiteral("gMCalculation")); }
+void TForm1::cxButton35Click() { exportGrid(QStringLiteral("cxGrid2")); }
+
+void TForm1::cxButtonFlexReportClick()
+{
+    if (app_.ui)
+        PreviewGrid(*app_.ui, *dgBuchungen, QStringLiteral("Transactions"), app_.today(), this);
+}
+
+void TForm1::cxButton1Click()
+{
+    if (app_.ui)
+        PreviewGrid(*app_.ui, *cxGrid2, QStringLiteral("VAT"), app_.today(), this);
+}
+
+void TForm1::bFlexMCalcClick()
+{
+    if (app_.ui)
+        PreviewGrid(*app_.ui, *cxGridMCalculation, QStringLiteral("VAT Calculation"), app_.today(), this);
+}

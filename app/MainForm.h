@@ -2,6 +2,8 @@
 
 #include "books/MainFormLogic.h"
 #include "books/MainWindowState.h"
+#include "mainwindow/ReportPrinting.h"
+#include "platform/ui/ReportPreview.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -12,6 +14,7 @@
 class DataGrid;
 class MasterDetailModel;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -66,6 +69,13 @@ public:
     std::function<void()> chartEditor;
     std::function<void()> customerOpenItems;
     std::function<void()> supplierOpenItems;
+    // The period dialogs of the balance list (returns its ExitDlg), the balance
+    // sheet and the profit statement (nothing when cancelled); unset until those
+    // dialogs exist.
+    std::function<bool()> saldenQueryDialog;
+    std::function<std::optional<ReportOutput>()> bilanzQueryDialog;
+    std::function<std::optional<ReportOutput>()> erQueryDialog;
+    ReportPrinting& printing() { return printing_; }
 
     // ---- controls
     Ribbon* dxRibbon1 = nullptr;
@@ -104,6 +114,15 @@ public:
     QPushButton* bReset = nullptr;
     QPushButton* cxButtonFlexReport = nullptr;
     QPushButton* bBuchungenExcelExport = nullptr;
+    QPushButton* bBilanzQuery = nullptr;
+    QPushButton* cxButton4 = nullptr;
+    QPushButton* bERQuery = nullptr;
+    QPushButton* cxButton5 = nullptr;
+    QPushButton* bFilter = nullptr;
+    QPushButton* bFlexMCalc = nullptr;
+    QPushButton* ToExcel = nullptr;
+    QPushButton* cxButton1 = nullptr;
+    QPushButton* cxButton35 = nullptr;
 
     // The grid a view name belongs to (the detail view of the journal shares its grid).
     DataGrid* gridOfView(const QString& viewName) const;
@@ -158,8 +177,18 @@ public slots:
     void bResetClick();
     void cxButtonFlexReportClick();
     void bBuchungenExcelExportClick();
+    // ---- balance-sheet and profit pages
+    void bBilanzQueryClick();
+    void cxButton4Click();
+    void bERQueryClick();
+    void cxButton5Click();
     // ---- VAT calculation page
     void bFilterClick();
+    void bFlexMCalcClick();
+    void ToExcelClick();
+    // ---- VAT table page
+    void cxButton1Click();
+    void cxButton35Click();
 
 public:
     // The handler of a ribbon item by name, for the ribbon and the tests.
@@ -183,6 +212,9 @@ private:
     QWidget* buildVatCalcPage();
     QWidget* buildVatCodesPage();
     QPushButton* pageButton(const QString& name, const QString& caption);
+    // A row of page buttons, each running its handler behind the guard.
+    QHBoxLayout* pageButtons(std::initializer_list<std::pair<QPushButton*, Handler>> buttons);
+    void exportGrid(const QString& acxGrid);
     void registerLayouts();
     // Draws the model: ribbon items, caption, page, colours and named controls.
     void syncFromState();
@@ -196,6 +228,8 @@ private:
     AppContext& app_;
     MainWindowState state_;
     MainFormLogic logic_;
+    PreviewReportViewer reportViewer_;
+    ReportPrinting printing_;
     std::function<void()> exitHook_;
     bool shown_ = false;
 
