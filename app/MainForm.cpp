@@ -13,6 +13,7 @@
 #include "data/Keys.h"
 #include "platform/Ui.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/Formats.h"
 #include "platform/ui/GridExport.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skin.h"
@@ -46,7 +47,8 @@ const QString kVatCodesView = QStringLiteral("cxGrid2DBTableView1");
 // Columns the balance-sheet and profit commands switch themselves.
 const QStringList kBalanceCommandColumns = {"ZWEITWAEHRUNG_SALDO", "SALDOPM_ZWEITWAEHRUNG", "SUMMEBASISMONAT",
                                             "SUMMEBASISMONATPM", "SUMMEFWMONAT", "SALDO", "SALDOPM", "VORJAHRES_SALDO"};
-const QStringList kProfitCommandColumns = {"Saldo", "SaldoPM", "SummeBasisMonat", "SummeBasisMonatPM"};
+const QStringList kProfitCommandColumns = {"Saldo", "SaldoPM", "SummeBasisMonat", "SummeBasisMonatPM", "SummeBasisSoll",
+                                           "SummeBasisHaben"};
 
 // Money columns of KONTO that the account pages may show.
 const QStringList kAccountMoneyColumns = {"Saldo", "FW_Saldo", "SaldoPM", "Vorjahres_Saldo", "SummeBasisMonat",
@@ -67,6 +69,10 @@ void setupAccountModel(SqlTableModel* m)
     m->setCaption(QStringLiteral("SummeBasisMonat"), QStringLiteral("PERIOD"));
     m->setCaption(QStringLiteral("SummeBasisMonatPM"), QStringLiteral("PERIOD RESULT"));
     m->setCaption(QStringLiteral("SummeFWMonat"), QStringLiteral("PERIOD CURRENCY"));
+    m->setColumnKind(QStringLiteral("SummeBasisSoll"), ColumnKind::Money);
+    m->setColumnKind(QStringLiteral("SummeBasisHaben"), ColumnKind::Money);
+    m->setCaption(QStringLiteral("SummeBasisSoll"), QStringLiteral("PERIOD DEBIT"));
+    m->setCaption(QStringLiteral("SummeBasisHaben"), QStringLiteral("PERIOD CREDIT"));
     m->setCaption(QStringLiteral("ZweitWaehrung_Saldo"), QStringLiteral("BALANCE SECOND CURRENCY"));
     m->setCaption(QStringLiteral("SaldoPM_ZweitWaehrung"), QStringLiteral("RESULT SECOND CURRENCY"));
     m->setCaption(QStringLiteral("Saldo"), QStringLiteral("BALANCE"));
@@ -151,6 +157,7 @@ TForm1::TForm1(AppContext& app, QWidget* parent)
     };
     printing_.sbBilanzClick = [this] { sbBilanzClick(); };
     printing_.sbGuVClick = [this] { sbGuVClick(); };
+    PrintClick = [this] { printing_.PrintClick({LastPeriodDialog.StandardReport, LastPeriodDialog.DesignDatei}); };
     FormCreate();
     registerLayouts();
     connect(&state_, &MainWindowState::changed, this, &TForm1::syncFromState);
@@ -382,16 +389,24 @@ QWidget* TForm1::buildBalancePage()
     tsBalance->setObjectName(QStringLiteral("tsBalance"));
     cxLabel5 = new QLabel(tsBalance);
     cxLabel5->setObjectName(QStringLiteral("cxLabel5"));
+    cxLabel5->setAccessibleName(QStringLiteral("Time span"));
+    bBilanzQuery = pageButton(QStringLiteral("bBilanzQuery"), QStringLiteral("Report"));
+    connect(bBilanzQuery, &QPushButton::clicked, this, [this] { guarded([this] { bBilanzQueryClick(); }); });
+    lBalanceTotals = new QLabel(tsBalance);
+    lBalanceTotals->setObjectName(QStringLiteral("lBalanceTotals"));
+    lBalanceTotals->setAccessibleName(QStringLiteral("Balance sheet totals"));
     cxGridBilanzA = makeGrid(tsBalance, QStringLiteral("cxGridBilanzA"), kBalanceView);
     balanceModel_ = new SqlTableModel(this);
     setupAccountModel(balanceModel_);
     cxGridBilanzA->setSourceModel(balanceModel_);
-    bBilanzQuery = pageButton(QStringLiteral("bBilanzQuery"), QStringLiteral("Report"));
     cxButton4 = pageButton(QStringLiteral("cxButton4"), QStringLiteral("Export to Excel"));
     auto* inner = new QVBoxLayout(tsBalance);
-    inner->addLayout(pageButtons({{bBilanzQuery, &TForm1::bBilanzQueryClick}, {cxButton4, &TForm1::cxButton4Click}}));
-    inner->addWidget(cxLabel5);
+    auto* head = pageButtons({{cxButton4, &TForm1::cxButton4Click}});
+    head->insertWidget(0, cxLabel5, 1);
+    head->insertWidget(1, bBilanzQuery);
+    inner->addLayout(head);
     inner->addWidget(cxGridBilanzA, 1);
+    inner->addWidget(lBalanceTotals);
     cxPageControl1->addTab(tsBalance, QStringLiteral("Balance sheet"));
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
@@ -438,17 +453,25 @@ QWidget* TForm1::buildProfitPage()
     page->setObjectName(QStringLiteral("Erfolgsrechnung"));
     cxLabel7 = new QLabel(page);
     cxLabel7->setObjectName(QStringLiteral("cxLabel7"));
+    cxLabel7->setAccessibleName(QStringLiteral("Time span"));
+    bERQuery = pageButton(QStringLiteral("bERQuery"), QStringLiteral("Report"));
+    connect(bERQuery, &QPushButton::clicked, this, [this] { guarded([this] { bERQueryClick(); }); });
+    lProfitTotals = new QLabel(page);
+    lProfitTotals->setObjectName(QStringLiteral("lProfitTotals"));
+    lProfitTotals->setAccessibleName(QStringLiteral("Profit statement totals"));
     cxGridERA = makeGrid(page, QStringLiteral("cxGridERA"), kProfitView);
     profitModel_ = new SqlTableModel(this);
     setupAccountModel(profitModel_);
     cxGridERA->setSourceModel(profitModel_);
-    bERQuery = pageButton(QStringLiteral("bERQuery"), QStringLiteral("Report"));
     cxButton5 = pageButton(QStringLiteral("cxButton5"), QStringLiteral("Export to Excel"));
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
-    lay->addLayout(pageButtons({{bERQuery, &TForm1::bERQueryClick}, {cxButton5, &TForm1::cxButton5Click}}));
-    lay->addWidget(cxLabel7);
+    auto* head = pageButtons({{cxButton5, &TForm1::cxButton5Click}});
+    head->insertWidget(0, cxLabel7, 1);
+    head->insertWidget(1, bERQuery);
+    lay->addLayout(head);
     lay->addWidget(cxGridERA, 1);
+    lay->addWidget(lProfitTotals);
     return page;
 }
 
@@ -466,13 +489,18 @@ QWidget* TForm1::buildVatCalcPage()
     vatCalcModel_->setCaption(QStringLiteral("BELEG"), QStringLiteral("Document"));
     vatCalcModel_->setCaption(QStringLiteral("SALDO"), QStringLiteral("Amount"));
     cxGridMCalculation->setSourceModel(vatCalcModel_);
+    lFilterVAT = new QLabel(page);
+    lFilterVAT->setObjectName(QStringLiteral("lFilterVAT"));
+    lFilterVAT->setAccessibleName(QStringLiteral("Time span"));
     bFilter = pageButton(QStringLiteral("bFilter"), QStringLiteral("Filter"));
     bFlexMCalc = pageButton(QStringLiteral("bFlexMCalc"), QStringLiteral("Flex-Report"));
     ToExcel = pageButton(QStringLiteral("ToExcel"), QStringLiteral("Export to Excel"));
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
-    lay->addLayout(pageButtons(
-        {{bFilter, &TForm1::bFilterClick}, {bFlexMCalc, &TForm1::bFlexMCalcClick}, {ToExcel, &TForm1::ToExcelClick}}));
+    auto* head = pageButtons(
+        {{bFilter, &TForm1::bFilterClick}, {bFlexMCalc, &TForm1::bFlexMCalcClick}, {ToExcel, &TForm1::ToExcelClick}});
+    head->insertWidget(0, lFilterVAT, 1);
+    lay->addLayout(head);
     lay->addWidget(cxGridMCalculation, 1);
     return page;
 }
@@ -776,9 +804,12 @@ void TForm1::sbBilanzClick()
         return;
     hideUnlistedColumns(kBalanceView, QStringList{"Group", "Konto_Nr", "Name"} + kBalanceCommandColumns);
     applyColumnStates(kBalanceView, kBalanceCommandColumns);
-    cxGridBilanzA->setFooterSum(QStringLiteral("SUMMEBASISMONAT"), false);
-    cxGridBilanzA->setFooterSum(QStringLiteral("SALDO"), true);
+    // Only the signed column is summed: assets less liabilities is the result.
+    for (const char* c : {"SUMMEBASISMONAT", "SUMMEBASISMONATPM", "SALDO"})
+        cxGridBilanzA->setFooterSum(QString::fromLatin1(c), false);
+    cxGridBilanzA->setFooterSum(QStringLiteral("SALDOPM"), true);
     cxGridBilanzA->expandAll();
+    showTotals(PeriodKind::BalanceSheet, std::nullopt);
 }
 
 void TForm1::sbGuVClick()
@@ -788,9 +819,12 @@ void TForm1::sbGuVClick()
         return;
     hideUnlistedColumns(kProfitView, QStringList{"Group", "Konto_Nr", "Name"} + kProfitCommandColumns);
     applyColumnStates(kProfitView, kProfitCommandColumns);
-    cxGridERA->setFooterSum(QStringLiteral("Saldo"), true);
-    cxGridERA->setFooterSum(QStringLiteral("SummeBasisMonat"), false);
+    // Revenue less expenses: the signed column is the one summed.
+    for (const char* c : {"Saldo", "SummeBasisMonat", "SummeBasisMonatPM", "SummeBasisSoll", "SummeBasisHaben"})
+        cxGridERA->setFooterSum(QString::fromLatin1(c), false);
+    cxGridERA->setFooterSum(QStringLiteral("SaldoPM"), true);
     cxGridERA->expandAll();
+    showTotals(PeriodKind::Profit, std::nullopt);
 }
 
 void TForm1::sbMWSTClick()
@@ -808,11 +842,106 @@ void TForm1::mVATCalcClick()
 
 void TForm1::bFilterClick()
 {
-    if (vatPeriodDialog)
-        vatPeriodDialog();
+    RunPeriodDialog(app_, PeriodKind::Vat, periodHooks(), this);
+    // The table was emptied when the dialog showed, so a cancelled one shows no rows.
     Query q = app_.dm().VATCalc.open(app_.UniDBConnection1);
     vatCalcModel_->load(q);
     hideUnlistedColumns(kVatCalcView, {"KONTONR", "NAME", "BELEGDATUM", "BELEG", "SALDO"});
+    cxGridMCalculation->setFooterSum(QStringLiteral("SALDO"), true);
+    cxGridMCalculation->expandAll();
+}
+
+void TForm1::bBilanzQueryClick()
+{
+    LastPeriodDialog = RunPeriodDialog(app_, PeriodKind::BalanceSheet, periodHooks(), this);
+    if (!LastPeriodDialog.ExitDlg && PrintClick)
+        PrintClick();
+}
+
+void TForm1::bERQueryClick()
+{
+    LastPeriodDialog = RunPeriodDialog(app_, PeriodKind::Profit, periodHooks(), this);
+    if (!LastPeriodDialog.ExitDlg && PrintClick)
+        PrintClick();
+}
+
+void TForm1::Saldenliste1Click()
+{
+    SaldenlisteFlag = true;
+    LastPeriodDialog = RunPeriodDialog(app_, PeriodKind::BalanceList, periodHooks(), this);
+    if (LastPeriodDialog.ExitDlg) {
+        SaldenlisteFlag = false;
+        return;
+    }
+    // The list shows in the profit page's grid, so the page comes to the front.
+    app_.AktPage = QStringLiteral("Erfolgsrechnung");
+    state_.showPage(QStringLiteral("Erfolgsrechnung"));
+    if (PrintClick)
+        PrintClick();
+}
+
+PeriodQuery::Hooks TForm1::periodHooks()
+{
+    PeriodQuery::Hooks h;
+    h.setLabel = [this](const QString& label, const QString& text) { state_.setControlCaption(label, text); };
+    h.switchPage = [this](const PeriodPage& page) { switchToPeriodPage(page); };
+    return h;
+}
+
+void TForm1::switchToPeriodPage(const PeriodPage& page)
+{
+    DataGrid* grid = views_.value(page.view);
+    if (!grid)
+        return;
+    if (page.kind != PeriodKind::Vat) {
+        const bool balance = page.view == kBalanceView;
+        Query q = app_.dm().Konto.open(app_.UniDBConnection1);
+        (balance ? balanceModel_ : profitModel_)->load(q);
+        const QStringList& commandColumns = balance ? kBalanceCommandColumns : kProfitCommandColumns;
+        hideUnlistedColumns(page.view, QStringList{"Group", "Konto_Nr", "Name"} + commandColumns);
+    }
+    for (const QString& c : page.shown)
+        state_.setControlVisible(page.view + c, true);
+    for (const QString& c : page.hidden)
+        state_.setControlVisible(page.view + c, false);
+    for (const QString& c : page.footerOff)
+        grid->setFooterSum(c, false);
+    for (const QString& c : page.footerOn)
+        grid->setFooterSum(c, true);
+    if (page.expand)
+        grid->expandAll();
+    if (page.kind != PeriodKind::Vat)
+        showTotals(page.kind, page.range);
+}
+
+void TForm1::showTotals(PeriodKind kind, const std::optional<PeriodRange>& range)
+{
+    const AccountTotals t = ReadAccountTotals(app_.UniDBConnection1, range.has_value());
+    auto balanceLine = [](const QString& line, Money difference) {
+        return difference.isZero() ? line : line + QStringLiteral("  (difference %1)").arg(FormatMoney(difference));
+    };
+    switch (kind) {
+    case PeriodKind::BalanceSheet: {
+        const Money result = range ? ProfitOfRange(app_.UniDBConnection1, range) : t.revenue - t.expenses;
+        state_.setControlCaption(QStringLiteral("lBalanceTotals"),
+                                 balanceLine(QStringLiteral("Total assets %1 = total liabilities %2 + result %3")
+                                                 .arg(FormatMoney(t.assets), FormatMoney(t.liabilities), FormatMoney(result)),
+                                             t.assets - t.liabilities - result));
+        break;
+    }
+    case PeriodKind::Profit:
+        state_.setControlCaption(QStringLiteral("lProfitTotals"),
+                                 QStringLiteral("Revenue %1 - expenses %2 = result %3")
+                                     .arg(FormatMoney(t.revenue), FormatMoney(t.expenses), FormatMoney(t.revenue - t.expenses)));
+        break;
+    case PeriodKind::BalanceList:
+        state_.setControlCaption(QStringLiteral("lProfitTotals"),
+                                 balanceLine(QStringLiteral("Total debit %1 = total credit %2")
+                                                 .arg(FormatMoney(t.debit), FormatMoney(t.credit)),
+                                             t.debit - t.credit));
+        break;
+    case PeriodKind::Vat: break;
+    }
 }
 
 void TForm1::tbReportClick() { logic_.tbReportClick(); }
@@ -882,10 +1011,6 @@ void TForm1::bBuchungstypenAuswahlClick() {}
 void TForm1::bResetClick() {}
 
 // ---------------------------------------------------------------- reports and exports
-
-void TForm1::Saldenliste1Click() { printing_.Saldenliste1Click(saldenQueryDialog); }
-void TForm1::bBilanzQueryClick() { printing_.bBilanzQueryClick(bilanzQueryDialog); }
-void TForm1::bERQueryClick() { printing_.bERQueryClick(erQueryDialog); }
 
 void TForm1::exportGrid(const QString& acxGrid)
 {

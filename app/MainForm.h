@@ -2,6 +2,8 @@
 
 #include "books/MainFormLogic.h"
 #include "books/MainWindowState.h"
+#include "evaluations/PeriodQuery.h"
+#include "evaluations/ui/PeriodDlg.h"
 #include "mainwindow/ReportPrinting.h"
 #include "platform/ui/ReportPreview.h"
 
@@ -61,20 +63,16 @@ public:
     void DisableRibbon() { state_.DisableRibbon(); }
     void SetColorSkin(const QString& Color);
 
-    // The period dialog of the VAT calculation page, run by bFilterClick; unset
-    // until that dialog exists.
-    std::function<void()> vatPeriodDialog;
+    // The print command of the pages' reports ("PrintClick"), run after a period
+    // dialog that completed. It reads SaldenlisteFlag and the last period
+    // dialog's output choice.
+    std::function<void()> PrintClick;
+    PeriodDialogResult LastPeriodDialog;
     // The windows behind "Account Frame" and the two "Vacant Positions" commands;
     // unset until those windows exist.
     std::function<void()> chartEditor;
     std::function<void()> customerOpenItems;
     std::function<void()> supplierOpenItems;
-    // The period dialogs of the balance list (returns its ExitDlg), the balance
-    // sheet and the profit statement (nothing when cancelled); unset until those
-    // dialogs exist.
-    std::function<bool()> saldenQueryDialog;
-    std::function<std::optional<ReportOutput>()> bilanzQueryDialog;
-    std::function<std::optional<ReportOutput>()> erQueryDialog;
     ReportPrinting& printing() { return printing_; }
 
     // ---- controls
@@ -98,6 +96,13 @@ public:
     DataGrid* cxGrid2 = nullptr;              // view cxGrid2DBTableView1
     QLabel* cxLabel5 = nullptr;
     QLabel* cxLabel7 = nullptr;
+    QLabel* lFilterVAT = nullptr;
+    // The pages' totals: assets = liabilities + result, revenue less expenses.
+    QLabel* lBalanceTotals = nullptr;
+    QLabel* lProfitTotals = nullptr;
+    QPushButton* bBilanzQuery = nullptr;
+    QPushButton* bERQuery = nullptr;
+    QPushButton* bFilter = nullptr;
     QProgressBar* cxProgressBar1 = nullptr;
     QLabel* StatusText = nullptr;
 
@@ -114,11 +119,8 @@ public:
     QPushButton* bReset = nullptr;
     QPushButton* cxButtonFlexReport = nullptr;
     QPushButton* bBuchungenExcelExport = nullptr;
-    QPushButton* bBilanzQuery = nullptr;
     QPushButton* cxButton4 = nullptr;
-    QPushButton* bERQuery = nullptr;
     QPushButton* cxButton5 = nullptr;
-    QPushButton* bFilter = nullptr;
     QPushButton* bFlexMCalc = nullptr;
     QPushButton* ToExcel = nullptr;
     QPushButton* cxButton1 = nullptr;
@@ -177,12 +179,11 @@ public slots:
     void bResetClick();
     void cxButtonFlexReportClick();
     void bBuchungenExcelExportClick();
-    // ---- balance-sheet and profit pages
+    // ---- balance-sheet, profit and VAT calculation pages
     void bBilanzQueryClick();
     void cxButton4Click();
     void bERQueryClick();
     void cxButton5Click();
-    // ---- VAT calculation page
     void bFilterClick();
     void bFlexMCalcClick();
     void ToExcelClick();
@@ -224,6 +225,12 @@ private:
     void applyColumnStates(const QString& viewName, const QStringList& columns);
     // Shows only the wanted columns of a grid the first time the model brings a column.
     void hideUnlistedColumns(const QString& viewName, const QStringList& shown);
+    // The main window's side of the period dialogs: labels and the period columns.
+    PeriodQuery::Hooks periodHooks();
+    void switchToPeriodPage(const PeriodPage& page);
+    // The totals line of the balance-sheet or profit page, of the running balances
+    // or of the last period query.
+    void showTotals(PeriodKind kind, const std::optional<PeriodRange>& range);
 
     AppContext& app_;
     MainWindowState state_;
@@ -246,4 +253,9 @@ private:
     QMap<QString, bool> appliedVisible_;
     QMap<QString, bool> appliedEnabled_;
     QMap<QString, QString> appliedCaption_;
+
+public:
+    // True from the balance-list command until its printing ends; the report
+    // printing's own flag.
+    bool& SaldenlisteFlag = printing_.SaldenlisteFlag;
 };

@@ -3,6 +3,7 @@
 #include "data/AppContext.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
+#include "evaluations/AccountSheets.h"
 #include "platform/ReportDatasets.h"
 #include "platform/ReportViewer.h"
 #include "platform/Ui.h"
@@ -196,35 +197,15 @@ void ReportPrinting::PrintClick(const ReportOutput& output)
         printProfitStatement(output);
 }
 
-void ReportPrinting::Saldenliste1Click(const std::function<bool()>& runSaldenQuery)
-{
-    SaldenlisteFlag = true;
-    const bool exitDlg = runSaldenQuery ? runSaldenQuery() : true;
-    if (exitDlg) {
-        SaldenlisteFlag = false;
-        return;
-    }
-    PrintClick();
-}
-
-void ReportPrinting::bBilanzQueryClick(const std::function<std::optional<ReportOutput>()>& runBilanzQuery)
-{
-    if (const auto output = runBilanzQuery ? runBilanzQuery() : std::nullopt)
-        PrintClick(*output);
-}
-
-void ReportPrinting::bERQueryClick(const std::function<std::optional<ReportOutput>()>& runERQuery)
-{
-    if (const auto output = runERQuery ? runERQuery() : std::nullopt)
-        PrintClick(*output);
-}
-
 void ReportPrinting::PrintAccountCards()
 {
     TDataModule1& dm = app_.dm();
     try {
-        LoadAndShowReport(viewer_, QStringLiteral("KontoReport"), app_.paths.inStartDir(AccountCards),
-                          {ReportDatasets::BH(dm), ReportDatasets::ReportAccount(dm), ReportDatasets::ReportKontoPositions(dm)},
+        Query lines = AccountCardReport::ReportKontoPositions(dm.db());
+        Query accounts = AccountCardReport::ReportAccount(dm.db());
+        auto positions = ReportDatasets::ReportKontoPositions(lines);
+        LoadAndShowReport(viewer_, QStringLiteral("KontoReport"), app_.paths.inStartDir(AccountCardReport::TemplateName),
+                          {ReportDatasets::BH(dm), ReportDatasets::ReportAccount(accounts, positions), positions},
                           app_.today());
     } catch (const ReportError& e) {
         message(e.message());

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <functional>
-#include <optional>
 
 class ReportViewer;
 struct AppContext;
@@ -24,11 +23,11 @@ public:
     static inline const QString Profit2 = QStringLiteral("ProfitStatement2LevelReport.fr3");
     static inline const QString Profit1 = QStringLiteral("ProfitStatement1LevelReport.fr3");
     static inline const QString BalanceList = QStringLiteral("BalanceListReport.fr3");
-    static inline const QString AccountCards = QStringLiteral("KontenReport.fr3");
 
     ReportPrinting(AppContext& app, ReportViewer& viewer);
 
-    // True from the balance-list command until its printing ends.
+    // True from the balance-list command until its printing ends; the command
+    // sets it before its period dialog shows and clears it when that is cancelled.
     bool SaldenlisteFlag = false;
     // The page refreshes of the main window (sbBilanzClick, sbGuVClick).
     std::function<void()> sbBilanzClick;
@@ -37,12 +36,6 @@ public:
     // Prints the balance list when SaldenlisteFlag is set, else the report of the
     // active page from the output the period dialog handed over.
     void PrintClick(const ReportOutput& output = {});
-    // "Balance List": the period dialog returns its ExitDlg.
-    void Saldenliste1Click(const std::function<bool()>& runSaldenQuery);
-    // The "Report" buttons: the period dialog returns nothing when cancelled.
-    void bBilanzQueryClick(const std::function<std::optional<ReportOutput>()>& runBilanzQuery);
-    void bERQueryClick(const std::function<std::optional<ReportOutput>()>& runERQuery);
-
     // The account card report over the staged Konto_Report and
     // KontoPosition_Report rows, from the program's share folder. A missing or
     // broken template is reported; the staged rows stay.

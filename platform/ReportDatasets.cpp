@@ -96,9 +96,8 @@ std::shared_ptr<ReportDataset> ReportDatasets::BalanceDS(TDataModule1& dm)
                 q);
 }
 
-std::shared_ptr<ReportDataset> ReportDatasets::ReportKontoPositions(TDataModule1& dm)
+std::shared_ptr<ReportDataset> ReportDatasets::ReportKontoPositions(Query& q)
 {
-    Query q(dm.db(), QStringLiteral("SELECT rowid AS rowid_, * FROM KontoPosition_Report ORDER BY Konto_Nr, BelegDatum, rowid"));
     return fill(QStringLiteral("ReportKontoPositions"),
                 {{"KONTO_NR", "Konto_Nr", K::Integer},
                  {"BUCHUNG_NR", "Buchung_Nr", K::Integer},
@@ -115,11 +114,10 @@ std::shared_ptr<ReportDataset> ReportDatasets::ReportKontoPositions(TDataModule1
                 q);
 }
 
-std::shared_ptr<ReportDataset> ReportDatasets::ReportAccount(TDataModule1& dm)
+std::shared_ptr<ReportDataset> ReportDatasets::ReportAccount(Query& q, std::shared_ptr<const ReportDataset> positions)
 {
-    Query q(dm.db(), QStringLiteral("SELECT rowid AS rowid_, Konto_Nr, Name, Saldo FROM Konto_Report ORDER BY rowid"));
     auto ds = fill(QStringLiteral("Report account"),
                    {{"KONTO_NR", "Account_No", K::Integer}, {"NAME", "Name", K::Text}, {"SALDO", "Balance", K::Money}}, q);
-    ds->addDetail(ReportKontoPositions(dm), QStringLiteral("Account_No"), QStringLiteral("Konto_Nr"));
+    ds->addDetail(std::move(positions), QStringLiteral("Account_No"), QStringLiteral("Konto_Nr"));
     return ds;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class Query;
 class TDataModule1;
 
 // The report datasets of the data module, under the names and field aliases that
@@ -20,9 +21,9 @@ std::shared_ptr<ReportDataset> DSAccount(TDataModule1& dm);
 // "BalanceDS": every account below column 5 whose debit or credit sum is not 0,
 // by account number.
 std::shared_ptr<ReportDataset> BalanceDS(TDataModule1& dm);
-// "Report account" (Konto_Report) with its "ReportKontoPositions"
-// (KontoPosition_Report) linked by account number; both as staged for the
-// account card report.
-std::shared_ptr<ReportDataset> ReportAccount(TDataModule1& dm);
-std::shared_ptr<ReportDataset> ReportKontoPositions(TDataModule1& dm);
+// "Report account" with its "ReportKontoPositions" linked by account number,
+// from the account card report's staged rows (Konto_Nr, Name, Saldo; the
+// ledger columns of KontoPosition_Report), in the order the queries give them.
+std::shared_ptr<ReportDataset> ReportKontoPositions(Query& positions);
+std::shared_ptr<ReportDataset> ReportAccount(Query& accounts, std::shared_ptr<const ReportDataset> positions);
 }  // namespace ReportDatasets

@@ -154,31 +154,6 @@ TEST_F(ReportPrintingTest, AMissingDeliveredTemplateIsReportedAndShowsNothing)
     EXPECT_EQ(App().dm().Report_Konto.count(App().UniDBConnection1), 4);
 }
 
-TEST_F(ReportPrintingTest, TheCommandsRunTheirDialogFirst)
-{
-    App().AktPage = QStringLiteral("Bilanz");
-    printing.Saldenliste1Click([this] {
-        EXPECT_TRUE(printing.SaldenlisteFlag);
-        return true;  // cancelled
-    });
-    EXPECT_FALSE(printing.SaldenlisteFlag);
-    EXPECT_TRUE(viewer.shown.empty());
-    EXPECT_EQ(timeSpan(), QStringLiteral("old span"));
-
-    printing.Saldenliste1Click([] { return false; });
-    EXPECT_EQ(viewer.log(), QStringList{"SaldenFilterReport <- BalanceListReport.fr3"});
-
-    viewer.shown.clear();
-    printing.bBilanzQueryClick([] { return std::nullopt; });
-    printing.bERQueryClick([] { return std::nullopt; });
-    EXPECT_TRUE(viewer.shown.empty());
-    printing.bBilanzQueryClick([] { return ReportOutput{}; });
-    App().AktPage = QStringLiteral("Erfolgsrechnung");
-    printing.bERQueryClick([] { return ReportOutput{}; });
-    EXPECT_EQ(viewer.log(), (QStringList{"BilanzReport <- BalanceSheet3LevelReport.fr3",
-                                         "ErfolgsrechnungReport <- ProfitStatement2LevelReport.fr3"}));
-}
-
 namespace {
 // True when one line of the text holds every part, in this order.
 bool hasLine(const QString& text, const QStringList& parts)

@@ -1,6 +1,8 @@
 #include "app/MainForm.h"
 #include "books/GridLayouts.h"
+#include "evaluations/ui/PeriodDlg.h"
 #include "support/Controls.h"
+#include "support/LedgerBooks.h"
 #include "support/ReportBooks.h"
 #include "support/ReportSupport.h"
 #include "support/SheetReader.h"
@@ -8,6 +10,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -20,9 +23,6 @@ protected:
         GridLayouts().clear();
         MakeReportBooks(env);
         form = std::make_unique<TForm1>(App());
-        App().AktFilterTitle = QStringLiteral("March 2026");
-        App().ReportSource = QStringLiteral("b");
-        App().UseSumBMonat = true;
     }
     void TearDown() override
     {
@@ -59,33 +59,51 @@ protected:
 };
 }  // namespace
 
-TEST_F(ReportCommandsTest, ReportButtonsPrintThroughThePreview)
+TEST_F(ReportCommandsTest, PeriodDialogsThenPrintThroughThePreview)
 {
-    form->sbBilanzClick();
-    // What the period dialog hands over before printing.
-    form->bilanzQueryDialog = [] {
-        App().ReportSource = QStringLiteral("b");
-        return ReportOutput{};
+    // March: cash 100.00 from equity, 80.00 material paid cash, 50.00 sales into the bank.
+    WriteBooking(QDate(2026, 3, 10), 1000, 2800, Money::fromUnits(100), QStringLiteral("B1"));
+    WriteBooking(QDate(2026, 3, 15), 4000, 1000, Money::fromUnits(80), QStringLiteral("B2"));
+    WriteBooking(QDate(2026, 3, 20), 1020, 3000, Money::fromUnits(50), QStringLiteral("B3"));
+    const auto march = [](QObject* o) {
+        auto* d = qobject_cast<TPeriodQueryDlg*>(o);
+        EXPECT_NE(d, nullptr);
+        if (!d)
+            return 0;
+        d->show();
+        child<QRadioButton>(d, "rgMonthMarch")->click();
+        child<QPushButton>(d, "bOK")->click();
+        return d->result();
     };
+
+    form->sbBilanzClick();
+    env.ui.answerModal(QStringLiteral("TBilanzQuery"), march);
     QString text;
     QPageLayout layout;
     answerPreview(&text, &layout, nullptr);
-    QTest::mouseClick(child<QPushButton>(form.get(), "bBilanzQuery"), Qt::LeftButton);
-    EXPECT_EQ(env.ui.modalNames, QStringList{"ReportPreview"});
-    EXPECT_TRUE(text.contains(QStringLiteral("Balance sheet")));
-    EXPECT_TRUE(text.contains(QStringLiteral("12'345.60")));
+    QTest::mouseClick(form->bBilanzQuery, Qt::LeftButton);
+    EXPECT_EQ(env.ui.modalNames, (QStringList{"TBilanzQuery", "ReportPreview"}));
+    for (const char* t : {"Balance sheet", "March 2026", "Cash", "20.00", "Bank", "50.00", "Equity", "100.00",
+                          "Loss of the period", "30.00"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
     EXPECT_EQ(layout.pageSize().id(), QPageSize::A4);
     EXPECT_EQ(layout.orientation(), QPageLayout::Portrait);
 
     // The balance list from the ribbon; a cancelled dialog prints nothing.
-    form->saldenQueryDialog = [] { return true; };
+    env.ui.answerModal(QStringLiteral("TSaldenQuery"), [](QObject* o) {
+        static_cast<QDialog*>(o)->reject();
+        return 0;
+    });
     form->Saldenliste1Click();
-    EXPECT_EQ(env.ui.modalNames.size(), 1);
-    form->saldenQueryDialog = [] { return false; };
+    EXPECT_EQ(env.ui.modalNames.size(), 3);
+    EXPECT_FALSE(form->SaldenlisteFlag);
+    env.ui.answerModal(QStringLiteral("TSaldenQuery"), march);
     answerPreview(&text, nullptr, nullptr);
     form->Saldenliste1Click();
-    EXPECT_TRUE(text.contains(QStringLiteral("Balance list")));
-    EXPECT_FALSE(form->printing().SaldenlisteFlag);
+    EXPECT_EQ(env.ui.modalNames.size(), 5);
+    for (const char* t : {"Balance list", "March 2026", "Material", "80.00", "Total (5 accounts)", "230.00"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    EXPECT_FALSE(form->SaldenlisteFlag);
 }
 
 TEST_F(ReportCommandsTest, FlexReportAndExcelExportOfThePages)
