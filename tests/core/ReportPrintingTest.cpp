@@ -277,3 +277,31 @@ TEST_F(ReportPrintingTest, TheAccountCardReportPrintsTheStagedAccountsAndPosting
                        {"Balance of the account", "500.00"}, {"2000 Payables"}, {"05.03.2026", "E-1", "Invoice supplier", "300.00"},
                        {"Balance of the account", "300.00"}});
 }
+
+TEST_F(ReportPrintingTest, LongStatementsRunOverNumberedPagesWithTheColumnHeaderOnEach)
+{
+    EnsureGuiApplication();
+    QTemporaryDir dir;
+    for (int i = 0; i < 90; ++i)
+        App().UniDBConnection1.exec(
+            QStringLiteral("INSERT INTO KONTO (Konto_Nr, Name, Spalten_Nr, Spalten_Name, StructA_Nr, StructA_Name, StructAB_Nr, "
+                           "StructAB_Name, SummeBasisMonat, SummeBasisMonatPM, SummeBasisSoll) "
+                           "VALUES (:k, 'Fixed asset ' || :k, 1, 'Assets', 15, 'Fixed assets', 150, 'Equipment', 10000, 10000, 10000)"),
+            {{QStringLiteral("k"), 1500 + i}});
+    App().AktPage = QStringLiteral("Bilanz");
+    printing.PrintClick();
+    printing.SaldenlisteFlag = true;
+    printing.PrintClick();
+    ASSERT_EQ(viewer.shown.size(), 2u);
+    for (const PreparedReport& r : viewer.shown) {
+        SCOPED_TRACE(r.templatePath.toStdString());
+        const QStringList pages = pdfOf(r, dir).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        ASSERT_GE(pages.size(), 2);
+        const int n = int(pages.size()) - (pages.back().trimmed().isEmpty() ? 1 : 0);
+        for (int p = 0; p < n; ++p) {
+            EXPECT_TRUE(hasLine(pages[p], {"Account", "Description"})) << p;
+            EXPECT_TRUE(hasLine(pages[p], {"Printed 16.12.2026", QStringLiteral("Page %1 of %2").arg(p + 1).arg(n)})) << p;
+        }
+        EXPECT_TRUE(hasLine(pages.join(QString()), {"1589", "Fixed asset 1589", "1.00"}));
+    }
+}
