@@ -11,6 +11,7 @@
 #include "data/DataModule.h"
 #include "data/FileCopy.h"
 #include "data/Keys.h"
+#include "evaluations/ui/KontoPositionenDlg.h"
 #include "platform/Ui.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Formats.h"
@@ -851,6 +852,25 @@ void TForm1::bFilterClick()
     cxGridMCalculation->expandAll();
 }
 
+void TForm1::sbKontoClick()
+{
+    if (TKontoPositionen* w = Windows().KontoPositionen)
+        w->Open();
+}
+
+void TForm1::connectAccountSheets(TKontoPositionen& window)
+{
+    window.onClosed = [this] {
+        state_.setVisible(QStringLiteral("ribbonAccountFrame"), true);
+        // The page under the window shows its accounts afresh.
+        if (app_.AktPage == QLatin1String("Bilanz"))
+            guarded([this] { sbBilanzClick(); });
+        else if (app_.AktPage == QLatin1String("Erfolgsrechnung"))
+            guarded([this] { sbGuVClick(); });
+    };
+    GridLayouts().registerGrid(QStringLiteral("Account.ini"), window.cxGrid4);
+}
+
 void TForm1::bBilanzQueryClick()
 {
     LastPeriodDialog = RunPeriodDialog(app_, PeriodKind::BalanceSheet, periodHooks(), this);
@@ -985,7 +1005,6 @@ void TForm1::Button_NeueBuchung_Click() { withEntryWindows(*this, [](EntryWindow
 void TForm1::bAdvancedClick() { withEntryWindows(*this, [](EntryWindows& w) { ::bAdvancedClick(w); }); }
 void TForm1::bComposedClick() { withEntryWindows(*this, [](EntryWindows& w) { ::bComposedClick(w); }); }
 void TForm1::sbKontenrahmenClick() { logic_.sbKontenrahmenClick(chartEditor); }
-void TForm1::sbKontoClick() {}
 void TForm1::sbBudgetClick() {}
 void TForm1::sbKontenAnalyseClick() {}
 void TForm1::KostenbuchungenClick() {}

@@ -24,6 +24,7 @@ class QStackedWidget;
 class QTabWidget;
 class Ribbon;
 class SqlTableModel;
+class TKontoPositionen;
 struct AppContext;
 struct BooksHooks;
 
@@ -46,6 +47,10 @@ public:
 
     // Runs a command; an error that no step of it caught is shown, not thrown on.
     void guarded(const std::function<void()>& command);
+
+    // Connects the account sheets window: its close refreshes the active page,
+    // its layout is stored with the others.
+    void connectAccountSheets(TKontoPositionen& window);
 
     // The lifecycle's window parts: the new-books dialog, layout restore, font sizes.
     BooksHooks booksHooks();
