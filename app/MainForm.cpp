@@ -869,6 +869,9 @@ void TForm1::connectAccountSheets(TKontoPositionen& window)
             guarded([this] { sbGuVClick(); });
     };
     GridLayouts().registerGrid(QStringLiteral("Account.ini"), window.cxGrid4);
+    window.showCardReport = [this](const QString& templateFile) {
+        guarded([this, &templateFile] { printing_.PrintAccountCards(templateFile); });
+    };
 }
 
 void TForm1::bBilanzQueryClick()

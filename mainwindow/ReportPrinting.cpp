@@ -197,14 +197,14 @@ void ReportPrinting::PrintClick(const ReportOutput& output)
         printProfitStatement(output);
 }
 
-void ReportPrinting::PrintAccountCards()
+void ReportPrinting::PrintAccountCards(const QString& templateFile)
 {
     TDataModule1& dm = app_.dm();
     try {
         Query lines = AccountCardReport::ReportKontoPositions(dm.db());
         Query accounts = AccountCardReport::ReportAccount(dm.db());
         auto positions = ReportDatasets::ReportKontoPositions(lines);
-        LoadAndShowReport(viewer_, QStringLiteral("KontoReport"), app_.paths.inStartDir(AccountCardReport::TemplateName),
+        LoadAndShowReport(viewer_, QStringLiteral("KontoReport"), templateFile,
                           {ReportDatasets::BH(dm), ReportDatasets::ReportAccount(accounts, positions), positions},
                           app_.today());
     } catch (const ReportError& e) {

@@ -37,9 +37,10 @@ public:
     // active page from the output the period dialog handed over.
     void PrintClick(const ReportOutput& output = {});
     // The account card report over the staged Konto_Report and
-    // KontoPosition_Report rows, from the program's share folder. A missing or
-    // broken template is reported; the staged rows stay.
-    void PrintAccountCards();
+    // KontoPosition_Report rows, from the template file (the program's share
+    // folder holds the delivered one). A missing or broken template is
+    // reported; the staged rows stay.
+    void PrintAccountCards(const QString& templateFile);
 
     // Steps of PrintClick, for the tests.
     void StoreTimeSpan();

@@ -267,7 +267,7 @@ TEST_F(ReportPrintingTest, TheAccountCardReportPrintsTheStagedAccountsAndPosting
         " (2000, 3, '2026-03-05', 'E-1', 'Invoice supplier', 4000, 0, 3000000, 3000000);"));
     App().AktFilterTitle = QStringLiteral("March 2026");
     printing.StoreTimeSpan();
-    printing.PrintAccountCards();
+    printing.PrintAccountCards(env.paths.inStartDir(QStringLiteral("KontenReport.fr3")));
     ASSERT_EQ(viewer.log(), QStringList{"KontoReport <- KontenReport.fr3"});
     EXPECT_EQ(viewer.shown.front().templatePath, env.paths.inStartDir(QStringLiteral("KontenReport.fr3")));
     const QString text = pdfOf(viewer.shown.front(), dir);

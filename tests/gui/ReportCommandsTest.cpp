@@ -1,5 +1,7 @@
 #include "app/MainForm.h"
+#include "books/ChartCache.h"
 #include "books/GridLayouts.h"
+#include "evaluations/ui/KontoPositionenDlg.h"
 #include "evaluations/ui/PeriodDlg.h"
 #include "support/Controls.h"
 #include "support/LedgerBooks.h"
@@ -9,6 +11,8 @@
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -129,4 +133,33 @@ TEST_F(ReportCommandsTest, FlexReportAndExcelExportOfThePages)
         cashFound = cashFound || (c.type == QStringLiteral("s") && c.value == QStringLiteral("Cash"));
     EXPECT_TRUE(cashFound);
     EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ReportCommandsTest, AccountCardReportFromTheAccountSheets)
+{
+    WriteBooking(QDate(2026, 3, 10), 1000, 2800, Money::fromUnits(100), QStringLiteral("B1"));
+    WriteBooking(QDate(2026, 3, 15), 4000, 1000, Money::fromUnits(80), QStringLiteral("B2"));
+    LoadInCS(App());
+    TKontoPositionen window(App(), form.get());
+    form->connectAccountSheets(window);
+    env.ui.answerModal(QStringLiteral("TKontoPositionenRange"), [](QObject* o) {
+        auto* d = qobject_cast<TKontoPositionenRange*>(o);
+        EXPECT_NE(d, nullptr);
+        if (!d)
+            return 0;
+        d->show();
+        for (QListWidgetItem* item : d->lbEntireList->findItems(QStringLiteral("1000 Cash"), Qt::MatchExactly))
+            item->setSelected(true);
+        d->bMove->click();
+        d->cbEntirePeriod->click();
+        d->bOK->click();
+        return d->result();
+    });
+    QString text;
+    answerPreview(&text, nullptr, nullptr);
+    window.bStdReport->click();
+    EXPECT_EQ(env.ui.modalNames, (QStringList{"TKontoPositionenRange", "ReportPreview"}));
+    for (const char* t : {"Account cards", "1000 Cash", "10.03.2026", "B1", "100.00", "15.03.2026", "B2", "80.00",
+                          "Total of the postings"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
 }
