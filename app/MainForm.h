@@ -4,6 +4,7 @@
 #include "books/MainWindowState.h"
 #include "evaluations/PeriodQuery.h"
 #include "evaluations/ui/PeriodDlg.h"
+#include "ledger/OpenItems.h"
 #include "mainwindow/ReportPrinting.h"
 #include "platform/ui/ReportPreview.h"
 
@@ -206,6 +207,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The customers' or suppliers' list window, modeless.
+    void showPartnerList(PartnerSide side);
     void FormCreate();
     void FormShow();
     void FormClose();
