@@ -145,6 +145,19 @@ void ReportPrinting::printBalanceList()
         sbGuVClick();
 }
 
+bool ReportPrinting::showStatement(const ReportOutput& output, const StatementReports& reports)
+{
+    if (!output.StandardReport) {
+        // A design file always goes into the first report object, whatever the level.
+        show(reports.objects[0], output.DesignDatei, true, false);
+        return true;
+    }
+    const int level = app_.AktBuchhaltung.A;
+    if (level != 0 && level != 1)
+        return true;  // other levels print nothing
+    return show(reports.objects[level], productTemplate(reports.templates[level]), false, false);
+}
+
 void ReportPrinting::printBalanceSheet(const ReportOutput& output)
 {
     if (app_.ReportSource != QStringLiteral("b")) {
@@ -154,18 +167,9 @@ void ReportPrinting::printBalanceSheet(const ReportOutput& output)
     }
     StoreTimeSpan();
     StageBalanceSheet();
-    bool refresh = true;
-    if (output.StandardReport) {
-        const int level = app_.AktBuchhaltung.A;
-        if (level == 0)
-            refresh = show(QStringLiteral("BilanzReport"), productTemplate(BalanceSheet3), false, false);
-        else if (level == 1)
-            refresh = show(QStringLiteral("BilanzOneFilterReport"), productTemplate(BalanceSheet1), false, false);
-    } else {
-        // A design file always goes into the three-level report object.
-        show(QStringLiteral("BilanzReport"), output.DesignDatei, true, false);
-    }
-    if (refresh && sbBilanzClick)
+    const bool shown = showStatement(output, {{QStringLiteral("BilanzReport"), QStringLiteral("BilanzOneFilterReport")},
+                                              {BalanceSheet3, BalanceSheet1}});
+    if (shown && sbBilanzClick)
         sbBilanzClick();
 }
 
@@ -173,17 +177,9 @@ void ReportPrinting::printProfitStatement(const ReportOutput& output)
 {
     StoreTimeSpan();
     StageProfitStatement();
-    bool refresh = true;
-    if (output.StandardReport) {
-        const int level = app_.AktBuchhaltung.A;
-        if (level == 0)
-            refresh = show(QStringLiteral("ErfolgsrechnungReport"), productTemplate(Profit2), false, false);
-        else if (level == 1)
-            refresh = show(QStringLiteral("ErfolgsrechnungReport"), productTemplate(Profit1), false, false);
-    } else {
-        show(QStringLiteral("ErfolgsrechnungReport"), output.DesignDatei, true, false);
-    }
-    if (refresh && sbGuVClick)
+    const bool shown = showStatement(output, {{QStringLiteral("ErfolgsrechnungReport"), QStringLiteral("ErfolgsrechnungReport")},
+                                              {Profit2, Profit1}});
+    if (shown && sbGuVClick)
         sbGuVClick();
 }
 

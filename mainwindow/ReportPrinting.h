@@ -53,6 +53,14 @@ private:
     void printBalanceList();
     void printBalanceSheet(const ReportOutput& output);
     void printProfitStatement(const ReportOutput& output);
+    // The report objects and delivered templates of levels 0 and 1.
+    struct StatementReports {
+        QString objects[2];
+        QString templates[2];
+    };
+    // Shows the statement in the object of the level or the design file; false
+    // when a delivered template failed (the page is then left as it is).
+    bool showStatement(const ReportOutput& output, const StatementReports& reports);
     // Loads and shows; false after the failure was reported.
     bool show(const QString& reportObject, const QString& path, bool designFile, bool balanceList);
     void message(const QString& text);
