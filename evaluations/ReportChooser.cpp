@@ -3,6 +3,8 @@
 #include "data/AppContext.h"
 #include "platform/Ui.h"
 
+#include <QFileInfo>
+
 ReportChooser::ReportChooser(AppContext& app) : app_(app) {}
 
 void ReportChooser::FormShow()
@@ -27,8 +29,11 @@ void ReportChooser::DesignButtonClick()
     FileDialogDir = app_.StartDir;
     if (!app_.ui)
         return;
-    if (const auto file = app_.ui->OpenFile(QStringLiteral("Report Datei öffnen"), FileDialogDir, QStringLiteral("Report (*.fr3)")))
-        DesignFile = *file;
+    const auto file = app_.ui->OpenFile(QStringLiteral("Report Datei öffnen"), FileDialogDir, QStringLiteral("Report (*.fr3)"));
+    if (!file || file->isEmpty())
+        return;
+    // A name typed without extension means a template file.
+    DesignFile = QFileInfo(*file).suffix().isEmpty() ? *file + QStringLiteral(".fr3") : *file;
 }
 
 bool ReportChooser::bOKClick()

@@ -28,11 +28,12 @@ ReportDocument::ReportDocument(const QString& html, QObject* parent) : QTextDocu
 
 QVariant ReportDocument::loadResource(int, const QUrl&) { return {}; }
 
-void SetReportPageLayout(QPagedPaintDevice& device)
+QPageLayout ReportPageLayout()
 {
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 15, 15, 12),
-                                     QPageLayout::Millimeter));
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 15, 15, 12), QPageLayout::Millimeter);
 }
+
+void SetReportPageLayout(QPagedPaintDevice& device) { device.setPageLayout(ReportPageLayout()); }
 
 void PrintReportPages(const QString& html, QPagedPaintDevice& device, const QDate& printDate)
 {

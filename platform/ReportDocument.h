@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QPageLayout>
 #include <QString>
 #include <QTextDocument>
 
@@ -22,6 +23,7 @@ protected:
 void PrintReportPages(const QString& html, QPagedPaintDevice& device, const QDate& printDate);
 
 // The page layout of every report: A4 portrait with margins for binding.
+QPageLayout ReportPageLayout();
 void SetReportPageLayout(QPagedPaintDevice& device);
 
 // Writes the report as a PDF file; false when the file cannot be written.

@@ -29,9 +29,7 @@ void PreviewReportViewer::ShowReport(const PreparedReport& report)
 {
     if (!ui_)
         return;
-    QPrinter probe(QPrinter::HighResolution);
-    SetReportPageLayout(probe);
-    runPreview(*ui_, report.html, report.printDate, probe.pageLayout(), report.templatePath.section(QLatin1Char('/'), -1),
+    runPreview(*ui_, report.html, report.printDate, ReportPageLayout(), report.templatePath.section(QLatin1Char('/'), -1),
                parent_);
 }
 

@@ -61,6 +61,11 @@ TEST(GridExportTest, WritesTheVisibleColumnsAndFilteredRowsAsTypedCells)
     for (const auto& [ref, value] : expected)
         EXPECT_EQ(describe(cells, QString::fromLatin1(ref)), value) << ref;
 
+    // A model without a grid (the pivot views) exports every column and row.
+    const GridSheet whole = SheetOfModel(model);
+    EXPECT_EQ(whole.headers, (QStringList{"Konto_Nr", "Name", "BelegDatum", "Amount", "Intern", "Aktiv"}));
+    EXPECT_EQ(whole.rows.size(), 4u);
+
     // A filter the rows do not all pass leaves them out.
     grid->setFilterText(QStringLiteral("Name"), QStringLiteral("bank"));
     ui.fileAnswers.push_back(file);
@@ -104,6 +109,14 @@ TEST_F(ChooserTest, StandardDesignAndTheFrame)
         {"enter runs OK", [](TRMStdInd& d) { QTest::keyClick(&d, Qt::Key_Return); }, false, false, QString(), ""},
         {"design with a file",
          [](TRMStdInd& d) {
+             d.rbDesign->click();
+             d.bDesignDatei->click();
+             QTest::mouseClick(d.bOK, Qt::LeftButton);
+         },
+         false, true, design, ""},
+        {"a name typed without extension",
+         [&](TRMStdInd& d) {
+             env.ui.fileAnswers.front() = design.chopped(4);
              d.rbDesign->click();
              d.bDesignDatei->click();
              QTest::mouseClick(d.bOK, Qt::LeftButton);
