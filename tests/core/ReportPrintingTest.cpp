@@ -300,6 +300,14 @@ TEST_F(ReportPrintingTest, LongStatementsRunOverNumberedPagesWithTheColumnHeader
         const int n = int(pages.size()) - (pages.back().trimmed().isEmpty() ? 1 : 0);
         for (int p = 0; p < n; ++p) {
             EXPECT_TRUE(hasLine(pages[p], {"Account", "Description"})) << p;
+            // No group heading is left alone at the foot of a page.
+            QStringList lines = pages[p].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            while (!lines.isEmpty() && (lines.back().trimmed().isEmpty() || lines.back().contains(QStringLiteral("Printed"))))
+                lines.removeLast();
+            ASSERT_FALSE(lines.isEmpty());
+            static const QStringList headings = {"Assets", "Current assets", "Liquid funds", "Fixed assets", "Equipment",
+                                                 "Liabilities", "Debts", "Short-term", "Equity", "Capital", "Summary"};
+            EXPECT_FALSE(headings.contains(lines.back().trimmed())) << p << ": " << lines.back().toStdString();
             EXPECT_TRUE(hasLine(pages[p], {"Printed 16.12.2026", QStringLiteral("Page %1 of %2").arg(p + 1).arg(n)})) << p;
         }
         EXPECT_TRUE(hasLine(pages.join(QString()), {"1589", "Fixed asset 1589", "1.00"}));
