@@ -132,6 +132,21 @@ TEST_F(ReportCommandsTest, FlexReportAndExcelExportOfThePages)
     for (const auto& [ref, c] : cells)
         cashFound = cashFound || (c.type == QStringLiteral("s") && c.value == QStringLiteral("Cash"));
     EXPECT_TRUE(cashFound);
+
+    // The journal with its booking: the document number as text, the amount as an amount.
+    WriteBooking(QDate(2026, 3, 10), 1000, 2800, Money::fromCents(123456), QStringLiteral("B1"));
+    form->sbBuchungClick();
+    env.ui.fileAnswers.push_back(dir.filePath(QStringLiteral("Journal")));
+    QTest::mouseClick(form->bBuchungenExcelExport, Qt::LeftButton);
+    std::map<QString, QString> byHeader;
+    const auto journal = readSheet(dir.filePath(QStringLiteral("Journal.xlsx")));
+    for (const auto& [ref, c] : journal) {
+        if (ref.endsWith(QLatin1Char('1')) && ref.size() == 2)
+            byHeader[c.value] = describe(journal, ref.left(1) + QLatin1Char('2'));
+    }
+    EXPECT_EQ(byHeader["Document"], QStringLiteral("s:B1"));
+    EXPECT_EQ(byHeader["Amount"], QStringLiteral("n:1234.56@#,##0.00"));
+    EXPECT_EQ(byHeader["Date"], QStringLiteral("n:%1@dd.mm.yyyy").arg(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 10))));
     EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join(QLatin1Char('|')).toStdString();
 }
 
