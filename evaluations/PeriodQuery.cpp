@@ -152,16 +152,16 @@ void PeriodQuery::FormShow()
         app_.UniDBConnection1.exec(QStringLiteral("Delete from VATCALC"));
 }
 
+void PeriodQuery::say(const QString& text)
+{
+    if (app_.ui)
+        app_.ui->ShowMessage(text);
+}
+
 void PeriodQuery::setLabel(const QString& text)
 {
     if (hooks_.setLabel)
         hooks_.setLabel(info().label, text);
-}
-
-void PeriodQuery::busy(bool on)
-{
-    if (hooks_.busy)
-        hooks_.busy(on);
 }
 
 std::optional<PeriodRange> PeriodQuery::rangeOf(const PeriodChoice& choice, bool& emptyYear)
@@ -189,32 +189,33 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
 {
     TDataModule1& dm = app_.dm();
     Connection& db = app_.UniDBConnection1;
-    const bool whole = choice.mode == PeriodMode::WholeSpan || (!info().quarters && choice.mode == PeriodMode::Quarters);
-    PeriodChoice c = choice;
-    if (whole)
-        c.mode = PeriodMode::WholeSpan;
+    const bool whole = choice.mode == PeriodMode::WholeSpan;
 
     // The whole span of an empty journal has no dates: say so and write nothing.
     bool emptyYear = false;
     std::optional<PeriodRange> r;
     if (whole) {
-        r = rangeOf(c, emptyYear);
+        r = rangeOf(choice, emptyYear);
         if (!r) {
             if (kind_ == PeriodKind::BalanceSheet)
                 setLabel(QString());
-            app_.ui->ShowMessage(info().noDataMessage);
+            say(info().noDataMessage);
             ExitDlg = true;
             return false;
         }
     }
 
+    // One transaction for the resets and the sums: one write to disk, and a crash
+    // leaves the scratch columns as they were.
+    Transaction tx(db);
     dm.QryUpdERSum();
     ExitDlg = false;
     app_.ReportSource = QStringLiteral("b");
     if (!whole) {
-        r = rangeOf(c, emptyYear);
+        r = rangeOf(choice, emptyYear);
         if (!r) {
-            app_.ui->ShowMessage(QStringLiteral("Please enter the year!"));
+            tx.commit();
+            say(QStringLiteral("Please enter the year!"));
             ExitDlg = true;
             return false;
         }
@@ -235,7 +236,6 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
     dm.Konto.IndexFieldNames = QStringLiteral("Konto_Nr");
     dm.Konto.setFilter(firstFilter(kind_));
 
-    busy(true);
     std::vector<Sums> sums;
     {
         Query q(db, sumSql(kind_));
@@ -255,17 +255,15 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
         }
     }
     if (sums.empty()) {
-        busy(false);
+        tx.commit();
         if (kind_ == PeriodKind::BalanceSheet)
             setLabel(QString());
-        app_.ui->ShowMessage(info().noDataMessage);
+        say(info().noDataMessage);
         ExitDlg = true;
         return false;
     }
 
     {
-        // One transaction: a crash leaves the scratch columns as they were.
-        Transaction tx(db);
         Query u(db, updateSql(kind_));
         for (const Sums& s : sums) {
             u.bind(QStringLiteral("K"), s.Konto_Nr).bind(QStringLiteral("S"), s.basis);
@@ -275,15 +273,14 @@ bool PeriodQuery::runSums(const PeriodChoice& choice)
                 u.bind(QStringLiteral("SO"), s.soll).bind(QStringLiteral("HA"), s.haben);
             u.exec();
         }
-        tx.commit();
     }
+    tx.commit();
 
     range = r;
     dm.Konto.IndexFieldNames = kAccountOrder;
     dm.Konto.setFilter(secondFilter(kind_));
     if (hooks_.switchPage)
-        hooks_.switchPage(pageOf(kind_, c.mode, *r));
-    busy(false);
+        hooks_.switchPage(pageOf(kind_, choice.mode, *r));
     return true;
 }
 
@@ -295,17 +292,16 @@ bool PeriodQuery::runVat(const PeriodChoice& choice)
     const std::optional<PeriodRange> r = rangeOf(choice, emptyYear);
     if (!r) {
         if (emptyYear) {
-            app_.ui->ShowMessage(QStringLiteral("Please enter the year!"));
+            say(QStringLiteral("Please enter the year!"));
         } else {
             setLabel(QString());
-            app_.ui->ShowMessage(info().noDataMessage);
+            say(info().noDataMessage);
         }
         ExitDlg = true;
         return false;
     }
     setLabel(r->title);
 
-    busy(true);
     int rows = 0;
     {
         Transaction tx(db);
@@ -329,10 +325,9 @@ bool PeriodQuery::runVat(const PeriodChoice& choice)
         }
         tx.commit();
     }
-    busy(false);
     if (rows == 0) {
         setLabel(QString());
-        app_.ui->ShowMessage(info().noDataMessage);
+        say(info().noDataMessage);
         ExitDlg = true;
         return false;
     }

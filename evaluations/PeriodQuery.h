@@ -52,8 +52,6 @@ public:
         std::function<void(const QString& label, const QString& text)> setLabel;
         // Switches the main window's grid after the sums are written.
         std::function<void(const PeriodPage& page)> switchPage;
-        // The wait cursor while the sums run.
-        std::function<void(bool on)> busy;
     };
 
     PeriodQuery(AppContext& app, PeriodKind kind, Hooks hooks = {});
@@ -79,7 +77,7 @@ private:
     // The range of the choice; nullopt after the message of a refused choice.
     std::optional<PeriodRange> rangeOf(const PeriodChoice& choice, bool& emptyYear);
     void setLabel(const QString& text);
-    void busy(bool on);
+    void say(const QString& text);
 
     AppContext& app_;
     PeriodKind kind_;

@@ -23,22 +23,14 @@ PeriodChoice monthOf(int month, const char* year = "2026") { return {PeriodMode:
 PeriodChoice quarterOf(int q, const char* year = "2026") { return {PeriodMode::Quarters, 1, q, QString::fromLatin1(year)}; }
 PeriodChoice whole() { return {PeriodMode::WholeSpan, 1, 1, QString()}; }
 
-// Books with March movements on every side, a May row outside March and a
-// personal account's row:
-//   B1 10.03. Cash 1000 / Equity 2800     100.00
-//   B2 15.03. Material 4000 / Cash 1000    80.00
-//   B3 20.03. Bank 1020 / Sales 3000       50.00
-//   B4 02.05. Rent 6000 / Bank 1020        30.00
-//   B5 20.03. Customer 10100 / Sales 3000  10.00 (only the customer's row counts here)
+// Books with the March bookings and a personal account's row
+//   B5 20.03. Customer 10100               10.00 (only the customer's row)
 class PeriodQueryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         MakeSmallBooks(env);
-        WriteBooking(QDate(2026, 3, 10), 1000, 2800, chf(100), QStringLiteral("B1"));
-        WriteBooking(QDate(2026, 3, 15), 4000, 1000, chf(80), QStringLiteral("B2"));
-        WriteBooking(QDate(2026, 3, 20), 1020, 3000, chf(50), QStringLiteral("B3"));
-        WriteBooking(QDate(2026, 5, 2), 6000, 1020, chf(30), QStringLiteral("B4"));
+        WriteMarchBookings();
         App().UniDBConnection1.exec(QStringLiteral(
             "INSERT INTO KONTOPOSITION (Konto_Nr, BelegDatum, Beleg_Nr, SollBasis, SHBasis) VALUES (10100, '2026-03-20', 'B5', 100000, 100000)"));
     }

@@ -9,6 +9,7 @@
 #include "platform/ui/Ribbon.h"
 #include "support/Controls.h"
 #include "support/LedgerBooks.h"
+#include "support/MainWindowBooks.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,19 +30,14 @@ class KontoPositionenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GridLayouts().clear();
-        form = std::make_unique<TForm1>(App());
-        form->show();
+        form = MainWindowOnSmallBooks(env, [] {
+            WriteBooking(QDate(2026, 3, 10), 1000, 2800, chf(100), QStringLiteral("B1"));
+            WriteBooking(QDate(2026, 3, 15), 4000, 1000, chf(80), QStringLiteral("B2"));
+            WriteBooking(QDate(2026, 4, 20), 1000, 3000, chf(50), QStringLiteral("B3"));
+        });
         window = std::make_unique<TKontoPositionen>(App(), form.get());
         form->connectAccountSheets(*window);
         Windows().KontoPositionen = window.get();
-        const QString path = MakeSmallBooks(env);
-        WriteBooking(QDate(2026, 3, 10), 1000, 2800, chf(100), QStringLiteral("B1"));
-        WriteBooking(QDate(2026, 3, 15), 4000, 1000, chf(80), QStringLiteral("B2"));
-        WriteBooking(QDate(2026, 4, 20), 1000, 3000, chf(50), QStringLiteral("B3"));
-        App().UniDBConnection1.close();
-        env.ui.fileAnswers.push_back(path);
-        action("ribbonOpen")->trigger();
     }
     void TearDown() override
     {

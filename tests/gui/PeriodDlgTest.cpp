@@ -6,6 +6,7 @@
 #include "platform/ui/SqlTableModel.h"
 #include "support/Controls.h"
 #include "support/LedgerBooks.h"
+#include "support/MainWindowBooks.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,23 +33,12 @@ void click(QWidget* w)
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, indicator ? QPoint(6, w->height() / 2) : w->rect().center());
 }
 
-// The main window over the small books with the March bookings of the period
-// query tests, opened through the ribbon.
+// The main window over the small books with the March bookings.
 class PeriodDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GridLayouts().clear();
-        form = std::make_unique<TForm1>(App());
-        form->show();
-        const QString path = MakeSmallBooks(env);
-        WriteBooking(QDate(2026, 3, 10), 1000, 2800, chf(100), QStringLiteral("B1"));
-        WriteBooking(QDate(2026, 3, 15), 4000, 1000, chf(80), QStringLiteral("B2"));
-        WriteBooking(QDate(2026, 3, 20), 1020, 3000, chf(50), QStringLiteral("B3"));
-        WriteBooking(QDate(2026, 5, 2), 6000, 1020, chf(30), QStringLiteral("B4"));
-        App().UniDBConnection1.close();
-        env.ui.fileAnswers.push_back(path);
-        action("ribbonOpen")->trigger();
+        form = MainWindowOnSmallBooks(env, WriteMarchBookings);
         form->PrintClick = [this] { ++prints; };
     }
     void TearDown() override

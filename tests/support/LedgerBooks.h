@@ -54,3 +54,16 @@ inline void AddTaxAccounts()
         "(1170, 'Input tax', 1, 'Assets', 10, 'Current assets', 110, 'Receivables', 117, 'V'),"
         "(2200, 'VAT owed', 2, 'Liabilities', 20, 'Debts', 220, 'Taxes', 220, 'M');"));
 }
+
+// The March bookings of the period tests, with one May row outside March:
+//   B1 10.03. Cash 1000 / Equity 2800     100.00
+//   B2 15.03. Material 4000 / Cash 1000    80.00
+//   B3 20.03. Bank 1020 / Sales 3000       50.00
+//   B4 02.05. Rent 6000 / Bank 1020        30.00
+inline void WriteMarchBookings()
+{
+    WriteBooking(QDate(2026, 3, 10), 1000, 2800, Money::fromCents(10000), QStringLiteral("B1"));
+    WriteBooking(QDate(2026, 3, 15), 4000, 1000, Money::fromCents(8000), QStringLiteral("B2"));
+    WriteBooking(QDate(2026, 3, 20), 1020, 3000, Money::fromCents(5000), QStringLiteral("B3"));
+    WriteBooking(QDate(2026, 5, 2), 6000, 1020, Money::fromCents(3000), QStringLiteral("B4"));
+}
