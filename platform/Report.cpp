@@ -211,6 +211,10 @@ ReportTemplate ReportTemplate::load(const QString& path)
         throw ReportError(ReportError::Kind::Missing, path, QStringLiteral("the file does not exist."));
     if (!f.open(QIODevice::ReadOnly))
         throw ReportError(ReportError::Kind::Missing, path, f.errorString());
+    // A report layout is a few kilobytes; a file this large is something else.
+    constexpr qint64 kMaxTemplateBytes = 4 * 1024 * 1024;
+    if (f.size() > kMaxTemplateBytes)
+        throw ReportError(ReportError::Kind::Broken, path, QStringLiteral("the file is too large for a report template."));
     const QByteArray bytes = f.readAll();
     QStringDecoder decode(QStringDecoder::Utf8);
     const QString text = decode(bytes);

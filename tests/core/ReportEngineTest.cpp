@@ -104,6 +104,7 @@ TEST(ReportEngineTest, MissingAndBrokenTemplatesAreRefusedWithTheirFileName)
         {write("old.fr3", "<?xml version=\"1.0\"?><TfrxReport Version=\"6\"></TfrxReport>"), ReportError::Kind::Broken},
         {write("open.fr3", "<html>{{#DSAccount}}never closed</html>"), ReportError::Kind::Broken},
         {write("binary.fr3", QByteArray("<html>\xff\xfe\x00", 9)), ReportError::Kind::Broken},
+        {write("huge.fr3", "<html>" + QByteArray(5 * 1024 * 1024, ' ') + "</html>"), ReportError::Kind::Broken},
     };
     for (const Case& c : cases) {
         try {
