@@ -14,6 +14,10 @@ using MData = kainjow::mustache::data;
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
+// Sets a member by moving the value in: set() would copy whole row lists.
+void put(MData& obj, const char* key, MData&& value) { obj[key] = std::move(value); }
+void put(MData& obj, const QString& key, MData&& value) { obj[utf8(key)] = std::move(value); }
+
 QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(); }
 
 Money moneyOf(const ReportValue& v)
@@ -47,10 +51,10 @@ QString plainText(const ReportValue& v)
 
 void putMoney(MData& obj, const QString& alias, std::optional<Money> m)
 {
-    obj.set(utf8(alias), m ? utf8(SwissAmount(*m)) : std::string());
+    put(obj, alias, MData(m ? utf8(SwissAmount(*m)) : std::string()));
     const Money cents = m ? m->roundedToCents() : Money();
-    obj.set(utf8(alias + QStringLiteral("_Abs")), m ? utf8(SwissAmount(cents < Money() ? -cents : cents)) : std::string());
-    obj.set(utf8(alias + QStringLiteral("_Negative")), cents < Money() ? MData(MData::type::bool_true) : MData(MData::type::bool_false));
+    put(obj, alias + QStringLiteral("_Abs"), MData(m ? utf8(SwissAmount(cents < Money() ? -cents : cents)) : std::string()));
+    put(obj, alias + QStringLiteral("_Negative"), MData(cents < Money() ? MData::type::bool_true : MData::type::bool_false));
 }
 
 void putValue(MData& obj, const ReportDataset::Field& f, const ReportValue& v)
@@ -59,7 +63,7 @@ void putValue(MData& obj, const ReportDataset::Field& f, const ReportValue& v)
         putMoney(obj, f.alias, std::holds_alternative<std::monostate>(v) ? std::nullopt : std::optional<Money>(moneyOf(v)));
         return;
     }
-    obj.set(utf8(f.alias), utf8(ReportEscape(plainText(v))));
+    put(obj, f.alias, MData(utf8(ReportEscape(plainText(v)))));
 }
 
 // The sums of the money fields over some rows, as a template object.
@@ -74,7 +78,7 @@ MData totals(const ReportDataset& ds, const std::vector<int>& rows)
             sum = checkedAdd(sum, moneyOf(ds.value(r, f.alias)));
         putMoney(obj, f.alias, sum);
     }
-    obj.set("Count", std::to_string(rows.size()));
+    put(obj, "Count", MData(std::to_string(rows.size())));
     return obj;
 }
 
@@ -86,11 +90,20 @@ std::vector<int> allRows(const ReportDataset& ds)
     return rows;
 }
 
-MData rowList(const std::vector<MData>& built, const std::vector<int>& rows)
+// A list of the rows. Rows used for the last time are moved out of built
+// (consume) rather than copied, which keeps large datasets cheap.
+MData rowList(std::vector<MData>& built, const std::vector<int>& rows, bool consume)
 {
     MData list(MData::type::list);
-    for (int r : rows)
-        list.push_back(built[size_t(r)]);
+    // The library hands out its list only as const; the vector itself is ours to fill.
+    auto& items = const_cast<kainjow::mustache::basic_list<std::string>&>(list.list_value());
+    items.reserve(rows.size());
+    for (int r : rows) {
+        if (consume)
+            items.push_back(std::move(built[size_t(r)]));
+        else
+            items.push_back(built[size_t(r)]);
+    }
     return list;
 }
 
@@ -99,7 +112,7 @@ std::vector<MData> buildRows(const ReportDataset& ds);
 // The rows of each detail dataset by their link value.
 struct DetailIndex {
     const ReportDataset::Detail* detail;
-    std::vector<MData> rows;
+    mutable std::vector<MData> rows;
     std::map<ReportValue, std::vector<int>> byKey;
 };
 
@@ -122,16 +135,17 @@ std::vector<MData> buildRows(const ReportDataset& ds)
             const auto it = d.byKey.find(ds.value(r, d.detail->masterKey));
             const std::vector<int> rows = it == d.byKey.end() ? std::vector<int>() : it->second;
             const QString name = d.detail->dataset->name();
-            obj.set(utf8(name), rowList(d.rows, rows));
-            obj.set(utf8(name + QStringLiteral("_Total")), totals(*d.detail->dataset, rows));
-            obj.set(utf8(name + QStringLiteral("_Count")), std::to_string(rows.size()));
+            // Each detail row belongs to one master row at most.
+            put(obj, name, rowList(d.rows, rows, true));
+            put(obj, name + QStringLiteral("_Total"), totals(*d.detail->dataset, rows));
+            put(obj, name + QStringLiteral("_Count"), MData(std::to_string(rows.size())));
         }
         out.push_back(std::move(obj));
     }
     return out;
 }
 
-MData groups(const ReportDataset& ds, const std::vector<MData>& built, const std::vector<int>& rows, size_t level)
+MData groups(const ReportDataset& ds, std::vector<MData>& built, const std::vector<int>& rows, size_t level)
 {
     const QStringList& fields = ds.groupLevels()[level];
     std::map<ReportValue, std::vector<int>> byKey;
@@ -145,11 +159,11 @@ MData groups(const ReportDataset& ds, const std::vector<MData>& built, const std
             if (fi >= 0)
                 putValue(node, ds.fields()[size_t(fi)], ds.value(members.front(), alias));
         }
-        node.set("Total", totals(ds, members));
-        node.set("Count", std::to_string(members.size()));
-        node.set("Rows", rowList(built, members));
+        put(node, "Total", totals(ds, members));
+        put(node, "Count", MData(std::to_string(members.size())));
+        put(node, "Rows", rowList(built, members, false));
         if (level + 1 < ds.groupLevels().size())
-            node.set("Groups", groups(ds, built, members, level + 1));
+            put(node, "Groups", groups(ds, built, members, level + 1));
         list.push_back(node);
     }
     return list;
@@ -243,16 +257,16 @@ QString ReportTemplate::render(const std::vector<std::shared_ptr<const ReportDat
     // print them escaped too.
     m.set_custom_escape([](const std::string& s) { return s; });
     MData root(MData::type::object);
-    root.set("PrintDate", utf8(dateText(info.printDate)));
+    put(root, "PrintDate", MData(utf8(dateText(info.printDate))));
     for (const auto& ds : datasets) {
-        const std::vector<MData> built = buildRows(*ds);
+        std::vector<MData> built = buildRows(*ds);
         const std::vector<int> rows = allRows(*ds);
         const QString n = ds->name();
-        root.set(utf8(n), rowList(built, rows));
-        root.set(utf8(n + QStringLiteral("_Count")), std::to_string(rows.size()));
-        root.set(utf8(n + QStringLiteral("_Total")), totals(*ds, rows));
         if (!ds->groupLevels().empty())
-            root.set(utf8(n + QStringLiteral("_Groups")), groups(*ds, built, rows, 0));
+            put(root, n + QStringLiteral("_Groups"), groups(*ds, built, rows, 0));
+        put(root, n, rowList(built, rows, true));
+        put(root, n + QStringLiteral("_Count"), MData(std::to_string(rows.size())));
+        put(root, n + QStringLiteral("_Total"), totals(*ds, rows));
     }
     const std::string html = m.render(root);
     if (!m.is_valid())
