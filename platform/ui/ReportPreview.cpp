@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 
 namespace {
 int runPreview(Ui& ui, const QString& html, const QDate& printDate, const QPageLayout& layout, const QString& title,
@@ -29,8 +30,12 @@ void PreviewReportViewer::ShowReport(const PreparedReport& report)
 {
     if (!ui_)
         return;
-    runPreview(*ui_, report.html, report.printDate, ReportPageLayout(), report.templatePath.section(QLatin1Char('/'), -1),
-               parent_);
+    // The template's own title names the window, else its file.
+    static const QRegularExpression titleTag(QStringLiteral("<title>([^<]*)</title>"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = titleTag.match(report.html);
+    const QString title = m.hasMatch() && !m.captured(1).trimmed().isEmpty() ? m.captured(1).trimmed()
+                                                                           : report.templatePath.section(QLatin1Char('/'), -1);
+    runPreview(*ui_, report.html, report.printDate, ReportPageLayout(), title, parent_);
 }
 
 int PreviewGrid(Ui& ui, const DataGrid& grid, const QString& title, const QDate& printDate, QWidget* parent)

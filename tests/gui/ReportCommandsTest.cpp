@@ -82,10 +82,11 @@ TEST_F(ReportCommandsTest, PeriodDialogsThenPrintThroughThePreview)
 
     form->sbBilanzClick();
     env.ui.answerModal(QStringLiteral("TBilanzQuery"), march);
-    QString text;
+    QString text, title;
     QPageLayout layout;
-    answerPreview(&text, &layout, nullptr);
+    answerPreview(&text, &layout, &title);
     QTest::mouseClick(form->bBilanzQuery, Qt::LeftButton);
+    EXPECT_EQ(title, QStringLiteral("Balance sheet"));
     EXPECT_EQ(env.ui.modalNames, (QStringList{"TBilanzQuery", "ReportPreview"}));
     for (const char* t : {"Balance sheet", "March 2026", "Cash", "20.00", "Bank", "50.00", "Equity", "100.00",
                           "Loss of the period", "30.00"})
