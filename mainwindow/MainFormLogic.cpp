@@ -8,7 +8,10 @@
 #include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
+#include "platform/Report.h"
 #include "platform/Ui.h"
+
+#include <QFileInfo>
 
 namespace {
 const QString kBilanz = QStringLiteral("cxGridBilanzADBTableView1");
@@ -226,8 +229,11 @@ void MainFormLogic::sbKreditorenClick(const std::function<void()>& showOpenItems
 void MainFormLogic::tbReportClick()
 {
     // Templates are data only; "designing" one means editing the file in the
-    // desktop's editor.
-    app_.ui->OpenDocument(designerTemplate());
+    // desktop's editor. A missing template is reported as printing reports it.
+    if (!QFileInfo(designerTemplate()).isFile())
+        app_.ui->ShowMessage(ReportError(ReportError::Kind::Missing, designerTemplate(), QStringLiteral("the file does not exist.")).message());
+    else
+        app_.ui->OpenDocument(designerTemplate());
 }
 
 void MainFormLogic::KessraplanHilfesystem1Click()
