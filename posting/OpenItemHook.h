@@ -23,6 +23,7 @@ public:
                        // hook already showed it through engine.ShowMessage()
         } kind = Continue;
         QString message;
+        int Buchung_Nr = 0;  // Booked: the payment booking the Save reports
     };
 
     virtual ~OpenItemHook() = default;
