@@ -32,8 +32,9 @@ struct TBuchungsErfassung::PartnerLine {
 
 int TBuchungsErfassung::writePartnerBooking(const PartnerLine& l)
 {
-    const KontoPtr& partner = l.collectiveOnDebit ? AktSollKonto : AktHabenKonto;
-    const bool partnerForeign = l.collectiveOnDebit ? SollFW : HabenFW;
+    // The partner of a payment: the customer credited or the supplier debited.
+    const KontoPtr& partner = DebitorImHaben ? AktHabenKonto : AktSollKonto;
+    const bool partnerForeign = DebitorImHaben ? HabenFW : SollFW;
     const bool moneyForeign = l.fwBanc && KursKontoBuchung;
     const bool foreignInvolved = FWBuchung || KursKontoBuchung;
     // Tax, discount and exchange accounts sign by where the chart keeps them.

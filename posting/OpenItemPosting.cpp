@@ -5,14 +5,14 @@
 #include "data/Db.h"
 #include "data/Keys.h"
 #include "data/NoValue.h"
+#include "ledger/ExchangeDifference.h"
+#include "ledger/OpenItems.h"
 #include "ledger/RateLookup.h"
 #include "ledger/SignRule.h"
 #include "ledger/Vat.h"
 #include "posting/BuchungsErfassung.h"
 
-#include <QFile>
 #include <algorithm>
-#include <map>
 
 namespace {
 const QString kBookingError = QStringLiteral("Booking error!");
@@ -35,21 +35,8 @@ struct Refusal {
 
 QString orE(const QString& text) { return text.isEmpty() ? QStringLiteral("e") : text; }
 
-// The two partner kinds differ only in their tables and a few names.
-struct Kind {
-    QString items;     // DEBITOREN_OP / KREDITOREN_OP, also the key table's name
-    QString partners;  // DEBITOREN / KREDITOREN
-    QString number;    // Debitor_Nr / Kreditor_Nr
-    QString partValue; // SkontoBasisBetrag / SkontoBetrag
-};
-const Kind& kindOf(bool customer)
-{
-    static const Kind c{QStringLiteral("DEBITOREN_OP"), QStringLiteral("DEBITOREN"), QStringLiteral("Debitor_Nr"),
-                        QStringLiteral("SkontoBasisBetrag")};
-    static const Kind s{QStringLiteral("KREDITOREN_OP"), QStringLiteral("KREDITOREN"), QStringLiteral("Kreditor_Nr"),
-                        QStringLiteral("SkontoBetrag")};
-    return customer ? c : s;
-}
+PartnerSide sideOf(bool customer) { return customer ? PartnerSide::Customer : PartnerSide::Supplier; }
+const OpenItemTables& tablesOf(bool customer) { return OpenItemTablesOf(sideOf(customer)); }
 }  // namespace
 
 // Statements prepared once per books connection.
@@ -57,24 +44,14 @@ struct OpenItemPosting::Statements {
     struct PerKind {
         Query QryGetOPfromBeleg;  // the item a payment names, with the partner's name, currency and discount rate
         Query QryGetOP;           // the item an invoice tops up
-        Query insert;
         Query update;
         Query remove;
-        Query hasStatus;
-        Query updateIcons;
 
-        PerKind(Connection& db, const Kind& k, bool customer)
+        PerKind(Connection& db, const OpenItemTables& k)
             : QryGetOPfromBeleg(db, lookupSql(k)),
               QryGetOP(db, QStringLiteral("SELECT OP_Nr, OffenerBasisBetrag, OffenerBetrag FROM %1 "
                                           "WHERE %2 = :N AND Beleg = :B ORDER BY OP_Nr LIMIT 1")
-                               .arg(k.items, k.number)),
-              insert(db, QStringLiteral("INSERT INTO %1 (OP_Nr, %2, Beleg, Text1, Status, OffenerBasisBetrag, "
-                                        "OffenerBetrag, SkontoDatum, MahnDatum, Mahnstufe, BelegDatum, Status_Sign, "
-                                        "VSt_Konto_Nr, VStKonto_Name, MwSt_Konto_Nr, MwStKonto_Name, MwSt_Prozent%3) "
-                                        "VALUES (:OP, :N, :Beleg, :Text1, :Status, :AB, :A, :SD, :MD, 0, :BD, 'A', "
-                                        ":VNr, :VName, :MNr, :MName, :P%4)")
-                         .arg(k.items, k.number, customer ? QString() : QStringLiteral(", MwSt_Code"),
-                              customer ? QString() : QStringLiteral(", :Code"))),
+                               .arg(k.items, k.partnerKey)),
               // Each settlement writes only the columns it changes; a NULL keeps the stored value.
               update(db, QStringLiteral("UPDATE %1 SET OffenerBetrag = :A, OffenerBasisBetrag = :AB, "
                                         "SkontoDatum = coalesce(:SD, SkontoDatum), "
@@ -85,37 +62,27 @@ struct OpenItemPosting::Statements {
                                         "RestBetrag = CASE WHEN :Clear THEN 0 ELSE RestBetrag END "
                                         "WHERE OP_Nr = :OP")
                          .arg(k.items)),
-              remove(db, QStringLiteral("DELETE FROM %1 WHERE OP_Nr = :OP").arg(k.items)),
-              hasStatus(db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2 = :N AND Status_Sign = :S) AS E")
-                                .arg(k.items, k.number)),
-              // A picture already showing "nothing pending" is not written again.
-              updateIcons(db, QStringLiteral("UPDATE %1 SET "
-                                             "StatusVerbuchen = CASE WHEN :V THEN :Ico ELSE StatusVerbuchen END, "
-                                             "StatusMahnen = CASE WHEN :M THEN :Ico ELSE StatusMahnen END "
-                                             "WHERE %2 = :N AND ((:V AND StatusVerbuchen IS NOT :Ico) "
-                                             "OR (:M AND StatusMahnen IS NOT :Ico))")
-                                  .arg(k.partners, k.number))
+              remove(db, QStringLiteral("DELETE FROM %1 WHERE OP_Nr = :OP").arg(k.items))
         {
         }
 
-        static QString lookupSql(const Kind& k)
+        static QString lookupSql(const OpenItemTables& k)
         {
             QString parts;
             for (int i = 1; i <= 6; ++i)
-                parts += QStringLiteral(", o.MwSt_Nr%1, o.MwSt%1, o.%2%1").arg(i).arg(k.partValue);
+                parts += QStringLiteral(", o.MwSt_Nr%1, o.MwSt%1, o.%2%1").arg(i).arg(k.discountPart);
             return QStringLiteral("SELECT o.OP_Nr, o.BelegDatum, o.OffenerBetrag, o.OffenerBasisBetrag, o.SkontoDatum, "
                                   "o.MwSt_Prozent, o.MwSt_Konto_Nr, o.MwStKonto_Name, o.VSt_Konto_Nr, "
                                   "o.VStKonto_Name, o.Status_Sign, o.S_MwSt, p.Name AS PartnerName, "
                                   "p.Waehrung AS PartnerWaehrung, p.SKONTOSATZ AS PartnerSkontosatz%1 "
                                   "FROM %2 o LEFT JOIN %3 p ON p.%4 = o.%4 "
                                   "WHERE o.%4 = :N AND o.Beleg = :B ORDER BY o.OP_Nr LIMIT 1")
-                .arg(parts, k.items, k.partners, k.number);
+                .arg(parts, k.items, k.partners, k.partnerKey);
         }
     };
 
     Statements(Connection& db)
-        : handle(db.handle()), customers(db, kindOf(true), true), suppliers(db, kindOf(false), false), nextId(db),
-          rates(db)
+        : handle(db.handle()), customers(db, tablesOf(true)), suppliers(db, tablesOf(false)), nextId(db)
     {
     }
     PerKind& of(bool customer) { return customer ? customers : suppliers; }
@@ -124,8 +91,6 @@ struct OpenItemPosting::Statements {
     PerKind customers;
     PerKind suppliers;
     NextIdQuery nextId;
-    RateFinder rates;
-    std::map<QString, QByteArray> icons;  // file contents by name
 };
 
 // What the payment path works with, in the names of the settlement rules.
@@ -153,19 +118,6 @@ OpenItemPosting::Statements& OpenItemPosting::statements(TBuchungsErfassung& e)
     if (!statements_ || statements_->handle != static_cast<void*>(db.handle()))
         statements_ = std::make_unique<Statements>(db);
     return *statements_;
-}
-
-QByteArray OpenItemPosting::icon(TBuchungsErfassung& e, const QString& file)
-{
-    auto& cache = statements(e).icons;
-    auto it = cache.find(file);
-    if (it != cache.end())
-        return it->second;
-    QFile f(e.app().StartDir + QLatin1Char('/') + file);
-    QByteArray bytes;
-    if (f.open(QIODevice::ReadOnly))
-        bytes = f.readAll();
-    return cache.emplace(file, bytes).first->second;
 }
 
 // ---------------------------------------------------------------- lookup
@@ -203,7 +155,7 @@ void OpenItemPosting::lookupItem(TBuchungsErfassung& e)
     it.Status_Sign = q.text(QStringLiteral("Status_Sign"));
     it.S_MwSt = q.toInt(QStringLiteral("S_MwSt")) == 1;
     if (it.S_MwSt) {
-        const QString value = kindOf(customer).partValue;
+        const QString value = tablesOf(customer).discountPart;
         for (int i = 0; i < 6; ++i) {
             const int nr = q.toInt(QStringLiteral("MwSt_Nr%1").arg(i + 1));
             if (nr == 0)
@@ -276,7 +228,7 @@ OpenItemHook::Decision OpenItemPosting::newItem(TBuchungsErfassung& e)
     s.update.bind(QStringLiteral("A"), existingAmount + amount)
         .bind(QStringLiteral("AB"), newBase)
         .bind(QStringLiteral("SD"), SqlValue())
-        .bind(QStringLiteral("Sign"), newBase > Money() ? SqlValue(QStringLiteral("A")) : SqlValue())
+        .bind(QStringLiteral("Sign"), newBase > Money() ? SqlValue(StatusLetter(ItemStatus::Open)) : SqlValue())
         .bind(QStringLiteral("MD"), SqlValue())
         .bind(QStringLiteral("Clear"), false)
         .bind(QStringLiteral("OP"), *existing);
@@ -287,59 +239,42 @@ OpenItemHook::Decision OpenItemPosting::newItem(TBuchungsErfassung& e)
 void OpenItemPosting::insertItem(TBuchungsErfassung& e, bool customer, const TKonto& partner, Money base,
                                  Money amount, bool withVat)
 {
-    Statements& st = statements(e);
-    Statements::PerKind& s = st.of(customer);
     const QDate doc = e.cxDateEdit1.Date;
-    // The discount runs for the partner's discount days; without any, it ended the day before.
-    SqlValue discountDate;
-    if (partner.SkontoTage > 0)
-        discountDate = doc.addDays(partner.SkontoTage);
-    else if (partner.SkontoTage == 0)
-        discountDate = doc.addDays(-1);
-
-    int vNr = 0, mNr = 0;
-    QString vName, mName;
-    double percent = 0.0;
+    OpenItem i;
+    i.OP_Nr = statements(e).nextId.next(tablesOf(customer).items);
+    i.Partner_Nr = partner.Konto_Nr;
+    i.Beleg = e.eBeleg_Nr.Text;
+    i.BelegDatum = doc;
+    i.Text1 = orE(e.cbStammText.Text);
+    i.Status = StatusIconBytes(e.app().StartDir, ItemStatusIcon(ItemStatus::Open));
+    i.Status_Sign = StatusLetter(ItemStatus::Open);
+    i.OffenerBasisBetrag = base;
+    i.OffenerBetrag = amount;
+    i.SkontoDatum = OpenItemDates::SkontoDatum(doc, partner.SkontoTage);
+    i.MahnDatum = OpenItemDates::MahnDatum(doc, partner.MahnTage);
+    i.Mahnstufe = 0;
     if (withVat && e.AktMwStData) {
         const TMwStDataDA& c = *e.AktMwStData;
-        percent = c.Prozent;
+        // The item keeps the tax account its discount corrects: the output tax of a
+        // code with both accounts, otherwise the code's one account.
         if (c.hasBothAccounts()) {
-            vNr = c.Vorsteuer_Konto_Nr;
-            vName = orE(c.Vorsteuer_Konto_Name);
-            mNr = c.Umsatzsteuer_Konto_Nr;
-            mName = orE(c.Umsatzsteuer_Konto_Name);
+            i.VSt_Konto_Nr = c.Vorsteuer_Konto_Nr;
+            i.VStKonto_Name = orE(c.Vorsteuer_Konto_Name);
+            i.MwSt_Konto_Nr = c.Umsatzsteuer_Konto_Nr;
+            i.MwStKonto_Name = orE(c.Umsatzsteuer_Konto_Name);
         } else if (c.Vorsteuer_Konto_Nr != 0) {
-            mNr = c.Vorsteuer_Konto_Nr;
-            mName = orE(c.Vorsteuer_Konto_Name);
+            i.MwSt_Konto_Nr = c.Vorsteuer_Konto_Nr;
+            i.MwStKonto_Name = orE(c.Vorsteuer_Konto_Name);
         } else if (c.Umsatzsteuer_Konto_Nr != 0) {
-            mNr = c.Umsatzsteuer_Konto_Nr;
-            mName = orE(c.Umsatzsteuer_Konto_Name);
-        } else {
-            percent = 0.0;
+            i.MwSt_Konto_Nr = c.Umsatzsteuer_Konto_Nr;
+            i.MwStKonto_Name = orE(c.Umsatzsteuer_Konto_Name);
         }
+        if (i.MwSt_Konto_Nr != 0)
+            i.MwSt_Prozent = c.Prozent;
+        if (!customer && !IsNoValue(e.cbMwSt.text()))
+            i.MwSt_Code = e.cbMwSt.text();
     }
-
-    s.insert.reset();
-    s.insert.bind(QStringLiteral("OP"), st.nextId.next(kindOf(customer).items))
-        .bind(QStringLiteral("N"), partner.Konto_Nr)
-        .bind(QStringLiteral("Beleg"), e.eBeleg_Nr.Text)
-        .bind(QStringLiteral("Text1"), orE(e.cbStammText.Text))
-        .bind(QStringLiteral("Status"), icon(e, QStringLiteral("A.ico")))
-        .bind(QStringLiteral("AB"), base)
-        .bind(QStringLiteral("A"), amount)
-        .bind(QStringLiteral("SD"), discountDate)
-        .bind(QStringLiteral("MD"), doc.addDays(partner.MahnTage))
-        .bind(QStringLiteral("BD"), doc)
-        .bind(QStringLiteral("VNr"), vNr)
-        .bind(QStringLiteral("VName"), vNr ? SqlValue(vName) : SqlValue())
-        .bind(QStringLiteral("MNr"), mNr)
-        .bind(QStringLiteral("MName"), mNr ? SqlValue(mName) : SqlValue())
-        .bind(QStringLiteral("P"), percent);
-    if (!customer) {
-        const QString code = e.cbMwSt.text();
-        s.insert.bind(QStringLiteral("Code"), code.isEmpty() ? SqlValue() : SqlValue(code));
-    }
-    s.insert.exec();
+    InsertOpenItem(e.app().UniDBConnection1, sideOf(customer), i);
 }
 
 void OpenItemPosting::advance(TBuchungsErfassung& e, const TKonto& partner)
@@ -380,22 +315,21 @@ OpenItemHook::Decision OpenItemPosting::payment(TBuchungsErfassung& e)
     // No discount on a credit, after the discount date, through a revenue
     // (customer) or expense (supplier) account, or when the entry asks for none.
     const QDate today = e.app().today();
-    const bool discount = e.StateDiscount && p.A > Money() && p.item.SkontoDatum.isValid() &&
-                          today <= p.item.SkontoDatum && p.moneyColumn != (p.customer ? 4 : 3);
+    const bool discount = e.StateDiscount && p.A > Money() && OpenItemDates::DiscountDue(today, p.item.SkontoDatum) &&
+                          p.moneyColumn != (p.customer ? 4 : 3);
     p.D = discount ? percentOf(p.A, p.item.Skontosatz) : Money();
     p.O = p.A - p.D;
 
     if (p.foreignItem) {
-        p.rate = statements(e).rates.find(bh.BasisWaehrung, p.item.Waehrung);
+        p.rate = FindRateByPrefix(e.app().UniDBConnection1, bh.BasisWaehrung, p.item.Waehrung);
         if (!p.rate)
             return {Decision::Refused, kRateNotFound};
-        p.R = p.rate->rate();
-        // The item's value at today's rate, to 0.0001, so that item and account agree.
-        const Money now = p.rate->toBase(p.A);
-        p.X = now - p.AB;
-        const Money oldValue = p.AB.roundedToCents();
-        const Money d = now.roundedToCents() - oldValue;
-        p.KP = oldValue.isZero() || d.isZero() ? 0.0 : d.toDouble() / oldValue.toDouble() * 100.0;
+        const Kursdifferenz k = KursdifferenzAtRate(p.A, p.AB, p.rate);
+        p.R = k.AktKurs.value_or(0.0);
+        p.KP = k.KursDiff_Prozent;
+        // The item's value at today's rate to 0.0001, not to cents, so that the
+        // item and its collective account move by the same amount.
+        p.X = p.rate->toBase(p.A) - p.AB;
         if (!p.X.isZero())
             bookExchangeDifference(e, p);
         p.AB += p.X;
@@ -416,7 +350,8 @@ OpenItemHook::Decision OpenItemPosting::payment(TBuchungsErfassung& e)
 OpenItemHook::Decision OpenItemPosting::settle(TBuchungsErfassung& e, Payment& p)
 {
     Statements::PerKind& s = statements(e).of(p.customer);
-    const QDate noMoreDiscount = (p.item.BelegDatum.isValid() ? p.item.BelegDatum : DbDate::zero()).addDays(-1);
+    const QDate noMoreDiscount =
+        OpenItemDates::WithoutDiscount(p.item.BelegDatum.isValid() ? p.item.BelegDatum : DbDate::zero());
     // A difference below one cent is forgiven.
     const Money diff = p.O - p.N;
     if (diff > -Money::fromCents(1) && diff < Money::fromCents(1))
@@ -430,7 +365,7 @@ OpenItemHook::Decision OpenItemPosting::settle(TBuchungsErfassung& e, Payment& p
         s.update.bind(QStringLiteral("A"), rest)
             .bind(QStringLiteral("AB"), restBase)
             .bind(QStringLiteral("SD"), noMoreDiscount)
-            .bind(QStringLiteral("Sign"), QStringLiteral("R"))
+            .bind(QStringLiteral("Sign"), StatusLetter(ItemStatus::Rest))
             .bind(QStringLiteral("MD"), SqlValue())
             .bind(QStringLiteral("Clear"), !p.customer)
             .bind(QStringLiteral("OP"), p.item.OP_Nr);
@@ -451,8 +386,8 @@ OpenItemHook::Decision OpenItemPosting::settle(TBuchungsErfassung& e, Payment& p
         s.update.bind(QStringLiteral("A"), p.O - p.N)
             .bind(QStringLiteral("AB"), p.OB - p.B)
             .bind(QStringLiteral("SD"), noMoreDiscount)
-            .bind(QStringLiteral("Sign"), QStringLiteral("U"))
-            .bind(QStringLiteral("MD"), e.app().today().addDays(1000))
+            .bind(QStringLiteral("Sign"), StatusLetter(ItemStatus::Credit))
+            .bind(QStringLiteral("MD"), OpenItemDates::CreditMahnDatum(e.app().today()))
             .bind(QStringLiteral("Clear"), true)
             .bind(QStringLiteral("OP"), p.item.OP_Nr);
         s.update.exec();
@@ -473,7 +408,8 @@ OpenItemHook::Decision OpenItemPosting::moneyAccountOutside(TBuchungsErfassung& 
 {
     Statements::PerKind& s = statements(e).of(p.customer);
     if (p.A != p.N) {
-        const QDate noMoreDiscount = (p.item.BelegDatum.isValid() ? p.item.BelegDatum : DbDate::zero()).addDays(-1);
+        const QDate noMoreDiscount =
+            OpenItemDates::WithoutDiscount(p.item.BelegDatum.isValid() ? p.item.BelegDatum : DbDate::zero());
         s.update.reset();
         s.update.bind(QStringLiteral("A"), p.A - p.N)
             .bind(QStringLiteral("AB"), p.AB - p.B)
@@ -618,23 +554,5 @@ void OpenItemPosting::correctVat(TBuchungsErfassung& e, Payment& p, int paymentN
 
 void OpenItemPosting::updateStatusIcons(TBuchungsErfassung& e, bool customer, int partnerNr)
 {
-    Statements::PerKind& s = statements(e).of(customer);
-    auto has = [&](const char* sign) {
-        s.hasStatus.reset();
-        s.hasStatus.bind(QStringLiteral("N"), partnerNr).bind(QStringLiteral("S"), QString::fromLatin1(sign));
-        s.hasStatus.next();
-        const bool found = s.hasStatus.flag(QStringLiteral("E"));
-        s.hasStatus.reset();
-        return found;
-    };
-    const bool noPoint = !has("B");
-    const bool noReminder = !has("M");
-    if (!noPoint && !noReminder)
-        return;
-    s.updateIcons.reset();
-    s.updateIcons.bind(QStringLiteral("V"), noPoint)
-        .bind(QStringLiteral("M"), noReminder)
-        .bind(QStringLiteral("Ico"), icon(e, QStringLiteral("E.ico")))
-        .bind(QStringLiteral("N"), partnerNr);
-    s.updateIcons.exec();
+    ResetPartnerIconsWhenClear(e.app().UniDBConnection1, sideOf(customer), partnerNr, e.app().StartDir);
 }

@@ -3,7 +3,6 @@
 #include "data/Money.h"
 #include "posting/OpenItemHook.h"
 
-#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <array>
@@ -74,7 +73,6 @@ private:
     void bookMergedVatParts(TBuchungsErfassung& e, Payment& p);
     void correctVat(TBuchungsErfassung& e, Payment& p, int paymentNr);
     void updateStatusIcons(TBuchungsErfassung& e, bool customer, int partnerNr);
-    QByteArray icon(TBuchungsErfassung& e, const QString& file);
 
     std::optional<FoundItem> found_;
     std::array<TS_OPMerged, 6> merged_{};
