@@ -70,7 +70,7 @@ struct OpenItemPosting::Statements {
         {
             QString parts;
             for (int i = 1; i <= 6; ++i)
-                parts += QStringLiteral(", o.MwSt_Nr%1, o.MwSt%1, o.%2%1").arg(i).arg(k.discountPart);
+                parts += QStringLiteral(", o.MwSt_Nr%1, o.MwSt%1, o.").arg(i) + k.discountPart + QString::number(i);
             return QStringLiteral("SELECT o.OP_Nr, o.BelegDatum, o.OffenerBetrag, o.OffenerBasisBetrag, o.SkontoDatum, "
                                   "o.MwSt_Prozent, o.MwSt_Konto_Nr, o.MwStKonto_Name, o.VSt_Konto_Nr, "
                                   "o.VStKonto_Name, o.Status_Sign, o.S_MwSt, p.Name AS PartnerName, "

@@ -321,3 +321,223 @@ TEST_F(OpenItemEntries, SettlementCases)
         }
     }
 }
+
+TEST_F(OpenItemEntries, InvoicesCreateTopUpAndRemoveTheirItems)
+{
+    App().OPSelEnabled = true;
+    ASSERT_TRUE(post(invoice(10001, 3200, "107.70", "U77")).posted);
+    EXPECT_FALSE(App().OPSelEnabled);
+    Query q(db(), QStringLiteral("SELECT * FROM DEBITOREN_OP"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.toInt(QStringLiteral("Debitor_Nr")), 10001);
+    EXPECT_EQ(q.text(QStringLiteral("Text1")), QStringLiteral("Open item case"));
+    EXPECT_EQ(q.money(QStringLiteral("OffenerBetrag")), m("107.70"));
+    EXPECT_EQ(q.text(QStringLiteral("Status_Sign")), QStringLiteral("A"));
+    EXPECT_EQ(q.blob(QStringLiteral("Status")), StatusIconBytes(App().StartDir, StatusIcon::Open));
+    EXPECT_FALSE(q.blob(QStringLiteral("Status")).isEmpty());
+    EXPECT_EQ(q.date(QStringLiteral("BelegDatum")), kRecent);
+    EXPECT_EQ(q.date(QStringLiteral("SkontoDatum")), kRecent.addDays(10));
+    EXPECT_EQ(q.date(QStringLiteral("MahnDatum")), kRecent.addDays(30));
+    EXPECT_EQ(q.toInt(QStringLiteral("Mahnstufe")), 0);
+    EXPECT_EQ(q.toInt(QStringLiteral("MwSt_Konto_Nr")), 2200);
+    EXPECT_EQ(q.text(QStringLiteral("MwStKonto_Name")), QStringLiteral("VAT owed"));
+    EXPECT_DOUBLE_EQ(q.real(QStringLiteral("MwSt_Prozent")), 7.7);
+    EXPECT_EQ(q.toInt(QStringLiteral("OP_Nr")), 1);  // the key GetNextID gave
+
+    // The same document number adds to the item; a credit note that brings it to 0 removes it.
+    ASSERT_TRUE(post(invoice(10001, 3200, "20.00")).posted);
+    EXPECT_EQ(item(10001)->open, m("127.70"));
+    ASSERT_TRUE(post(invoice(10001, 3200, "-127.70")).posted);
+    EXPECT_FALSE(item(10001));
+
+    // A composed line always gets its own item; a zero amount none.
+    ASSERT_TRUE(post(invoice(10001, 3200, "10.00")).posted);
+    Entry line = invoice(10001, 3200, "5.00");
+    line.Split = true;
+    ASSERT_TRUE(post(line).posted);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM DEBITOREN_OP WHERE Beleg = 'R-1'")), 2);
+    ASSERT_TRUE(post(invoice(10001, 3200, "0", "", kRecent)).posted);
+    EXPECT_EQ(items(), 2);
+
+    // A supplier's item keeps its VAT code and input-tax account; a foreign one both amounts.
+    ASSERT_TRUE(post(invoice(20001, 4200, "107.70", "V77")).posted);
+    Query s(db(), QStringLiteral("SELECT MwSt_Code, MwSt_Konto_Nr FROM KREDITOREN_OP WHERE Kreditor_Nr = 20001"));
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.text(QStringLiteral("MwSt_Code")), QStringLiteral("V77"));
+    EXPECT_EQ(s.toInt(QStringLiteral("MwSt_Konto_Nr")), 1170);
+    ASSERT_TRUE(post(invoice(20002, 4200, "0", "", kRecent, "300.00")).posted);
+    EXPECT_EQ(item(20002)->open, m("300.00"));
+    EXPECT_EQ(item(20002)->openBase, m("600.00"));
+    EXPECT_TRUE(env->ui.messages.isEmpty());
+}
+
+TEST_F(OpenItemEntries, APaymentWithoutItemRecordsAnAdvance)
+{
+    Entry p = payment(10002, 1020, "0", true, "50.00");
+    p.OPBeleg_Nr = QStringLiteral("NONE");
+    auto r = post(p);
+    ASSERT_TRUE(r.posted);
+    Query q(db(), QStringLiteral("SELECT * FROM DEBITOREN_OP"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(QStringLiteral("Beleg")), QStringLiteral("Z-1"));
+    EXPECT_EQ(q.money(QStringLiteral("OffenerBetrag")), m("-50.00"));
+    EXPECT_EQ(q.money(QStringLiteral("OffenerBasisBetrag")), m("-100.00"));
+    EXPECT_EQ(q.text(QStringLiteral("Status_Sign")), QStringLiteral("A"));
+    EXPECT_EQ(q.toInt(QStringLiteral("MwSt_Konto_Nr")), 0);
+    // The entry's own booking follows: personal row, bank, collective account.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KONTOPOSITION WHERE Buchung_Nr = %1").arg(r.Buchung_Nr)), 3);
+
+    // A later payment naming the advance gets no discount on the credit and deepens it.
+    Entry again = payment(10002, 1020, "0", true, "10.00");
+    again.OPBeleg_Nr = QStringLiteral("Z-1");
+    ASSERT_TRUE(post(again).posted);
+    EXPECT_EQ(item(10002, "Z-1")->open, m("-60.00"));
+    EXPECT_EQ(item(10002, "Z-1")->sign, QStringLiteral("U"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE SollKonto_Nr = 3800")), 0);
+}
+
+TEST_F(OpenItemEntries, OpeningBookingsKeepNoItems)
+{
+    ASSERT_TRUE(post(entry(10001, 9008, "500.00", kRecent)).posted);
+    ASSERT_TRUE(post(entry(9009, 20001, "-80.00", kRecent)).posted);
+    EXPECT_EQ(items(), 0);
+    EXPECT_TRUE(env->ui.messages.isEmpty());
+}
+
+// Whatever ends an entry early, nothing of it stays: no booking, no ledger row,
+// and the items as they were.
+TEST_F(OpenItemEntries, RefusedOrFailingEntriesLeaveNothing)
+{
+    ASSERT_TRUE(post(invoice(10001, 3200, "100.00")).posted);
+    ASSERT_TRUE(post(invoice(10002, 3200, "0", "", kRecent, "100.00")).posted);
+    Entry both = invoice(10001, 3200, "50.00", "VU77");
+    Entry supplierCredit = invoice(20001, 4200, "-10.00");
+    supplierCredit.Beleg_Nr = QStringLiteral("G-1");
+    Entry customerCredit = invoice(10001, 3200, "-10.00");
+    customerCredit.Beleg_Nr = QStringLiteral("G-1");
+
+    struct Case {
+        const char* what;
+        Entry entry;
+        const char* setup;
+        const char* message;
+    } cases[] = {
+        {"customer credit note without item", customerCredit, "",
+         "In the case of a minus amount, the document number must refer to an existing open item!"},
+        {"supplier credit note without item", supplierCredit, "", "Booking error!"},
+        {"tax on acquisitions added to an item", both, "", "You need to create a new invoice here!"},
+        {"a EUR customer paying into a USD bank", payment(10002, 1026, "0", true, "50.00"), "", "Booking error!"},
+        {"a EUR item without rate", payment(10002, 1027, "0", true, "50.00"),
+         "DELETE FROM WECHSELKURS WHERE ZielWaehrung = 'EUR'", "Exchange rate not found!"},
+        {"no discount account", payment(10001, 1020, "98.00"), "UPDATE BUCHHALTUNG SET GewaehrteSkonti_Nr = 0",
+         "Booking error!"},
+        {"the payment's bank row fails after the discount was booked", payment(10001, 1020, "98.00"),
+         "CREATE TEMP TRIGGER fail BEFORE INSERT ON KONTOPOSITION WHEN NEW.Konto_Nr = 1020 "
+         "BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+         "DB Error!"},
+    };
+    const int bookings = count(QStringLiteral("SELECT count(*) FROM BUCHUNG"));
+    const int rows = count(QStringLiteral("SELECT count(*) FROM KONTOPOSITION"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env->ui.messages.clear();
+        Transaction setup(db());
+        if (*c.setup) {
+            db().execScript(QString::fromUtf8(c.setup));
+            if (QString::fromUtf8(c.setup).contains(QLatin1String("BUCHHALTUNG")))
+                App().AktBuchhaltung.GewaehrteSkonti_Nr = 0;
+        }
+        auto r = engine->post(c.entry);
+        EXPECT_FALSE(r.posted);
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message));
+        EXPECT_TRUE(env->ui.messages.contains(QString::fromUtf8(c.message)));
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG")), bookings);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KONTOPOSITION")), rows);
+        EXPECT_EQ(items(), 2);
+        EXPECT_EQ(item(10001)->open, m("100.00"));
+        EXPECT_EQ(item(10002)->open, m("100.00"));
+        setup.rollback();
+        App().AktBuchhaltung.GewaehrteSkonti_Nr = 3800;
+        db().execScript(QStringLiteral("DROP TRIGGER IF EXISTS fail"));
+    }
+    // The engine is fit for the next entry.
+    ASSERT_TRUE(post(payment(10001, 1020, "98.00")).posted);
+    EXPECT_FALSE(item(10001));
+}
+
+TEST_F(OpenItemEntries, SettlingAnItemClearsThePartnersPicturesWhenNothingElseIsPending)
+{
+    const QByteArray nothing = StatusIconBytes(App().StartDir, StatusIcon::Nothing);
+    const QByteArray point = StatusIconBytes(App().StartDir, StatusIcon::PaymentPoint);
+    ASSERT_FALSE(nothing.isEmpty());
+    db().exec(QStringLiteral("UPDATE DEBITOREN SET StatusVerbuchen = :P, StatusMahnen = :P"), {{QStringLiteral("P"), point}});
+    ASSERT_TRUE(post(invoice(10001, 3200, "100.00")).posted);
+    db().exec(QStringLiteral("INSERT INTO DEBITOREN_OP (Debitor_Nr, Beleg, OffenerBetrag, Status_Sign) VALUES (10001, 'M-1', 1, 'M')"));
+    auto pictures = [] {
+        Query q(db(), QStringLiteral("SELECT StatusVerbuchen, StatusMahnen FROM DEBITOREN WHERE Debitor_Nr = 10001"));
+        q.next();
+        return std::make_pair(q.blob(QStringLiteral("StatusVerbuchen")), q.blob(QStringLiteral("StatusMahnen")));
+    };
+    // A part payment changes nothing; settling in full clears the point picture, not the due one.
+    ASSERT_TRUE(post(payment(10001, 1020, "10.00", false)).posted);
+    EXPECT_EQ(pictures(), std::make_pair(point, point));
+    ASSERT_TRUE(post(payment(10001, 1020, "90.00", false)).posted);
+    EXPECT_EQ(pictures(), std::make_pair(nothing, point));
+}
+
+TEST_F(OpenItemEntries, PaymentsThroughRevenueInvestmentOrExpenseAccountsSplitTheirVat)
+{
+    // A customer paying with a machine (investment, input tax code VI81 of the chart).
+    ASSERT_TRUE(post(invoice(10001, 3200, "108.10", "", kOld)).posted);
+    const int before = maxBooking();
+    auto r = post(payment(10001, 1500, "108.10"));
+    ASSERT_TRUE(r.posted);
+    expectBookings(before, {{1500, 10001, "108.10",
+                             {{10001, 'H', "108.10", "-108.10"}, {1500, 'S', "100.00", "100.00"},
+                              {1100, 'H', "108.10", "-108.10"}, {1171, 'S', "8.10", "8.10"}}}});
+    Query j(db(), QStringLiteral("SELECT Netto, MwSt, MwSt_Code FROM BUCHUNG WHERE Buchung_Nr = %1").arg(r.Buchung_Nr));
+    ASSERT_TRUE(j.next());
+    EXPECT_EQ(j.money(QStringLiteral("Netto")), m("100.00"));
+    EXPECT_EQ(j.money(QStringLiteral("MwSt")), m("8.10"));
+    EXPECT_EQ(j.text(QStringLiteral("MwSt_Code")), QStringLiteral("VI81"));
+
+    // A supplier paid with goods (revenue, output VAT code UN81): the revenue's balance moves too.
+    ASSERT_TRUE(post(invoice(20001, 4200, "108.10", "", kOld)).posted);
+    auto saldo = [](int konto) {
+        Query q(db(), QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = :K"));
+        q.bind(QStringLiteral("K"), konto);
+        q.next();
+        return q.money(QStringLiteral("Saldo"));
+    };
+    const Money revenueBefore = saldo(3200);
+    const Money vatBefore = saldo(2200);
+    const int before2 = maxBooking();
+    ASSERT_TRUE(post(payment(20001, 3200, "108.10")).posted);
+    expectBookings(before2, {{20001, 3200, "108.10",
+                              {{20001, 'S', "108.10", "-108.10"}, {2000, 'S', "108.10", "-108.10"},
+                               {3200, 'H', "100.00", "100.00"}, {2200, 'H', "8.10", "8.10"}}}});
+    EXPECT_EQ(saldo(3200), revenueBefore - m("8.10"));
+    EXPECT_EQ(saldo(2200), vatBefore + m("8.10"));
+    EXPECT_FALSE(item(20001));
+}
+
+TEST_F(OpenItemEntries, AMergedItemBooksTheVatOfEachPartOfItsDiscount)
+{
+    ASSERT_TRUE(post(invoice(10001, 3200, "100.00")).posted);
+    db().exec(QStringLiteral("UPDATE DEBITOREN_OP SET S_MwSt = 1, MwSt_Nr1 = 2200, MwSt1 = 'VAT owed', SkontoBasisBetrag1 = 1000,"
+                             " MwSt_Nr2 = 2201, MwSt2 = 'VAT owed reduced', SkontoBasisBetrag2 = 500, MwSt_Nr3 = 0,"
+                             " MwSt_Nr4 = 2200, SkontoBasisBetrag4 = 999"));
+    const int before = maxBooking();
+    auto r = post(payment(10001, 1020, "98.00"));
+    ASSERT_TRUE(r.posted) << r.message.toStdString() << env->ui.messages.join(QStringLiteral("|")).toStdString();
+    // Discount, payment, then one booking per part up to the first empty one, dated as the item.
+    Query q(db(), QStringLiteral("SELECT SollKonto_Nr, HabenKonto_Nr, BasisBetrag, BelegDatum FROM BUCHUNG WHERE Buchung_Nr > %1 ORDER BY Buchung_Nr").arg(before));
+    std::vector<std::tuple<int, int, Money, QDate>> got;
+    while (q.next())
+        got.emplace_back(q.toInt(QStringLiteral("SollKonto_Nr")), q.toInt(QStringLiteral("HabenKonto_Nr")),
+                         q.money(QStringLiteral("BasisBetrag")), q.date(QStringLiteral("BelegDatum")));
+    const std::vector<std::tuple<int, int, Money, QDate>> expected = {
+        {3800, 10001, m("2.00"), kPaid}, {1020, 10001, m("98.00"), kPaid},
+        {2200, 3800, m("0.10"), kRecent}, {2201, 3800, m("0.05"), kRecent}};
+    EXPECT_EQ(got, expected);
+}
