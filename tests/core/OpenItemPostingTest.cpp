@@ -188,6 +188,12 @@ protected:
                   {{QStringLiteral("R"), QString::fromUtf8(chfToEur).toDouble()}});
     }
 
+    static Entry withCode(Entry e, const char* code)
+    {
+        e.MwSt_Code = QString::fromUtf8(code);
+        return e;
+    }
+
     std::unique_ptr<TestEnv> env;
     std::unique_ptr<TBuchungsErfassung> engine;
 };
@@ -266,6 +272,20 @@ TEST_F(OpenItemEntries, SettlementCases)
          payment(10001, 1026, "0", true, "125.00"),
          {{1026, 10001, "100.00", {{10001, 'H', "100.00", "-100.00"}, {1026, 'S', "100.00", "100.00", "125.00", "125.00"}, {1100, 'H', "100.00", "-100.00"}}}},
          nullptr, nullptr, nullptr},
+        {"customer paying through revenue: the VAT is corrected first", invoice(10001, 3200, "107.70", "U77"), nullptr,
+         payment(10001, 3200, "107.70"),
+         {{2200, 10001, "7.70", {{10001, 'H', "7.70", "-7.70"}, {2200, 'S', "7.70", "-7.70"}, {1100, 'H', "7.70", "-7.70"}}},
+          {3200, 10001, "100.00", {{10001, 'H', "100.00", "-100.00"}, {3200, 'S', "100.00", "-100.00"}, {1100, 'H', "100.00", "-100.00"}}}},
+         nullptr, nullptr, nullptr},
+        {"customer paying through an expense with output VAT: the entry books itself", invoice(10001, 3200, "107.70", "U77"),
+         nullptr, withCode(payment(10001, 6500, "107.70"), "U77"),
+         {{6500, 10001, "107.70", {{10001, 'H', "107.70", "-107.70"}, {6500, 'S', "100.00", "100.00"}, {2200, 'S', "7.70", "-7.70"}, {1100, 'H', "107.70", "-107.70"}}}},
+         nullptr, nullptr, nullptr},
+        {"supplier paid through an expense: the VAT is corrected first", invoice(20001, 4200, "107.70", "V77"), nullptr,
+         payment(20001, 4200, "107.70"),
+         {{20001, 1170, "7.70", {{20001, 'S', "7.70", "-7.70"}, {2000, 'S', "7.70", "-7.70"}, {1170, 'H', "7.70", "-7.70"}}},
+          {20001, 4200, "100.00", {{20001, 'S', "100.00", "-100.00"}, {2000, 'S', "100.00", "-100.00"}, {4200, 'H', "100.00", "-100.00"}}}},
+         nullptr, nullptr, nullptr},
         {"supplier, exact with discount and input tax", invoice(20001, 4200, "107.70", "V77"), nullptr,
          payment(20001, 1020, "105.55"),
          {{20001, 4900, "2.00", {{20001, 'S', "2.00", "-2.00"}, {2000, 'S', "2.00", "-2.00"}, {4900, 'H', "2.00", "-2.00"}}},
@@ -305,6 +325,12 @@ TEST_F(OpenItemEntries, SettlementCases)
         EXPECT_EQ(r.Buchung_Nr, maxBooking());
         EXPECT_TRUE(env->ui.messages.isEmpty()) << env->ui.messages.join(QStringLiteral(" | ")).toStdString();
         expectBookings(before, c.bookings);
+        // An exchange difference belongs to the payment: its document, item and text.
+        for (const Booking& b : c.bookings)
+            if (b.soll == 6942 || b.haben == 6952) {
+                EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Buchung_Nr > %1 AND OPBeleg_Nr = 'R-1' "
+                                               "AND Text1 = '%2'").arg(before).arg(b.soll == 6942 ? "Price loss" : "Price gain")), 1);
+            }
         const auto left = item(partner);
         if (!c.sign) {
             EXPECT_FALSE(left) << "the item is settled";
