@@ -128,7 +128,7 @@ public:
 
     // ---- public fields
     bool Split = false;          // the entry is a line of a composed booking (BUCHUNG.Split = 1)
-    bool StateDiscount = false;  // cash discount in base currency allowed for a customer payment
+    bool StateDiscount = false;  // a payment may take its cash discount ("No Discount" unticked)
     bool SelChange = false;      // set by Init; not read by the engine
     bool Showing = false;        // between FormShow and FormClose
 
