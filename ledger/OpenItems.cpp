@@ -199,7 +199,7 @@ std::optional<OpenItem> FindOpenItem(Connection& db, PartnerSide side, int OP_Nr
     return ReadOpenItem(q, side);
 }
 
-void InsertOpenItem(Connection& db, PartnerSide side, const OpenItem& i)
+QString InsertOpenItemSql(PartnerSide side)
 {
     const OpenItemTables& t = OpenItemTablesOf(side);
     QStringList cols = commonColumns();
@@ -212,7 +212,18 @@ void InsertOpenItem(Connection& db, PartnerSide side, const OpenItem& i)
     QStringList params;
     for (int k = 0; k < cols.size(); ++k)
         params << QStringLiteral("?%1").arg(k + 1);
-    Query q(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.items, cols.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.items, cols.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
+}
+
+void InsertOpenItem(Connection& db, PartnerSide side, const OpenItem& i)
+{
+    Query q(db, InsertOpenItemSql(side));
+    InsertOpenItem(q, side, i);
+}
+
+void InsertOpenItem(Query& q, PartnerSide side, const OpenItem& i)
+{
+    q.reset();
     int k = 0;
     auto b = [&](const SqlValue& v) { q.bind(++k, v); };
     b(i.OP_Nr > 0 ? SqlValue(i.OP_Nr) : SqlValue());

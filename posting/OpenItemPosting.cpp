@@ -44,6 +44,7 @@ struct OpenItemPosting::Statements {
     struct PerKind {
         Query QryGetOPfromBeleg;  // the item a payment names, with the partner's name, currency and discount rate
         Query QryGetOP;           // the item an invoice tops up
+        Query insert;
         Query update;
         Query remove;
 
@@ -52,6 +53,7 @@ struct OpenItemPosting::Statements {
               QryGetOP(db, QStringLiteral("SELECT OP_Nr, OffenerBasisBetrag, OffenerBetrag FROM %1 "
                                           "WHERE %2 = :N AND Beleg = :B ORDER BY OP_Nr LIMIT 1")
                                .arg(k.items, k.partnerKey)),
+              insert(db, InsertOpenItemSql(k.side)),
               // Each settlement writes only the columns it changes; a NULL keeps the stored value.
               update(db, QStringLiteral("UPDATE %1 SET OffenerBetrag = :A, OffenerBasisBetrag = :AB, "
                                         "SkontoDatum = coalesce(:SD, SkontoDatum), "
@@ -274,7 +276,7 @@ void OpenItemPosting::insertItem(TBuchungsErfassung& e, bool customer, const TKo
         if (!customer && !IsNoValue(e.cbMwSt.text()))
             i.MwSt_Code = e.cbMwSt.text();
     }
-    InsertOpenItem(e.app().UniDBConnection1, sideOf(customer), i);
+    InsertOpenItem(statements(e).of(customer).insert, sideOf(customer), i);
 }
 
 void OpenItemPosting::advance(TBuchungsErfassung& e, const TKonto& partner)
