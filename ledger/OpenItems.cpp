@@ -71,11 +71,19 @@ void SetPartnerIcons(Connection& db, PartnerSide side, int partnerNr, std::optio
         return;
     const OpenItemTables& t = OpenItemTablesOf(side);
     QStringList sets;
-    if (StatusVerbuchen)
+    QStringList changed;
+    if (StatusVerbuchen) {
         sets << QStringLiteral("StatusVerbuchen = :V");
-    if (StatusMahnen)
+        changed << QStringLiteral("StatusVerbuchen IS NOT :V");
+    }
+    if (StatusMahnen) {
         sets << QStringLiteral("StatusMahnen = :M");
-    Query q(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :Nr").arg(t.partners, sets.join(QStringLiteral(", ")), t.partnerKey));
+        changed << QStringLiteral("StatusMahnen IS NOT :M");
+    }
+    // A picture that already shows the state is not written again: settling many
+    // items of one partner would otherwise rewrite the same bytes each time.
+    Query q(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :Nr AND (%4)")
+                    .arg(t.partners, sets.join(QStringLiteral(", ")), t.partnerKey, changed.join(QStringLiteral(" OR "))));
     if (StatusVerbuchen)
         q.bind(QStringLiteral("V"), StatusIconBytes(startDir, *StatusVerbuchen));
     if (StatusMahnen)

@@ -294,6 +294,9 @@ public:
     void AnlageVStBookingCorrect(int Booking_Nr, Money BasisBetrag, int AnlageKonto_Nr, const QString& VSt_Code,
                                  Money Skonto);
 
+    // One booking of a generator, defined with them.
+    struct PartnerLine;
+
     // Shows a message of the current entry through app.ui and records it in the
     // entry's PostResult; a message already shown for this entry is not repeated.
     void ShowMessage(const QString& message);
@@ -314,7 +317,6 @@ private:
     bool twoForeignCurrencies() const;
     void writeJournal(LedgerWriter& w, int buchungNr);
     void writeLedger(LedgerWriter& w, int buchungNr);
-    struct PartnerLine;
     int writePartnerBooking(const PartnerLine& line);
     void correctPaymentVat(int Booking_Nr, Money BasisBetrag, int Konto_Nr, bool revenue);
 

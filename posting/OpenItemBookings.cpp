@@ -123,24 +123,36 @@ int TBuchungsErfassung::writePartnerBooking(const PartnerLine& l)
     return nr;
 }
 
-int TBuchungsErfassung::GenerateOPBuchungDebitoren(std::uint8_t Soll_Spalte, std::uint8_t Haben_Spalte,
-                                                   const QString& Soll, const QString& Haben, int SollKonto_Nr,
-                                                   int HabenKonto_Nr, Money BasisBetrag, const QString& Text,
-                                                   Money FWZahlBetrag, const QString& FW, double Kurs, bool FWBanc)
+namespace {
+// The line of a generator's arguments.
+TBuchungsErfassung::PartnerLine lineOf(std::uint8_t Soll_Spalte, std::uint8_t Haben_Spalte, const QString& Soll,
+                                       const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money BasisBetrag,
+                                       Money FWZahlBetrag, const QString& FW, double Kurs)
 {
-    (void)Text;  // the rows carry the entry's text
-    PartnerLine l;
+    TBuchungsErfassung::PartnerLine l;
     l.debitNr = SollKonto_Nr;
     l.debitName = Soll;
     l.debitColumn = Soll_Spalte;
     l.creditNr = HabenKonto_Nr;
     l.creditName = Haben;
     l.creditColumn = Haben_Spalte;
-    l.collectiveOnDebit = false;
     l.base = BasisBetrag;
     l.foreign = FWZahlBetrag;
     l.currency = FW;
     l.kurs = Kurs;
+    return l;
+}
+}  // namespace
+
+int TBuchungsErfassung::GenerateOPBuchungDebitoren(std::uint8_t Soll_Spalte, std::uint8_t Haben_Spalte,
+                                                   const QString& Soll, const QString& Haben, int SollKonto_Nr,
+                                                   int HabenKonto_Nr, Money BasisBetrag, const QString& Text,
+                                                   Money FWZahlBetrag, const QString& FW, double Kurs, bool FWBanc)
+{
+    (void)Text;  // the rows carry the entry's text
+    PartnerLine l = lineOf(Soll_Spalte, Haben_Spalte, Soll, Haben, SollKonto_Nr, HabenKonto_Nr, BasisBetrag,
+                           FWZahlBetrag, FW, Kurs);
+    l.collectiveOnDebit = false;
     l.fwBanc = FWBanc;
     return writePartnerBooking(l);
 }
@@ -151,18 +163,9 @@ int TBuchungsErfassung::GenerateOPBuchungKreditoren(std::uint8_t Soll_Spalte, st
                                                     Money FWZahlBetrag, const QString& FW, double Kurs, bool FWBanc)
 {
     (void)Text;
-    PartnerLine l;
-    l.debitNr = SollKonto_Nr;
-    l.debitName = Soll;
-    l.debitColumn = Soll_Spalte;
-    l.creditNr = HabenKonto_Nr;
-    l.creditName = Haben;
-    l.creditColumn = Haben_Spalte;
+    PartnerLine l = lineOf(Soll_Spalte, Haben_Spalte, Soll, Haben, SollKonto_Nr, HabenKonto_Nr, BasisBetrag,
+                           FWZahlBetrag, FW, Kurs);
     l.collectiveOnDebit = true;
-    l.base = BasisBetrag;
-    l.foreign = FWZahlBetrag;
-    l.currency = FW;
-    l.kurs = Kurs;
     l.fwBanc = FWBanc;
     return writePartnerBooking(l);
 }
@@ -172,19 +175,10 @@ int TBuchungsErfassung::GenerateKursDiffBuchungDebitoren(std::uint8_t Soll_Spalt
                                                          int HabenKonto_Nr, Money BasisBetrag, const QString& Text,
                                                          Money FWZahlBetrag, const QString& FW, double Kurs)
 {
-    (void)FWZahlBetrag;
-    PartnerLine l;
-    l.debitNr = SollKonto_Nr;
-    l.debitName = Soll;
-    l.debitColumn = Soll_Spalte;
-    l.creditNr = HabenKonto_Nr;
-    l.creditName = Haben;
-    l.creditColumn = Haben_Spalte;
-    // A gain debits the customers' collective account, a loss credits it.
+    PartnerLine l = lineOf(Soll_Spalte, Haben_Spalte, Soll, Haben, SollKonto_Nr, HabenKonto_Nr, BasisBetrag,
+                           FWZahlBetrag, FW, Kurs);
+    // A gain debits the collective account, a loss credits it.
     l.collectiveOnDebit = Haben_Spalte == 4;
-    l.base = BasisBetrag;
-    l.currency = FW;
-    l.kurs = Kurs;
     l.exchangeDiff = true;
     l.journalText = Text;
     return writePartnerBooking(l);
@@ -195,22 +189,9 @@ int TBuchungsErfassung::GenerateKursDiffBuchungKreditoren(std::uint8_t Soll_Spal
                                                           int HabenKonto_Nr, Money BasisBetrag, const QString& Text,
                                                           Money FWZahlBetrag, const QString& FW, double Kurs)
 {
-    (void)FWZahlBetrag;
-    PartnerLine l;
-    l.debitNr = SollKonto_Nr;
-    l.debitName = Soll;
-    l.debitColumn = Soll_Spalte;
-    l.creditNr = HabenKonto_Nr;
-    l.creditName = Haben;
-    l.creditColumn = Haben_Spalte;
-    // A gain debits the suppliers' collective account, a loss credits it.
-    l.collectiveOnDebit = Haben_Spalte == 4;
-    l.base = BasisBetrag;
-    l.currency = FW;
-    l.kurs = Kurs;
-    l.exchangeDiff = true;
-    l.journalText = Text;
-    return writePartnerBooking(l);
+    // The same rows: the partner stands where the suppliers' collective account does.
+    return GenerateKursDiffBuchungDebitoren(Soll_Spalte, Haben_Spalte, Soll, Haben, SollKonto_Nr, HabenKonto_Nr,
+                                            BasisBetrag, Text, FWZahlBetrag, FW, Kurs);
 }
 
 void TBuchungsErfassung::AnlageVStBookingCorrect(int Booking_Nr, Money BasisBetrag, int AnlageKonto_Nr,
