@@ -5,28 +5,7 @@
 
 std::optional<ExchangeRate> FindRateByPrefix(Connection& db, const QString& base, const QString& foreign)
 {
-    // The codes come from data; comparing the leading characters keeps "%" and
-    // "_" in a code from acting as wildcards.
-    Query q(db, QStringLiteral("SELECT AktuellerWechselkurs FROM WECHSELKURS "
-                               "WHERE substr(AusgangsWaehrung, 1, length(:A)) = :A AND substr(ZielWaehrung, 1, length(:Z)) = :Z "
-                               "ORDER BY rowid LIMIT 1"));
-    auto row = [&](const QString& a, const QString& z) -> std::optional<double> {
-        q.reset();
-        q.bind(QStringLiteral("A"), a).bind(QStringLiteral("Z"), z);
-        std::optional<double> rate;
-        if (q.next() && !q.isNull(QStringLiteral("AktuellerWechselkurs"))) {
-            const double r = q.real(QStringLiteral("AktuellerWechselkurs"));
-            if (r > 0)
-                rate = r;
-        }
-        q.reset();
-        return rate;
-    };
-    if (auto r = row(base, foreign))
-        return ExchangeRate{*r, false};
-    if (auto r = row(foreign, base))
-        return ExchangeRate{*r, true};
-    return std::nullopt;
+    return RateFinder(db, CodeMatch::Prefix).find(base, foreign);
 }
 
 Kursdifferenz KursdifferenzAtRate(Money Betrag, Money BasisBetrag, const std::optional<ExchangeRate>& rate)
