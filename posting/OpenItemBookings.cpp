@@ -49,7 +49,6 @@ int TBuchungsErfassung::writePartnerBooking(const PartnerLine& l)
     j.Buchung_Nr = nr;
     j.BelegDatum = cxDateEdit1.Date;
     j.BuchungsDatum = today;
-    j.Split = Split;
     j.Text1 = l.exchangeDiff ? l.journalText : cbStammText.Text;
     j.BasisBetrag = l.base;
     j.Beleg_Nr = eBeleg_Nr.Text;
