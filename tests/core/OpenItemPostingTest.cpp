@@ -567,3 +567,21 @@ TEST_F(OpenItemEntries, AMergedItemBooksTheVatOfEachPartOfItsDiscount)
         {2200, 3800, m("0.10"), kRecent}, {2201, 3800, m("0.05"), kRecent}};
     EXPECT_EQ(got, expected);
 }
+
+TEST_F(OpenItemEntries, TheVatPartsOfAForeignItemFollowTheRate)
+{
+    ASSERT_TRUE(post(invoice(10002, 3200, "0", "", kRecent, "1000.00")).posted);
+    db().exec(QStringLiteral("UPDATE DEBITOREN_OP SET S_MwSt = 1, MwSt_Nr1 = 2200, MwSt1 = 'VAT owed', SkontoBasisBetrag1 = 100000"));
+    setRate("0.4");  // the euro gains a quarter
+    const int before = maxBooking();
+    ASSERT_TRUE(post(payment(10002, 1020, "0", true, "980.00")).posted);
+    Query q(db(), QStringLiteral("SELECT SollKonto_Nr, HabenKonto_Nr, BasisBetrag FROM BUCHUNG WHERE Buchung_Nr > %1 ORDER BY Buchung_Nr").arg(before));
+    std::vector<std::tuple<int, int, Money>> got;
+    while (q.next())
+        got.emplace_back(q.toInt(QStringLiteral("SollKonto_Nr")), q.toInt(QStringLiteral("HabenKonto_Nr")),
+                         q.money(QStringLiteral("BasisBetrag")));
+    const std::vector<std::tuple<int, int, Money>> expected = {
+        {10002, 6952, m("500.00")}, {3800, 10002, m("50.00")}, {1020, 10002, m("2450.00")}, {2200, 3800, m("12.50")}};
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(item(10002));
+}
