@@ -684,8 +684,9 @@ void TForm1::guarded(const std::function<void()>& command)
     try {
         command();
     } catch (const std::exception& e) {
+        // The reason in a sentence; the statement, if any, only goes to the log.
         if (app_.ui)
-            app_.ui->ShowMessage(QString::fromUtf8(e.what()));
+            app_.ui->ShowMessage(UserErrorText(e));
     }
 }
 

@@ -27,7 +27,7 @@ public:
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
             if (App().ui)
-                App().ui->ShowMessage(QString::fromUtf8(e.what()));
+                App().ui->ShowMessage(UserErrorText(e));
         }
         return false;
     }

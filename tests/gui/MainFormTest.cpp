@@ -327,6 +327,12 @@ TEST_F(MainFormTest, DatabaseErrorsAreShownAndTheWindowGoesOn)
     ASSERT_EQ(env.ui.messages.size(), 2);
     EXPECT_FALSE(env.ui.messages[1].isEmpty());
     EXPECT_NE(env.ui.messages[1], QStringLiteral("DB Error!"));
+
+    // What reaches the person is SQLite's reason in a sentence, never the statement.
+    App().UniDBConnection1.open(App().AktBuchhaltung.DBPath);
+    form->guarded([] { App().UniDBConnection1.exec(QStringLiteral("UPDATE NoSuchTable SET Secret = 1")); });
+    ASSERT_EQ(env.ui.messages.size(), 3);
+    EXPECT_EQ(env.ui.messages[2], QStringLiteral("The database could not complete the step: no such table: NoSuchTable."));
 }
 
 TEST_F(MainFormTest, LayoutsAreSavedPerChartTemplateAndRestoredOnOpen)
