@@ -21,11 +21,12 @@ const QString kMinusNeedsItem =
     QStringLiteral("In the case of a minus amount, the document number must refer to an existing open item!");
 const QString kNewInvoice = QStringLiteral("You need to create a new invoice here!");
 
-// amount x percent / 100, exact, to 0.0001 (percentages at their shortest decimal form).
+// amount x percent / 100, exact, to 0.0001 (percentages at their shortest decimal
+// form); an amount out of range throws MoneyOverflow, which refuses the entry.
 Money percentOf(Money amount, double percent)
 {
     const ExactDecimal p = ShortestDecimal(percent);
-    return Money::fromRaw(RoundDivHalfEven(__int128(amount.raw()) * p.mantissa, p.denominator() * 100));
+    return Money::fromRaw(RoundDivHalfEven(MulWide(amount.raw(), p.mantissa), MulWide(p.denominator(), 100)));
 }
 
 // An entry the books cannot take as it stands; nothing of it is kept.
