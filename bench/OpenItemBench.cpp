@@ -7,7 +7,7 @@
 #include "Figures.h"
 
 #include "books/ChartCache.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "posting/BuchungsErfassung.h"
 #include "support/TestBooks.h"

@@ -4,7 +4,7 @@
 
 #include "posting/BuchungsErfassung.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/Db.h"
 #include "ledger/BookingWriter.h"

@@ -1,6 +1,6 @@
 #include "posting/OpenItemPosting.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/Db.h"
 #include "data/Keys.h"
