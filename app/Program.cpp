@@ -6,6 +6,7 @@
 #include "data/AppContext.h"
 #include "data/Paths.h"
 #include "platform/Clock.h"
+#include "partners/ui/OpenItemWindow.h"
 #include "platform/ui/QtUi.h"
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelDlg.h"
@@ -43,7 +44,13 @@ void CreateWholeRunWindows(AppContext& app, TForm1& form)
     w.BookingStapel = new TBookingStapel(&form);
     w.BookingStapel->setMainWindowState(&form.state());
     w.BuchungsErfassung = new TBuchungsErfassung(app);
-    // DebitorenOP, KreditorenOP, SplitBuchung, KostenBuchungsErfassung, KontoPositionen, KontoSet.
+    w.DebitorenOP = new TDebitorenOP(app, &form);
+    w.KreditorenOP = new TKreditorenOP(app, &form);
+    for (OpenItemWindow* op : {static_cast<OpenItemWindow*>(w.DebitorenOP), static_cast<OpenItemWindow*>(w.KreditorenOP)})
+        op->afterBooking = [&form] { form.sbBuchungClick(); };
+    form.customerOpenItems = [op = w.DebitorenOP] { op->ShowVacantPositions(); };
+    form.supplierOpenItems = [op = w.KreditorenOP] { op->ShowVacantPositions(); };
+    // SplitBuchung, KostenBuchungsErfassung, KontoPositionen, KontoSet.
 }
 }  // namespace
 
