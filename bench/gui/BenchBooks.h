@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// One set of benchmark books at a time: the program state is program-wide, so
+// making the books of one benchmark ends those of the one before.
+struct BenchBooksSlot {
+    std::string key;
+    std::shared_ptr<void> books;
+};
+inline BenchBooksSlot& benchBooksSlot()
+{
+    static BenchBooksSlot slot;
+    return slot;
+}
+template <class Books>
+Books& benchBooks(const std::string& key, const std::function<std::shared_ptr<Books>()>& make)
+{
+    BenchBooksSlot& s = benchBooksSlot();
+    if (s.key != key) {
+        s.books.reset();
+        s.books = make();
+        s.key = key;
+    }
+    return *static_cast<Books*>(s.books.get());
+}
+inline void releaseBenchBooks()
+{
+    benchBooksSlot().books.reset();
+    benchBooksSlot().key.clear();
+}
