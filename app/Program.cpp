@@ -6,7 +6,6 @@
 #include "data/AppContext.h"
 #include "data/Paths.h"
 #include "platform/Clock.h"
-#include "partners/ui/OpenItemWindow.h"
 #include "platform/ui/QtUi.h"
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelDlg.h"
@@ -44,12 +43,7 @@ void CreateWholeRunWindows(AppContext& app, TForm1& form)
     w.BookingStapel = new TBookingStapel(&form);
     w.BookingStapel->setMainWindowState(&form.state());
     w.BuchungsErfassung = new TBuchungsErfassung(app);
-    w.DebitorenOP = new TDebitorenOP(app, &form);
-    w.KreditorenOP = new TKreditorenOP(app, &form);
-    for (OpenItemWindow* op : {static_cast<OpenItemWindow*>(w.DebitorenOP), static_cast<OpenItemWindow*>(w.KreditorenOP)})
-        op->afterBooking = [&form] { form.sbBuchungClick(); };
-    form.customerOpenItems = [op = w.DebitorenOP] { op->ShowVacantPositions(); };
-    form.supplierOpenItems = [op = w.KreditorenOP] { op->ShowVacantPositions(); };
+    CreateOpenItemWindows(app, form, w);
     // SplitBuchung, KostenBuchungsErfassung, KontoPositionen, KontoSet.
 }
 }  // namespace

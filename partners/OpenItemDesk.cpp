@@ -3,6 +3,7 @@
 #include "data/AppContext.h"
 #include "data/Db.h"
 #include "data/NoValue.h"
+#include "ledger/ExchangeDifference.h"
 #include "partners/PaymentPointBooking.h"
 #include "platform/IconStore.h"
 #include "platform/Ui.h"
@@ -772,6 +773,16 @@ bool OpenItemDesk::bBuchenClick(const QDate& BelegDatum, const QString& Beleg_Nr
         view_->reload();
     bResetClick();
     return r.ok;
+}
+
+Money OpenItemDesk::Berechne_Kursdifferenz(Money Betrag, Money BasisBetrag, const QString& FW, double& AktKurs, Money, Money)
+{
+    const Kursdifferenz k = ::Berechne_Kursdifferenz(app_.UniDBConnection1, app_.AktBuchhaltung.BasisWaehrung, Betrag,
+                                                     BasisBetrag, FW, app_.ui);
+    KursDiff_Prozent = k.KursDiff_Prozent;
+    if (k.AktKurs)
+        AktKurs = *k.AktKurs;
+    return k.Differenz;
 }
 
 std::vector<std::pair<int, int>> OpenItemDesk::SearchBeleg(const QString& Beleg) const

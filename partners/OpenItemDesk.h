@@ -156,6 +156,13 @@ public:
     bool ExportHtml(const QString& path) const;
     QString ExportHtmlText() const;
 
+    // The exchange difference of a foreign-currency amount at today's rate, as
+    // the posting engine computes it; sets KursDiff_Prozent and, when a rate is
+    // found, AktKurs (foreign units per base unit). The last two are not used.
+    Money Berechne_Kursdifferenz(Money Betrag, Money BasisBetrag, const QString& FW, double& AktKurs,
+                                 Money OutBookingBetrag = Money(), Money ZahlBetrag = Money());
+    double KursDiff_Prozent = 0.0;
+
     // The selected items in the order they were selected.
     const std::vector<int>& selectionOrder() const { return order_; }
 

@@ -257,6 +257,7 @@ void OpenItemWindow::applyControls()
         eBeleg_Nr->setEnabled(c.belegEdit);
     if (bUndo)
         bUndo->setEnabled(c.undo);
+    bDel->setEnabled(desk_->selectionView.has_value());
     if (eOffenerB) {
         eOffenerB->setValue(desk_->sums.open);
         eSkonto->setValue(desk_->sums.discount);

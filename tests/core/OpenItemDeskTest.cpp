@@ -462,3 +462,18 @@ TEST_F(OpenItemSelection, SearchFindsTheFirstItemOfEachPartnerAndExportEscapesEv
     EXPECT_TRUE(html.contains(QStringLiteral("Vacant positions suppliers")));
     EXPECT_EQ(FormatGridMoney(chf(-1234567.5)), QStringLiteral("-1,234,567.50"));
 }
+
+TEST_F(OpenItemSelection, ExchangeDifferenceOfTheWindowsIsTheSharedCalculation)
+{
+    OpenItemDesk d(App(), PartnerSide::Customer);
+    double kurs = -1;
+    // 1,000 EUR recorded at 1,080 CHF, worth 1,100 today.
+    EXPECT_EQ(d.Berechne_Kursdifferenz(chf(1000), chf(1080), QStringLiteral("EUR"), kurs), chf(20));
+    EXPECT_NEAR(d.KursDiff_Prozent, 20.0 / 1080.0 * 100.0, 1e-9);
+    EXPECT_NEAR(kurs, 1 / 1.10, 1e-12);
+    kurs = -1;
+    EXPECT_EQ(d.Berechne_Kursdifferenz(chf(10), chf(10), QStringLiteral("USD"), kurs), Money());
+    EXPECT_EQ(kurs, -1);
+    EXPECT_EQ(d.KursDiff_Prozent, 0.0);
+    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Wechselkurs ist nicht in Tabelle enthalten!"));
+}

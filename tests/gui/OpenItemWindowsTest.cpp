@@ -1,6 +1,8 @@
 #include "core/LedgerChecks.h"
 #include "core/OpenItemBooks.h"
 
+#include "app/MainForm.h"
+#include "app/WholeRunWindows.h"
 #include "books/GridLayouts.h"
 #include "partners/ui/OpenItemTreeModel.h"
 #include "partners/ui/OpenItemWindow.h"
@@ -211,4 +213,26 @@ TEST_F(OpenItemWindows, FilterRowFindsItemsByPartnerAndByItemColumns)
     w.cxGrid2->setFilterText(QStringLiteral("Beleg"), QStringLiteral("R-1"));
     EXPECT_EQ(w.cxGrid2->rowCount(), 1);
     EXPECT_EQ(w.cxGrid2->footerMoney(QStringLiteral("OffenerBetrag")), chf(100));
+}
+
+TEST_F(OpenItemWindows, VacantPositionsCommandsShowTheWholeRunWindows)
+{
+    addItem(PartnerSide::Supplier, SupCHF, "R-1", 100, 100, pastPeriod());
+    GridLayouts().clear();
+    TForm1 form(App());
+    WholeRunWindows w;
+    CreateOpenItemWindows(App(), form, w);
+    ASSERT_TRUE(w.KreditorenOP && w.DebitorenOP);
+    form.sbKreditorenClick();
+    EXPECT_TRUE(w.KreditorenOP->isVisible());
+    EXPECT_EQ(w.KreditorenOP->model().itemCount(), 1);
+    EXPECT_FALSE(w.DebitorenOP->isVisible());
+    form.sbDebitorenClick();
+    EXPECT_TRUE(w.DebitorenOP->isVisible());
+    // A second command brings the shown window to the front with fresh rows.
+    addItem(PartnerSide::Supplier, SupCHF, "R-2", 10, 10, pastPeriod());
+    form.sbKreditorenClick();
+    EXPECT_EQ(w.KreditorenOP->model().itemCount(), 2);
+    EXPECT_TRUE(GridLayouts().isRegistered(QStringLiteral("C_OP_La.ini")));
+    GridLayouts().clear();
 }
