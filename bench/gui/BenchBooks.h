@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/AppContext.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 struct BenchBooksSlot {
     std::string key;
     std::shared_ptr<void> books;
+    QString path;  // the books file the program had open when they were made
 };
 inline BenchBooksSlot& benchBooksSlot()
 {
@@ -19,10 +22,12 @@ template <class Books>
 Books& benchBooks(const std::string& key, const std::function<std::shared_ptr<Books>()>& make)
 {
     BenchBooksSlot& s = benchBooksSlot();
-    if (s.key != key) {
+    // Another benchmark may have replaced the program state in between.
+    if (s.key != key || !App().UniDBConnection1.isOpen() || App().UniDBConnection1.path() != s.path) {
         s.books.reset();
         s.books = make();
         s.key = key;
+        s.path = App().UniDBConnection1.path();
     }
     return *static_cast<Books*>(s.books.get());
 }
