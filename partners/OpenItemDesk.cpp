@@ -53,6 +53,28 @@ std::vector<BankEntry> LoadBankAccounts(Connection& db)
     return out;
 }
 
+PartnerTerms ReadPartnerTerms(Connection& db, PartnerSide side, int nr)
+{
+    const OpenItemTables& t = OpenItemTablesOf(side);
+    Query q(db, QStringLiteral("SELECT Name, Waehrung, SKONTOSATZ FROM %1 WHERE %2 = :Nr").arg(t.partners, t.partnerKey));
+    q.bind(QStringLiteral("Nr"), nr);
+    PartnerTerms p;
+    if (q.next()) {
+        p.name = q.text(QStringLiteral("Name"));
+        p.Waehrung = q.text(QStringLiteral("Waehrung"));
+        p.SkontoSatz = q.real(QStringLiteral("SKONTOSATZ"));
+    }
+    return p;
+}
+
+bool PartnerHasItem(Connection& db, PartnerSide side, int nr, ItemStatus status)
+{
+    const OpenItemTables& t = OpenItemTablesOf(side);
+    return !db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :K AND Status_Sign = :S LIMIT 1").arg(t.items, t.partnerKey),
+                      {{QStringLiteral("K"), nr}, {QStringLiteral("S"), StatusLetter(status)}})
+                .isNull();
+}
+
 namespace OpenItemMath {
 namespace {
 Money checked(__int128 num, __int128 den)
@@ -226,17 +248,12 @@ void OpenItemDesk::syncOrder(const SelectionEvent& e)
 
 void OpenItemDesk::readPartner(int nr)
 {
-    const OpenItemTables& t = OpenItemTablesOf(side_);
-    Query q(app_.UniDBConnection1,
-            QStringLiteral("SELECT Name, SKONTOSATZ, Waehrung FROM %1 WHERE %2 = :Nr").arg(t.partners, t.partnerKey));
-    q.bind(QStringLiteral("Nr"), nr);
+    const PartnerTerms p = ReadPartnerTerms(app_.UniDBConnection1, side_, nr);
     partner = {};
     partner.nr = nr;
-    if (q.next()) {
-        partner.name = q.text(QStringLiteral("Name"));
-        partner.SkontoSatz = q.real(QStringLiteral("SKONTOSATZ"));
-        partner.Waehrung = q.text(QStringLiteral("Waehrung"));
-    }
+    partner.name = p.name;
+    partner.SkontoSatz = p.SkontoSatz;
+    partner.Waehrung = p.Waehrung;
     const QString base = app_.AktBuchhaltung.BasisWaehrung;
     partner.foreign = !IsNoValue(partner.Waehrung) && partner.Waehrung != base;
 }
@@ -622,9 +639,7 @@ bool OpenItemDesk::bZahlenClick(const std::optional<BankEntry>& bank)
             .bind(QStringLiteral("RB"), restBase)
             .bind(QStringLiteral("Nr"), first)
             .exec();
-        const bool due = !db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :K AND Status_Sign = 'M' LIMIT 1").arg(t.items, t.partnerKey),
-                                    {{QStringLiteral("K"), supplierNr}})
-                              .isNull();
+        const bool due = PartnerHasItem(db, side_, supplierNr, ItemStatus::Due);
         SetPartnerIcons(db, side_, supplierNr, StatusIcon::PaymentPoint,
                         due ? std::nullopt : std::optional(StatusIcon::Nothing), app_.StartDir);
         tx.commit();
@@ -705,10 +720,7 @@ bool OpenItemDesk::bVerrechnenClick()
             u.Status_Sign = StatusLetter(ItemStatus::Credit);
             InsertOpenItem(db, side_, u);
         }
-        const bool due = !db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :K AND Status_Sign = 'M' LIMIT 1").arg(t.items, t.partnerKey),
-                                    {{QStringLiteral("K"), partnerNr}})
-                              .isNull();
-        if (!due)
+        if (!PartnerHasItem(db, side_, partnerNr, ItemStatus::Due))
             SetPartnerIcons(db, side_, partnerNr, std::nullopt, StatusIcon::Nothing, app_.StartDir);
         tx.commit();
     } catch (const std::exception&) {

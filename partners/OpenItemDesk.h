@@ -51,6 +51,16 @@ inline const QString kMixedCurrenciesMessage =
     QStringLiteral("Accounts with different foreign currencies may not be booked against each other!");
 inline const QString kRolledBackMessage = QStringLiteral("DB Error, Transaction is rolled back!");
 
+// What the open-item logic reads of a partner.
+struct PartnerTerms {
+    QString name;
+    QString Waehrung;
+    double SkontoSatz = 0.0;
+};
+PartnerTerms ReadPartnerTerms(Connection& db, PartnerSide side, int nr);
+// Whether the partner has an item with that status letter.
+bool PartnerHasItem(Connection& db, PartnerSide side, int nr, ItemStatus status);
+
 // One entry of the bank list: a money account (category 124) that can pay.
 struct BankEntry {
     int Konto_Nr = 0;

@@ -303,24 +303,6 @@ struct PointRun {
     }
 };
 
-struct PartnerRow {
-    QString name;
-    QString Waehrung;
-    double SkontoSatz = 0.0;
-};
-PartnerRow readPartner(Connection& db, PartnerSide side, int nr)
-{
-    const OpenItemTables& t = OpenItemTablesOf(side);
-    Query q(db, QStringLiteral("SELECT Name, Waehrung, SKONTOSATZ FROM %1 WHERE %2 = :Nr").arg(t.partners, t.partnerKey));
-    q.bind(QStringLiteral("Nr"), nr);
-    PartnerRow p;
-    if (q.next()) {
-        p.name = q.text(QStringLiteral("Name"));
-        p.Waehrung = q.text(QStringLiteral("Waehrung"));
-        p.SkontoSatz = q.real(QStringLiteral("SKONTOSATZ"));
-    }
-    return p;
-}
 }  // namespace
 
 BookResult BookPaymentPoints(AppContext& app, PartnerSide side, const std::vector<int>& points, const QDate& BelegDatum,
@@ -340,7 +322,7 @@ BookResult BookPaymentPoints(AppContext& app, PartnerSide side, const std::vecto
             const std::optional<OpenItem> point = FindOpenItem(db, side, op);
             if (!point || !point->isPaymentPoint())
                 continue;
-            const PartnerRow pr = readPartner(db, side, point->Partner_Nr);
+            const PartnerTerms pr = ReadPartnerTerms(db, side, point->Partner_Nr);
             SettlementContext c{app, writer, side, 0, QString(), false, false, QDate(), QString()};
             c.partnerNr = point->Partner_Nr;
             c.partnerName = pr.name;
