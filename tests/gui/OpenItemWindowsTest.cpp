@@ -236,3 +236,22 @@ TEST_F(OpenItemWindows, VacantPositionsCommandsShowTheWholeRunWindows)
     EXPECT_TRUE(GridLayouts().isRegistered(QStringLiteral("C_OP_La.ini")));
     GridLayouts().clear();
 }
+
+TEST_F(OpenItemWindows, BookNeedsADateAndOpenedPartnersStayOpenAfterPay)
+{
+    const int a = addItem(PartnerSide::Supplier, SupCHF, "R-1", 100, 100, pastPeriod());
+    TKreditorenOP w(App());
+    w.ShowVacantPositions();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    clickItem(w, a);
+    chooseBank(w, 1020);
+    press(child<QPushButton>(&w, "bZahlen"));
+    const QModelIndex partner = w.cxGrid2->proxy()->mapFromSource(w.model().partnerIndex(SupCHF));
+    EXPECT_TRUE(w.cxGrid2->view()->isExpanded(partner));
+    clickItem(w, a);
+    child<DateEdit>(&w, "cxDateEdit1")->clear();
+    press(child<QPushButton>(&w, "bBuchen"));
+    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Please enter the date of the bookings!"));
+    EXPECT_EQ(item(PartnerSide::Supplier, a)->Status_Sign, QStringLiteral("B"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG")), 0);
+}
