@@ -15,6 +15,7 @@
 #include "platform/Ui.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Formats.h"
+#include "platform/ui/GridExport.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skin.h"
 #include "platform/ui/SqlTableModel.h"
@@ -135,7 +136,8 @@ std::optional<QString> captionState(const MainWindowState& s, const QString& n)
 
 // ---------------------------------------------------------------- construction
 
-TForm1::TForm1(AppContext& app, QWidget* parent) : QMainWindow(parent), app_(app), state_(this), logic_(app, state_)
+TForm1::TForm1(AppContext& app, QWidget* parent)
+    : QMainWindow(parent), app_(app), state_(this), logic_(app, state_), reportViewer_(app.ui, this), printing_(app, reportViewer_)
 {
     setObjectName(QStringLiteral("Form1"));
     setMinimumSize(800, 300);
@@ -156,6 +158,9 @@ TForm1::TForm1(AppContext& app, QWidget* parent) : QMainWindow(parent), app_(app
         const TBuchungsErfassung* engine = Windows().BuchungsErfassung;
         return engine && engine->Showing;
     };
+    printing_.sbBilanzClick = [this] { sbBilanzClick(); };
+    printing_.sbGuVClick = [this] { sbGuVClick(); };
+    PrintClick = [this] { printing_.PrintClick({LastPeriodDialog.StandardReport, LastPeriodDialog.DesignDatei}); };
     FormCreate();
     registerLayouts();
     connect(&state_, &MainWindowState::changed, this, &TForm1::syncFromState);
@@ -239,6 +244,17 @@ QPushButton* TForm1::pageButton(const QString& name, const QString& caption)
     b->setObjectName(name);
     b->setAccessibleName(caption.trimmed());
     return b;
+}
+
+QHBoxLayout* TForm1::pageButtons(std::initializer_list<std::pair<QPushButton*, Handler>> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (const auto& [b, h] : buttons) {
+        connect(b, &QPushButton::clicked, this, [this, h = h] { guarded([this, h] { (this->*h)(); }); });
+        row->addWidget(b);
+    }
+    return row;
 }
 
 QWidget* TForm1::buildBookingsPage()
@@ -386,10 +402,11 @@ QWidget* TForm1::buildBalancePage()
     balanceModel_ = new SqlTableModel(this);
     setupAccountModel(balanceModel_);
     cxGridBilanzA->setSourceModel(balanceModel_);
+    cxButton4 = pageButton(QStringLiteral("cxButton4"), QStringLiteral("Export to Excel"));
     auto* inner = new QVBoxLayout(tsBalance);
-    auto* head = new QHBoxLayout;
-    head->addWidget(cxLabel5, 1);
-    head->addWidget(bBilanzQuery);
+    auto* head = pageButtons({{cxButton4, &TForm1::cxButton4Click}});
+    head->insertWidget(0, cxLabel5, 1);
+    head->insertWidget(1, bBilanzQuery);
     inner->addLayout(head);
     inner->addWidget(cxGridBilanzA, 1);
     inner->addWidget(lBalanceTotals);
@@ -449,11 +466,12 @@ QWidget* TForm1::buildProfitPage()
     profitModel_ = new SqlTableModel(this);
     setupAccountModel(profitModel_);
     cxGridERA->setSourceModel(profitModel_);
+    cxButton5 = pageButton(QStringLiteral("cxButton5"), QStringLiteral("Export to Excel"));
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
-    auto* head = new QHBoxLayout;
-    head->addWidget(cxLabel7, 1);
-    head->addWidget(bERQuery);
+    auto* head = pageButtons({{cxButton5, &TForm1::cxButton5Click}});
+    head->insertWidget(0, cxLabel7, 1);
+    head->insertWidget(1, bERQuery);
     lay->addLayout(head);
     lay->addWidget(cxGridERA, 1);
     lay->addWidget(lProfitTotals);
@@ -464,7 +482,7 @@ QWidget* TForm1::buildVatCalcPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("MwStAbrechnung"));
-    cxGridMCalculation = makeGrid(page, QStringLiteral("cxGridMCalculation"), kVatCalcView);
+    cxGridMCalculation = makeGrid(page, QStringLiteral("gMCalculation"), kVatCalcView);
     vatCalcModel_ = new SqlTableModel(this);
     vatCalcModel_->setColumnKind(QStringLiteral("SALDO"), ColumnKind::Money);
     vatCalcModel_->setColumnKind(QStringLiteral("BELEGDATUM"), ColumnKind::Date);
@@ -478,12 +496,13 @@ QWidget* TForm1::buildVatCalcPage()
     lFilterVAT->setObjectName(QStringLiteral("lFilterVAT"));
     lFilterVAT->setAccessibleName(QStringLiteral("Time span"));
     bFilter = pageButton(QStringLiteral("bFilter"), QStringLiteral("Filter"));
-    connect(bFilter, &QPushButton::clicked, this, [this] { guarded([this] { bFilterClick(); }); });
+    bFlexMCalc = pageButton(QStringLiteral("bFlexMCalc"), QStringLiteral("Flex-Report"));
+    ToExcel = pageButton(QStringLiteral("ToExcel"), QStringLiteral("Export to Excel"));
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
-    auto* head = new QHBoxLayout;
-    head->addWidget(lFilterVAT, 1);
-    head->addWidget(bFilter);
+    auto* head = pageButtons(
+        {{bFilter, &TForm1::bFilterClick}, {bFlexMCalc, &TForm1::bFlexMCalcClick}, {ToExcel, &TForm1::ToExcelClick}});
+    head->insertWidget(0, lFilterVAT, 1);
     lay->addLayout(head);
     lay->addWidget(cxGridMCalculation, 1);
     return page;
@@ -511,8 +530,11 @@ QWidget* TForm1::buildVatCodesPage()
     for (const auto& [n, c] : captions)
         vatCodesModel_->setCaption(QString::fromLatin1(n), QString::fromLatin1(c));
     cxGrid2->setSourceModel(vatCodesModel_);
+    cxButton1 = pageButton(QStringLiteral("cxButton1"), QStringLiteral("Flex-Report"));
+    cxButton35 = pageButton(QStringLiteral("cxButton35"), QStringLiteral("Export to Excel"));
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
+    lay->addLayout(pageButtons({{cxButton1, &TForm1::cxButton1Click}, {cxButton35, &TForm1::cxButton35Click}}));
     lay->addWidget(cxGrid2, 1);
     return page;
 }
@@ -850,6 +872,9 @@ void TForm1::connectAccountSheets(TKontoPositionen& window)
             guarded([this] { sbGuVClick(); });
     };
     GridLayouts().registerGrid(QStringLiteral("Account.ini"), window.cxGrid4);
+    window.showCardReport = [this](const QString& templateFile) {
+        guarded([this, &templateFile] { printing_.PrintAccountCards(templateFile); });
+    };
 }
 
 void TForm1::bBilanzQueryClick()
@@ -1018,5 +1043,35 @@ void TForm1::StammtexteClick() {}
 void TForm1::bBuchungstypenClick() {}
 void TForm1::bBuchungstypenAuswahlClick() {}
 void TForm1::bResetClick() {}
-void TForm1::cxButtonFlexReportClick() {}
-void TForm1::bBuchungenExcelExportClick() {}
+
+// ---------------------------------------------------------------- reports and exports
+
+void TForm1::exportGrid(const QString& acxGrid)
+{
+    if (app_.ui)
+        ExcelExport(*app_.ui, this, acxGrid, app_.paths.dataDir());
+}
+
+void TForm1::bBuchungenExcelExportClick() { exportGrid(QStringLiteral("dgBuchungen")); }
+void TForm1::cxButton4Click() { exportGrid(QStringLiteral("cxGridBilanzA")); }
+void TForm1::cxButton5Click() { exportGrid(QStringLiteral("cxGridERA")); }
+void TForm1::ToExcelClick() { exportGrid(QStringLiteral("gMCalculation")); }
+void TForm1::cxButton35Click() { exportGrid(QStringLiteral("cxGrid2")); }
+
+void TForm1::cxButtonFlexReportClick()
+{
+    if (app_.ui)
+        PreviewGrid(*app_.ui, *dgBuchungen, QStringLiteral("Transactions"), app_.today(), this);
+}
+
+void TForm1::cxButton1Click()
+{
+    if (app_.ui)
+        PreviewGrid(*app_.ui, *cxGrid2, QStringLiteral("VAT"), app_.today(), this);
+}
+
+void TForm1::bFlexMCalcClick()
+{
+    if (app_.ui)
+        PreviewGrid(*app_.ui, *cxGridMCalculation, QStringLiteral("VAT Calculation"), app_.today(), this);
+}

@@ -6,7 +6,10 @@
 #include "data/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
+#include "platform/Report.h"
 #include "platform/Ui.h"
+
+#include <QFileInfo>
 
 namespace {
 const QString kBilanz = QStringLiteral("cxGridBilanzADBTableView1");
@@ -225,8 +228,12 @@ void MainFormLogic::sbKreditorenClick(const std::function<void()>& showOpenItems
 void MainFormLogic::tbReportClick()
 {
     // Templates are data only; "designing" one means editing the file in the
-    // desktop's editor.
-    if (app_.ui)
+    // desktop's editor. A missing template is reported as printing reports it.
+    if (!app_.ui)
+        return;
+    if (!QFileInfo(designerTemplate()).isFile())
+        app_.ui->ShowMessage(ReportError(ReportError::Kind::Missing, designerTemplate(), QStringLiteral("the file does not exist.")).message());
+    else
         app_.ui->OpenDocument(designerTemplate());
 }
 

@@ -1,29 +1,10 @@
 #include "platform/ui/Formats.h"
 
+#include "platform/AmountText.h"
+
 #include <QRegularExpression>
 
-QString FormatMoney(Money value)
-{
-    const QString plain = value.roundedToCents().toString(2);  // "-1234.50"
-    const bool negative = plain.startsWith(QLatin1Char('-'));
-    const QString digits = negative ? plain.mid(1) : plain;
-    const int dot = digits.indexOf(QLatin1Char('.'));
-    const QString whole = dot < 0 ? digits : digits.left(dot);
-    const QString decimals = dot < 0 ? QString() : digits.mid(dot);
-
-    QString grouped;
-    grouped.reserve(whole.size() + whole.size() / 3);
-    for (int i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            grouped += QLatin1Char('\'');
-        grouped += whole.at(i);
-    }
-    QString out = grouped + decimals;
-    // A value that rounds to zero shows without a sign.
-    if (negative && !value.roundedToCents().isZero())
-        out.prepend(QLatin1Char('-'));
-    return out;
-}
+QString FormatMoney(Money value) { return SwissAmount(value); }
 
 std::optional<Money> ParseMoney(const QString& text)
 {
