@@ -6,7 +6,7 @@
 
 #include "bench/BenchSupport.h"
 #include "books/ChartCache.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "ledger/Balances.h"
 #include "posting/BatchPosting.h"

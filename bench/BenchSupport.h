@@ -1,7 +1,7 @@
 #pragma once
 
 #include "books/ChartCache.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "support/TestBooks.h"
 

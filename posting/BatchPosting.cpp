@@ -1,6 +1,6 @@
 #include "posting/BatchPosting.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "ledger/Balances.h"
 #include "posting/BuchungsErfassung.h"
@@ -18,9 +18,10 @@ using TAccountCombo = TBuchungsErfassung::TAccountCombo;
 QHash<int, std::vector<int>> itemsByNumber(const TAccountCombo& cb)
 {
     QHash<int, std::vector<int>> byNr;
-    for (int i = 0; i < int(cb.Items.size()); ++i)
-        if (cb.Items[i].Data)
-            byNr[cb.Items[i].Data->Konto_Nr].push_back(i);
+    const auto& items = cb.Items();
+    for (int i = 0; i < int(items.size()); ++i)
+        if (items[size_t(i)].Data)
+            byNr[items[size_t(i)].Data->Konto_Nr].push_back(i);
     return byNr;
 }
 
@@ -34,10 +35,11 @@ QString currentReference(const TAccountCombo& cb, const QHash<int, std::vector<i
     const auto it = byNr.constFind(nr);
     if (it == byNr.constEnd())
         return QString();
+    const auto& items = cb.Items();
     for (int i : *it)
-        if (cb.Items[i].Text == stored)
+        if (items[size_t(i)].Text == stored)
             return stored;
-    return cb.Items[it->front()].Text;
+    return items[size_t(it->front())].Text;
 }
 
 // The document number consolidation works under.

@@ -51,6 +51,7 @@ public:
 
     // "Composed Booking" in the standard window, "Split-Buchung" in the advanced one.
     static QString summaryText(EntryVariant variant);
+    AppContext& app() const { return app_; }
     // Rows of CBUCHUNG at the moment.
     static int batchSize(AppContext& app);
 

@@ -1,6 +1,6 @@
 #include "posting/ComposedConsolidation.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/Dataset.h"
 #include "data/Db.h"

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QSize>
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,7 @@ class QVBoxLayout;
 class SqlTableModel;
 class SplitColumnStyle;
 class TBuchungsErfassung;
+struct AppContext;
 
 // What both booking entry windows have in common: the entry fields over one
 // BatchEntry model, the batch grid on CBUCHUNG, Save and Reset, the keys and
@@ -33,14 +35,15 @@ class TBuchungsErfassung;
 class BatchEntryWindow : public QDialog {
     Q_OBJECT
 public:
-    BatchEntryWindow(EntryVariant variant, QWidget* parent);
+    BatchEntryWindow(AppContext& app, EntryVariant variant, QWidget* parent);
     ~BatchEntryWindow() override;
 
+    AppContext& app() const { return entry_.app(); }
     BatchEntry& entry() { return entry_; }
     const BatchEntry& entry() const { return entry_; }
 
-    // The main window whose entry commands the window enables again when it closes.
-    void setMainWindowState(MainWindowState* state) { mainWindow_ = state; }
+    // The main window whose entry commands the window gives back when it closes.
+    void setMainWindowState(MainWindowState* state);
 
     // The posting engine the batch is replayed through; until one is set the
     // window makes its own.
@@ -86,11 +89,17 @@ public:
     DataGrid* cxGrid1DBTableView1 = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* bReset = nullptr;
+    QPushButton* bClose = nullptr;
     QStatusBar* StatusBar = nullptr;
+
+    // Escape, the title bar, "Close" and closing by code all end here; the close
+    // protocol runs once for each showing.
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // What a variant does besides the common close protocol.
+    virtual void FormClose() {}
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // What the window does once a posting is done; clears the entry.
@@ -104,6 +113,7 @@ protected:
     void backToEntry();
     // The grid and the buttons below it in or out of the tab order.
     void setBatchInTabOrder(bool on);
+    void applyBatchTabOrder();
     // Catches keys and focus changes of every child created so far.
     void watchChildren();
     // Lets the main window store and restore the grid's layout under this name.
@@ -136,5 +146,9 @@ private:
     int vatRevision_ = -1;
     int textRevision_ = -1;
     bool syncing_ = false;
-    bool layoutArranged_ = false;  // column order and widths are set once; a restored layout wins
+    bool layoutArranged_ = false;
+    bool closeDue_ = false;
+    bool batchInTabOrder_ = false;
+    bool fitted_ = false;  // sized to its screen at the first showing
+    QSize wantedSize_;  // shown, and its close protocol not yet run  // column order and widths are set once; a restored layout wins
 };

@@ -1,14 +1,12 @@
 #include "posting/ui/BatchPostingRun.h"
 
-#include "data/AppContext.h"
-
 #include <QProgressDialog>
 #include <algorithm>
 #include <memory>
 
 BatchPosting::Result RunBatchPosting(QWidget* parent, BatchPosting& posting, BatchPosting::Options options)
 {
-    const int total = BatchPosting::batchSize(App());
+    const int total = BatchPosting::batchSize(posting.app());
     std::unique_ptr<QProgressDialog> dialog;
     if (total > kBatchProgressThreshold) {
         dialog = std::make_unique<QProgressDialog>(QStringLiteral("Posting the batch ..."), QStringLiteral("Cancel"), 0,

@@ -2,7 +2,7 @@
 
 #include "books/ChartCache.h"
 #include "core/LedgerChecks.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "posting/BatchPosting.h"
 #include "posting/BuchungsErfassung.h"

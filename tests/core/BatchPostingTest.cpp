@@ -72,11 +72,13 @@ protected:
                    {QStringLiteral("FW"), 0}});
     }
 
-    BatchPosting::Result post(EntryVariant v = EntryVariant::Standard, BatchPosting::Options o = {})
+    // `hook` replaces the engine's own open-item bookkeeping, e.g. to post over hand-made items.
+    BatchPosting::Result post(EntryVariant v = EntryVariant::Standard, BatchPosting::Options o = {},
+                              OpenItemHook* hook = nullptr)
     {
         o.variant = v;
         o.refreshMainWindow = [this] { ++refreshed; };
-        TBuchungsErfassung engine(App());
+        TBuchungsErfassung engine(App(), hook);
         return BatchPosting(App(), engine).bBookingOutClick(o);
     }
 
@@ -350,8 +352,8 @@ TEST_F(BatchPostingTest, ComposedCustomerInvoiceMergesThePartnersOpenItemsOnly)
         add({.soll = 10100, .haben = 3400, .Beleg_Nr = QStringLiteral("F-1"), .amount = a, .split = true,
              .sollPS = QStringLiteral("D")});
     registerDocument(QStringLiteral("F-1"), 10100, QStringLiteral("D"), 1, QStringLiteral("S"));
-    // The lines' items as the engine's open-item step leaves them, seven parts' worth, and
-    // another customer's item under the same number.
+    // The lines' items, seven parts' worth, made by hand with the engine's own item step
+    // left out, and another customer's item under the same number.
     db().execScript(QStringLiteral(
         "DELETE FROM DEBITOREN_OP;"
         "INSERT INTO DEBITOREN_OP (Debitor_Nr, Beleg, BelegDatum, MahnDatum, OffenerBetrag, OffenerBasisBetrag, "
@@ -366,7 +368,8 @@ TEST_F(BatchPostingTest, ComposedCustomerInvoiceMergesThePartnersOpenItemsOnly)
         " (10100, 'F-1', '2026-03-05', '2026-04-04', 10000, 10000, 2206, 'P7', 2.6),"
         " (10200, 'F-1', '2026-03-01', NULL, 990000, 900000, 2200, 'VAT owed', 7.7);"));
 
-    ASSERT_EQ(post().posted, 2);
+    OpenItemHook handMadeItems;
+    ASSERT_EQ(post(EntryVariant::Standard, {}, &handMadeItems).posted, 2);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM DEBITOREN_OP WHERE Debitor_Nr = 10200")), 1);
     Query op(db(), QStringLiteral("SELECT * FROM DEBITOREN_OP WHERE Debitor_Nr = 10100"));
     ASSERT_TRUE(op.next());
@@ -407,6 +410,35 @@ TEST_F(BatchPostingTest, ComposedCustomerInvoiceMergesThePartnersOpenItemsOnly)
     EXPECT_EQ(money(QStringLiteral("SELECT sum(HabenBasis) FROM KONTOPOSITION WHERE Beleg_Nr = 'F-1'")), chf(161.55));
 }
 
+TEST_F(BatchPostingTest, TheEnginesOwnItemsOfAComposedInvoiceBecomeOne)
+{
+    db().exec(QStringLiteral("UPDATE DEBITOREN SET SKONTOSATZ = 2, SKONTOTAGE = 10 WHERE Debitor_Nr = 10100"));
+    LoadInCS(App());
+    for (double a : {108.10, 54.05})
+        add({.soll = 10100, .haben = 3400, .Beleg_Nr = QStringLiteral("F-2"), .amount = a, .split = true,
+             .sollPS = QStringLiteral("D")});
+    db().exec(QStringLiteral("UPDATE CBUCHUNG SET MwSt_Code = 'UN81'"));
+    registerDocument(QStringLiteral("F-2"), 10100, QStringLiteral("D"), 1, QStringLiteral("S"));
+    const int before = count(QStringLiteral("SELECT count(*) FROM DEBITOREN_OP WHERE Beleg <> 'F-2'"));
+
+    ASSERT_EQ(post().posted, 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM DEBITOREN_OP WHERE Beleg <> 'F-2'")), before);
+    Query op(db(), QStringLiteral("SELECT * FROM DEBITOREN_OP WHERE Beleg = 'F-2'"));
+    ASSERT_TRUE(op.next());
+    EXPECT_EQ(op.toInt(QStringLiteral("Debitor_Nr")), 10100);
+    EXPECT_EQ(op.money(QStringLiteral("OffenerBetrag")), chf(162.15));
+    EXPECT_EQ(op.toInt(QStringLiteral("S_MwSt")), 1);
+    // 2 % of 108.10 is 2.162, with 8.1 % VAT in it: 0.1620; of 54.05: 0.0810.
+    EXPECT_EQ(op.toInt(QStringLiteral("MwSt_Nr1")), 2200);
+    EXPECT_EQ(op.money(QStringLiteral("SkontoBasisBetrag1")), chf(0.1620));
+    EXPECT_EQ(op.toInt(QStringLiteral("MwSt_Nr2")), 2200);
+    EXPECT_EQ(op.money(QStringLiteral("SkontoBasisBetrag2")), chf(0.0810));
+    EXPECT_FALSE(op.next());
+    EXPECT_EQ(money(QStringLiteral("SELECT BasisBetrag FROM BUCHUNG WHERE Beleg_Nr = 'F-2'")), chf(162.15));
+    EXPECT_EQ(money(QStringLiteral("SELECT Betrag FROM BUCHUNG WHERE Beleg_Nr = 'F-2'")), Money());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BOOKINGPOSITIONS")), 2);
+}
+
 TEST_F(BatchPostingTest, ComposedSupplierInvoiceMergesIntoOneItemAndOneCreditRowEach)
 {
     db().exec(QStringLiteral("UPDATE KREDITOREN SET SKONTOSATZ = 3, SKONTOTAGE = 20 WHERE Kreditor_Nr = 20100"));
@@ -420,7 +452,8 @@ TEST_F(BatchPostingTest, ComposedSupplierInvoiceMergesIntoOneItemAndOneCreditRow
         " MwStKonto_Name, MwSt_Prozent) VALUES (20100, 'E-1', '2026-03-05', 2000000, 2000000, 1170, 'Input tax', 8.1),"
         " (20100, 'E-1', '2026-03-05', 1000000, 1000000, 1170, 'Input tax', 8.1)"));
 
-    ASSERT_EQ(post(EntryVariant::Advanced).posted, 2);
+    OpenItemHook handMadeItems;
+    ASSERT_EQ(post(EntryVariant::Advanced, {}, &handMadeItems).posted, 2);
     Query op(db(), QStringLiteral("SELECT * FROM KREDITOREN_OP"));
     ASSERT_TRUE(op.next());
     EXPECT_EQ(op.money(QStringLiteral("OffenerBetrag")), chf(300));
