@@ -135,26 +135,10 @@ void BM_UpdateSaldos(benchmark::State& state)
     state.counters["bookings"] = double(n);
 }
 
-// Every posting prepares the engine afresh, in the standard window at every Save:
-// its account lists over books with many customers and suppliers.
-void BM_EngineInitWithPartners(benchmark::State& state)
-{
-    BenchBooks books(QStringLiteral("InitBench"));
-    App().UniDBConnection1.exec(
-        QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < :n) "
-                       "INSERT INTO DEBITOREN (Debitor_Nr, Name, Waehrung) SELECT 100000 + i, 'Customer ' || i, 'CHF' FROM k"),
-        {{QStringLiteral("n"), int(state.range(0))}});
-    LoadInCS(App());
-    TBuchungsErfassung engine(App());
-    for (auto _ : state)
-        engine.Init();
-}
-
 BENCHMARK(BM_BookBatch)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookBatch)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookBatchRawInserts)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookBatchRawInserts)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateSaldos)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineInitWithPartners)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
