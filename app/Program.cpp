@@ -45,7 +45,8 @@ void CreateWholeRunWindows(AppContext& app, TForm1& form)
     w.BookingStapel = new TBookingStapel(&form);
     w.BookingStapel->setMainWindowState(&form.state());
     w.BuchungsErfassung = new TBuchungsErfassung(app);
-    // DebitorenOP, KreditorenOP, SplitBuchung, KostenBuchungsErfassung.
+    CreateOpenItemWindows(app, form, w);
+    // SplitBuchung, KostenBuchungsErfassung.
     w.KontoPositionen = new TKontoPositionen(app, &form);
     form.connectAccountSheets(*w.KontoPositionen);
     w.KontoSet = new TKontoSet(app, &form);

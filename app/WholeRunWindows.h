@@ -28,3 +28,9 @@ struct WholeRunWindows {
 
 // The program's one set.
 WholeRunWindows& Windows();
+
+struct AppContext;
+class TForm1;
+// Creates the customers' and suppliers' open-item windows into w and connects
+// them to the main window's two "Vacant Positions" commands and its bookings page.
+void CreateOpenItemWindows(AppContext& app, TForm1& form, WholeRunWindows& w);
