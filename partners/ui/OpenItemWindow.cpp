@@ -83,6 +83,11 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     top->addWidget(eSearchReBeleg);
     for (QPushButton* b : {bSearchReBeleg, bExpand, bCollapse, bDel, cxButton1, bExcelExport, bRefresh, bReset})
         top->addWidget(b);
+    // The reminder run is the customers' only.
+    if (!sup) {
+        bMahnung = button("bMahnung", QStringLiteral("Reminder"), QStringLiteral("Print reminders"));
+        top->addWidget(bMahnung);
+    }
     top->addStretch(1);
     // The supplier window keeps its export, refresh and reset out of sight.
     bExcelExport->setVisible(!sup);
