@@ -22,6 +22,7 @@
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "posting/ui/BuchungStapelDlg.h"
+#include "partners/Dunning.h"
 #include "partners/ui/PartnerListWindow.h"
 
 #include <QApplication>
@@ -756,8 +757,11 @@ BooksHooks TForm1::booksHooks()
     hooks.applyFontSizes = [this](std::optional<int> grid, std::optional<int> editor) { applyFontSizes(grid, editor); };
     hooks.dpi = logicalDpiY();
     hooks.resetSelChange = logic_.clearSelChange;
+    hooks.SetStatiOP = [this](AppContext&) { SetStatiOP(); };
     return hooks;
 }
+
+void TForm1::SetStatiOP() { ::SetStatiOP(app_); }
 
 bool TForm1::restoreGridLayouts(int KontenPlan_ID) { return GridLayouts().restoreAll(app_.paths, KontenPlan_ID); }
 
