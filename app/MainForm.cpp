@@ -1,18 +1,18 @@
 #include "app/MainForm.h"
 
 #include "app/AboutDlg.h"
-#include "app/WholeRunWindows.h"
 #include "posting/ui/EntryCommands.h"
 #include "books/BooksLifecycle.h"
-#include "books/ColourSchemes.h"
-#include "books/GridLayouts.h"
+#include "mainwindow/ColourSchemes.h"
+#include "mainwindow/GridLayouts.h"
 #include "books/ui/BHNewDlg.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "data/FileCopy.h"
 #include "data/Keys.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "platform/Ui.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Formats.h"
 #include "platform/ui/GridExport.h"
@@ -20,8 +20,8 @@
 #include "platform/ui/Skin.h"
 #include "platform/ui/SqlTableModel.h"
 #include "posting/BuchungsErfassung.h"
-#include "posting/ui/BuchungStapelEasyDlg.h"
 #include "posting/ui/BuchungStapelDlg.h"
+#include "posting/ui/BuchungStapelEasyDlg.h"
 #include "partners/Dunning.h"
 #include "partners/ui/PartnerListWindow.h"
 
@@ -59,9 +59,15 @@ const QStringList kAccountMoneyColumns = {"Saldo", "FW_Saldo", "SaldoPM", "Vorja
                                           "SummeBasisMonatPM", "SummeFWMonat", "ZweitWaehrung_Saldo",
                                           "SaldoPM_ZweitWaehrung"};
 
-void setupAccountModel(SqlTableModel* m)
+// The levels of the charts that carry names: the balance sheet's columns, super
+// groups and groups; the profit statement's columns and groups (its super-group
+// level holds only the no-value marker in every chart).
+const QStringList kBalanceGroups = {"Spalten_Name", "StructA_Name", "StructAB_Name"};
+const QStringList kProfitGroups = {"Spalten_Name", "StructAB_Name"};
+
+void setupAccountModel(SqlTableModel* m, const QStringList& groups)
 {
-    m->setGroupColumns({QStringLiteral("Spalten_Name"), QStringLiteral("StructA_Name")});
+    m->setGroupColumns(groups);
     m->setGroupCaption(QStringLiteral("Group"));
     for (const QString& c : kAccountMoneyColumns)
         m->setColumnKind(c, ColumnKind::Money);
@@ -84,12 +90,12 @@ void setupAccountModel(SqlTableModel* m)
     m->setCaption(QStringLiteral("Vorjahres_Saldo"), QStringLiteral("BALANCE LAST YEAR"));
 }
 
-DataGrid* makeGrid(QWidget* parent, const QString& gridName, const QString& viewName)
+DataGrid* makeGrid(QWidget* parent, const QString& gridName, const QString& viewName, const QString& spokenName)
 {
     auto* g = new DataGrid(parent);
     g->setObjectName(gridName);
     g->view()->setObjectName(viewName);
-    g->view()->setAccessibleName(viewName);
+    NameGrid(g, spokenName);
     return g;
 }
 
@@ -151,12 +157,12 @@ TForm1::TForm1(AppContext& app, QWidget* parent)
     // Permanent, so the commands' status tips never cover the shortcut list.
     statusBar()->addPermanentWidget(StatusText, 1);
 
-    logic_.clearSelChange = [] {
-        if (TBuchungsErfassung* engine = Windows().BuchungsErfassung)
+    logic_.clearSelChange = [this] {
+        if (TBuchungsErfassung* engine = app_.windows.BuchungsErfassung.get())
             engine->SelChange = false;
     };
-    logic_.engineShowing = [] {
-        const TBuchungsErfassung* engine = Windows().BuchungsErfassung;
+    logic_.engineShowing = [this] {
+        const TBuchungsErfassung* engine = app_.windows.BuchungsErfassung.get();
         return engine && engine->Showing;
     };
     printing_.sbBilanzClick = [this] { sbBilanzClick(); };
@@ -168,7 +174,14 @@ TForm1::TForm1(AppContext& app, QWidget* parent)
     syncFromState();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The whole-run windows are this window's children and go with it.
+    app_.windows.BookingStapelEasy = nullptr;
+    app_.windows.BookingStapel = nullptr;
+    app_.windows.KontoPositionen = nullptr;
+    app_.windows.KontoSet = nullptr;
+}
 
 const QMap<QString, TForm1::Handler>& TForm1::handlers()
 {
@@ -337,7 +350,7 @@ QWidget* TForm1::buildBookingsPage()
     for (QPushButton* b : {bBuchungstypen, bBuchungstypenAuswahl, bReset, cxButtonFlexReport, bBuchungenExcelExport})
         buttons->addWidget(b);
 
-    dgBuchungen = makeGrid(page, QStringLiteral("dgBuchungen"), kBookingsView);
+    dgBuchungen = makeGrid(page, QStringLiteral("dgBuchungen"), kBookingsView, QStringLiteral("Bookings"));
     bookingsModel_ = new MasterDetailModel(this);
     bookingsModel_->setObjectName(kBookingLinesView);
     bookingsModel_->setLink(QStringLiteral("Buchung_Nr"), QStringLiteral("Booking_Nr"));
@@ -399,9 +412,9 @@ QWidget* TForm1::buildBalancePage()
     lBalanceTotals = new QLabel(tsBalance);
     lBalanceTotals->setObjectName(QStringLiteral("lBalanceTotals"));
     lBalanceTotals->setAccessibleName(QStringLiteral("Balance sheet totals"));
-    cxGridBilanzA = makeGrid(tsBalance, QStringLiteral("cxGridBilanzA"), kBalanceView);
+    cxGridBilanzA = makeGrid(tsBalance, QStringLiteral("cxGridBilanzA"), kBalanceView, QStringLiteral("Balance sheet"));
     balanceModel_ = new SqlTableModel(this);
-    setupAccountModel(balanceModel_);
+    setupAccountModel(balanceModel_, kBalanceGroups);
     cxGridBilanzA->setSourceModel(balanceModel_);
     cxButton4 = pageButton(QStringLiteral("cxButton4"), QStringLiteral("Export to Excel"));
     auto* inner = new QVBoxLayout(tsBalance);
@@ -463,9 +476,9 @@ QWidget* TForm1::buildProfitPage()
     lProfitTotals = new QLabel(page);
     lProfitTotals->setObjectName(QStringLiteral("lProfitTotals"));
     lProfitTotals->setAccessibleName(QStringLiteral("Profit statement totals"));
-    cxGridERA = makeGrid(page, QStringLiteral("cxGridERA"), kProfitView);
+    cxGridERA = makeGrid(page, QStringLiteral("cxGridERA"), kProfitView, QStringLiteral("Profit statement"));
     profitModel_ = new SqlTableModel(this);
-    setupAccountModel(profitModel_);
+    setupAccountModel(profitModel_, kProfitGroups);
     cxGridERA->setSourceModel(profitModel_);
     cxButton5 = pageButton(QStringLiteral("cxButton5"), QStringLiteral("Export to Excel"));
     auto* lay = new QVBoxLayout(page);
@@ -483,7 +496,7 @@ QWidget* TForm1::buildVatCalcPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("MwStAbrechnung"));
-    cxGridMCalculation = makeGrid(page, QStringLiteral("gMCalculation"), kVatCalcView);
+    cxGridMCalculation = makeGrid(page, QStringLiteral("gMCalculation"), kVatCalcView, QStringLiteral("VAT calculation"));
     vatCalcModel_ = new SqlTableModel(this);
     vatCalcModel_->setColumnKind(QStringLiteral("SALDO"), ColumnKind::Money);
     vatCalcModel_->setColumnKind(QStringLiteral("BELEGDATUM"), ColumnKind::Date);
@@ -513,7 +526,7 @@ QWidget* TForm1::buildVatCodesPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("MwStTableCH"));
-    cxGrid2 = makeGrid(page, QStringLiteral("cxGrid2"), kVatCodesView);
+    cxGrid2 = makeGrid(page, QStringLiteral("cxGrid2"), kVatCodesView, QStringLiteral("VAT codes"));
     vatCodesModel_ = new SqlTableModel(this);
     for (const char* c : {"Netto", "Skonto"})
         vatCodesModel_->setColumnKind(QString::fromLatin1(c), ColumnKind::Flag);
@@ -566,11 +579,11 @@ void TForm1::buildPages()
 
 void TForm1::registerLayouts()
 {
-    GridLayouts().registerGrid(QStringLiteral("BalanceSheet.ini"), cxGridBilanzA);
-    GridLayouts().registerGrid(QStringLiteral("ProfitStatement.ini"), cxGridERA);
-    GridLayouts().registerGrid(QStringLiteral("Bookings.ini"), dgBuchungen);
-    GridLayouts().registerGrid(QStringLiteral("VAT.ini"), cxGrid2);
-    GridLayouts().registerGrid(QStringLiteral("VATCalc.ini"), cxGridMCalculation);
+    app_.layouts.registerGrid(QStringLiteral("BalanceSheet.ini"), cxGridBilanzA);
+    app_.layouts.registerGrid(QStringLiteral("ProfitStatement.ini"), cxGridERA);
+    app_.layouts.registerGrid(QStringLiteral("Bookings.ini"), dgBuchungen);
+    app_.layouts.registerGrid(QStringLiteral("VAT.ini"), cxGrid2);
+    app_.layouts.registerGrid(QStringLiteral("VATCalc.ini"), cxGridMCalculation);
 }
 
 DataGrid* TForm1::gridOfView(const QString& viewName) const
@@ -700,7 +713,7 @@ void TForm1::applyWholeRunControls()
 {
     // Only the windows that exist; the others take their state when they are built.
     const std::pair<QString, QWidget*> windows[] = {
-        {QStringLiteral("BookingStapelEasy"), Windows().BookingStapelEasy},
+        {QStringLiteral("BookingStapelEasy"), app_.windows.BookingStapelEasy},
     };
     for (const auto& [window, widget] : windows) {
         if (!widget)
@@ -715,8 +728,17 @@ void TForm1::applyWholeRunControls()
     }
 }
 
+void TForm1::closeEntryWindows()
+{
+    // Each runs its own close protocol, as if the user had closed it.
+    for (QWidget* w : std::initializer_list<QWidget*>{app_.windows.BookingStapelEasy, app_.windows.BookingStapel})
+        if (w && w->isVisible())
+            w->close();
+}
+
 void TForm1::FormClose()
 {
+    closeEntryWindows();
     logic_.FormClose();
     // The other windows are never torn down one by one: the process ends here.
     if (exitHook_)
@@ -744,8 +766,7 @@ void TForm1::guarded(const std::function<void()>& command)
         command();
     } catch (const std::exception& e) {
         // The reason in a sentence; the statement, if any, only goes to the log.
-        if (app_.ui)
-            app_.ui->ShowMessage(UserErrorText(e));
+        app_.ui->ShowMessage(UserErrorText(e));
     }
 }
 
@@ -756,14 +777,18 @@ BooksHooks TForm1::booksHooks()
     hooks.restoreLayouts = [this](int id) { restoreGridLayouts(id); };
     hooks.applyFontSizes = [this](std::optional<int> grid, std::optional<int> editor) { applyFontSizes(grid, editor); };
     hooks.dpi = logicalDpiY();
-    hooks.resetSelChange = logic_.clearSelChange;
+    // The implicit close: the entry windows close before the books they work on.
+    hooks.resetSelChange = [this] {
+        closeEntryWindows();
+        logic_.clearSelChange();
+    };
     hooks.SetStatiOP = [this](AppContext&) { SetStatiOP(); };
     return hooks;
 }
 
 void TForm1::SetStatiOP() { ::SetStatiOP(app_); }
 
-bool TForm1::restoreGridLayouts(int KontenPlan_ID) { return GridLayouts().restoreAll(app_.paths, KontenPlan_ID); }
+bool TForm1::restoreGridLayouts(int KontenPlan_ID) { return RestoreGridLayouts(app_, KontenPlan_ID); }
 
 void TForm1::applyFontSizes(std::optional<int> gridFontSize, std::optional<int> editorFontSize)
 {
@@ -861,7 +886,7 @@ void TForm1::bFilterClick()
 
 void TForm1::sbKontoClick()
 {
-    if (TKontoPositionen* w = Windows().KontoPositionen)
+    if (TKontoPositionen* w = app_.windows.KontoPositionen)
         w->Open();
 }
 
@@ -985,8 +1010,7 @@ void TForm1::abelleneinstellungenspeichern1Click() { logic_.abelleneinstellungen
 void TForm1::About1Click()
 {
     TAboutBox AboutBox(app_.ui, app_.StartDir, this);
-    if (app_.ui)
-        app_.ui->RunModal(QStringLiteral("TAboutBox"), &AboutBox);
+    app_.ui->RunModal(QStringLiteral("TAboutBox"), &AboutBox);
 }
 
 void TForm1::ribbonBlueClick() { ::ribbonBlueClick(app_, state_); }
@@ -1003,7 +1027,7 @@ namespace {
 template <class F>
 void withEntryWindows(TForm1& form, F command)
 {
-    WholeRunWindows& w = Windows();
+    WholeRunWindows& w = form.app().windows;
     if (!w.BookingStapelEasy || !w.BookingStapel)
         return;
     EntryWindows windows{form.state(), *w.BookingStapelEasy, *w.BookingStapel, [&form] { form.sbBuchungClick(); }};
@@ -1028,8 +1052,8 @@ void TForm1::Kreditorenverwaltung1Click() { showPartnerList(PartnerSide::Supplie
 void TForm1::showPartnerList(PartnerSide side)
 {
     // Closing the list refills the advanced entry window's account pickers from the rebuilt cache.
-    ShowPartnerList(app_, side, this, [] {
-        if (TBookingStapel* s = Windows().BookingStapel; s && s->isVisible())
+    ShowPartnerList(app_, side, this, [this] {
+        if (TBookingStapel* s = app_.windows.BookingStapel; s && s->isVisible())
             s->entry().RefillAccountLists();
     });
 }

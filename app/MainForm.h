@@ -1,10 +1,10 @@
 #pragma once
 
-#include "books/MainFormLogic.h"
-#include "books/MainWindowState.h"
 #include "evaluations/PeriodQuery.h"
 #include "evaluations/ui/PeriodDlg.h"
 #include "ledger/OpenItems.h"
+#include "mainwindow/MainFormLogic.h"
+#include "mainwindow/MainWindowState.h"
 #include "mainwindow/ReportPrinting.h"
 #include "platform/ui/ReportPreview.h"
 
@@ -41,6 +41,7 @@ public:
 
     MainWindowState& state() { return state_; }
     MainFormLogic& logic() { return logic_; }
+    AppContext& app() { return app_; }
 
     // What closing the window does after the books are shut: the program ends the
     // process at once; tests leave it unset.
@@ -214,6 +215,8 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
+    // Closes the entry windows that are open (closing the books, quitting).
+    void closeEntryWindows();
     void buildRibbon();
     void buildPages();
     QWidget* buildBookingsPage();

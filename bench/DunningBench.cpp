@@ -3,7 +3,7 @@
 // UPDATE statements. Both run on fresh books built from the real template.
 
 #include "books/ChartCache.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "partners/Dunning.h"
 #include "platform/IconStore.h"

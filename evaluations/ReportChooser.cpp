@@ -1,6 +1,6 @@
 #include "evaluations/ReportChooser.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "platform/Ui.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "mainwindow/ReportPrinting.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "evaluations/AccountSheets.h"

@@ -1,6 +1,6 @@
 #include "partners/OpenItemDesk.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "data/NoValue.h"
 #include "ledger/ExchangeDifference.h"
@@ -607,8 +607,12 @@ bool OpenItemDesk::bZahlenClick(const std::optional<BankEntry>& bank)
                 .exec();
         }
         // The member copies: every item of the supplier now marked for this point.
-        Query undos(db, QStringLiteral("SELECT OP_Nr FROM %1 WHERE %2 = :K AND Selected IN (1, 2) ORDER BY OP_Nr").arg(t.items, t.partnerKey));
-        undos.bind(QStringLiteral("K"), supplierNr);
+        // Only the items marked for this point: an item restored by an earlier Undo
+        // must not travel along as a second copy.
+        Query undos(db, QStringLiteral("SELECT OP_Nr FROM %1 WHERE %2 = :K AND Selected IN (1, 2) AND SelectedPoint_Nr = :P "
+                                       "ORDER BY OP_Nr")
+                            .arg(t.items, t.partnerKey));
+        undos.bind(QStringLiteral("K"), supplierNr).bind(QStringLiteral("P"), first);
         std::vector<int> members;
         while (undos.next())
             members.push_back(undos.toInt(QStringLiteral("OP_Nr")));
@@ -757,7 +761,8 @@ bool OpenItemDesk::bUndoClick(int pointNr)
                             hasM ? std::optional(StatusIcon::Due) : std::nullopt, app_.StartDir);
         db.exec(QStringLiteral("DELETE FROM %1 WHERE OP_Nr = :Nr").arg(t.items), {{QStringLiteral("Nr"), pointNr}});
         RestoreMembers(db, side_, pointNr);
-        db.exec(QStringLiteral("UPDATE %1 SET Selected = 0 WHERE Selected = 1 AND %2 = :K").arg(t.items, t.partnerKey),
+        // The restored items are plain open items again, the first member included.
+        db.exec(QStringLiteral("UPDATE %1 SET Selected = 0 WHERE Selected IN (1, 2) AND %2 = :K").arg(t.items, t.partnerKey),
                 {{QStringLiteral("K"), point->Partner_Nr}});
         tx.commit();
     } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 #include "data/Money.h"
 #include "ledger/Booking.h"
 #include "ledger/VatCode.h"
+#include "platform/SortedItems.h"
 #include "posting/OpenItemHook.h"
 
 #include <QDate>
@@ -74,41 +75,42 @@ public:
             QString Text;
             Object Data;
         };
-        std::vector<Item> Items;
         std::function<void()> OnChange;
 
-        int ItemIndex() const { return index_; }
+        // The items in picker order.
+        const std::vector<Item>& Items() const { return items_.items(index_); }
+        int ItemIndex() const
+        {
+            Items();
+            return index_;
+        }
         // An index outside the items selects nothing.
         void setItemIndex(int i)
         {
-            if (i < 0 || i >= int(Items.size()))
+            if (i < 0 || i >= items_.count())
                 i = -1;
-            if (i == index_)
+            if (i == ItemIndex())
                 return;
             index_ = i;
             if (OnChange)
                 OnChange();
         }
-        // Sorted insertion (case-insensitive), as a sorted combo box keeps its items.
-        void AddItem(const QString& text, Object data);
+        // Sorted (case-insensitive), as a sorted combo box keeps its items; the
+        // selection follows its item.
+        void AddItem(const QString& text, Object data) { items_.add(Item{text, std::move(data)}); }
         void Clear()
         {
-            Items.clear();
+            items_.clear();
             index_ = -1;
         }
-        int IndexOf(const QString& text) const
-        {
-            for (int i = 0; i < int(Items.size()); ++i)
-                if (Items[i].Text == text)
-                    return i;
-            return -1;
-        }
-        const Item* selected() const { return index_ >= 0 ? &Items[index_] : nullptr; }
+        int IndexOf(const QString& text) const { return items_.indexOf(text, index_); }
+        const Item* selected() const { return ItemIndex() >= 0 ? &Items()[size_t(index_)] : nullptr; }
         // The text of the selected item, empty when none is selected.
-        QString text() const { return index_ >= 0 ? Items[index_].Text : QString(); }
+        QString text() const { return selected() ? selected()->Text : QString(); }
 
     private:
-        int index_ = -1;
+        SortedItems<Item, &Item::Text> items_;
+        mutable int index_ = -1;
     };
     using TAccountCombo = TObjectCombo<KontoPtr>;
     using TVatCombo = TObjectCombo<TMwStDataDA>;
@@ -128,7 +130,7 @@ public:
 
     // ---- public fields
     bool Split = false;          // the entry is a line of a composed booking (BUCHUNG.Split = 1)
-    bool StateDiscount = false;  // cash discount in base currency allowed for a customer payment
+    bool StateDiscount = false;  // a payment may take its cash discount ("No Discount" unticked)
     bool SelChange = false;      // set by Init; not read by the engine
     // Set by the year-end close while it posts the opening bookings of the new
     // period: only then does an opening booking whose foreign amount has no usable
@@ -197,12 +199,14 @@ public:
         std::optional<bool> StateDiscount;  // unset keeps the engine's field
     };
 
+    // Without a hook the engine keeps the customers' and suppliers' open items itself.
     explicit TBuchungsErfassung(AppContext& app, OpenItemHook* hook = nullptr);
     ~TBuchungsErfassung();
     TBuchungsErfassung(const TBuchungsErfassung&) = delete;
     TBuchungsErfassung& operator=(const TBuchungsErfassung&) = delete;
 
-    void setOpenItemHook(OpenItemHook* hook) { hook_ = hook; }
+    // nullptr restores the engine's own open-item bookkeeping.
+    void setOpenItemHook(OpenItemHook* hook) { hook_ = hook ? hook : ownHook_.get(); }
     AppContext& app() { return app_; }
 
     // Resets the engine for a series of entries and rebuilds the account and
@@ -236,23 +240,14 @@ public:
     // sets MwStSplit. Returns false, with the message in `refusal`, when the
     // entry must be refused (a VAT line without tax account, a negative rate).
     bool cbMwStBookingsGenerate(QString* refusal = nullptr);
-    void GenerateAddBookings_First(std::uint8_t pSollSpalte, int pSollID, const QString& pSoll, std::uint8_t pHabenSpalte,
-                                   int pHabenID, const QString& pHaben, Money pBasis_Betrag, Money pW_Betrag,
-                                   bool pSoll_KursKonto, bool pHaben_KursKonto);
-    void GenerateAddBookings_Second(std::uint8_t pSollSpalte, int pSollID, const QString& pSoll, std::uint8_t pHabenSpalte,
-                                    int pHabenID, const QString& pHaben, Money pBasis_Betrag, Money pW_Betrag,
-                                    bool pSoll_KursKonto, bool pHaben_KursKonto);
-    void GenerateAddBookings_Third(std::uint8_t pSollSpalte, int pSollID, const QString& pSoll, std::uint8_t pHabenSpalte,
-                                   int pHabenID, const QString& pHaben, Money pBasis_Betrag, Money pW_Betrag,
-                                   bool pSoll_KursKonto, bool pHaben_KursKonto);
+    // One line of the VAT split: FirstBooking (net), SecondBooking (VAT) or ThirdBooking.
+    static void GenerateAddBookings(TBooking& line, std::uint8_t pSollSpalte, int pSollID, const QString& pSoll,
+                                    std::uint8_t pHabenSpalte, int pHabenID, const QString& pHaben,
+                                    Money pBasis_Betrag, Money pW_Betrag, bool pSoll_KursKonto, bool pHaben_KursKonto);
 
     // Appends one item per list entry, "<number> <name>" with the TKonto attached.
     static void LoadCBBuchungsKontos(TAccountCombo& CB, const KontoList& KList);
 
-    // The VAT formulas (percentage passed as money, four decimals).
-    static Money CalculateMwStBetrag(Money Bruttobetrag, Money MwStProzent);
-    static Money CalculateNettoBetrag(Money Bruttobetrag, Money MwStProzent);
-    static Money CalculateMwStausNettoBetrag(Money Nettobetrag, Money MwStProzent);
 
     // A plain booking with the text of cbStammText (the Text argument is not
     // written, as during a Save the engine passes none). See the ledger's
@@ -261,6 +256,43 @@ public:
                         const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money BasisBetrag,
                         const QString& FW, Money Betrag, const QString& Text, const QString& Beleg_Nr,
                         const QDate& Buchungs_Datum);
+
+    // ---- the generators of the open-item bookings (defined in OpenItemBookings.cpp)
+    //
+    // A payment line of a customer (the credit account P) or a supplier (the debit
+    // account P): one journal row naming P on the collective account's side, then
+    // P's own row, the debit row and the credit row. FWZahlBetrag goes to P's row
+    // for a foreign-currency partner, and with FWBanc to the revalued money
+    // account's row. Returns the booking's number; errors throw DbError.
+    int GenerateOPBuchungDebitoren(std::uint8_t Soll_Spalte, std::uint8_t Haben_Spalte, const QString& Soll,
+                                   const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money BasisBetrag,
+                                   const QString& Text, Money FWZahlBetrag, const QString& FW, double Kurs,
+                                   bool FWBanc);
+    int GenerateOPBuchungKreditoren(std::uint8_t Soll_Spalte, std::uint8_t Haben_Spalte, const QString& Soll,
+                                    const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money BasisBetrag,
+                                    const QString& Text, Money FWZahlBetrag, const QString& FW, double Kurs,
+                                    bool FWBanc);
+    // The exchange difference of a customer's or supplier's item, `Text` "Price
+    // gain" or "Price loss", base amount only.
+    int GenerateKursDiffBuchungDebitoren(std::uint8_t Soll_Spalte, std::uint8_t Haben_Spalte, const QString& Soll,
+                                         const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money BasisBetrag,
+                                         const QString& Text, Money FWZahlBetrag, const QString& FW, double Kurs);
+    int GenerateKursDiffBuchungKreditoren(std::uint8_t Soll_Spalte, std::uint8_t Haben_Spalte, const QString& Soll,
+                                          const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money BasisBetrag,
+                                          const QString& Text, Money FWZahlBetrag, const QString& FW, double Kurs);
+    // Split the VAT out of a payment booked to a revenue account (supplier paid
+    // through revenue) or an investment or expense account (customer paying
+    // through one): the account's row is lowered by the VAT and a row on the tax
+    // account of the account's VAT code is added. Nothing happens when the
+    // account has no code, the code is unknown or its tax account is 0.
+    // `Skonto` is not used. Errors throw DbError.
+    void ErtragUStBookingCorrect(int Booking_Nr, Money BasisBetrag, int ErtragKonto_Nr, const QString& USt_Code,
+                                 Money Skonto);
+    void AnlageVStBookingCorrect(int Booking_Nr, Money BasisBetrag, int AnlageKonto_Nr, const QString& VSt_Code,
+                                 Money Skonto);
+
+    // One booking of a generator, defined with them.
+    struct PartnerLine;
 
     // Shows a message of the current entry through app.ui and records it in the
     // entry's PostResult; a message already shown for this entry is not repeated.
@@ -279,11 +311,15 @@ private:
     PostResult save();
     PostResult refuse(const QString& message);
     bool sideIsPartner(bool debitSide) const;
+    bool twoForeignCurrencies() const;
     void writeJournal(LedgerWriter& w, int buchungNr);
     void writeLedger(LedgerWriter& w, int buchungNr);
+    int writePartnerBooking(const PartnerLine& line);
+    void correctPaymentVat(int Booking_Nr, Money BasisBetrag, int Konto_Nr, bool revenue);
 
     AppContext& app_;
     OpenItemHook* hook_ = nullptr;
+    std::unique_ptr<OpenItemHook> ownHook_;  // the open-item bookkeeping, unless a caller sets another
     PostResult lastResult_;
     QStringList entryMessages_;
 
@@ -299,16 +335,3 @@ private:
     std::unique_ptr<RateFinder> rates_;
     sqlite3* statementsDb_ = nullptr;
 };
-
-template <typename Object>
-void TBuchungsErfassung::TObjectCombo<Object>::AddItem(const QString& text, Object data)
-{
-    auto pos = Items.begin();
-    while (pos != Items.end() && QString::compare(pos->Text, text, Qt::CaseInsensitive) <= 0)
-        ++pos;
-    const int inserted = int(pos - Items.begin());
-    Items.insert(pos, Item{text, std::move(data)});
-    // The selection follows its item, as a sorted list box keeps it.
-    if (index_ >= inserted)
-        ++index_;
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 // only the rows on screen.
 
 #include "BenchBooks.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "ledger/OpenItems.h"
 #include "partners/ui/OpenItemTreeModel.h"

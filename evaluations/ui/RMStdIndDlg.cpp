@@ -1,6 +1,6 @@
 #include "evaluations/ui/RMStdIndDlg.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "platform/ui/Skin.h"
 
 #include <QButtonGroup>

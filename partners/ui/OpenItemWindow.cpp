@@ -1,7 +1,7 @@
 #include "partners/ui/OpenItemWindow.h"
 
-#include "books/GridLayouts.h"
-#include "data/AppContext.h"
+#include "mainwindow/GridLayouts.h"
+#include "platform/AppContext.h"
 #include "partners/ui/OpenItemTreeModel.h"
 #include "platform/Ui.h"
 #include "platform/ui/DataGrid.h"
@@ -48,6 +48,7 @@ MoneyEdit* sumEditor(const char* name, const QString& accessible)
     auto* e = named(new MoneyEdit, name, accessible);
     e->setReadOnly(true);
     e->setReadOnlyLook(true);
+    e->setMinimumWidth(100);
     return e;
 }
 
@@ -100,6 +101,13 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     for (const char* sum : {"OffenerBetrag", "OffenerBasisBetrag", "SkontoBetrag", "ZahlBetrag", "RestBetrag"})
         if (cxGrid2->columnIndex(QString::fromLatin1(sum)) >= 0)
             cxGrid2->setFooterSum(QString::fromLatin1(sum), true);
+    for (const auto& [name, width] : std::initializer_list<std::pair<const char*, int>>{
+             {"PartnerNr", 95}, {"Name", 190}, {"StatusMahnen", 80}, {"MahnenNach", 80}, {"SKONTOTAGE", 80},
+             {"SKONTOSATZ", 80}, {"BelegDatum", 90}, {"Beleg", 100}, {"Status", 60}, {"Text1", 170},
+             {"OffenerBetrag", 120}, {"OffenerBasisBetrag", 120}, {"MahnDatum", 90}, {"Mahnstufe", 70},
+             {"SkontoDatum", 90}, {"MwSt_Konto_Nr", 80}, {"SkontoBetrag", 90}, {"ZahlBetrag", 100}, {"RestBetrag", 90}})
+        if (cxGrid2->columnIndex(QString::fromLatin1(name)) >= 0)
+            cxGrid2->setColumnWidth(QString::fromLatin1(name), width);
     QTreeView* view = cxGrid2->view();
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -113,6 +121,7 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     cxGroupBox1 = named(new QGroupBox(QStringLiteral("Part payment")), "cxGroupBox1", QStringLiteral("Part payment panel"));
     cxCheckBox1 = named(new QCheckBox(QStringLiteral("Part payment")), "cxCheckBox1", QStringLiteral("Part payment"));
     eGesamtZahlBetrag = named(new MoneyEdit, "eGesamtZahlBetrag", QStringLiteral("Part payment amount"));
+    eGesamtZahlBetrag->setMinimumWidth(100);
     auto* part = new QHBoxLayout(cxGroupBox1);
     part->addWidget(cxCheckBox1);
     part->addWidget(eGesamtZahlBetrag);
@@ -133,7 +142,7 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
         bZahlen = button("bZahlen", QStringLiteral("Pay"));
         cbBank = named(new QComboBox, "cbBank", QStringLiteral("Bank"));
         cbBank->setToolTip(QStringLiteral("Please assign bank account in the settings"));
-        cbBank->setMinimumWidth(220);
+        cbBank->setMinimumWidth(200);
         trans->addWidget(bZahlen);
         trans->addWidget(new QLabel(QStringLiteral("Bank")));
         trans->addWidget(cbBank);
@@ -145,11 +154,13 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     auto* booking = new QHBoxLayout(cxGroupBox3);
     bBuchen = button("bBuchen", QStringLiteral("Book"));
     cxDateEdit1 = named(new DateEdit, "cxDateEdit1", QStringLiteral("Date"));
+    cxDateEdit1->setMinimumWidth(110);
     booking->addWidget(bBuchen);
     booking->addWidget(new QLabel(QStringLiteral("Date")));
     booking->addWidget(cxDateEdit1);
     if (sup) {
         eBeleg_Nr = named(new QLineEdit, "eBeleg_Nr", QStringLiteral("Document no"));
+        eBeleg_Nr->setMinimumWidth(100);
         bUndo = button("bUndo", QStringLiteral("Undo"));
         booking->addWidget(new QLabel(QStringLiteral("Document no")));
         booking->addWidget(eBeleg_Nr);
@@ -335,8 +346,18 @@ void OpenItemWindow::reload()
 {
     if (!app_.UniDBConnection1.isOpen())
         return;
+    // The partner rows the user had opened stay open.
+    QTreeView* view = cxGrid2->view();
+    std::vector<int> expanded;
+    for (int r = 0, n = cxGrid2->proxy()->rowCount(); r < n; ++r) {
+        const QModelIndex p = cxGrid2->proxy()->index(r, 0);
+        if (view->isExpanded(p))
+            expanded.push_back(model_->partnerNr(cxGrid2->proxy()->mapToSource(p)));
+    }
     silent_ = true;
     model_->load(app_.UniDBConnection1);
+    for (int nr : expanded)
+        view->expand(viewIndex(model_->partnerIndex(nr)));
     silent_ = false;
 }
 
@@ -370,6 +391,12 @@ void OpenItemWindow::bUndoClick()
 
 void OpenItemWindow::bBuchenClick()
 {
+    if (!cxDateEdit1->date().isValid()) {
+        if (app_.ui)
+            app_.ui->ShowMessage(QStringLiteral("Please enter the date of the bookings!"));
+        cxDateEdit1->setFocus();
+        return;
+    }
     const bool ok = desk_->bBuchenClick(cxDateEdit1->date(), eBeleg_Nr ? eBeleg_Nr->text() : QString());
     applyControls();
     if (ok && afterBooking)

@@ -1,13 +1,15 @@
 #include "partners/ui/PartnerListWindow.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "partners/PartnerList.h"
 #include "partners/ui/DebitorenVerwaltung.h"
 #include "partners/ui/KreditorenVerwaltung.h"
 #include "partners/ui/PartnerEntryDialog.h"
 #include "platform/Ui.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/WindowFit.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/Skin.h"
 #include "platform/ui/SqlTableModel.h"
@@ -27,17 +29,9 @@
 #include <memory>
 
 namespace {
-template <class W>
-W* named(W* w, const QString& name, const QString& accessible)
-{
-    w->setObjectName(name);
-    w->setAccessibleName(accessible);
-    return w;
-}
-
 QPushButton* button(const QString& name, const QString& caption)
 {
-    auto* b = named(new QPushButton(caption), name, caption);
+    auto* b = Named(new QPushButton(caption), name, caption);
     b->setAutoDefault(false);
     return b;
 }
@@ -122,7 +116,7 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(kind_.listObjectName);
     setWindowTitle(kind_.listCaption);
-    resize(1100, 650);
+    FitToScreen(this, QSize(1100, 650));
 
     bNew = button(QStringLiteral("bNew"), kind_.newCaption);
     bEdit = button(QStringLiteral("bEdit"), kind_.editCaption);
@@ -140,7 +134,7 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
     }
     buttons->addStretch();
 
-    FindPanel = named(new QLineEdit, QStringLiteral("FindPanel"), QStringLiteral("Find"));
+    FindPanel = Named(new QLineEdit, QStringLiteral("FindPanel"), QStringLiteral("Find"));
     FindPanel->setPlaceholderText(QStringLiteral("Enter text to search..."));
     FindPanel->setClearButtonEnabled(true);
     bFindClear = button(QStringLiteral("bFindClear"), QStringLiteral("Clear"));
@@ -164,12 +158,12 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
 
     cxGrid1 = new DataGrid;
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setAccessibleName(kind_.listCaption);
+    NameGrid(cxGrid1, kind_.listCaption);
     cxGrid1->view()->setUniformRowHeights(true);
     cxGrid1->setSourceModel(find_);
     cxGrid1->setFilterRowVisible(true);
 
-    cxGrid1DBCardView1 = named(new QListView, QStringLiteral("cxGrid1DBCardView1"), kind_.listCaption + QStringLiteral(" cards"));
+    cxGrid1DBCardView1 = Named(new QListView, QStringLiteral("cxGrid1DBCardView1"), kind_.listCaption + QStringLiteral(" cards"));
     cxGrid1DBCardView1->setFlow(QListView::LeftToRight);
     cxGrid1DBCardView1->setWrapping(true);
     cxGrid1DBCardView1->setResizeMode(QListView::Adjust);

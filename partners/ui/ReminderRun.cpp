@@ -1,4 +1,4 @@
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "evaluations/ui/RMStdIndDlg.h"
 #include "partners/Dunning.h"

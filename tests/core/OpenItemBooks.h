@@ -3,7 +3,7 @@
 #include "support/TestBooks.h"
 
 #include "books/ChartCache.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "ledger/OpenItems.h"
 #include "partners/OpenItemDesk.h"

@@ -477,3 +477,49 @@ TEST_F(OpenItemSelection, ExchangeDifferenceOfTheWindowsIsTheSharedCalculation)
     EXPECT_EQ(d.KursDiff_Prozent, 0.0);
     EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Wechselkurs ist nicht in Tabelle enthalten!"));
 }
+
+TEST_F(OpenItemSelection, OffsetOfAForeignPartnerNetsBothCurrencies)
+{
+    // EUR customer: a credit of -30 EUR (-33 CHF) against 50 EUR (55 CHF).
+    const int c = addItem(PartnerSide::Customer, CusEUR, "G-1", -30, -33, pastPeriod());
+    const int a = addItem(PartnerSide::Customer, CusEUR, "R-1", 50, 55, pastPeriod());
+    FakeGrid g;
+    g.items[CusEUR] = {c, a};
+    OpenItemDesk d(App(), PartnerSide::Customer, &g);
+    d.FormShow();
+    g.click(d, c);
+    g.click(d, a, true);
+    ASSERT_TRUE(d.bVerrechnenClick());
+    EXPECT_FALSE(item(PartnerSide::Customer, c));
+    const auto left = item(PartnerSide::Customer, a);
+    EXPECT_EQ(left->OffenerBetrag, chf(20));
+    EXPECT_EQ(left->OffenerBasisBetrag, chf(22));
+    EXPECT_EQ(left->Verrechnen, VerrechnenCode::Offset);
+}
+
+TEST_F(OpenItemSelection, UndoOfAForeignPartPaymentPointRestoresTheItem)
+{
+    const int a = addItem(PartnerSide::Supplier, SupEUR, "R-1", 100, 108, inPeriod());
+    FakeGrid g;
+    g.items[SupEUR] = {a};
+    OpenItemDesk d(App(), PartnerSide::Supplier, &g);
+    d.FormShow();
+    d.cxCheckBox1Click(true);
+    d.eGesamtZahlBetragChanged(chf(30));
+    g.click(d, a);
+    ASSERT_TRUE(d.bZahlenClick(bank(1025)));
+    auto p = item(PartnerSide::Supplier, a);
+    EXPECT_EQ(p->ZahlBetrag, chf(30));
+    EXPECT_EQ(p->ZahlBasisBetrag, chf(32.4));
+    EXPECT_EQ(p->RestBetrag, chf(70));
+    EXPECT_EQ(p->RestBasisBetrag, chf(75.6));
+    EXPECT_EQ(p->FW_Booking, 1);
+    ASSERT_TRUE(d.bUndoClick(a));
+    p = item(PartnerSide::Supplier, a);
+    EXPECT_EQ(p->Status_Sign, QStringLiteral("A"));
+    EXPECT_EQ(p->OffenerBetrag, chf(100));
+    EXPECT_EQ(p->OffenerBasisBetrag, chf(108));
+    EXPECT_EQ(p->RestBetrag, Money());
+    EXPECT_EQ(p->FW_Booking, 0);
+    EXPECT_EQ(p->BankKonto_Nr, 0);
+}

@@ -334,3 +334,25 @@ TEST_F(PaymentPoints, AFailingStepRollsTheWholeRunBack)
     EXPECT_TRUE(book(PartnerSide::Supplier, {a}));
     EXPECT_EQ(journal().size(), 2u);
 }
+
+TEST_F(PaymentPoints, AnItemPaidAgainAfterUndoIsBookedOnce)
+{
+    const int a = addItem(PartnerSide::Supplier, SupCHF, "R-1", 100, 100, pastPeriod());
+    const int b = addItem(PartnerSide::Supplier, SupCHF, "R-2", 50, 50, pastPeriod());
+    payPoint(a, SupCHF, 1020);
+    ASSERT_TRUE(desk(PartnerSide::Supplier).bUndoClick(a));
+    EXPECT_EQ(item(PartnerSide::Supplier, a)->Selected, SelectedCode::None);
+    payPoint(b, SupCHF, 1020);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KOP_Positionen")), 1);
+    ASSERT_TRUE(book(PartnerSide::Supplier, {b}));
+    payPoint(a, SupCHF, 1020);
+    ASSERT_TRUE(book(PartnerSide::Supplier, {a}));
+    const auto j = journal();
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j[0].amount, chf(50));
+    EXPECT_EQ(j[1].amount, chf(100));
+    EXPECT_EQ(saldo(SupCHF), chf(-150));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KOP_Positionen")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KREDITOREN_OP")), 0);
+    expectThreeRowsEach();
+}

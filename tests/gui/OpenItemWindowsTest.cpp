@@ -2,8 +2,8 @@
 #include "core/OpenItemBooks.h"
 
 #include "app/MainForm.h"
-#include "app/WholeRunWindows.h"
-#include "books/GridLayouts.h"
+#include "app/Program.h"
+#include "mainwindow/GridLayouts.h"
 #include "partners/ui/OpenItemTreeModel.h"
 #include "partners/ui/OpenItemWindow.h"
 #include "platform/ui/DataGrid.h"
@@ -219,9 +219,9 @@ TEST_F(OpenItemWindows, VacantPositionsCommandsShowTheWholeRunWindows)
 {
     addItem(PartnerSide::Supplier, SupCHF, "R-1", 100, 100, pastPeriod());
     GridLayouts().clear();
-    TForm1 form(App());
-    WholeRunWindows w;
-    CreateOpenItemWindows(App(), form, w);
+    std::unique_ptr<TForm1> program = CreateProgram(App());
+    TForm1& form = *program;
+    WholeRunWindows& w = App().windows;
     ASSERT_TRUE(w.KreditorenOP && w.DebitorenOP);
     form.sbKreditorenClick();
     EXPECT_TRUE(w.KreditorenOP->isVisible());
@@ -235,4 +235,23 @@ TEST_F(OpenItemWindows, VacantPositionsCommandsShowTheWholeRunWindows)
     EXPECT_EQ(w.KreditorenOP->model().itemCount(), 2);
     EXPECT_TRUE(GridLayouts().isRegistered(QStringLiteral("C_OP_La.ini")));
     GridLayouts().clear();
+}
+
+TEST_F(OpenItemWindows, BookNeedsADateAndOpenedPartnersStayOpenAfterPay)
+{
+    const int a = addItem(PartnerSide::Supplier, SupCHF, "R-1", 100, 100, pastPeriod());
+    TKreditorenOP w(App());
+    w.ShowVacantPositions();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    clickItem(w, a);
+    chooseBank(w, 1020);
+    press(child<QPushButton>(&w, "bZahlen"));
+    const QModelIndex partner = w.cxGrid2->proxy()->mapFromSource(w.model().partnerIndex(SupCHF));
+    EXPECT_TRUE(w.cxGrid2->view()->isExpanded(partner));
+    clickItem(w, a);
+    child<DateEdit>(&w, "cxDateEdit1")->clear();
+    press(child<QPushButton>(&w, "bBuchen"));
+    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Please enter the date of the bookings!"));
+    EXPECT_EQ(item(PartnerSide::Supplier, a)->Status_Sign, QStringLiteral("B"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG")), 0);
 }

@@ -1,6 +1,6 @@
 #include "app/MainForm.h"
 #include "books/ChartCache.h"
-#include "books/GridLayouts.h"
+#include "mainwindow/GridLayouts.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "evaluations/ui/PeriodDlg.h"
 #include "support/Controls.h"
