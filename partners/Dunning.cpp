@@ -1,12 +1,12 @@
 #include "partners/Dunning.h"
 
-#include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/Keys.h"
 #include "ledger/OpenItems.h"
 #include "partners/OpenItemDesk.h"
+#include "platform/AppContext.h"
 #include "platform/IconStore.h"
 #include "platform/ReportDatasets.h"
 #include "platform/ReportViewer.h"
@@ -14,7 +14,6 @@
 
 #include <QLocale>
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -76,9 +75,11 @@ void escalateSide(AppContext& app, PartnerSide side, EscalationResult& result, i
                 continue;
             if (!EscalationMayMark(q.text(QStringLiteral("Status_Sign")), q.money(QStringLiteral("OffenerBetrag"))))
                 continue;
+            // A level of 3 (or more, from carried data) stays as it is.
             const int level = q.toInt(QStringLiteral("Mahnstufe"));
-            const int next = OpenItemDates::NextMahnstufe(level);
-            if (next == level)
+            const bool atLast = level >= 3;
+            const int next = atLast ? level : OpenItemDates::NextMahnstufe(level);
+            if (atLast)
                 ++atMaximum;
             changes.push_back({q.toInt(QStringLiteral("OP_Nr")), OpenItemDates::NextMahnDatum(MahnDatum, app.AktBuchhaltung.MahnTage2), next});
             if (!lastMarked) {
@@ -113,21 +114,10 @@ void escalateSide(AppContext& app, PartnerSide side, EscalationResult& result, i
 
 // ---------------------------------------------------------------- reminder run
 
-struct DueItem {
-    int OP_Nr = 0;
-    QString Beleg;
-    QDate BelegDatum;
-    QDate MahnDatum;
-    int Mahnstufe = 0;
-    QString Text1;
-    bool text1Null = true;
-    Money OffenerBetrag;
-};
-
 // The order of a customer's reminder: highest level first, then by document date.
-void sortForReminder(std::vector<DueItem>& items)
+void sortForReminder(std::vector<OpenItem>& items)
 {
-    std::stable_sort(items.begin(), items.end(), [](const DueItem& a, const DueItem& b) {
+    std::stable_sort(items.begin(), items.end(), [](const OpenItem& a, const OpenItem& b) {
         const int la = ReminderLevel(a.Mahnstufe), lb = ReminderLevel(b.Mahnstufe);
         if (la != lb)
             return la > lb;
@@ -135,49 +125,35 @@ void sortForReminder(std::vector<DueItem>& items)
     });
 }
 
-DueItem readDueItem(const Query& q)
-{
-    DueItem i;
-    i.OP_Nr = q.toInt(QStringLiteral("OP_Nr"));
-    i.Beleg = q.text(QStringLiteral("Beleg"));
-    i.BelegDatum = q.date(QStringLiteral("BelegDatum"));
-    i.MahnDatum = q.date(QStringLiteral("MahnDatum"));
-    i.Mahnstufe = q.toInt(QStringLiteral("Mahnstufe"));
-    i.text1Null = q.isNull(QStringLiteral("Text1"));
-    i.Text1 = q.text(QStringLiteral("Text1"));
-    i.OffenerBetrag = q.money(QStringLiteral("OffenerBetrag"));
-    return i;
-}
-
 const QString kDueItemColumns = QStringLiteral("OP_Nr, Beleg, BelegDatum, MahnDatum, Mahnstufe, Text1, OffenerBetrag");
 
 // QryMofDebitor: the customer's due items in the order of the reminder.
-std::vector<DueItem> dueItemsOf(Connection& db, int customer)
+std::vector<OpenItem> dueItemsOf(Connection& db, int customer)
 {
     Query q(db, QStringLiteral("SELECT %1 FROM DEBITOREN_OP WHERE Debitor_Nr = :D_Nr AND Status_Sign = :M"
                                " ORDER BY Mahnstufe DESC, BelegDatum ASC, OP_Nr")
                     .arg(kDueItemColumns));
     q.bind(QStringLiteral("D_Nr"), customer);
     q.bind(QStringLiteral("M"), StatusLetter(ItemStatus::Due));
-    std::vector<DueItem> out;
+    std::vector<OpenItem> out;
     while (q.next())
-        out.push_back(readDueItem(q));
+        out.push_back(ReadOpenItem(q, PartnerSide::Customer));
     return out;
 }
 
 // The chosen items of the customer that are due, in the order of the reminder.
-std::vector<DueItem> chosenDueItems(Connection& db, int customer, const std::vector<int>& items)
+std::vector<OpenItem> chosenDueItems(Connection& db, int customer, const std::vector<int>& items)
 {
     Query q(db, QStringLiteral("SELECT %1 FROM DEBITOREN_OP WHERE OP_Nr = :n AND Debitor_Nr = :D_Nr AND Status_Sign = :M")
                     .arg(kDueItemColumns));
     q.bind(QStringLiteral("D_Nr"), customer);
     q.bind(QStringLiteral("M"), StatusLetter(ItemStatus::Due));
-    std::vector<DueItem> out;
+    std::vector<OpenItem> out;
     for (int op : items) {
         q.reset();
         q.bind(QStringLiteral("n"), op);
         if (q.next())
-            out.push_back(readDueItem(q));
+            out.push_back(ReadOpenItem(q, PartnerSide::Customer));
     }
     sortForReminder(out);
     return out;
@@ -216,7 +192,7 @@ public:
     }
 
     // One item of the customer's reminder; items arrive in the order of the reminder.
-    void addItem(int customer, const DueItem& item)
+    void addItem(int customer, const OpenItem& item)
     {
         markItem_.reset();
         markItem_.bind(QStringLiteral("n"), item.OP_Nr);
@@ -248,7 +224,7 @@ public:
         position_.bind(QStringLiteral("beleg"), item.Beleg);
         position_.bind(QStringLiteral("bd"), item.BelegDatum);
         position_.bind(QStringLiteral("md"), due);
-        position_.bind(QStringLiteral("t"), item.text1Null ? SqlValue() : SqlValue(item.Text1));
+        position_.bind(QStringLiteral("t"), item.Text1.isEmpty() ? SqlValue() : SqlValue(item.Text1));
         position_.exec();
 
         sum_ += item.OffenerBetrag;
@@ -342,16 +318,16 @@ int StageReminders(AppContext& app, const ReminderSelection& selection)
             setReminderIcon(app, customer, StatusIcon::Nothing);
             writer.insertCustomer(customer);
             ++customers;
-            for (const DueItem& item : dueItemsOf(db, customer))
+            for (const OpenItem& item : dueItemsOf(db, customer))
                 writer.addItem(customer, item);
             writer.finishCustomer(customer);
         }
     } else if (!selection.items.empty()) {
-        const std::vector<DueItem> items = chosenDueItems(db, selection.customer, selection.items);
+        const std::vector<OpenItem> items = chosenDueItems(db, selection.customer, selection.items);
         if (!items.empty()) {
             writer.insertCustomer(selection.customer);
             ++customers;
-            for (const DueItem& item : items)
+            for (const OpenItem& item : items)
                 writer.addItem(selection.customer, item);
             if (!PartnerHasItem(db, PartnerSide::Customer, selection.customer, ItemStatus::Due))
                 setReminderIcon(app, selection.customer, StatusIcon::Nothing);
@@ -377,9 +353,10 @@ bool PrintReminders(AppContext& app, ReportViewer& viewer, const ReminderOutput&
     try {
         LoadAndShowReport(viewer, QStringLiteral("MahnungReport"), path, ReminderDatasets::All(app), app.today());
         return true;
-    } catch (const ReportError&) {
+    } catch (const ReportError& e) {
+        // The delivered template reports what is wrong with it; a design of the user's own only that it is not right.
         if (app.ui)
-            app.ui->ShowMessage(kWrongReminderReportMessage);
+            app.ui->ShowMessage(output.Ind ? kWrongReminderReportMessage : e.message());
         return false;
     }
 }

@@ -72,8 +72,9 @@ struct ReminderOutput {
 int StageReminders(AppContext& app, const ReminderSelection& selection);
 
 // Prints the staged reminders: the delivered template of the share folder or the
-// user's design. A template that cannot be loaded or rendered shows "Please
-// choose the right Report!"; the staged rows and the items' marks stay.
+// user's design. A design that cannot be loaded or rendered shows "Please
+// choose the right Report!", a delivered template what is wrong with it; the
+// staged rows and the items' marks stay either way.
 // Returns true when the reminders were shown.
 bool PrintReminders(AppContext& app, ReportViewer& viewer, const ReminderOutput& output);
 
@@ -81,16 +82,9 @@ bool PrintReminders(AppContext& app, ReportViewer& viewer, const ReminderOutput&
 // confirmed: stages and, when anything was chosen, prints.
 void RunReminders(AppContext& app, ReportViewer& viewer, const ReminderSelection& selection, const ReminderOutput& output);
 
-// The report datasets of the reminder letters, under the names and field
-// aliases templates rely on: "DSReminder" (MAHNUNG, by customer number, with
-// Total_Amount, the sum of its items' open amounts, and Reminder_Costs, the sum
-// of its fees), its detail "DSReminderLevel" (MAHNUNGSTUFEN by DEBITOR_NR, in the
-// order written) and that one's detail "ReminderPositionsDataSet"
-// (MahnungPositionen by MAHNSTUFE_ID).
+// The datasets of the reminder letters: the books row "BH" for the letterhead,
+// then "DSReminder" with its detail "DSReminderLevel" and that one's detail
+// "ReminderPositionsDataSet", read from the work tables.
 namespace ReminderDatasets {
-std::shared_ptr<ReportDataset> ReminderPositions(Connection& db);
-std::shared_ptr<ReportDataset> ReminderLevels(Connection& db, std::shared_ptr<const ReportDataset> positions);
-std::shared_ptr<ReportDataset> Reminders(Connection& db, std::shared_ptr<const ReportDataset> levels);
-// All three, with the books row "BH" for the letterhead first.
 std::vector<std::shared_ptr<const ReportDataset>> All(AppContext& app);
 }  // namespace ReminderDatasets

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 class Dunning : public OpenItemBooks {
@@ -84,6 +85,7 @@ TEST_F(Dunning, EscalationMarksDueItemsMovesTheirDateAndLevel)
         {"negative credit", C, CusCHF, -100, -1, 0, "A", false, 0},
         {"zero amount", C, CusCHF, 0, -1, 0, "A", false, 0},
         {"level 3 stays with the message", C, CusCHF, 100, -1, 3, "G", true, 3},
+        {"a level above 3 from carried data stays", C, CusCHF, 100, -1, 5, "G", true, 5},
         {"supplier: date passed", S, SupCHF, 100, -5, 0, "A", true, 1},
     };
     for (const Case& c : cases) {
@@ -102,7 +104,7 @@ TEST_F(Dunning, EscalationMarksDueItemsMovesTheirDateAndLevel)
             EXPECT_EQ(i.Status, icon(StatusIcon::Due));
             EXPECT_EQ(partnerReminderIcon(c.side, c.partner), icon(StatusIcon::Due));
         }
-        EXPECT_EQ(env.ui.messages, c.level == 3 && c.escalated ? QStringList{kMaxReminderLevelMessage} : QStringList{});
+        EXPECT_EQ(env.ui.messages, c.level >= 3 && c.escalated ? QStringList{kMaxReminderLevelMessage} : QStringList{});
     }
 }
 
@@ -271,7 +273,7 @@ TEST_F(Dunning, ReminderLetterPdfReadsBackWithItemsFeesInterestAndTotal)
     EXPECT_TRUE(pages[1].contains(QStringLiteral("Customer no. 100200")));
 }
 
-TEST_F(Dunning, ABrokenOwnTemplateIsReportedAndTheMarksStay)
+TEST_F(Dunning, ABrokenOrMissingTemplateIsReportedAndTheMarksStay)
 {
     const int op = due(PartnerSide::Customer, CusCHF, QStringLiteral("R-1"), 100, today(), 1, "M");
     const QString broken = env.root() + QStringLiteral("/Mine.fr3");
@@ -288,4 +290,11 @@ TEST_F(Dunning, ABrokenOwnTemplateIsReportedAndTheMarksStay)
         EXPECT_EQ(item(PartnerSide::Customer, op)->Status_Sign, QStringLiteral("G"));
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM MahnungPositionen")), 1);
     }
+    // The delivered template missing from the share folder: the engine's own words, naming the file.
+    QTemporaryDir emptyShare;
+    App().StartDir = emptyShare.path();
+    RecordingViewer viewer;
+    RunReminders(App(), viewer, {{CusCHF}, 0, {}}, {});
+    EXPECT_TRUE(viewer.shown.empty());
+    EXPECT_TRUE(env.ui.lastMessage().contains(QStringLiteral("ReminderReport.fr3"))) << env.ui.lastMessage().toStdString();
 }
