@@ -233,12 +233,17 @@ void SqlTableModel::setGroupCaption(const QString& caption)
 
 void SqlTableModel::load(Query& q)
 {
-    beginResetModel();
-    columns_.takeFrom(q);
-    rows_.clear();
+    // Everything is read before the reset, so a query that fails half-way leaves
+    // the rows shown before untouched.
+    GridColumnSet columns = columns_;
+    columns.takeFrom(q);
+    std::vector<std::vector<QVariant>> rows;
     while (q.next())
-        rows_.push_back(readRow(q, columns_));
-    columns_.inferKinds(rows_);
+        rows.push_back(readRow(q, columns));
+    columns.inferKinds(rows);
+    beginResetModel();
+    columns_ = std::move(columns);
+    rows_ = std::move(rows);
     buildTree();
     endResetModel();
 }

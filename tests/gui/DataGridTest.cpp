@@ -3,6 +3,7 @@
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/SqlTableModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSettings>
@@ -54,6 +55,30 @@ protected:
     Connection db;
     SqlTableModel model;
 };
+
+// Fails at run time on the row whose Buchung_Nr is 3 (abs() of the smallest integer overflows).
+const char* const kFailsOnThirdRow =
+    "SELECT Buchung_Nr, CASE WHEN Buchung_Nr = 3 THEN abs(-9223372036854775807 - 1) ELSE Betrag END AS Betrag "
+    "FROM BUCHUNG ORDER BY Buchung_Nr";
+
+TEST_F(GridFixture, FailedLoadKeepsThePreviousRows)
+{
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    loadFlat();
+    ASSERT_EQ(model.rowCount(), 4);
+    Query bad(db, QString::fromLatin1(kFailsOnThirdRow));
+    EXPECT_THROW(model.load(bad), DbError);
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.rawValue(3, QStringLiteral("Text")).toString(), QStringLiteral("rent deposit"));
+    EXPECT_EQ(model.columnIndex(QStringLiteral("Text")), 3);
+
+    SqlTableModel fresh;
+    QAbstractItemModelTester freshTester(&fresh, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Query again(db, QString::fromLatin1(kFailsOnThirdRow));
+    EXPECT_THROW(fresh.load(again), DbError);
+    EXPECT_EQ(fresh.rowCount(), 0);
+    EXPECT_EQ(fresh.columnCount(), 0);
+}
 
 TEST_F(GridFixture, ModelKindsDisplayAndHeaderNames)
 {
