@@ -8,7 +8,10 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -330,6 +333,41 @@ TEST_F(GridFixture, PrinterShowsVisibleColumnsFilteredRowsEscapedWithSums)
     EXPECT_FALSE(html.contains(QStringLiteral("K-7"))) << "hidden column";
     EXPECT_EQ(html.count(QStringLiteral("900.00")), 2) << "the row and the footer";
     EXPECT_FALSE(PreviewPrinter::document(html)->isEmpty());
+}
+
+TEST_F(GridFixture, PrinterKeepsDatesAndCaptionsOnOneLineAndLeavesNoValueEmpty)
+{
+    db.execScript(QStringLiteral(
+        "CREATE TABLE J (Nr INTEGER, BelegDatum TEXT, Gegenkonto INTEGER, Marker TEXT, Text TEXT, A TEXT, B TEXT, C TEXT);"
+        "INSERT INTO J VALUES (7, '2026-01-15', 0, 'e', 'one', 'x', 'y', 'z');"
+        "INSERT INTO J VALUES (8, '2026-02-03', 1020, 'EUR', 'two', 'x', 'y', 'z');"));
+    SqlTableModel m;
+    m.setColumnKind(QStringLiteral("BelegDatum"), ColumnKind::Date);
+    m.setCaption(QStringLiteral("BelegDatum"), QStringLiteral("Document date"));
+    m.setCaption(QStringLiteral("Gegenkonto"), QStringLiteral("Counter account"));
+    Query q(db, QStringLiteral("SELECT * FROM J ORDER BY Nr"));
+    m.load(q);
+    DataGrid g;
+    g.setSourceModel(&m);
+    const QString html = PreviewPrinter::toHtml(g, QStringLiteral("Journal"));
+    EXPECT_FALSE(html.contains(QStringLiteral(">e<"))) << "the no-value marker";
+    EXPECT_FALSE(html.contains(QStringLiteral(">0<"))) << "account 0 refers to no account";
+    EXPECT_TRUE(html.contains(QStringLiteral(">1020<")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">EUR<")));
+
+    // Laid out far narrower than its columns want, dates and captions still take one line.
+    auto doc = PreviewPrinter::document(html);
+    doc->setTextWidth(160);
+    doc->documentLayout()->documentSize();
+    int checked = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QString t = b.text().replace(QChar::Nbsp, QLatin1Char(' '));
+        if (t == QStringLiteral("15.01.2026") || t == QStringLiteral("Document date") || t == QStringLiteral("Counter account")) {
+            EXPECT_EQ(b.layout()->lineCount(), 1) << t.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 3);
 }
 
 }  // namespace
