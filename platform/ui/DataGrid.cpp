@@ -2,6 +2,7 @@
 
 #include "platform/ui/Formats.h"
 #include "platform/ui/GridRoles.h"
+#include "platform/ui/SqlTableModel.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -22,6 +23,25 @@ GridFilterProxy::GridFilterProxy(QObject* parent) : QSortFilterProxyModel(parent
     setSortCaseSensitivity(Qt::CaseInsensitive);
 }
 
+void GridFilterProxy::setSourceModel(QAbstractItemModel* model)
+{
+    sql_ = dynamic_cast<SqlBackedGrid*>(model);
+    QSortFilterProxyModel::setSourceModel(model);
+    if (sql_)
+        sql_->setColumnFilters(filters_);
+}
+
+void GridFilterProxy::sort(int column, Qt::SortOrder order)
+{
+    if (!sql_) {
+        QSortFilterProxyModel::sort(column, order);
+        return;
+    }
+    // The model orders in SQL; the proxy keeps the rows in the order they come.
+    QSortFilterProxyModel::sort(-1, order);
+    sourceModel()->sort(column, order);
+}
+
 void GridFilterProxy::setColumnFilter(int sourceColumn, const QString& text)
 {
     const QString t = text.trimmed();
@@ -31,7 +51,10 @@ void GridFilterProxy::setColumnFilter(int sourceColumn, const QString& text)
         filters_.remove(sourceColumn);
     else
         filters_.insert(sourceColumn, t);
-    invalidateFilter();
+    if (sql_)
+        sql_->setColumnFilters(filters_);
+    else
+        invalidateFilter();
 }
 
 void GridFilterProxy::clearFilters()
@@ -39,7 +62,10 @@ void GridFilterProxy::clearFilters()
     if (filters_.isEmpty())
         return;
     filters_.clear();
-    invalidateFilter();
+    if (sql_)
+        sql_->setColumnFilters(filters_);
+    else
+        invalidateFilter();
 }
 
 void GridFilterProxy::setCaption(int section, const QString& caption)
@@ -77,7 +103,7 @@ bool GridFilterProxy::rowMatches(int sourceRow, const QModelIndex& sourceParent)
 
 bool GridFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
-    if (filters_.isEmpty())
+    if (filters_.isEmpty() || sql_)
         return true;
     const QAbstractItemModel* m = sourceModel();
     const QModelIndex first = m->index(sourceRow, 0, sourceParent);
@@ -712,7 +738,13 @@ void DataGrid::updateFooter()
     }
     std::vector<__int128> ints(cols.size(), 0);
     std::vector<double> reals(cols.size(), 0.0);
-    collectSums(QModelIndex(), cols, ints, reals);
+    if (SqlBackedGrid* sql = proxy_->sqlSource()) {
+        // Over every row the filter leaves, not only the rows fetched so far.
+        for (size_t i = 0; i < cols.size(); ++i)
+            ints[i] = sql->columnSum(cols[i]).value_or(0);  // the proxy keeps the columns
+    } else {
+        collectSums(QModelIndex(), cols, ints, reals);
+    }
     for (size_t i = 0; i < cols.size(); ++i) {
         const auto kind = ColumnKind(proxy_->headerData(cols[i], Qt::Horizontal, GridRole::Kind).toInt());
         QString text;

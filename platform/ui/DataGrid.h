@@ -12,13 +12,22 @@ class QLineEdit;
 class QTreeView;
 class GridFooter;
 
-// Filters and sorts a grid model on the client: one case-insensitive substring
-// per column, all of them must match. Detail rows follow their master; a group
-// row stays while one of its rows matches. Group rows keep their order when sorting.
+class SqlBackedGrid;
+
+// Filters and sorts a grid model: one case-insensitive substring per column, all
+// of them must match. Detail rows follow their master; a group row stays while
+// one of its rows matches. Group rows keep their order when sorting. A model
+// that orders and filters in SQL gets the sort and the filters handed on, and
+// the proxy passes its rows through as they come.
 class GridFilterProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     explicit GridFilterProxy(QObject* parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel* model) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The source when it orders and filters in SQL, else nullptr.
+    SqlBackedGrid* sqlSource() const { return sql_; }
 
     void setColumnFilter(int sourceColumn, const QString& text);
     QString columnFilter(int sourceColumn) const { return filters_.value(sourceColumn); }
@@ -37,6 +46,7 @@ private:
 
     QHash<int, QString> filters_;
     QHash<int, QString> captions_;
+    SqlBackedGrid* sql_ = nullptr;
 };
 
 // The grid of the program's windows: an optional filter row, a sortable tree

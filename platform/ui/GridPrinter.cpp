@@ -4,6 +4,7 @@
 #include "platform/Ui.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridRoles.h"
+#include "platform/ui/SqlTableModel.h"
 
 #include <QHeaderView>
 #include <QPrintPreviewDialog>
@@ -95,6 +96,9 @@ QString headerRow(const QAbstractItemModel& m, const std::vector<int>& cols)
 
 QString PreviewPrinter::toHtml(const DataGrid& grid, const QString& title)
 {
+    // Paper takes every row the filter leaves, not only those the view has fetched.
+    if (SqlBackedGrid* sql = grid.proxy()->sqlSource())
+        sql->fetchAll();
     const QAbstractItemModel& m = *grid.proxy();
     QHeaderView* h = grid.view()->header();
     std::vector<int> cols;
