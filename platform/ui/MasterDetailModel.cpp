@@ -38,14 +38,15 @@ QString shownExpr(const GridColumnSet& cols, int c)
     case ColumnKind::Date:
         return QStringLiteral("strftime('%d.%m.%Y', %1)").arg(v);
     case ColumnKind::Money: {
-        // Ten-thousandths to cents, ties to even, then the apostrophe groups.
-        const QString cents =
-            QStringLiteral("(%1 / 100 + CASE WHEN abs(%1 % 100) > 50 OR (abs(%1 % 100) = 50 AND (%1 / 100) % 2 <> 0) "
-                           "THEN (CASE WHEN %1 < 0 THEN -1 ELSE 1 END) ELSE 0 END)")
-                .arg(v);
-        return QStringLiteral("(CASE WHEN %1 < 0 THEN '-' ELSE '' END || replace(printf('%,d', abs(%1) / 100), ',', '''') "
-                              "|| '.' || printf('%02d', abs(%1) % 100))")
-            .arg(cents);
+        // Ten-thousandths to cents, ties to even, then the apostrophe groups. Built
+        // by replace(), not arg(): the printf patterns would read as place markers.
+        QString cents = QStringLiteral("(@v / 100 + CASE WHEN abs(@v % 100) > 50 OR (abs(@v % 100) = 50 AND (@v / 100) % 2 <> 0) "
+                                       "THEN (CASE WHEN @v < 0 THEN -1 ELSE 1 END) ELSE 0 END)");
+        cents.replace(QLatin1String("@v"), v);
+        QString shown = QStringLiteral("CASE WHEN @v IS NOT NULL THEN (CASE WHEN @c < 0 THEN '-' ELSE '' END || "
+                                       "replace(printf('%,d', abs(@c) / 100), ',', '''') || '.' || printf('%02d', abs(@c) % 100)) END");
+        shown.replace(QLatin1String("@c"), cents);
+        return shown.replace(QLatin1String("@v"), v);
     }
     case ColumnKind::Flag:
         break;
@@ -79,6 +80,14 @@ void readColumns(Connection& db, const QString& table, GridColumnSet& cols, QStr
 }
 
 QString keyOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+// While the model announces a change, a receiver that fetches would insert rows
+// before later receivers have heard of the change: it fetches afterwards.
+struct Announcing {
+    explicit Announcing(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Announcing() { flag_ = false; }
+    bool& flag_;
+};
 }  // namespace
 
 MasterDetailModel::MasterDetailModel(QObject* parent) : QAbstractItemModel(parent) {}
@@ -156,7 +165,9 @@ QString MasterDetailModel::whereClause(const Source& src, const GridColumnSet& m
     if (!src.where.isEmpty())
         parts << QLatin1Char('(') + src.where + QLatin1Char(')');
     for (auto it = src.filters.constBegin(); it != src.filters.constEnd(); ++it)
-        parts << QStringLiteral("instr(lower(%1), :grid_f%2) > 0").arg(shownExpr(master, it.key())).arg(it.key());
+        // Concatenated, not arg()ed: the shown text holds printf patterns.
+        parts << QStringLiteral("instr(lower(") + shownExpr(master, it.key()) + QStringLiteral("), :grid_f") +
+                     QString::number(it.key()) + QStringLiteral(") > 0");
     return parts.join(QStringLiteral(" AND "));
 }
 
@@ -285,6 +296,7 @@ void MasterDetailModel::open(Connection& db, const TableDataset& master, const T
         src.filters.clear();
     }
     Page first = readPage(src, m, d, nullptr, PageSize);
+    const Announcing announcing(announcing_);
     beginResetModel();
     master_ = std::move(m);
     detail_ = std::move(d);
@@ -312,6 +324,7 @@ bool MasterDetailModel::reload(const Source& src, bool rethrow)
         qWarning("grid rows could not be read: %s", e.what());
         return false;
     }
+    const Announcing announcing(announcing_);
     beginResetModel();
     src_ = src;
     masters_ = std::move(first.rows);
@@ -360,7 +373,7 @@ void MasterDetailModel::setColumnFilters(const QHash<int, QString>& filters)
 
 bool MasterDetailModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && src_.db && !cursor_.last;
+    return !parent.isValid() && src_.db && !cursor_.last && !announcing_;
 }
 
 void MasterDetailModel::fetchMore(const QModelIndex& parent)
@@ -376,34 +389,31 @@ void MasterDetailModel::fetchMore(const QModelIndex& parent)
         cursor_.last = true;
         return;
     }
-    if (next.rows.empty()) {
-        cursor_.last = true;
-        return;
-    }
-    const int from = int(masters_.size());
-    beginInsertRows(QModelIndex(), from, from + int(next.rows.size()) - 1);
-    for (Master& m : next.rows)
-        masters_.push_back(std::move(m));
-    next.rows.clear();
-    cursor_ = std::move(next);
-    endInsertRows();
+    append(std::move(next));
 }
 
 void MasterDetailModel::fetchAll()
 {
     if (!canFetchMore(QModelIndex()))
         return;
-    Page rest = readPage(src_, master_, detail_, &cursor_, -1);
-    if (!rest.rows.empty()) {
-        const int from = int(masters_.size());
-        beginInsertRows(QModelIndex(), from, from + int(rest.rows.size()) - 1);
-        for (Master& m : rest.rows)
-            masters_.push_back(std::move(m));
-        rest.rows.clear();
-        cursor_ = std::move(rest);
-        endInsertRows();
-    }
+    append(readPage(src_, master_, detail_, &cursor_, -1));
     cursor_.last = true;
+}
+
+void MasterDetailModel::append(Page&& page)
+{
+    if (page.rows.empty()) {
+        cursor_.last = true;
+        return;
+    }
+    const Announcing announcing(announcing_);
+    const int from = int(masters_.size());
+    beginInsertRows(QModelIndex(), from, from + int(page.rows.size()) - 1);
+    for (Master& m : page.rows)
+        masters_.push_back(std::move(m));
+    page.rows.clear();
+    cursor_ = std::move(page);
+    endInsertRows();
 }
 
 int MasterDetailModel::matchingCount() const

@@ -109,6 +109,7 @@ private:
     // Reads the first page for src; on success it becomes the model's state.
     bool reload(const Source& src, bool rethrow);
 
+    void append(Page&& page);
     int headerRows(int masterRow) const;
     // The detail column shown in tree column c, -1 for none.
     int detailColumnAt(int c) const;
@@ -125,4 +126,5 @@ private:
     Page cursor_;  // the page fetched last (its rows moved into masters_)
     std::vector<Master> masters_;
     QHash<int, std::optional<std::int64_t>> sums_;  // by column, for the current filter
+    bool announcing_ = false;
 };

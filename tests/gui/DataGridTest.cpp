@@ -14,6 +14,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTreeView>
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -402,7 +405,7 @@ protected:
             Row r{i, std::nullopt, QString::fromLatin1(texts[i % 4]) + QString::number(i % 11),
                   QDate(2026, 1, 1).addDays(int(i * 13 % 300)), i % 5 == 0 ? QStringLiteral("e") : QStringLiteral("EUR")};
             if (i % 7 != 0)
-                r.amount = ((i * 37) % 50 - 25) * 10000;
+                r.amount = ((i * 37) % 50 - 25) * 1234505;  // cent ties of both parities, thousands
             rows.push_back(r);
             ins.bind(QStringLiteral("n"), r.nr).bind(QStringLiteral("d"), r.date).bind(QStringLiteral("t"), r.text)
                 .bind(QStringLiteral("a"), r.amount ? SqlValue(*r.amount) : SqlValue()).bind(QStringLiteral("c"), r.code);
@@ -421,6 +424,8 @@ protected:
         md.setDetailColumnKind(QStringLiteral("BasisBetrag"), ColumnKind::Money);
         md.setDetailPlacement({{QStringLiteral("GegenKonto_Nr"), QStringLiteral("Text1")},
                                {QStringLiteral("BasisBetrag"), QStringLiteral("BasisBetrag")}});
+        // Before the grid, so that it checks each change before the view reacts to it.
+        tester = std::make_unique<QAbstractItemModelTester>(&md, QAbstractItemModelTester::FailureReportingMode::Fatal);
         grid.setSourceModel(&md);
     }
 
@@ -440,12 +445,12 @@ protected:
     std::vector<Row> rows;
     Connection db;
     MasterDetailModel md;
+    std::unique_ptr<QAbstractItemModelTester> tester;
     DataGrid grid;
 };
 
 TEST_F(SqlGridFixture, PagesFollowTheGridOrderInBothDirections)
 {
-    QAbstractItemModelTester tester(&md, QAbstractItemModelTester::FailureReportingMode::Fatal);
     open();
     EXPECT_EQ(md.masterCount(), MasterDetailModel::PageSize) << "the first page only";
     EXPECT_EQ(md.matchingCount(), 450);
@@ -513,8 +518,10 @@ TEST_F(SqlGridFixture, FilterRowMatchesTheShownTextAndSumsEveryMatchingRow)
     EXPECT_EQ(shownNumbers(), rentOne);
     EXPECT_EQ(grid.footerMoney(QStringLiteral("BasisBetrag")), Money::fromRaw(rentSum));
     grid.clearFilters();
+    const QString someAmount = GridDisplayValue(*rows[16].amount, ColumnKind::Money).toString();
     for (const auto& [column, needle] : std::vector<std::pair<QString, QString>>{
-             {"BasisBetrag", "-250.00"}, {"BasisBetrag", "'"}, {"BelegDatum", ".02.2026"}, {"MwSt_Code", "e"}}) {
+             {"BasisBetrag", someAmount}, {"BasisBetrag", "'"}, {"BasisBetrag", "-"}, {"BasisBetrag", "5.5"},
+             {"BasisBetrag", "0.00"}, {"BelegDatum", ".02.2026"}, {"MwSt_Code", "e"}}) {
         grid.setFilterText(column, needle);
         QList<qint64> want;
         for (int r = 0; r < int(rows.size()); ++r) {
@@ -559,12 +566,12 @@ TEST_F(SqlGridFixture, FilterTextWithQuotesAndSqlKeywordsOnlyFilters)
 
 TEST_F(SqlGridFixture, FailedReadsKeepTheRowsShown)
 {
-    QAbstractItemModelTester tester(&md, QAbstractItemModelTester::FailureReportingMode::Fatal);
     // The third row fails while it is read (abs() of the smallest integer overflows).
     db.execScript(QStringLiteral(
-        "CREATE TABLE BAD (Buchung_Nr INTEGER PRIMARY KEY, "
-        "Betrag INTEGER GENERATED ALWAYS AS (CASE WHEN Buchung_Nr IN (3, 250) THEN abs(-9223372036854775807 - 1) ELSE 1 END));"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO BAD SELECT i FROM n;"));
+        "CREATE TABLE BAD (Buchung_Nr INTEGER PRIMARY KEY);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO BAD SELECT i FROM n;"
+        "ALTER TABLE BAD ADD COLUMN Betrag INTEGER "
+        "GENERATED ALWAYS AS (CASE WHEN Buchung_Nr IN (3, 250) THEN abs(-9223372036854775807 - 1) ELSE 1 END);"));
     open();
     ASSERT_EQ(md.masterCount(), MasterDetailModel::PageSize);
     EXPECT_THROW(md.open(db, TableDataset(QStringLiteral("BAD")), TableDataset(QStringLiteral("BOOKINGPOSITIONS"))), DbError);
