@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QStringList>
 #include <chrono>
 #include <cstdio>
@@ -186,7 +186,8 @@ BENCHMARK(BM_PlainInserts)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillise
 
 int main(int argc, char** argv)
 {
-    QCoreApplication qapp(argc, argv);
+    // A widgets application: the grid benchmarks paint the bookings page offscreen.
+    QApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,0 +1,185 @@
+// The bookings page over books of 10,000, 100,000 and 1,000,000 bookings: time
+// and resident memory of showing it (model ready and first screen painted),
+// sorting it by amount and filtering it by a text, each beside the plain SQL
+// that reads the same first rows.
+
+#include "BenchBooks.h"
+
+#include "app/MainForm.h"
+#include "books/GridLayouts.h"
+#include "data/AppContext.h"
+#include "data/Db.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Ribbon.h"
+#include "support/TestBooks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTreeView>
+#include <memory>
+
+namespace {
+
+// The main window with the cached books opened through the Open command.
+struct PageScene {
+    explicit PageScene(int n) : n(n)
+    {
+        const QString books = env.paths.inData(QStringLiteral("Journal.db"));
+        if (!QFile::copy(CachedJournalBooks(n), books))
+            throw std::runtime_error("cannot copy the cached books");
+        GridLayouts().clear();
+        form = std::make_unique<TForm1>(App());
+        form->resize(1366, 768);
+        form->show();
+        QApplication::processEvents();
+        env.ui.fileAnswers.push_back(books);
+        form->dxRibbon1->action(QStringLiteral("ribbonOpen"))->trigger();
+        if (!env.ui.messages.isEmpty())
+            throw std::runtime_error(qPrintable(env.ui.messages.join(QLatin1Char('\n'))));
+    }
+    ~PageScene()
+    {
+        form.reset();
+        GridLayouts().clear();
+    }
+    DataGrid& grid() { return *form->dgBuchungen; }
+    // What the person sees: layout and paint of the grid's visible rows.
+    void paint()
+    {
+        QApplication::processEvents();
+        grid().view()->viewport()->grab();
+    }
+
+    int n;
+    TestEnv env;
+    std::unique_ptr<TForm1> form;
+};
+
+std::unique_ptr<PageScene> g_scene;
+
+PageScene& scene(int n)
+{
+    if (!g_scene || g_scene->n != n) {
+        g_scene.reset();
+        g_scene = std::make_unique<PageScene>(n);
+    }
+    return *g_scene;
+}
+
+// The first rows by an order and filter in plain SQL, every column read: the floor.
+double sqlFloor(const QString& whereAndOrder)
+{
+    const double start = Now();
+    Query q(App().UniDBConnection1, QStringLiteral("SELECT rowid AS rowid_, * FROM BUCHUNG ") + whereAndOrder +
+                                        QStringLiteral(" LIMIT 100"));
+    int rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < q.columnCount(); ++i)
+            benchmark::DoNotOptimize(q.value(i));
+        ++rows;
+    }
+    benchmark::DoNotOptimize(rows);
+    return Now() - start;
+}
+
+void report(benchmark::State& state, const char* what, int n, double seconds, double floor, const Memory& mem,
+            const QString& goal)
+{
+    state.SetIterationTime(seconds);
+    state.counters["floor_ms"] = floor * 1000;
+    state.counters["x_floor"] = seconds / floor;
+    state.counters["rss_MB"] = mem.rssMB;
+    state.counters["peak_MB"] = mem.peakMB;
+    AddSummaryLine(QStringLiteral("%1 N=%2: %3 s (SQL floor %4 s, x%5), resident %6 MB, peak %7 MB%8")
+                       .arg(QString::fromLatin1(what))
+                       .arg(n)
+                       .arg(seconds, 0, 'f', 4)
+                       .arg(floor, 0, 'f', 4)
+                       .arg(seconds / floor, 0, 'f', 1)
+                       .arg(mem.rssMB, 0, 'f', 0)
+                       .arg(mem.peakMB, 0, 'f', 0)
+                       .arg(goal.isEmpty() ? QString() : QStringLiteral("; goal ") + goal));
+}
+
+QString pageGoal(int n)
+{
+    if (n == 100000)
+        return QStringLiteral("< 0.3 s, < 100 MB");
+    if (n == 1000000)
+        return QStringLiteral("< 0.5 s, < 150 MB");
+    return {};
+}
+
+void BM_BookingsPage(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    PageScene& s = scene(n);
+    for (auto _ : state) {
+        ResetPeakMemory();
+        const double start = Now();
+        s.form->dxRibbon1->action(QStringLiteral("ribbonTransactions"))->trigger();
+        s.paint();
+        const double took = Now() - start;
+        const Memory mem = ProcessMemory();
+        report(state, "bookings page shown", n, took, sqlFloor(QStringLiteral("ORDER BY Buchung_Nr DESC")), mem, pageGoal(n));
+    }
+}
+
+void BM_SortByAmount(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    PageScene& s = scene(n);
+    for (auto _ : state) {
+        ResetPeakMemory();
+        const double start = Now();
+        s.grid().sortBy(QStringLiteral("BasisBetrag"), Qt::AscendingOrder);
+        s.paint();
+        const double took = Now() - start;
+        const Memory mem = ProcessMemory();
+        report(state, "bookings sorted by amount", n, took, sqlFloor(QStringLiteral("ORDER BY BasisBetrag")), mem,
+               QStringLiteral("<= floor x 3"));
+        s.grid().sortBy(QStringLiteral("Buchung_Nr"), Qt::DescendingOrder);
+    }
+}
+
+void BM_FilterByText(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    PageScene& s = scene(n);
+    for (auto _ : state) {
+        ResetPeakMemory();
+        const double start = Now();
+        s.grid().setFilterText(QStringLiteral("Text1"), QStringLiteral("rent office 42"));
+        s.paint();
+        const double took = Now() - start;
+        const Memory mem = ProcessMemory();
+        report(state, "bookings filtered by a text", n, took,
+               sqlFloor(QStringLiteral("WHERE Text1 LIKE '%rent office 42%' ORDER BY Buchung_Nr DESC")), mem,
+               QStringLiteral("<= floor x 3"));
+        s.grid().clearFilters();
+    }
+}
+
+// Each size in turn: the page first, while the process is fresh.
+struct Registration {
+    Registration()
+    {
+        for (int n : {10000, 100000, 1000000}) {
+            for (auto [name, fn] : {std::pair{"BM_BookingsPage", &BM_BookingsPage}, std::pair{"BM_SortByAmount", &BM_SortByAmount},
+                                    std::pair{"BM_FilterByText", &BM_FilterByText}})
+                benchmark::RegisterBenchmark(name, fn)->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        }
+        // Closes the last window and prints the figures of the grid and balance benchmarks.
+        benchmark::RegisterBenchmark("BM_GridAndBalancesSummary", [](benchmark::State& state) {
+            for (auto _ : state) {
+                g_scene.reset();
+                PrintSummary();
+            }
+        })->Iterations(1);
+    }
+} registration;
+
+}  // namespace
