@@ -91,7 +91,8 @@ public:
     void collapseAll();
     void focusFirstRow();
 
-    // Visible top-level rows (after filter and sort).
+    // Visible top-level rows (after filter and sort); over a model that reads on
+    // demand, those fetched so far.
     int rowCount() const;
     // Raw value of a visible top-level row's column (money as qint64 ten-thousandths).
     QVariant value(int row, const QString& column) const;

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace {
 // Identifiers come from the tables' own schema, never from input; quoted all the same.
@@ -295,14 +297,13 @@ void MasterDetailModel::open(Connection& db, const TableDataset& master, const T
         src.sortColumn = -1;
         src.filters.clear();
     }
-    Page first = readPage(src, m, d, nullptr, PageSize);
+    Page first = readPage(src, m, d, nullptr, 2 * PageSize);
     const Announcing announcing(announcing_);
     beginResetModel();
     master_ = std::move(m);
     detail_ = std::move(d);
     src_ = std::move(src);
-    masters_ = std::move(first.rows);
-    cursor_ = std::move(first);
+    takeFirstPage(std::move(first));
     sums_.clear();
     place();
     endResetModel();
@@ -316,7 +317,7 @@ bool MasterDetailModel::reload(const Source& src, bool rethrow)
     }
     Page first;
     try {
-        first = readPage(src, master_, detail_, nullptr, PageSize);
+        first = readPage(src, master_, detail_, nullptr, 2 * PageSize);
     } catch (const DbError& e) {
         if (rethrow)
             throw;
@@ -327,8 +328,7 @@ bool MasterDetailModel::reload(const Source& src, bool rethrow)
     const Announcing announcing(announcing_);
     beginResetModel();
     src_ = src;
-    masters_ = std::move(first.rows);
-    cursor_ = std::move(first);
+    takeFirstPage(std::move(first));
     sums_.clear();
     endResetModel();
     return true;
@@ -338,6 +338,7 @@ void MasterDetailModel::clear()
 {
     beginResetModel();
     masters_.clear();
+    pending_.clear();
     cursor_ = Page();
     src_.db = nullptr;
     sums_.clear();
@@ -371,15 +372,33 @@ void MasterDetailModel::setColumnFilters(const QHash<int, QString>& filters)
     reload(src, false);
 }
 
+void MasterDetailModel::takeFirstPage(Page&& page)
+{
+    // The tree view fetches once more as soon as it lays out a new root: the
+    // first read takes two pages, and that fetch shows the second without SQL.
+    masters_ = std::move(page.rows);
+    pending_.clear();
+    if (masters_.size() > size_t(PageSize)) {
+        pending_.assign(std::make_move_iterator(masters_.begin() + PageSize), std::make_move_iterator(masters_.end()));
+        masters_.resize(size_t(PageSize));
+    }
+    page.rows.clear();
+    cursor_ = std::move(page);
+}
+
 bool MasterDetailModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && src_.db && !cursor_.last && !announcing_;
+    return !parent.isValid() && src_.db && (!pending_.empty() || !cursor_.last) && !announcing_;
 }
 
 void MasterDetailModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
+    if (!pending_.empty()) {
+        append(std::exchange(pending_, {}), nullptr);
+        return;
+    }
     Page next;
     try {
         // Pages grow with what is held, so reading on to the end stays linear.
@@ -389,30 +408,34 @@ void MasterDetailModel::fetchMore(const QModelIndex& parent)
         cursor_.last = true;
         return;
     }
-    append(std::move(next));
+    std::vector<Master> rows = std::move(next.rows);
+    next.rows.clear();
+    append(std::move(rows), &next);
 }
 
 void MasterDetailModel::fetchAll()
 {
-    if (!canFetchMore(QModelIndex()))
+    if (!pending_.empty())
+        append(std::exchange(pending_, {}), nullptr);
+    if (!src_.db || cursor_.last)
         return;
-    append(readPage(src_, master_, detail_, &cursor_, -1));
-    cursor_.last = true;
+    Page rest = readPage(src_, master_, detail_, &cursor_, -1);
+    std::vector<Master> rows = std::move(rest.rows);
+    rest.rows.clear();
+    append(std::move(rows), &rest);
 }
 
-void MasterDetailModel::append(Page&& page)
+void MasterDetailModel::append(std::vector<Master>&& rows, Page* cursor)
 {
-    if (page.rows.empty()) {
-        cursor_.last = true;
+    if (cursor)
+        cursor_ = std::move(*cursor);
+    if (rows.empty())
         return;
-    }
     const Announcing announcing(announcing_);
     const int from = int(masters_.size());
-    beginInsertRows(QModelIndex(), from, from + int(page.rows.size()) - 1);
-    for (Master& m : page.rows)
+    beginInsertRows(QModelIndex(), from, from + int(rows.size()) - 1);
+    for (Master& m : rows)
         masters_.push_back(std::move(m));
-    page.rows.clear();
-    cursor_ = std::move(page);
     endInsertRows();
 }
 

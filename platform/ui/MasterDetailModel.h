@@ -18,8 +18,8 @@
 class MasterDetailModel : public QAbstractItemModel, public SqlBackedGrid {
     Q_OBJECT
 public:
-    // Rows of the first page; later pages grow with what is held, so reading
-    // everything takes a logarithmic number of queries.
+    // Rows of the first page (read together with the second); later pages grow
+    // with what is held, so reading everything takes a logarithmic number of queries.
     static constexpr int PageSize = 200;
 
     explicit MasterDetailModel(QObject* parent = nullptr);
@@ -109,7 +109,9 @@ private:
     // Reads the first page for src; on success it becomes the model's state.
     bool reload(const Source& src, bool rethrow);
 
-    void append(Page&& page);
+    void takeFirstPage(Page&& page);
+    // Shows rows after those held; cursor, when given, is where the next read starts.
+    void append(std::vector<Master>&& rows, Page* cursor);
     int headerRows(int masterRow) const;
     // The detail column shown in tree column c, -1 for none.
     int detailColumnAt(int c) const;
@@ -123,8 +125,9 @@ private:
     std::vector<std::pair<QString, QString>> placement_;
     std::vector<int> detailAt_;  // by tree column, when placed
     Source src_;
-    Page cursor_;  // the page fetched last (its rows moved into masters_)
+    Page cursor_;  // where the next read starts (its rows moved out)
     std::vector<Master> masters_;
+    std::vector<Master> pending_;  // read with the first page, shown by the next fetch
     QHash<int, std::optional<std::int64_t>> sums_;  // by column, for the current filter
     bool announcing_ = false;
 };

@@ -569,9 +569,9 @@ TEST_F(SqlGridFixture, FailedReadsKeepTheRowsShown)
     // The third row fails while it is read (abs() of the smallest integer overflows).
     db.execScript(QStringLiteral(
         "CREATE TABLE BAD (Buchung_Nr INTEGER PRIMARY KEY);"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO BAD SELECT i FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) INSERT INTO BAD SELECT i FROM n;"
         "ALTER TABLE BAD ADD COLUMN Betrag INTEGER "
-        "GENERATED ALWAYS AS (CASE WHEN Buchung_Nr IN (3, 250) THEN abs(-9223372036854775807 - 1) ELSE 1 END);"));
+        "GENERATED ALWAYS AS (CASE WHEN Buchung_Nr IN (3, 450) THEN abs(-9223372036854775807 - 1) ELSE 1 END);"));
     open();
     ASSERT_EQ(md.masterCount(), MasterDetailModel::PageSize);
     EXPECT_THROW(md.open(db, TableDataset(QStringLiteral("BAD")), TableDataset(QStringLiteral("BOOKINGPOSITIONS"))), DbError);
@@ -584,13 +584,15 @@ TEST_F(SqlGridFixture, FailedReadsKeepTheRowsShown)
     EXPECT_THROW(fresh.open(db, TableDataset(QStringLiteral("BAD")), TableDataset(QStringLiteral("BOOKINGPOSITIONS"))), DbError);
     EXPECT_EQ(fresh.rowCount(), 0);
 
-    // A page that fails later (row 250) ends the fetching; the rows read stay.
+    // A page that fails later (row 450, in the third page) ends the fetching; the rows read stay.
     TableDataset later(QStringLiteral("BAD"));
     later.setFilter(QStringLiteral("Buchung_Nr > :From"), {{QStringLiteral(":From"), 3}});
     fresh.open(db, later, TableDataset(QStringLiteral("BOOKINGPOSITIONS")));
     EXPECT_EQ(fresh.masterCount(), MasterDetailModel::PageSize);
     fresh.fetchMore({});
-    EXPECT_EQ(fresh.masterCount(), MasterDetailModel::PageSize);
+    EXPECT_EQ(fresh.masterCount(), 2 * MasterDetailModel::PageSize);
+    fresh.fetchMore({});
+    EXPECT_EQ(fresh.masterCount(), 2 * MasterDetailModel::PageSize);
     EXPECT_FALSE(fresh.canFetchMore({}));
     EXPECT_EQ(fresh.masterValue(0, QStringLiteral("Buchung_Nr")).toInt(), 4);
 }
