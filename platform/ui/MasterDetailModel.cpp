@@ -297,7 +297,7 @@ void MasterDetailModel::open(Connection& db, const TableDataset& master, const T
         src.sortColumn = -1;
         src.filters.clear();
     }
-    Page first = readPage(src, m, d, nullptr, 2 * PageSize);
+    Page first = readPage(src, m, d, nullptr, PageSize + ReadAhead);
     const Announcing announcing(announcing_);
     beginResetModel();
     master_ = std::move(m);
@@ -317,7 +317,7 @@ bool MasterDetailModel::reload(const Source& src, bool rethrow)
     }
     Page first;
     try {
-        first = readPage(src, master_, detail_, nullptr, 2 * PageSize);
+        first = readPage(src, master_, detail_, nullptr, PageSize + ReadAhead);
     } catch (const DbError& e) {
         if (rethrow)
             throw;
@@ -375,7 +375,7 @@ void MasterDetailModel::setColumnFilters(const QHash<int, QString>& filters)
 void MasterDetailModel::takeFirstPage(Page&& page)
 {
     // The tree view fetches once more as soon as it lays out a new root: the
-    // first read takes two pages, and that fetch shows the second without SQL.
+    // first read takes a few rows more, and that fetch shows them without SQL.
     masters_ = std::move(page.rows);
     pending_.clear();
     if (masters_.size() > size_t(PageSize)) {

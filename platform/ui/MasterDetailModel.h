@@ -18,9 +18,10 @@
 class MasterDetailModel : public QAbstractItemModel, public SqlBackedGrid {
     Q_OBJECT
 public:
-    // Rows of the first page (read together with the second); later pages grow
+    // Rows of the first page, read together with ReadAhead more; later pages grow
     // with what is held, so reading everything takes a logarithmic number of queries.
-    static constexpr int PageSize = 200;
+    static constexpr int PageSize = 100;
+    static constexpr int ReadAhead = PageSize / 2;
 
     explicit MasterDetailModel(QObject* parent = nullptr);
 

@@ -571,7 +571,7 @@ TEST_F(SqlGridFixture, FailedReadsKeepTheRowsShown)
         "CREATE TABLE BAD (Buchung_Nr INTEGER PRIMARY KEY);"
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) INSERT INTO BAD SELECT i FROM n;"
         "ALTER TABLE BAD ADD COLUMN Betrag INTEGER "
-        "GENERATED ALWAYS AS (CASE WHEN Buchung_Nr IN (3, 450) THEN abs(-9223372036854775807 - 1) ELSE 1 END);"));
+        "GENERATED ALWAYS AS (CASE WHEN Buchung_Nr IN (3, 250) THEN abs(-9223372036854775807 - 1) ELSE 1 END);"));
     open();
     ASSERT_EQ(md.masterCount(), MasterDetailModel::PageSize);
     EXPECT_THROW(md.open(db, TableDataset(QStringLiteral("BAD")), TableDataset(QStringLiteral("BOOKINGPOSITIONS"))), DbError);
@@ -584,15 +584,17 @@ TEST_F(SqlGridFixture, FailedReadsKeepTheRowsShown)
     EXPECT_THROW(fresh.open(db, TableDataset(QStringLiteral("BAD")), TableDataset(QStringLiteral("BOOKINGPOSITIONS"))), DbError);
     EXPECT_EQ(fresh.rowCount(), 0);
 
-    // A page that fails later (row 450, in the third page) ends the fetching; the rows read stay.
+    // A page that fails later (row 250, past the rows read ahead) ends the fetching; the rows read stay.
     TableDataset later(QStringLiteral("BAD"));
     later.setFilter(QStringLiteral("Buchung_Nr > :From"), {{QStringLiteral(":From"), 3}});
     fresh.open(db, later, TableDataset(QStringLiteral("BOOKINGPOSITIONS")));
+    const int held = MasterDetailModel::PageSize + MasterDetailModel::ReadAhead;
+    ASSERT_LT(held + 3, 250);
     EXPECT_EQ(fresh.masterCount(), MasterDetailModel::PageSize);
     fresh.fetchMore({});
-    EXPECT_EQ(fresh.masterCount(), 2 * MasterDetailModel::PageSize);
+    EXPECT_EQ(fresh.masterCount(), held);
     fresh.fetchMore({});
-    EXPECT_EQ(fresh.masterCount(), 2 * MasterDetailModel::PageSize);
+    EXPECT_EQ(fresh.masterCount(), held);
     EXPECT_FALSE(fresh.canFetchMore({}));
     EXPECT_EQ(fresh.masterValue(0, QStringLiteral("Buchung_Nr")).toInt(), 4);
 }
