@@ -19,6 +19,8 @@
 #include "platform/ui/SqlTableModel.h"
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "posting/ui/BuchungStapelDlg.h"
+#include "partners/ui/PartnerListWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -841,9 +843,18 @@ void TForm1::KostenbuchungenClick() {}
 void TForm1::KostenstellenClick() {}
 void TForm1::mBABClick() {}
 void TForm1::sbDebitorenClick() { logic_.sbDebitorenClick(customerOpenItems); }
-void TForm1::Debitorenverwaltung1Click() {}
+void TForm1::Debitorenverwaltung1Click() { showPartnerList(PartnerSide::Customer); }
 void TForm1::sbKreditorenClick() { logic_.sbKreditorenClick(supplierOpenItems); }
-void TForm1::Kreditorenverwaltung1Click() {}
+void TForm1::Kreditorenverwaltung1Click() { showPartnerList(PartnerSide::Supplier); }
+
+void TForm1::showPartnerList(PartnerSide side)
+{
+    // Closing the list refills the advanced entry window's account pickers from the rebuilt cache.
+    ShowPartnerList(app_, side, this, [] {
+        if (TBookingStapel* s = Windows().BookingStapel; s && s->isVisible())
+            s->entry().RefillAccountLists();
+    });
+}
 void TForm1::ribbonPaymentTermClick() {}
 void TForm1::CSV2Click() {}
 void TForm1::mBackupClick() {}

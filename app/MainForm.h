@@ -2,6 +2,7 @@
 
 #include "books/MainFormLogic.h"
 #include "books/MainWindowState.h"
+#include "ledger/OpenItems.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -171,6 +172,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The customers' or suppliers' list window, modeless.
+    void showPartnerList(PartnerSide side);
     void FormCreate();
     void FormShow();
     void FormClose();

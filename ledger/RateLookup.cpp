@@ -13,10 +13,18 @@ Money ExchangeRate::toBase(Money foreign) const
     return Money::fromRaw(RoundDivHalfEven(__int128(foreign.raw()) * r.denominator(), r.mantissa));
 }
 
-RateFinder::RateFinder(Connection& db)
-    : q_(db, QStringLiteral("SELECT AktuellerWechselkurs FROM WECHSELKURS WHERE AusgangsWaehrung = :A AND ZielWaehrung = :Z"))
+namespace {
+QString rateSql(CodeMatch match)
 {
+    if (match == CodeMatch::Exact)
+        return QStringLiteral("SELECT AktuellerWechselkurs FROM WECHSELKURS WHERE AusgangsWaehrung = :A AND ZielWaehrung = :Z");
+    // Comparing the leading characters keeps "%" and "_" in a code from acting as wildcards.
+    return QStringLiteral("SELECT AktuellerWechselkurs FROM WECHSELKURS WHERE substr(AusgangsWaehrung, 1, length(:A)) = :A"
+                          " AND substr(ZielWaehrung, 1, length(:Z)) = :Z ORDER BY rowid LIMIT 1");
 }
+}  // namespace
+
+RateFinder::RateFinder(Connection& db, CodeMatch match) : q_(db, rateSql(match)) {}
 
 std::optional<ExchangeRate> RateFinder::find(const QString& base, const QString& foreign)
 {

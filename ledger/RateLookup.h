@@ -21,11 +21,19 @@ struct ExchangeRate {
 // Looks up (base, foreign) first, then (foreign, base).
 std::optional<ExchangeRate> LookupRate(Connection& db, const QString& base, const QString& foreign);
 
+// How the currency codes are compared with the stored ones.
+enum class CodeMatch {
+    Exact,
+    // The code is the beginning of the stored code ("EU" finds "EUR"); the first
+    // such row of the table counts.
+    Prefix,
+};
+
 // The same lookup with its statement prepared once, for a caller that converts
 // one amount after another on the same connection.
 class RateFinder {
 public:
-    explicit RateFinder(Connection& db);
+    explicit RateFinder(Connection& db, CodeMatch match = CodeMatch::Exact);
     std::optional<ExchangeRate> find(const QString& base, const QString& foreign);
 
 private:

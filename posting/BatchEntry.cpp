@@ -97,6 +97,24 @@ void BatchEntry::DeleteCostBooking(int KBuchung_Nr)
 
 // ---------------------------------------------------------------- Init, show, close
 
+void BatchEntry::loadAccountLists()
+{
+    if (TContoCollection* cs = App().cache()) {
+        for (AccountPicker* cb : {&cbSoll, &cbHaben})
+            for (const KontoList* list : {&cs->Aktiven_KList, &cs->Passiven_KList, &cs->Aufwand_KList, &cs->Ertrag_KList,
+                                          &cs->Debitoren_KList, &cs->Kreditoren_KList, &cs->Eroeffnung_KList})
+                LoadCBBuchungsKontos(*cb, *list);
+    }
+}
+
+void BatchEntry::RefillAccountLists()
+{
+    cbSoll.clear();
+    cbHaben.clear();
+    loadAccountLists();
+    emitChanged();
+}
+
 void BatchEntry::Init()
 {
     AppContext& app = App();
@@ -144,12 +162,7 @@ void BatchEntry::Init()
         InsertEnabled = true;
     }
 
-    if (TContoCollection* cs = app.cache()) {
-        for (AccountPicker* cb : {&cbSoll, &cbHaben})
-            for (const KontoList* list : {&cs->Aktiven_KList, &cs->Passiven_KList, &cs->Aufwand_KList, &cs->Ertrag_KList,
-                                          &cs->Debitoren_KList, &cs->Kreditoren_KList, &cs->Eroeffnung_KList})
-                LoadCBBuchungsKontos(*cb, *list);
-    }
+    loadAccountLists();
 
     try {
         Query q = app.dm().Buchungstext.open(app.UniDBConnection1);

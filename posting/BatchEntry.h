@@ -89,6 +89,11 @@ public:
     // Required controls, in the order Save tests them.
     static const QStringList& requiredControls();
 
+    // Empties the debit and credit account lists and fills each again from the
+    // chart cache: assets, liabilities, expenses, revenue, customers, suppliers,
+    // opening-balance accounts (after a master-data window changed the cache).
+    void RefillAccountLists();
+
     // One item per account of the list: its reference text with the account attached.
     static void LoadCBBuchungsKontos(AccountPicker& CB, const KontoList& KList);
     // The asset accounts of category 124.
@@ -111,6 +116,7 @@ signals:
     void batchChanged();
 
 private:
+    void loadAccountLists();
     SaveResult refuse(const QString& message);
     SaveResult saveChecked(KontoPtr s, KontoPtr h);
     QStringList missingRequired() const;

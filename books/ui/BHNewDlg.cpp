@@ -4,6 +4,7 @@
 #include "data/AppContext.h"
 #include "platform/Ui.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/FormRows.h"
 #include "platform/ui/Skin.h"
 
 #include <QComboBox>
@@ -17,23 +18,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-template <class W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-void addRow(QFormLayout* form, const QString& caption, QWidget* control)
-{
-    auto* label = new QLabel(caption);
-    label->setObjectName(QStringLiteral("l") + control->objectName());
-    label->setBuddy(control);
-    control->setAccessibleName(caption.trimmed());
-    form->addRow(label, control);
-}
-}  // namespace
 
 TNewBH::TNewBH(AppContext& app, MainWindowState& form, QWidget* parent)
     : QDialog(parent), app_(app), model_(app, form)
@@ -41,34 +25,34 @@ TNewBH::TNewBH(AppContext& app, MainWindowState& form, QWidget* parent)
     setObjectName(QStringLiteral("NewBH"));
     setWindowTitle(QStringLiteral("New Accounting"));
 
-    eFirma = named(new QLineEdit, "eFirma");
-    eBezeichnung = named(new QLineEdit, "eBezeichnung");
-    cbKontenPlan = named(new QComboBox, "cbKontenPlan");
-    eStrasse = named(new QLineEdit, "eStrasse");
-    ePLZ = named(new QLineEdit, "ePLZ");
-    eOrt = named(new QLineEdit, "eOrt");
-    eUSt = named(new QLineEdit, "eUSt");
-    cbLand = named(new QComboBox, "cbLand");
-    cxDateEdit1 = named(new DateEdit, "cxDateEdit1");
-    cxDateEdit2 = named(new DateEdit, "cxDateEdit2");
-    cbBasisWaehrung = named(new QComboBox, "cbBasisWaehrung");
-    cbZweiteWaehrung = named(new QComboBox, "cbZweiteWaehrung");
+    eFirma = Named(new QLineEdit, "eFirma");
+    eBezeichnung = Named(new QLineEdit, "eBezeichnung");
+    cbKontenPlan = Named(new QComboBox, "cbKontenPlan");
+    eStrasse = Named(new QLineEdit, "eStrasse");
+    ePLZ = Named(new QLineEdit, "ePLZ");
+    eOrt = Named(new QLineEdit, "eOrt");
+    eUSt = Named(new QLineEdit, "eUSt");
+    cbLand = Named(new QComboBox, "cbLand");
+    cxDateEdit1 = Named(new DateEdit, "cxDateEdit1");
+    cxDateEdit2 = Named(new DateEdit, "cxDateEdit2");
+    cbBasisWaehrung = Named(new QComboBox, "cbBasisWaehrung");
+    cbZweiteWaehrung = Named(new QComboBox, "cbZweiteWaehrung");
 
     auto* fields = new QFormLayout;
-    addRow(fields, QStringLiteral("Company *"), eFirma);
-    addRow(fields, QStringLiteral("Description "), eBezeichnung);
-    addRow(fields, QStringLiteral("Account frame *"), cbKontenPlan);
-    addRow(fields, QStringLiteral("Street/Nr *"), eStrasse);
-    addRow(fields, QStringLiteral("Post Code *"), ePLZ);
-    addRow(fields, QStringLiteral("City *"), eOrt);
-    addRow(fields, QStringLiteral("VAT  "), eUSt);
-    addRow(fields, QStringLiteral("State/Country *"), cbLand);
-    addRow(fields, QStringLiteral("Opening date *"), cxDateEdit1);
-    addRow(fields, QStringLiteral("Period end *"), cxDateEdit2);
-    addRow(fields, QStringLiteral("Base currency *"), cbBasisWaehrung);
-    addRow(fields, QStringLiteral("Second currency"), cbZweiteWaehrung);
+    AddFormRow(fields, QStringLiteral("Company *"), eFirma);
+    AddFormRow(fields, QStringLiteral("Description "), eBezeichnung);
+    AddFormRow(fields, QStringLiteral("Account frame *"), cbKontenPlan);
+    AddFormRow(fields, QStringLiteral("Street/Nr *"), eStrasse);
+    AddFormRow(fields, QStringLiteral("Post Code *"), ePLZ);
+    AddFormRow(fields, QStringLiteral("City *"), eOrt);
+    AddFormRow(fields, QStringLiteral("VAT  "), eUSt);
+    AddFormRow(fields, QStringLiteral("State/Country *"), cbLand);
+    AddFormRow(fields, QStringLiteral("Opening date *"), cxDateEdit1);
+    AddFormRow(fields, QStringLiteral("Period end *"), cxDateEdit2);
+    AddFormRow(fields, QStringLiteral("Base currency *"), cbBasisWaehrung);
+    AddFormRow(fields, QStringLiteral("Second currency"), cbZweiteWaehrung);
 
-    rgColors = named(new QGroupBox(QStringLiteral("Background")), "rgColors");
+    rgColors = Named(new QGroupBox(QStringLiteral("Background")), "rgColors");
     rgColors->setAccessibleName(QStringLiteral("Background"));
     auto* colours = new QHBoxLayout(rgColors);
     const QStringList& names = NewBooksForm::ColorItems();
@@ -78,8 +62,8 @@ TNewBH::TNewBH(AppContext& app, MainWindowState& form, QWidget* parent)
         colours->addWidget(rgColorItems[i]);
     }
 
-    bSave = named(new QPushButton(QStringLiteral("Save")), "bSave");
-    cxButton1 = named(new QPushButton(QStringLiteral("Cancel")), "cxButton1");
+    bSave = Named(new QPushButton(QStringLiteral("Save")), "bSave");
+    cxButton1 = Named(new QPushButton(QStringLiteral("Cancel")), "cxButton1");
     // Enter is handled by the dialog itself (FormKeyDown), not by a default button.
     bSave->setAutoDefault(false);
     cxButton1->setAutoDefault(false);

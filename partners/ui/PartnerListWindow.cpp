@@ -1,0 +1,430 @@
+#include "partners/ui/PartnerListWindow.h"
+
+#include "data/AppContext.h"
+#include "data/Db.h"
+#include "partners/PartnerList.h"
+#include "partners/ui/DebitorenVerwaltung.h"
+#include "partners/ui/KreditorenVerwaltung.h"
+#include "partners/ui/PartnerEntryDialog.h"
+#include "platform/Ui.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/GridPrinter.h"
+#include "platform/ui/Skin.h"
+#include "platform/ui/SqlTableModel.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+template <class W>
+W* named(W* w, const QString& name, const QString& accessible)
+{
+    w->setObjectName(name);
+    w->setAccessibleName(accessible);
+    return w;
+}
+
+QPushButton* button(const QString& name, const QString& caption)
+{
+    auto* b = named(new QPushButton(caption), name, caption);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// The mail column shows its addresses as links.
+class LinkDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->font.setUnderline(true);
+        option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Link));
+    }
+};
+
+// One card per partner: "CAPTION: value" for each column the table view shows.
+// Every card has the same size, so the view lays out only what it paints.
+class CardDelegate : public QStyledItemDelegate {
+public:
+    CardDelegate(std::vector<std::pair<int, QString>> fields, QObject* parent)
+        : QStyledItemDelegate(parent), fields_(std::move(fields))
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        const int line = option.fontMetrics.height();
+        return QSize(300, int(fields_.size()) * line + 12);
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        p->save();
+        const QRect r = option.rect.adjusted(2, 2, -2, -2);
+        const bool selected = option.state & QStyle::State_Selected;
+        p->fillRect(r, selected ? option.palette.highlight() : option.palette.base());
+        p->setPen(option.palette.color(QPalette::Mid));
+        p->drawRect(r);
+        p->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const int line = option.fontMetrics.height();
+        int y = r.top() + 4;
+        for (const auto& [column, caption] : fields_) {
+            const QString value = index.sibling(index.row(), column).data(Qt::DisplayRole).toString();
+            p->drawText(QRect(r.left() + 6, y, r.width() - 12, line), Qt::AlignLeft | Qt::AlignVCenter,
+                        option.fontMetrics.elidedText(caption + QStringLiteral(": ") + value, Qt::ElideRight, r.width() - 12));
+            y += line;
+        }
+        p->restore();
+    }
+
+private:
+    std::vector<std::pair<int, QString>> fields_;
+};
+}  // namespace
+
+void FindPanelProxy::setSearchText(const QString& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    invalidateFilter();
+}
+
+bool FindPanelProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    const QString t = text_.trimmed();
+    if (t.isEmpty())
+        return true;
+    const QAbstractItemModel* m = sourceModel();
+    for (int c = 0, n = m->columnCount(sourceParent); c < n; ++c)
+        if (m->index(sourceRow, c, sourceParent).data(Qt::DisplayRole).toString().contains(t, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget* parent)
+    : QWidget(parent, Qt::Window), app_(app), kind_(PartnerKindOf(side))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(kind_.listObjectName);
+    setWindowTitle(kind_.listCaption);
+    resize(1100, 650);
+
+    bNew = button(QStringLiteral("bNew"), kind_.newCaption);
+    bEdit = button(QStringLiteral("bEdit"), kind_.editCaption);
+    bDelete = button(QStringLiteral("bDelete"), kind_.deleteCaption);
+    bCardView = button(QStringLiteral("bCardView"), QStringLiteral("Card View"));
+    bFlexReport = button(QStringLiteral("bFlexReport"), QStringLiteral("Flex-Report"));
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {bNew, bEdit, bDelete, bCardView, bFlexReport})
+        buttons->addWidget(b);
+    if (kind_.hasShippingAddresses) {
+        bNewLieferadresse = button(QStringLiteral("bNewLieferadresse"), QStringLiteral("New Shipping address"));
+        bEditLieferadresse = button(QStringLiteral("bEditLieferadresse"), QStringLiteral("Edit Shipping address"));
+        buttons->addWidget(bNewLieferadresse);
+        buttons->addWidget(bEditLieferadresse);
+    }
+    buttons->addStretch();
+
+    FindPanel = named(new QLineEdit, QStringLiteral("FindPanel"), QStringLiteral("Find"));
+    FindPanel->setPlaceholderText(QStringLiteral("Enter text to search..."));
+    FindPanel->setClearButtonEnabled(true);
+    bFindClear = button(QStringLiteral("bFindClear"), QStringLiteral("Clear"));
+    auto* findLabel = new QLabel(QStringLiteral("Find"));
+    findLabel->setBuddy(FindPanel);
+    auto* find = new QHBoxLayout;
+    find->addWidget(findLabel);
+    find->addWidget(FindPanel, 1);
+    find->addWidget(bFindClear);
+
+    model_ = new SqlTableModel(this);
+    for (const PartnerColumn& c : PartnerColumns(kind_))
+        model_->setCaption(c.name, c.caption);
+    for (const char* integer : {"MahnenNach", "SKONTOTAGE"})
+        model_->setColumnKind(QString::fromLatin1(integer), ColumnKind::Integer);
+    model_->setColumnKind(kind_.key, ColumnKind::Integer);
+    model_->setColumnKind(QStringLiteral("Waehrung"), ColumnKind::Code);
+    model_->setColumnKind(QStringLiteral("SKONTOSATZ"), ColumnKind::Text);
+    find_ = new FindPanelProxy(this);
+    find_->setSourceModel(model_);
+
+    cxGrid1 = new DataGrid;
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setAccessibleName(kind_.listCaption);
+    cxGrid1->view()->setUniformRowHeights(true);
+    cxGrid1->setSourceModel(find_);
+    cxGrid1->setFilterRowVisible(true);
+
+    cxGrid1DBCardView1 = named(new QListView, QStringLiteral("cxGrid1DBCardView1"), kind_.listCaption + QStringLiteral(" cards"));
+    cxGrid1DBCardView1->setFlow(QListView::LeftToRight);
+    cxGrid1DBCardView1->setWrapping(true);
+    cxGrid1DBCardView1->setResizeMode(QListView::Adjust);
+    cxGrid1DBCardView1->setUniformItemSizes(true);
+    cxGrid1DBCardView1->setLayoutMode(QListView::Batched);
+    cxGrid1DBCardView1->setSpacing(4);
+    cxGrid1DBCardView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid1DBCardView1->setModel(cxGrid1->proxy());
+    // Both views share one current row.
+    cxGrid1DBCardView1->setSelectionModel(cxGrid1->view()->selectionModel());
+
+    Views = new QStackedWidget;
+    Views->setObjectName(QStringLiteral("Views"));
+    Views->addWidget(cxGrid1);
+    Views->addWidget(cxGrid1DBCardView1);
+
+    FilterBox = new QLabel;
+    FilterBox->setObjectName(QStringLiteral("FilterBox"));
+    FilterBox->setAccessibleName(QStringLiteral("Active filter"));
+    bFilterClear = button(QStringLiteral("bFilterClear"), QStringLiteral("Clear filter"));
+    auto* filterBox = new QHBoxLayout;
+    filterBox->addWidget(FilterBox, 1);
+    filterBox->addWidget(bFilterClear);
+
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(buttons);
+    main->addLayout(find);
+    main->addWidget(Views, 1);
+    main->addLayout(filterBox);
+
+    connect(bNew, &QPushButton::clicked, this, &PartnerListWindow::bNewClick);
+    connect(bEdit, &QPushButton::clicked, this, &PartnerListWindow::bEditClick);
+    connect(bDelete, &QPushButton::clicked, this, &PartnerListWindow::bDeleteClick);
+    connect(bCardView, &QPushButton::clicked, this, &PartnerListWindow::bCardViewClick);
+    connect(bFlexReport, &QPushButton::clicked, this, &PartnerListWindow::bFlexReportClick);
+    if (kind_.hasShippingAddresses) {
+        auto shipping = [this](std::function<void(int)>& hook) {
+            if (!hook)
+                return;
+            const auto nr = focusedNumber();
+            if (!nr) {
+                app_.ui->ShowMessage(kind_.selectForEditMessage);
+                return;
+            }
+            hook(*nr);
+        };
+        connect(bNewLieferadresse, &QPushButton::clicked, this, [this, shipping] { shipping(NewShippingAddress); });
+        connect(bEditLieferadresse, &QPushButton::clicked, this, [this, shipping] { shipping(EditShippingAddress); });
+    }
+    connect(FindPanel, &QLineEdit::textChanged, this, [this](const QString& t) {
+        find_->setSearchText(t);
+        updateFilterBox();
+    });
+    connect(bFindClear, &QPushButton::clicked, FindPanel, &QLineEdit::clear);
+    connect(bFilterClear, &QPushButton::clicked, this, [this] {
+        cxGrid1->clearFilters();
+        FindPanel->clear();
+        updateFilterBox();
+    });
+    QAbstractItemModel* shown = cxGrid1->proxy();
+    connect(shown, &QAbstractItemModel::layoutChanged, this, &PartnerListWindow::updateFilterBox);
+    connect(shown, &QAbstractItemModel::modelReset, this, &PartnerListWindow::updateFilterBox);
+    connect(shown, &QAbstractItemModel::rowsRemoved, this, &PartnerListWindow::updateFilterBox);
+    connect(shown, &QAbstractItemModel::rowsInserted, this, &PartnerListWindow::updateFilterBox);
+    connect(cxGrid1, &DataGrid::rowActivated, this, &PartnerListWindow::bEditClick);
+    connect(cxGrid1DBCardView1, &QListView::activated, this, &PartnerListWindow::bEditClick);
+    connect(cxGrid1->view(), &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == cxGrid1->columnIndex(QStringLiteral("EMail")))
+            openMail(index.row());
+    });
+    updateShippingButtons();
+    updateFilterBox();
+}
+
+PartnerListWindow::~PartnerListWindow() = default;
+
+void PartnerListWindow::FormShow()
+{
+    ApplySkin(this, app_.AktSkinColor);
+    reload();
+    for (const PartnerColumn& c : PartnerColumns(kind_))
+        cxGrid1->setColumnVisible(c.name, c.visible);
+    const int mail = cxGrid1->columnIndex(QStringLiteral("EMail"));
+    if (mail >= 0)
+        cxGrid1->view()->setItemDelegateForColumn(mail, new LinkDelegate(cxGrid1->view()));
+    std::vector<std::pair<int, QString>> fields;
+    for (const PartnerColumn& c : PartnerColumns(kind_))
+        if (c.visible)
+            fields.emplace_back(cxGrid1->columnIndex(c.name), c.caption);
+    cxGrid1DBCardView1->setItemDelegate(new CardDelegate(std::move(fields), cxGrid1DBCardView1));
+    // Opened in the table view: the toggle runs twice.
+    bCardViewClick();
+    bCardViewClick();
+    updateShippingButtons();
+}
+
+void PartnerListWindow::reload(std::optional<int> focusNr)
+{
+    try {
+        Query q(app_.UniDBConnection1, PartnerListSql(kind_));
+        model_->load(q);
+    } catch (const DbError&) {
+        model_->clear();
+        app_.ui->ShowMessage(kPartnerDbError);
+    }
+    const int row = focusNr ? focusedRowOf(*focusNr) : -1;
+    cxGrid1->setCurrentRow(row >= 0 ? row : (cxGrid1->rowCount() > 0 ? 0 : -1));
+}
+
+int PartnerListWindow::focusedRowOf(int nr) const
+{
+    for (int r = 0, n = cxGrid1->rowCount(); r < n; ++r)
+        if (cxGrid1->value(r, kind_.key).toLongLong() == nr)
+            return r;
+    return -1;
+}
+
+std::optional<int> PartnerListWindow::focusedNumber() const
+{
+    // The card view shares the table view's current row.
+    if (!cxGrid1->hasCurrentRow())
+        return std::nullopt;
+    const QVariant v = cxGrid1->currentValue(kind_.key);
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return int(v.toLongLong());
+}
+
+void PartnerListWindow::runEntryDialog(PartnerEntryDialog* dlg, std::optional<int> focusAfter)
+{
+    std::unique_ptr<PartnerEntryDialog> owner(dlg);
+    dlg->FormShow();
+    app_.ui->RunModal(QString::fromLatin1(dlg->metaObject()->className()), dlg);
+    if (dlg->lastSaved())
+        reload(focusAfter ? focusAfter : dlg->lastSaved());
+}
+
+void PartnerListWindow::bNewClick()
+{
+    PartnerEntryDialog* dlg = createEntryDialog();
+    dlg->isNew() = true;
+    runEntryDialog(dlg, std::nullopt);
+}
+
+void PartnerListWindow::bEditClick()
+{
+    std::unique_ptr<PartnerEntryDialog> dlg(createEntryDialog());
+    const auto nr = focusedNumber();
+    bool found = false;
+    if (nr) {
+        try {
+            found = dlg->model().LoadPartner(*nr);
+        } catch (const DbError&) {
+            app_.ui->ShowMessage(kPartnerDbError);
+            return;
+        }
+    }
+    if (!found) {
+        app_.ui->ShowMessage(kind_.selectForEditMessage);
+        return;
+    }
+    dlg->isNew() = false;
+    runEntryDialog(dlg.release(), nr);
+}
+
+void PartnerListWindow::bDeleteClick()
+{
+    const int row = cxGrid1->hasCurrentRow() ? cxGrid1->view()->currentIndex().row() : 0;
+    if (!DeletePartner(app_, kind_, focusedNumber()))
+        return;
+    reload();
+    const int n = cxGrid1->rowCount();
+    cxGrid1->setCurrentRow(n == 0 ? -1 : std::min(row, n - 1));
+}
+
+void PartnerListWindow::bCardViewClick()
+{
+    if (bCardView->text() == QLatin1String("Card View")) {
+        Views->setCurrentWidget(cxGrid1DBCardView1);
+        bCardView->setText(QStringLiteral("Grid View"));
+        isGridView = false;
+    } else {
+        Views->setCurrentWidget(cxGrid1);
+        bCardView->setText(QStringLiteral("Card View"));
+        isGridView = true;
+    }
+    bCardView->setAccessibleName(bCardView->text());
+    const QModelIndex cur = cxGrid1->view()->currentIndex();
+    if (cur.isValid())
+        (isGridView ? static_cast<QAbstractItemView*>(cxGrid1->view()) : cxGrid1DBCardView1)->scrollTo(cur);
+}
+
+void PartnerListWindow::bFlexReportClick() { PreviewPrinter::preview(*app_.ui, *cxGrid1, kind_.reportTitle, this); }
+
+void PartnerListWindow::openMail(int viewRow)
+{
+    const QString link = MailLink(cxGrid1->value(viewRow, QStringLiteral("EMail")).toString());
+    if (!link.isEmpty())
+        app_.ui->OpenDocument(link);
+}
+
+void PartnerListWindow::updateFilterBox()
+{
+    QStringList parts;
+    for (const PartnerColumn& c : PartnerColumns(kind_)) {
+        const QString f = cxGrid1->filterText(c.name);
+        if (!f.isEmpty())
+            parts << QStringLiteral("%1 contains \"%2\"").arg(c.caption, f);
+    }
+    if (!find_->searchText().trimmed().isEmpty())
+        parts << QStringLiteral("any column contains \"%1\"").arg(find_->searchText().trimmed());
+    FilterBox->setText(parts.join(QStringLiteral(" and ")));
+    FilterBox->setVisible(!parts.isEmpty());
+    bFilterClear->setVisible(!parts.isEmpty());
+}
+
+void PartnerListWindow::updateShippingButtons()
+{
+    if (bNewLieferadresse)
+        bNewLieferadresse->setEnabled(bool(NewShippingAddress));
+    if (bEditLieferadresse)
+        bEditLieferadresse->setEnabled(bool(EditShippingAddress));
+}
+
+void PartnerListWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PartnerListWindow::closeEvent(QCloseEvent* event)
+{
+    if (!closed_) {
+        closed_ = true;
+        try {
+            RebuildPartnerCache(app_, kind_);
+        } catch (const DbError&) {
+            app_.ui->ShowMessage(kPartnerDbError);
+        }
+        if (AfterClose)
+            AfterClose();
+    }
+    event->accept();
+}
+
+
+PartnerListWindow* ShowPartnerList(AppContext& app, PartnerSide side, QWidget* parent, std::function<void()> afterClose)
+{
+    PartnerListWindow* w = side == PartnerSide::Customer ? static_cast<PartnerListWindow*>(new TDebitorenVerwaltung(app, parent))
+                                                         : new TKreditorenVerwaltung(app, parent);
+    w->AfterClose = std::move(afterClose);
+    w->FormShow();
+    w->show();
+    return w;
+}

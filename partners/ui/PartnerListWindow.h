@@ -1,0 +1,113 @@
+#pragma once
+
+#include "partners/Partners.h"
+
+#include <QSortFilterProxyModel>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class DataGrid;
+class PartnerEntryDialog;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class SqlTableModel;
+struct AppContext;
+
+// The find panel's filter: a row stays when any column's shown text contains
+// the searched text (case-insensitive).
+class FindPanelProxy : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setSearchText(const QString& text);
+    QString searchText() const { return text_; }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    QString text_;
+};
+
+// The list window of customers or suppliers ("Customers", "Suppliers"): a table
+// view with filter row, filter box and find panel, or a card view of the same
+// rows; New, Edit, Delete, Card View and Flex-Report. Shown modeless and freed
+// when closed; every way of closing rebuilds the side's list of the chart cache
+// and then runs AfterClose.
+class PartnerListWindow : public QWidget {
+    Q_OBJECT
+public:
+    PartnerListWindow(AppContext& app, PartnerSide side, QWidget* parent = nullptr);
+    ~PartnerListWindow() override;
+
+    const PartnerKind& kind() const { return kind_; }
+
+    // True while the table view is shown, false for the card view.
+    bool isGridView = true;
+
+    // Run after the cache rebuild of the close (the main window refills the
+    // advanced entry window's account lists).
+    std::function<void()> AfterClose;
+    // The shipping-address dialogs of the focused customer; the buttons stay
+    // disabled while unset.
+    std::function<void(int Debitor_Nr)> NewShippingAddress;
+    std::function<void(int Debitor_Nr)> EditShippingAddress;
+
+    // Opens the table and starts in the table view.
+    void FormShow();
+    // Reads the rows again and keeps the focus on the partner with that number.
+    void reload(std::optional<int> focusNr = std::nullopt);
+
+    void bNewClick();
+    void bEditClick();
+    void bDeleteClick();
+    void bCardViewClick();
+    void bFlexReportClick();
+
+    // The number of the focused partner in the current view.
+    std::optional<int> focusedNumber() const;
+    // Opens the mail program with the address of that row of the table view.
+    void openMail(int viewRow);
+
+    // ---- controls
+    QPushButton* bNew = nullptr;
+    QPushButton* bEdit = nullptr;
+    QPushButton* bDelete = nullptr;
+    QPushButton* bCardView = nullptr;
+    QPushButton* bFlexReport = nullptr;
+    QPushButton* bNewLieferadresse = nullptr;   // customers only
+    QPushButton* bEditLieferadresse = nullptr;  // customers only
+    QLineEdit* FindPanel = nullptr;
+    QPushButton* bFindClear = nullptr;
+    QStackedWidget* Views = nullptr;
+    DataGrid* cxGrid1 = nullptr;            // the table view
+    QListView* cxGrid1DBCardView1 = nullptr;  // the card view
+    QLabel* FilterBox = nullptr;
+    QPushButton* bFilterClear = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // The side's entry dialog, not yet shown.
+    virtual PartnerEntryDialog* createEntryDialog() = 0;
+
+private:
+    void runEntryDialog(PartnerEntryDialog* dlg, std::optional<int> focusAfter);
+    void updateFilterBox();
+    void updateShippingButtons();
+    int focusedRowOf(int nr) const;
+
+    AppContext& app_;
+    const PartnerKind& kind_;
+    SqlTableModel* model_ = nullptr;
+    FindPanelProxy* find_ = nullptr;
+    bool closed_ = false;
+};
+
+// Creates the side's list window ("Customers" or "Suppliers"), shows it modeless
+// and returns it; it frees itself when closed, after afterClose has run.
+PartnerListWindow* ShowPartnerList(AppContext& app, PartnerSide side, QWidget* parent, std::function<void()> afterClose);
