@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -63,5 +64,13 @@ void BM_UpdateSaldos(benchmark::State& state)
 }
 
 BENCHMARK(BM_UpdateSaldos)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Prints the figures, each beside its floor and goal.
+void BM_UpdateSaldosSummary(benchmark::State& state)
+{
+    for (auto _ : state)
+        PrintSummary();
+}
+BENCHMARK(BM_UpdateSaldosSummary)->Iterations(1);
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QStringList>
 #include <chrono>
 #include <cstdio>
@@ -186,8 +186,7 @@ BENCHMARK(BM_PlainInserts)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillise
 
 int main(int argc, char** argv)
 {
-    // A widgets application: the grid benchmarks paint the bookings page offscreen.
-    QApplication qapp(argc, argv);
+    QCoreApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -196,8 +196,8 @@ struct Registration {
                                     std::pair{"BM_FilterByText", &BM_FilterByText}})
                 benchmark::RegisterBenchmark(name, fn)->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         }
-        // Closes the last window and prints the figures of the grid and balance benchmarks.
-        benchmark::RegisterBenchmark("BM_GridAndBalancesSummary", [](benchmark::State& state) {
+        // Closes the last window and prints the figures, each beside its floor and goal.
+        benchmark::RegisterBenchmark("BM_BookingsPageSummary", [](benchmark::State& state) {
             for (auto _ : state) {
                 g_scene.reset();
                 PrintSummary();
