@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <functional>
+#include <utility>
 
 // ---------------------------------------------------------------- filter proxy
 
@@ -262,7 +263,12 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     view_->installEventFilter(this);
     filterRow_->installEventFilter(this);
 
+    connect(proxy_, &QAbstractItemModel::modelAboutToBeReset, this, &DataGrid::rememberRows);
     connect(proxy_, &QAbstractItemModel::modelReset, this, &DataGrid::modelChanged);
+    connect(proxy_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        if (!parent.isValid())
+            expandFetched(first, last);
+    });
     connect(proxy_, &QAbstractItemModel::columnsInserted, this, &DataGrid::modelChanged);
     connect(proxy_, &QAbstractItemModel::columnsRemoved, this, &DataGrid::modelChanged);
     connect(proxy_, &QAbstractItemModel::rowsInserted, this, &DataGrid::updateFooter);
@@ -406,9 +412,66 @@ QString DataGrid::sortColumn() const { return sortName_; }
 
 Qt::SortOrder DataGrid::sortOrder() const { return sortOrder_; }
 
-void DataGrid::expandAll() { view_->expandAll(); }
+void DataGrid::expandAll()
+{
+    allExpanded_ = true;
+    view_->expandAll();
+}
 
-void DataGrid::collapseAll() { view_->collapseAll(); }
+void DataGrid::collapseAll()
+{
+    allExpanded_ = false;
+    view_->collapseAll();
+}
+
+void DataGrid::rememberRows()
+{
+    remembered_ = Remembered();
+    SqlBackedGrid* sql = proxy_->sqlSource();
+    if (!sql || !sql->rereading())
+        return;
+    remembered_.active = true;
+    for (int r = 0, n = proxy_->rowCount(); r < n; ++r) {
+        const QModelIndex idx = proxy_->index(r, 0);
+        if (view_->isExpanded(idx))
+            remembered_.expanded.insert(idx.data(GridRole::RowKey).toString());
+    }
+    QModelIndex cur = view_->currentIndex();
+    if (cur.isValid() && cur.parent().isValid()) {
+        remembered_.currentChild = cur.row();
+        cur = cur.parent();
+    }
+    if (cur.isValid())
+        remembered_.current = cur.data(GridRole::RowKey).toString();
+}
+
+void DataGrid::restoreRows()
+{
+    if (!remembered_.active)
+        return;
+    // The current row comes back only when it is among the rows read at once:
+    // setting it later would scroll the view away from where the person reads.
+    for (int row = 0, n = proxy_->rowCount(); row < n && !remembered_.current.isEmpty(); ++row) {
+        const QModelIndex idx = proxy_->index(row, 0);
+        if (idx.data(GridRole::RowKey).toString() != remembered_.current)
+            continue;
+        const QModelIndex child = remembered_.currentChild >= 0 ? proxy_->index(remembered_.currentChild, 0, idx) : QModelIndex();
+        view_->setCurrentIndex(child.isValid() ? child : idx);
+    }
+    remembered_.current.clear();
+    expandFetched(0, proxy_->rowCount() - 1);
+}
+
+void DataGrid::expandFetched(int first, int last)
+{
+    if (!allExpanded_ && remembered_.expanded.isEmpty())
+        return;
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex idx = proxy_->index(row, 0);
+        if (proxy_->hasChildren(idx) && (allExpanded_ || remembered_.expanded.contains(idx.data(GridRole::RowKey).toString())))
+            view_->expand(idx);
+    }
+}
 
 void DataGrid::focusFirstRow()
 {
@@ -571,6 +634,7 @@ void DataGrid::modelChanged()
     updateFooter();
     fitColumns();
     layoutFilterRow();
+    restoreRows();
     emit currentRowChanged();
 }
 

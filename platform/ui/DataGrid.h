@@ -3,6 +3,7 @@
 #include "data/Money.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStringList>
 #include <QWidget>
@@ -138,6 +139,11 @@ private:
     void layoutFilterRow();
     void updateFooter();
     void modelChanged();
+    // Around a re-read of an on-demand model: its expanded rows and current row by key.
+    void rememberRows();
+    void restoreRows();
+    // Expands top-level rows first..last that expandAll or a re-read asks for.
+    void expandFetched(int first, int last);
     void updateDecoration();
     void fitColumns();
     QVariant cellValue(const QModelIndex& proxyIndex) const;
@@ -160,5 +166,13 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool filterRowVisible_ = false;
     bool applying_ = false;
+    bool allExpanded_ = false;  // expandAll holds for rows fetched later
+    // Rows expanded before the last re-read, also for rows fetched after it.
+    struct Remembered {
+        bool active = false;
+        QSet<QString> expanded;
+        QString current;
+        int currentChild = -1;
+    } remembered_;
     friend class GridFooter;
 };

@@ -83,8 +83,9 @@ void readColumns(Connection& db, const QString& table, GridColumnSet& cols, QStr
 
 QString keyOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
-// While the model announces a change, a receiver that fetches would insert rows
-// before later receivers have heard of the change: it fetches afterwards.
+// Sets a flag for the time a change is announced. While the model announces a
+// change, a receiver that fetches would insert rows before later receivers have
+// heard of the change: it fetches afterwards.
 struct Announcing {
     explicit Announcing(bool& flag) : flag_(flag) { flag_ = true; }
     ~Announcing() { flag_ = false; }
@@ -326,6 +327,7 @@ bool MasterDetailModel::reload(const Source& src, bool rethrow)
         return false;
     }
     const Announcing announcing(announcing_);
+    const Announcing rereading(rereading_);
     beginResetModel();
     src_ = src;
     takeFirstPage(std::move(first));
@@ -560,6 +562,8 @@ QVariant MasterDetailModel::data(const QModelIndex& index, int role) const
         return {};
     const int c = index.column();
     if (index.internalId() == 0) {
+        if (role == GridRole::RowKey)
+            return masters_[size_t(index.row())].values[0];  // the rowid
         if (c >= master_.count())
             return {};
         return GridCellData(master_, c, masters_[size_t(index.row())].values[size_t(c)], role);

@@ -64,6 +64,7 @@ public:
     void setColumnFilters(const QHash<int, QString>& filters) override;
     std::optional<std::int64_t> columnSum(int column) override;
     void fetchAll() override;
+    bool rereading() const override { return rereading_; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -131,4 +132,5 @@ private:
     std::vector<Master> pending_;  // read with the first page, shown by the next fetch
     QHash<int, std::optional<std::int64_t>> sums_;  // by column, for the current filter
     bool announcing_ = false;
+    bool rereading_ = false;
 };

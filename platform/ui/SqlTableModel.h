@@ -70,6 +70,9 @@ public:
     virtual std::optional<std::int64_t> columnSum(int column) = 0;
     // Reads every row not fetched yet: printing and export take all rows.
     virtual void fetchAll() = 0;
+    // True while a reset re-reads the same rows in another order or filter, so
+    // that the view keeps its expanded rows and its current row (by GridRole::RowKey).
+    virtual bool rereading() const = 0;
 };
 
 // What a cell shows for a raw value of a kind (money with FormatMoney, dates dd.MM.yyyy).

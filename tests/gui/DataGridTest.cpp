@@ -496,6 +496,37 @@ TEST_F(SqlGridFixture, PagesFollowTheGridOrderInBothDirections)
     EXPECT_EQ(grid.proxy()->index(1, text, booking).data().toInt(), 6000);
 }
 
+TEST_F(SqlGridFixture, SortAndFilterKeepExpandedRowsAndTheCurrentRow)
+{
+    open();
+    grid.sortBy(QStringLiteral("Buchung_Nr"), Qt::DescendingOrder);
+    auto rowOf = [&](int nr) { return shownNumbers().indexOf(nr); };  // fetches on to the end
+    for (int nr : {400, 100})
+        grid.view()->expand(grid.proxy()->index(rowOf(nr), 0));
+    grid.view()->setCurrentIndex(grid.proxy()->index(2, 0, grid.proxy()->index(rowOf(400), 0)));  // its second line
+
+    // Re-read in another order, the bookings stay open and the line current.
+    grid.sortBy(QStringLiteral("BasisBetrag"), Qt::AscendingOrder);
+    ASSERT_LT(md.masterCount(), 450);
+    EXPECT_EQ(grid.currentValue(QStringLiteral("GegenKonto_Nr")).toInt(), 6000);
+    EXPECT_EQ(grid.currentValue(QStringLiteral("Buchung_Nr")).toInt(), 400);
+    EXPECT_TRUE(grid.view()->isExpanded(grid.proxy()->index(rowOf(400), 0)));
+    EXPECT_TRUE(grid.view()->isExpanded(grid.proxy()->index(rowOf(100), 0)));
+    EXPECT_FALSE(grid.view()->isExpanded(grid.proxy()->index(rowOf(150), 0)));
+    grid.setFilterText(QStringLiteral("Text1"), QStringLiteral("rent 4"));
+    EXPECT_TRUE(grid.view()->isExpanded(grid.proxy()->index(rowOf(400), 0)));
+    EXPECT_EQ(grid.currentValue(QStringLiteral("Buchung_Nr")).toInt(), 400);
+    grid.clearFilters();
+
+    // Expanded all, the rows fetched later open too.
+    grid.sortBy(QStringLiteral("Buchung_Nr"), Qt::AscendingOrder);
+    grid.collapseAll();
+    grid.expandAll();
+    const int row400 = rowOf(400);
+    EXPECT_TRUE(grid.view()->isExpanded(grid.proxy()->index(row400, 0)));
+    EXPECT_FALSE(grid.view()->isExpanded(grid.proxy()->index(row400 - 1, 0))) << "rows without lines stay as they are";
+}
+
 TEST_F(SqlGridFixture, FilterRowMatchesTheShownTextAndSumsEveryMatchingRow)
 {
     open();
