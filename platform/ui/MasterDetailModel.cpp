@@ -299,18 +299,22 @@ void MasterDetailModel::open(Connection& db, const TableDataset& master, const T
         src.filters.clear();
     }
     Page first = readPage(src, m, d, nullptr, PageSize + ReadAhead);
-    const Announcing announcing(announcing_);
-    beginResetModel();
-    master_ = std::move(m);
-    detail_ = std::move(d);
-    src_ = std::move(src);
-    takeFirstPage(std::move(first));
-    sums_.clear();
-    place();
-    endResetModel();
+    deferred_.reset();
+    {
+        const Announcing announcing(announcing_);
+        beginResetModel();
+        master_ = std::move(m);
+        detail_ = std::move(d);
+        src_ = std::move(src);
+        takeFirstPage(std::move(first));
+        sums_.clear();
+        place();
+        endResetModel();
+    }
+    runDeferred();
 }
 
-bool MasterDetailModel::reload(const Source& src, bool rethrow)
+bool MasterDetailModel::reload(const Source& src)
 {
     if (!src.db) {
         src_ = src;
@@ -320,19 +324,20 @@ bool MasterDetailModel::reload(const Source& src, bool rethrow)
     try {
         first = readPage(src, master_, detail_, nullptr, PageSize + ReadAhead);
     } catch (const DbError& e) {
-        if (rethrow)
-            throw;
         // Reached from the view (sort, filter row): the rows shown stay as they were.
         qWarning("grid rows could not be read: %s", e.what());
         return false;
     }
-    const Announcing announcing(announcing_);
-    const Announcing rereading(rereading_);
-    beginResetModel();
-    src_ = src;
-    takeFirstPage(std::move(first));
-    sums_.clear();
-    endResetModel();
+    {
+        const Announcing announcing(announcing_);
+        const Announcing rereading(rereading_);
+        beginResetModel();
+        src_ = src;
+        takeFirstPage(std::move(first));
+        sums_.clear();
+        endResetModel();
+    }
+    runDeferred();
     return true;
 }
 
@@ -347,16 +352,35 @@ void MasterDetailModel::clear()
     endResetModel();
 }
 
+void MasterDetailModel::request(Source src)
+{
+    // A receiver of a change that asks for another (a grid applying its sort on
+    // the reset of a new source) gets it once the announcement is over.
+    if (announcing_)
+        deferred_ = std::move(src);
+    else
+        reload(src);
+}
+
+void MasterDetailModel::runDeferred()
+{
+    if (!deferred_ || announcing_)
+        return;
+    const Source src = std::move(*deferred_);
+    deferred_.reset();
+    reload(src);
+}
+
 void MasterDetailModel::sort(int column, Qt::SortOrder order)
 {
     if (column >= master_.count())
         column = -1;
-    if (column == src_.sortColumn && (column < 0 || order == src_.sortOrder))
+    Source src = deferred_ ? *deferred_ : src_;
+    if (column == src.sortColumn && (column < 0 || order == src.sortOrder))
         return;
-    Source src = src_;
     src.sortColumn = column;
     src.sortOrder = order;
-    reload(src, false);
+    request(std::move(src));
 }
 
 void MasterDetailModel::setColumnFilters(const QHash<int, QString>& filters)
@@ -367,11 +391,11 @@ void MasterDetailModel::setColumnFilters(const QHash<int, QString>& filters)
         if (it.key() >= 0 && it.key() < master_.count() && !t.isEmpty())
             wanted.insert(it.key(), t);
     }
-    if (wanted == src_.filters)
+    Source src = deferred_ ? *deferred_ : src_;
+    if (wanted == src.filters)
         return;
-    Source src = src_;
     src.filters = wanted;
-    reload(src, false);
+    request(std::move(src));
 }
 
 void MasterDetailModel::takeFirstPage(Page&& page)
@@ -433,12 +457,15 @@ void MasterDetailModel::append(std::vector<Master>&& rows, Page* cursor)
         cursor_ = std::move(*cursor);
     if (rows.empty())
         return;
-    const Announcing announcing(announcing_);
-    const int from = int(masters_.size());
-    beginInsertRows(QModelIndex(), from, from + int(rows.size()) - 1);
-    for (Master& m : rows)
-        masters_.push_back(std::move(m));
-    endInsertRows();
+    {
+        const Announcing announcing(announcing_);
+        const int from = int(masters_.size());
+        beginInsertRows(QModelIndex(), from, from + int(rows.size()) - 1);
+        for (Master& m : rows)
+            masters_.push_back(std::move(m));
+        endInsertRows();
+    }
+    runDeferred();
 }
 
 int MasterDetailModel::matchingCount() const

@@ -109,7 +109,9 @@ private:
     void bindWhere(Query& q, const Source& src) const;
     bool sortsByRowid(const Source& src, const GridColumnSet& master) const;
     // Reads the first page for src; on success it becomes the model's state.
-    bool reload(const Source& src, bool rethrow);
+    bool reload(const Source& src);
+    void request(Source src);
+    void runDeferred();
 
     void takeFirstPage(Page&& page);
     // Shows rows after those held; cursor, when given, is where the next read starts.
@@ -127,6 +129,7 @@ private:
     std::vector<std::pair<QString, QString>> placement_;
     std::vector<int> detailAt_;  // by tree column, when placed
     Source src_;
+    std::optional<Source> deferred_;  // asked for while a change was announced
     Page cursor_;  // where the next read starts (its rows moved out)
     std::vector<Master> masters_;
     std::vector<Master> pending_;  // read with the first page, shown by the next fetch

@@ -527,6 +527,25 @@ TEST_F(SqlGridFixture, SortAndFilterKeepExpandedRowsAndTheCurrentRow)
     EXPECT_FALSE(grid.view()->isExpanded(grid.proxy()->index(row400 - 1, 0))) << "rows without lines stay as they are";
 }
 
+TEST_F(SqlGridFixture, SortAndFilterGivenBeforeTheFirstReadApplyToIt)
+{
+    // As a restored layout does: the grid knows its sort and filter before the model has columns.
+    MasterDetailModel later;
+    later.setLink(QStringLiteral("Buchung_Nr"), QStringLiteral("Booking_Nr"));
+    DataGrid g;
+    g.setSourceModel(&later);
+    // After the grid: a sort the grid asks for while the reset is announced must wait for its end.
+    QAbstractItemModelTester laterTester(&later, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    g.sortBy(QStringLiteral("Buchung_Nr"), Qt::DescendingOrder);
+    g.setFilterText(QStringLiteral("Text1"), QStringLiteral("office"));
+    later.open(db, TableDataset(QStringLiteral("BUCHUNG")), TableDataset(QStringLiteral("BOOKINGPOSITIONS")));
+    ASSERT_GT(g.rowCount(), 1);
+    EXPECT_EQ(g.value(0, QStringLiteral("Buchung_Nr")).toInt(), 450);  // the last "office" booking (450 % 4 == 2)
+    for (int r = 0; r < g.rowCount(); ++r)
+        ASSERT_TRUE(g.value(r, QStringLiteral("Text1")).toString().startsWith(QStringLiteral("office"))) << r;
+    EXPECT_GT(g.value(0, QStringLiteral("Buchung_Nr")).toInt(), g.value(1, QStringLiteral("Buchung_Nr")).toInt());
+}
+
 TEST_F(SqlGridFixture, FilterRowMatchesTheShownTextAndSumsEveryMatchingRow)
 {
     open();
