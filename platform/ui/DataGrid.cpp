@@ -412,6 +412,12 @@ QString DataGrid::sortColumn() const { return sortName_; }
 
 Qt::SortOrder DataGrid::sortOrder() const { return sortOrder_; }
 
+void DataGrid::fetchAll() const
+{
+    if (SqlBackedGrid* sql = proxy_->sqlSource())
+        sql->fetchAll();
+}
+
 void DataGrid::expandAll()
 {
     allExpanded_ = true;

@@ -95,6 +95,8 @@ public:
     // Visible top-level rows (after filter and sort); over a model that reads on
     // demand, those fetched so far.
     int rowCount() const;
+    // Reads every row the filter leaves into the view: print and export take all rows.
+    void fetchAll() const;
     // Raw value of a visible top-level row's column (money as qint64 ten-thousandths).
     QVariant value(int row, const QString& column) const;
     Money moneyValue(int row, const QString& column) const;

@@ -4,7 +4,6 @@
 #include "platform/Ui.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridRoles.h"
-#include "platform/ui/SqlTableModel.h"
 
 #include <QHeaderView>
 #include <QPrintPreviewDialog>
@@ -97,8 +96,7 @@ QString headerRow(const QAbstractItemModel& m, const std::vector<int>& cols)
 QString PreviewPrinter::toHtml(const DataGrid& grid, const QString& title)
 {
     // Paper takes every row the filter leaves, not only those the view has fetched.
-    if (SqlBackedGrid* sql = grid.proxy()->sqlSource())
-        sql->fetchAll();
+    grid.fetchAll();
     const QAbstractItemModel& m = *grid.proxy();
     QHeaderView* h = grid.view()->header();
     std::vector<int> cols;
