@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTreeView>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -101,90 +102,72 @@ double sqlFloor(const QString& whereAndOrder)
     return Now() - start;
 }
 
-// seconds: until the model is ready; painted: until the first screen is painted too.
-void report(benchmark::State& state, const char* what, int n, double seconds, double painted, double floor,
-            const Memory& mem, const QString& goal)
+// Runs one step of the page and reports how long until the model is ready and
+// until the first screen is painted too, beside the SQL floor of the same rows.
+void measure(benchmark::State& state, const char* what, const std::function<void(PageScene&)>& step,
+             const QString& floorSql, const QString& goal)
 {
-    state.SetIterationTime(painted);
-    state.counters["ready_ms"] = seconds * 1000;
-    state.counters["floor_ms"] = floor * 1000;
-    state.counters["ready_x_floor"] = seconds / floor;
-    state.counters["rss_MB"] = mem.rssMB;
-    state.counters["peak_MB"] = mem.peakMB;
-    AddSummaryLine(QStringLiteral("%1 N=%2: ready %3 s, painted %4 s (SQL floor %5 s: ready x%6), resident %7 MB, peak %8 MB%9")
-                       .arg(QString::fromLatin1(what))
-                       .arg(n)
-                       .arg(seconds, 0, 'f', 4)
-                       .arg(painted, 0, 'f', 4)
-                       .arg(floor, 0, 'f', 4)
-                       .arg(seconds / floor, 0, 'f', 1)
-                       .arg(mem.rssMB, 0, 'f', 0)
-                       .arg(mem.peakMB, 0, 'f', 0)
-                       .arg(goal.isEmpty() ? QString() : QStringLiteral("; goal ") + goal));
-}
-
-QString pageGoal(int n)
-{
-    if (n == 100000)
-        return QStringLiteral("< 0.3 s, < 100 MB");
-    if (n == 1000000)
-        return QStringLiteral("< 0.5 s, < 150 MB");
-    return {};
+    const int n = int(state.range(0));
+    PageScene& s = scene(n);
+    for (auto _ : state) {
+        ResetPeakMemory();
+        const double start = Now();
+        step(s);
+        const double ready = Now() - start;
+        s.paint();
+        const double painted = Now() - start;
+        const Memory mem = ProcessMemory();
+        const double floor = sqlFloor(floorSql);
+        state.SetIterationTime(painted);
+        state.counters["ready_ms"] = ready * 1000;
+        state.counters["floor_ms"] = floor * 1000;
+        state.counters["ready_x_floor"] = ready / floor;
+        state.counters["rss_MB"] = mem.rssMB;
+        state.counters["peak_MB"] = mem.peakMB;
+        AddSummaryLine(QStringLiteral("%1 N=%2: ready %3 s, painted %4 s (SQL floor %5 s: ready x%6), resident %7 MB, peak %8 MB%9")
+                           .arg(QString::fromLatin1(what))
+                           .arg(n)
+                           .arg(ready, 0, 'f', 4)
+                           .arg(painted, 0, 'f', 4)
+                           .arg(floor, 0, 'f', 4)
+                           .arg(ready / floor, 0, 'f', 1)
+                           .arg(mem.rssMB, 0, 'f', 0)
+                           .arg(mem.peakMB, 0, 'f', 0)
+                           .arg(goal.isEmpty() ? QString() : QStringLiteral("; goal ") + goal));
+    }
 }
 
 void BM_BookingsPage(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    PageScene& s = scene(n);
-    for (auto _ : state) {
-        ResetPeakMemory();
-        const double start = Now();
-        s.form->dxRibbon1->action(QStringLiteral("ribbonTransactions"))->trigger();
-        const double ready = Now() - start;
-        s.paint();
-        const double painted = Now() - start;
-        s.pageShown = true;
-        const Memory mem = ProcessMemory();
-        report(state, "bookings page shown", n, ready, painted, sqlFloor(QStringLiteral("ORDER BY Buchung_Nr DESC")), mem,
-               pageGoal(n));
-    }
+    const QString goal = n == 100000    ? QStringLiteral("< 0.3 s, < 100 MB")
+                         : n == 1000000 ? QStringLiteral("< 0.5 s, < 150 MB")
+                                        : QString();
+    measure(
+        state, "bookings page shown",
+        [](PageScene& s) {
+            s.form->dxRibbon1->action(QStringLiteral("ribbonTransactions"))->trigger();
+            s.pageShown = true;
+        },
+        QStringLiteral("ORDER BY Buchung_Nr DESC"), goal);
 }
 
 void BM_SortByAmount(benchmark::State& state)
 {
-    const int n = int(state.range(0));
-    PageScene& s = scene(n);
-    s.showPage();
-    for (auto _ : state) {
-        ResetPeakMemory();
-        const double start = Now();
-        s.grid().sortBy(QStringLiteral("BasisBetrag"), Qt::AscendingOrder);
-        const double ready = Now() - start;
-        s.paint();
-        const double painted = Now() - start;
-        const Memory mem = ProcessMemory();
-        report(state, "bookings sorted by amount", n, ready, painted, sqlFloor(QStringLiteral("ORDER BY BasisBetrag")), mem,
-               QStringLiteral("<= floor x 3"));
-    }
+    scene(int(state.range(0))).showPage();
+    measure(
+        state, "bookings sorted by amount",
+        [](PageScene& s) { s.grid().sortBy(QStringLiteral("BasisBetrag"), Qt::AscendingOrder); },
+        QStringLiteral("ORDER BY BasisBetrag"), QStringLiteral("<= floor x 3"));
 }
 
 void BM_FilterByText(benchmark::State& state)
 {
-    const int n = int(state.range(0));
-    PageScene& s = scene(n);
-    s.showPage();
-    for (auto _ : state) {
-        ResetPeakMemory();
-        const double start = Now();
-        s.grid().setFilterText(QStringLiteral("Text1"), QStringLiteral("rent office 42"));
-        const double ready = Now() - start;
-        s.paint();
-        const double painted = Now() - start;
-        const Memory mem = ProcessMemory();
-        report(state, "bookings filtered by a text", n, ready, painted,
-               sqlFloor(QStringLiteral("WHERE Text1 LIKE '%rent office 42%' ORDER BY Buchung_Nr DESC")), mem,
-               QStringLiteral("<= floor x 3"));
-    }
+    scene(int(state.range(0))).showPage();
+    measure(
+        state, "bookings filtered by a text",
+        [](PageScene& s) { s.grid().setFilterText(QStringLiteral("Text1"), QStringLiteral("rent office 42")); },
+        QStringLiteral("WHERE Text1 LIKE '%rent office 42%' ORDER BY Buchung_Nr DESC"), QStringLiteral("<= floor x 3"));
 }
 
 // Each size in turn: the page first, while the process is fresh.

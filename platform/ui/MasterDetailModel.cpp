@@ -168,9 +168,10 @@ QString MasterDetailModel::whereClause(const Source& src, const GridColumnSet& m
     if (!src.where.isEmpty())
         parts << QLatin1Char('(') + src.where + QLatin1Char(')');
     for (auto it = src.filters.constBegin(); it != src.filters.constEnd(); ++it)
-        // Concatenated, not arg()ed: the shown text holds printf patterns.
-        parts << QStringLiteral("instr(lower(") + shownExpr(master, it.key()) + QStringLiteral("), :grid_f") +
-                     QString::number(it.key()) + QStringLiteral(") > 0");
+        // LIKE folds case as lower() would, and faster. Concatenated, not arg()ed:
+        // the shown text holds printf patterns.
+        parts << QLatin1Char('(') + shownExpr(master, it.key()) + QStringLiteral(") LIKE :grid_f") +
+                     QString::number(it.key()) + QStringLiteral(" ESCAPE '\\'");
     return parts.join(QStringLiteral(" AND "));
 }
 
@@ -178,8 +179,14 @@ void MasterDetailModel::bindWhere(Query& q, const Source& src) const
 {
     for (const auto& [n, v] : src.params)
         q.bind(n, v);
-    for (auto it = src.filters.constBegin(); it != src.filters.constEnd(); ++it)
-        q.bind(QStringLiteral("grid_f%1").arg(it.key()), *it);
+    for (auto it = src.filters.constBegin(); it != src.filters.constEnd(); ++it) {
+        // The text is a substring to find, never a pattern: its own % and _ are escaped.
+        QString needle = *it;
+        needle.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        q.bind(QStringLiteral("grid_f%1").arg(it.key()), QLatin1Char('%') + needle + QLatin1Char('%'));
+    }
 }
 
 MasterDetailModel::Page MasterDetailModel::readPage(const Source& src, const GridColumnSet& master,
@@ -387,7 +394,7 @@ void MasterDetailModel::setColumnFilters(const QHash<int, QString>& filters)
 {
     QHash<int, QString> wanted;
     for (auto it = filters.constBegin(); it != filters.constEnd(); ++it) {
-        const QString t = it->trimmed().toLower();
+        const QString t = it->trimmed();
         if (it.key() >= 0 && it.key() < master_.count() && !t.isEmpty())
             wanted.insert(it.key(), t);
     }

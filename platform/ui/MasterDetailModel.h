@@ -92,7 +92,7 @@ private:
         QString rowidColumn; // the master column that is the rowid, or empty
         int sortColumn = -1;
         Qt::SortOrder sortOrder = Qt::AscendingOrder;
-        QHash<int, QString> filters;  // master column -> lower-case text
+        QHash<int, QString> filters;  // master column -> text to find
     };
     // One page as read: the rows and where the next page starts.
     struct Page {

@@ -594,7 +594,7 @@ TEST_F(SqlGridFixture, FilterTextWithQuotesAndSqlKeywordsOnlyFilters)
 {
     db.execScript(QStringLiteral(
         "INSERT INTO BUCHUNG (Buchung_Nr, Text1, BasisBetrag) VALUES (900, 'O''Brien''s invoice', 1), "
-        "(901, 'x'' OR ''1''=''1', 2), (902, '100% _done_', 3);"));
+        "(901, 'x'' OR ''1''=''1', 2), (902, '100% _done_', 3), (903, 'C:\\Temp\\x', 4), (904, '100 done', 5);"));
     open();
     const std::pair<const char*, QList<qint64>> cases[] = {
         {"o'brien", {900}},
@@ -604,6 +604,8 @@ TEST_F(SqlGridFixture, FilterTextWithQuotesAndSqlKeywordsOnlyFilters)
         {"\" OR \"\"=\"", {}},
         {"%", {902}},   // no wildcards: a literal percent sign
         {"_done_", {902}},
+        {"100%", {902}},
+        {"c:\\temp", {903}},
         {") OR (1=1", {}},
     };
     for (const auto& [needle, want] : cases) {
@@ -611,7 +613,7 @@ TEST_F(SqlGridFixture, FilterTextWithQuotesAndSqlKeywordsOnlyFilters)
         EXPECT_EQ(shownNumbers(), want) << needle;
     }
     grid.clearFilters();
-    EXPECT_EQ(md.matchingCount(), 453) << "nothing was changed or dropped";
+    EXPECT_EQ(md.matchingCount(), 455) << "nothing was changed or dropped";
 }
 
 TEST_F(SqlGridFixture, FailedReadsKeepTheRowsShown)
