@@ -42,6 +42,7 @@ protected:
         model.setColumnKind(QStringLiteral("Betrag"), ColumnKind::Money);
         model.setColumnKind(QStringLiteral("BelegDatum"), ColumnKind::Date);
         model.setCaption(QStringLiteral("Betrag"), QStringLiteral("Amount"));
+        tester = std::make_unique<QAbstractItemModelTester>(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
 
     void loadFlat()
@@ -61,6 +62,7 @@ protected:
     QTemporaryDir dir;
     Connection db;
     SqlTableModel model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 // Fails at run time on the row whose Buchung_Nr is 3 (abs() of the smallest integer overflows).
@@ -70,7 +72,6 @@ const char* const kFailsOnThirdRow =
 
 TEST_F(GridFixture, FailedLoadKeepsThePreviousRows)
 {
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     loadFlat();
     ASSERT_EQ(model.rowCount(), 4);
     Query bad(db, QString::fromLatin1(kFailsOnThirdRow));
@@ -198,6 +199,7 @@ TEST_F(GridFixture, LayoutRoundTripWithAndWithoutFilter)
     {
         // Restored before the window has loaded any rows: the layout waits for the columns.
         SqlTableModel later;
+        QAbstractItemModelTester laterTester(&later, QAbstractItemModelTester::FailureReportingMode::Fatal);
         later.setColumnKind(QStringLiteral("Betrag"), ColumnKind::Money);
         DataGrid g;
         g.setSourceModel(&later);
@@ -294,6 +296,7 @@ TEST_F(GridFixture, GroupedRowsCarrySumsAndFooterCountsRowsOnce)
         "INSERT INTO KONTO VALUES (1500, 'Maschinen', 'Aktiven', 'Anlagevermoegen', 70000);"
         "INSERT INTO KONTO VALUES (2000, 'Kreditoren', 'Passiven', 'Fremdkapital', 30000);"));
     SqlTableModel m;
+    QAbstractItemModelTester groupedTester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m.setColumnKind(QStringLiteral("Saldo"), ColumnKind::Money);
     m.setGroupColumns({QStringLiteral("Spalten_Name"), QStringLiteral("StructA_Name")});
     Query q(db, QStringLiteral("SELECT * FROM KONTO ORDER BY Konto_Nr"));
@@ -348,6 +351,7 @@ TEST_F(GridFixture, PrinterKeepsDatesAndCaptionsOnOneLineAndLeavesNoValueEmpty)
         "INSERT INTO J VALUES (7, '2026-01-15', 0, 'e', 'one', 'x', 'y', 'z');"
         "INSERT INTO J VALUES (8, '2026-02-03', 1020, 'EUR', 'two', 'x', 'y', 'z');"));
     SqlTableModel m;
+    QAbstractItemModelTester printedTester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m.setColumnKind(QStringLiteral("BelegDatum"), ColumnKind::Date);
     m.setCaption(QStringLiteral("BelegDatum"), QStringLiteral("Document date"));
     m.setCaption(QStringLiteral("Gegenkonto"), QStringLiteral("Counter account"));
