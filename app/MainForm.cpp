@@ -11,8 +11,10 @@
 #include "data/DataModule.h"
 #include "data/FileCopy.h"
 #include "data/Keys.h"
+#include "evaluations/ui/KontoPositionenDlg.h"
 #include "platform/Ui.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/Formats.h"
 #include "platform/ui/MasterDetailModel.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skin.h"
@@ -48,7 +50,8 @@ const QString kVatCodesView = QStringLiteral("cxGrid2DBTableView1");
 // Columns the balance-sheet and profit commands switch themselves.
 const QStringList kBalanceCommandColumns = {"ZWEITWAEHRUNG_SALDO", "SALDOPM_ZWEITWAEHRUNG", "SUMMEBASISMONAT",
                                             "SUMMEBASISMONATPM", "SUMMEFWMONAT", "SALDO", "SALDOPM", "VORJAHRES_SALDO"};
-const QStringList kProfitCommandColumns = {"Saldo", "SaldoPM", "SummeBasisMonat", "SummeBasisMonatPM"};
+const QStringList kProfitCommandColumns = {"Saldo", "SaldoPM", "SummeBasisMonat", "SummeBasisMonatPM", "SummeBasisSoll",
+                                           "SummeBasisHaben"};
 
 // Money columns of KONTO that the account pages may show.
 const QStringList kAccountMoneyColumns = {"Saldo", "FW_Saldo", "SaldoPM", "Vorjahres_Saldo", "SummeBasisMonat",
@@ -69,6 +72,10 @@ void setupAccountModel(SqlTableModel* m)
     m->setCaption(QStringLiteral("SummeBasisMonat"), QStringLiteral("PERIOD"));
     m->setCaption(QStringLiteral("SummeBasisMonatPM"), QStringLiteral("PERIOD RESULT"));
     m->setCaption(QStringLiteral("SummeFWMonat"), QStringLiteral("PERIOD CURRENCY"));
+    m->setColumnKind(QStringLiteral("SummeBasisSoll"), ColumnKind::Money);
+    m->setColumnKind(QStringLiteral("SummeBasisHaben"), ColumnKind::Money);
+    m->setCaption(QStringLiteral("SummeBasisSoll"), QStringLiteral("PERIOD DEBIT"));
+    m->setCaption(QStringLiteral("SummeBasisHaben"), QStringLiteral("PERIOD CREDIT"));
     m->setCaption(QStringLiteral("ZweitWaehrung_Saldo"), QStringLiteral("BALANCE SECOND CURRENCY"));
     m->setCaption(QStringLiteral("SaldoPM_ZweitWaehrung"), QStringLiteral("RESULT SECOND CURRENCY"));
     m->setCaption(QStringLiteral("Saldo"), QStringLiteral("BALANCE"));
@@ -370,13 +377,23 @@ QWidget* TForm1::buildBalancePage()
     tsBalance->setObjectName(QStringLiteral("tsBalance"));
     cxLabel5 = new QLabel(tsBalance);
     cxLabel5->setObjectName(QStringLiteral("cxLabel5"));
+    cxLabel5->setAccessibleName(QStringLiteral("Time span"));
+    bBilanzQuery = pageButton(QStringLiteral("bBilanzQuery"), QStringLiteral("Report"));
+    connect(bBilanzQuery, &QPushButton::clicked, this, [this] { guarded([this] { bBilanzQueryClick(); }); });
+    lBalanceTotals = new QLabel(tsBalance);
+    lBalanceTotals->setObjectName(QStringLiteral("lBalanceTotals"));
+    lBalanceTotals->setAccessibleName(QStringLiteral("Balance sheet totals"));
     cxGridBilanzA = makeGrid(tsBalance, QStringLiteral("cxGridBilanzA"), kBalanceView);
     balanceModel_ = new SqlTableModel(this);
     setupAccountModel(balanceModel_);
     cxGridBilanzA->setSourceModel(balanceModel_);
     auto* inner = new QVBoxLayout(tsBalance);
-    inner->addWidget(cxLabel5);
+    auto* head = new QHBoxLayout;
+    head->addWidget(cxLabel5, 1);
+    head->addWidget(bBilanzQuery);
+    inner->addLayout(head);
     inner->addWidget(cxGridBilanzA, 1);
+    inner->addWidget(lBalanceTotals);
     cxPageControl1->addTab(tsBalance, QStringLiteral("Balance sheet"));
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
@@ -423,14 +440,24 @@ QWidget* TForm1::buildProfitPage()
     page->setObjectName(QStringLiteral("Erfolgsrechnung"));
     cxLabel7 = new QLabel(page);
     cxLabel7->setObjectName(QStringLiteral("cxLabel7"));
+    cxLabel7->setAccessibleName(QStringLiteral("Time span"));
+    bERQuery = pageButton(QStringLiteral("bERQuery"), QStringLiteral("Report"));
+    connect(bERQuery, &QPushButton::clicked, this, [this] { guarded([this] { bERQueryClick(); }); });
+    lProfitTotals = new QLabel(page);
+    lProfitTotals->setObjectName(QStringLiteral("lProfitTotals"));
+    lProfitTotals->setAccessibleName(QStringLiteral("Profit statement totals"));
     cxGridERA = makeGrid(page, QStringLiteral("cxGridERA"), kProfitView);
     profitModel_ = new SqlTableModel(this);
     setupAccountModel(profitModel_);
     cxGridERA->setSourceModel(profitModel_);
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
-    lay->addWidget(cxLabel7);
+    auto* head = new QHBoxLayout;
+    head->addWidget(cxLabel7, 1);
+    head->addWidget(bERQuery);
+    lay->addLayout(head);
     lay->addWidget(cxGridERA, 1);
+    lay->addWidget(lProfitTotals);
     return page;
 }
 
@@ -448,8 +475,17 @@ QWidget* TForm1::buildVatCalcPage()
     vatCalcModel_->setCaption(QStringLiteral("BELEG"), QStringLiteral("Document"));
     vatCalcModel_->setCaption(QStringLiteral("SALDO"), QStringLiteral("Amount"));
     cxGridMCalculation->setSourceModel(vatCalcModel_);
+    lFilterVAT = new QLabel(page);
+    lFilterVAT->setObjectName(QStringLiteral("lFilterVAT"));
+    lFilterVAT->setAccessibleName(QStringLiteral("Time span"));
+    bFilter = pageButton(QStringLiteral("bFilter"), QStringLiteral("Filter"));
+    connect(bFilter, &QPushButton::clicked, this, [this] { guarded([this] { bFilterClick(); }); });
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
+    auto* head = new QHBoxLayout;
+    head->addWidget(lFilterVAT, 1);
+    head->addWidget(bFilter);
+    lay->addLayout(head);
     lay->addWidget(cxGridMCalculation, 1);
     return page;
 }
@@ -685,8 +721,9 @@ void TForm1::guarded(const std::function<void()>& command)
     try {
         command();
     } catch (const std::exception& e) {
+        // The reason in a sentence; the statement, if any, only goes to the log.
         if (app_.ui)
-            app_.ui->ShowMessage(QString::fromUtf8(e.what()));
+            app_.ui->ShowMessage(UserErrorText(e));
     }
 }
 
@@ -755,9 +792,12 @@ void TForm1::sbBilanzClick()
         return;
     hideUnlistedColumns(kBalanceView, QStringList{"Group", "Konto_Nr", "Name"} + kBalanceCommandColumns);
     applyColumnStates(kBalanceView, kBalanceCommandColumns);
-    cxGridBilanzA->setFooterSum(QStringLiteral("SUMMEBASISMONAT"), false);
-    cxGridBilanzA->setFooterSum(QStringLiteral("SALDO"), true);
+    // Only the signed column is summed: assets less liabilities is the result.
+    for (const char* c : {"SUMMEBASISMONAT", "SUMMEBASISMONATPM", "SALDO"})
+        cxGridBilanzA->setFooterSum(QString::fromLatin1(c), false);
+    cxGridBilanzA->setFooterSum(QStringLiteral("SALDOPM"), true);
     cxGridBilanzA->expandAll();
+    showTotals(PeriodKind::BalanceSheet, std::nullopt);
 }
 
 void TForm1::sbGuVClick()
@@ -767,9 +807,12 @@ void TForm1::sbGuVClick()
         return;
     hideUnlistedColumns(kProfitView, QStringList{"Group", "Konto_Nr", "Name"} + kProfitCommandColumns);
     applyColumnStates(kProfitView, kProfitCommandColumns);
-    cxGridERA->setFooterSum(QStringLiteral("Saldo"), true);
-    cxGridERA->setFooterSum(QStringLiteral("SummeBasisMonat"), false);
+    // Revenue less expenses: the signed column is the one summed.
+    for (const char* c : {"Saldo", "SummeBasisMonat", "SummeBasisMonatPM", "SummeBasisSoll", "SummeBasisHaben"})
+        cxGridERA->setFooterSum(QString::fromLatin1(c), false);
+    cxGridERA->setFooterSum(QStringLiteral("SaldoPM"), true);
     cxGridERA->expandAll();
+    showTotals(PeriodKind::Profit, std::nullopt);
 }
 
 void TForm1::sbMWSTClick()
@@ -787,11 +830,125 @@ void TForm1::mVATCalcClick()
 
 void TForm1::bFilterClick()
 {
-    if (vatPeriodDialog)
-        vatPeriodDialog();
+    RunPeriodDialog(app_, PeriodKind::Vat, periodHooks(), this);
+    // The table was emptied when the dialog showed, so a cancelled one shows no rows.
     Query q = app_.dm().VATCalc.open(app_.UniDBConnection1);
     vatCalcModel_->load(q);
     hideUnlistedColumns(kVatCalcView, {"KONTONR", "NAME", "BELEGDATUM", "BELEG", "SALDO"});
+    cxGridMCalculation->setFooterSum(QStringLiteral("SALDO"), true);
+    cxGridMCalculation->expandAll();
+}
+
+void TForm1::sbKontoClick()
+{
+    if (TKontoPositionen* w = Windows().KontoPositionen)
+        w->Open();
+}
+
+void TForm1::connectAccountSheets(TKontoPositionen& window)
+{
+    window.onClosed = [this] {
+        state_.setVisible(QStringLiteral("ribbonAccountFrame"), true);
+        // The page under the window shows its accounts afresh.
+        if (app_.AktPage == QLatin1String("Bilanz"))
+            guarded([this] { sbBilanzClick(); });
+        else if (app_.AktPage == QLatin1String("Erfolgsrechnung"))
+            guarded([this] { sbGuVClick(); });
+    };
+    GridLayouts().registerGrid(QStringLiteral("Account.ini"), window.cxGrid4);
+}
+
+void TForm1::bBilanzQueryClick()
+{
+    LastPeriodDialog = RunPeriodDialog(app_, PeriodKind::BalanceSheet, periodHooks(), this);
+    if (!LastPeriodDialog.ExitDlg && PrintClick)
+        PrintClick();
+}
+
+void TForm1::bERQueryClick()
+{
+    LastPeriodDialog = RunPeriodDialog(app_, PeriodKind::Profit, periodHooks(), this);
+    if (!LastPeriodDialog.ExitDlg && PrintClick)
+        PrintClick();
+}
+
+void TForm1::Saldenliste1Click()
+{
+    SaldenlisteFlag = true;
+    LastPeriodDialog = RunPeriodDialog(app_, PeriodKind::BalanceList, periodHooks(), this);
+    if (LastPeriodDialog.ExitDlg) {
+        SaldenlisteFlag = false;
+        return;
+    }
+    // The list shows in the profit page's grid, so the page comes to the front.
+    app_.AktPage = QStringLiteral("Erfolgsrechnung");
+    state_.showPage(QStringLiteral("Erfolgsrechnung"));
+    if (PrintClick)
+        PrintClick();
+}
+
+PeriodQuery::Hooks TForm1::periodHooks()
+{
+    PeriodQuery::Hooks h;
+    h.setLabel = [this](const QString& label, const QString& text) { state_.setControlCaption(label, text); };
+    h.switchPage = [this](const PeriodPage& page) { switchToPeriodPage(page); };
+    return h;
+}
+
+void TForm1::switchToPeriodPage(const PeriodPage& page)
+{
+    DataGrid* grid = views_.value(page.view);
+    if (!grid)
+        return;
+    if (page.kind != PeriodKind::Vat) {
+        const bool balance = page.view == kBalanceView;
+        Query q = app_.dm().Konto.open(app_.UniDBConnection1);
+        (balance ? balanceModel_ : profitModel_)->load(q);
+        const QStringList& commandColumns = balance ? kBalanceCommandColumns : kProfitCommandColumns;
+        hideUnlistedColumns(page.view, QStringList{"Group", "Konto_Nr", "Name"} + commandColumns);
+    }
+    for (const QString& c : page.shown)
+        state_.setControlVisible(page.view + c, true);
+    for (const QString& c : page.hidden)
+        state_.setControlVisible(page.view + c, false);
+    for (const QString& c : page.footerOff)
+        grid->setFooterSum(c, false);
+    for (const QString& c : page.footerOn)
+        grid->setFooterSum(c, true);
+    if (page.expand)
+        grid->expandAll();
+    if (page.kind != PeriodKind::Vat)
+        showTotals(page.kind, page.range);
+}
+
+void TForm1::showTotals(PeriodKind kind, const std::optional<PeriodRange>& range)
+{
+    const AccountTotals t = ReadAccountTotals(app_.UniDBConnection1, range.has_value());
+    auto balanceLine = [](const QString& line, Money difference) {
+        return difference.isZero() ? line : line + QStringLiteral("  (difference %1)").arg(FormatMoney(difference));
+    };
+    switch (kind) {
+    case PeriodKind::BalanceSheet: {
+        const Money result = range ? ProfitOfRange(app_.UniDBConnection1, range) : t.revenue - t.expenses;
+        state_.setControlCaption(QStringLiteral("lBalanceTotals"),
+                                 balanceLine(QStringLiteral("Total assets %1 = total liabilities %2 + result %3")
+                                                 .arg(FormatMoney(t.assets), FormatMoney(t.liabilities), FormatMoney(result)),
+                                             t.assets - t.liabilities - result));
+        break;
+    }
+    case PeriodKind::Profit:
+        state_.setControlCaption(QStringLiteral("lProfitTotals"),
+                                 QStringLiteral("Revenue %1 - expenses %2 = result %3")
+                                     .arg(FormatMoney(t.revenue), FormatMoney(t.expenses), FormatMoney(t.revenue - t.expenses)));
+        break;
+    case PeriodKind::BalanceList:
+        state_.setControlCaption(QStringLiteral("lProfitTotals"),
+                                 balanceLine(QStringLiteral("Total debit %1 = total credit %2")
+                                                 .arg(FormatMoney(t.debit), FormatMoney(t.credit)),
+                                             t.debit - t.credit));
+        break;
+    case PeriodKind::Vat: break;
+    }
 }
 
 void TForm1::tbReportClick() { logic_.tbReportClick(); }
@@ -835,10 +992,8 @@ void TForm1::Button_NeueBuchung_Click() { withEntryWindows(*this, [](EntryWindow
 void TForm1::bAdvancedClick() { withEntryWindows(*this, [](EntryWindows& w) { ::bAdvancedClick(w); }); }
 void TForm1::bComposedClick() { withEntryWindows(*this, [](EntryWindows& w) { ::bComposedClick(w); }); }
 void TForm1::sbKontenrahmenClick() { logic_.sbKontenrahmenClick(chartEditor); }
-void TForm1::sbKontoClick() {}
 void TForm1::sbBudgetClick() {}
 void TForm1::sbKontenAnalyseClick() {}
-void TForm1::Saldenliste1Click() {}
 void TForm1::KostenbuchungenClick() {}
 void TForm1::KostenstellenClick() {}
 void TForm1::mBABClick() {}

@@ -2,6 +2,8 @@
 
 #include "books/MainFormLogic.h"
 #include "books/MainWindowState.h"
+#include "evaluations/PeriodQuery.h"
+#include "evaluations/ui/PeriodDlg.h"
 #include "ledger/OpenItems.h"
 
 #include <QMainWindow>
@@ -20,6 +22,7 @@ class QStackedWidget;
 class QTabWidget;
 class Ribbon;
 class SqlTableModel;
+class TKontoPositionen;
 struct AppContext;
 struct BooksHooks;
 
@@ -43,6 +46,10 @@ public:
     // Runs a command; an error that no step of it caught is shown, not thrown on.
     void guarded(const std::function<void()>& command);
 
+    // Connects the account sheets window: its close refreshes the active page,
+    // its layout is stored with the others.
+    void connectAccountSheets(TKontoPositionen& window);
+
     // The lifecycle's window parts: the new-books dialog, layout restore, font sizes.
     BooksHooks booksHooks();
     // Restores the layouts of the chart template (the lifecycle's restore step).
@@ -59,9 +66,12 @@ public:
     void DisableRibbon() { state_.DisableRibbon(); }
     void SetColorSkin(const QString& Color);
 
-    // The period dialog of the VAT calculation page, run by bFilterClick; unset
-    // until that dialog exists.
-    std::function<void()> vatPeriodDialog;
+    // The print command of the pages' reports ("PrintClick"), run after a period
+    // dialog that completed; unset until report printing exists. It reads
+    // SaldenlisteFlag and the last period dialog's output choice.
+    std::function<void()> PrintClick;
+    bool SaldenlisteFlag = false;
+    PeriodDialogResult LastPeriodDialog;
     // The windows behind "Account Frame" and the two "Vacant Positions" commands;
     // unset until those windows exist.
     std::function<void()> chartEditor;
@@ -89,6 +99,13 @@ public:
     DataGrid* cxGrid2 = nullptr;              // view cxGrid2DBTableView1
     QLabel* cxLabel5 = nullptr;
     QLabel* cxLabel7 = nullptr;
+    QLabel* lFilterVAT = nullptr;
+    // The pages' totals: assets = liabilities + result, revenue less expenses.
+    QLabel* lBalanceTotals = nullptr;
+    QLabel* lProfitTotals = nullptr;
+    QPushButton* bBilanzQuery = nullptr;
+    QPushButton* bERQuery = nullptr;
+    QPushButton* bFilter = nullptr;
     QProgressBar* cxProgressBar1 = nullptr;
     QLabel* StatusText = nullptr;
 
@@ -159,7 +176,9 @@ public slots:
     void bResetClick();
     void cxButtonFlexReportClick();
     void bBuchungenExcelExportClick();
-    // ---- VAT calculation page
+    // ---- balance-sheet, profit and VAT calculation pages
+    void bBilanzQueryClick();
+    void bERQueryClick();
     void bFilterClick();
 
 public:
@@ -195,6 +214,12 @@ private:
     void applyColumnStates(const QString& viewName, const QStringList& columns);
     // Shows only the wanted columns of a grid the first time the model brings a column.
     void hideUnlistedColumns(const QString& viewName, const QStringList& shown);
+    // The main window's side of the period dialogs: labels and the period columns.
+    PeriodQuery::Hooks periodHooks();
+    void switchToPeriodPage(const PeriodPage& page);
+    // The totals line of the balance-sheet or profit page, of the running balances
+    // or of the last period query.
+    void showTotals(PeriodKind kind, const std::optional<PeriodRange>& range);
 
     AppContext& app_;
     MainWindowState state_;

@@ -10,6 +10,8 @@
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "books/ui/KontoSetDlg.h"
+#include "evaluations/ui/KontoPositionenDlg.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -27,7 +29,7 @@ public:
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
             if (App().ui)
-                App().ui->ShowMessage(QString::fromUtf8(e.what()));
+                App().ui->ShowMessage(UserErrorText(e));
         }
         return false;
     }
@@ -43,7 +45,10 @@ void CreateWholeRunWindows(AppContext& app, TForm1& form)
     w.BookingStapel = new TBookingStapel(&form);
     w.BookingStapel->setMainWindowState(&form.state());
     w.BuchungsErfassung = new TBuchungsErfassung(app);
-    // DebitorenOP, KreditorenOP, SplitBuchung, KostenBuchungsErfassung, KontoPositionen, KontoSet.
+    // DebitorenOP, KreditorenOP, SplitBuchung, KostenBuchungsErfassung.
+    w.KontoPositionen = new TKontoPositionen(app, &form);
+    form.connectAccountSheets(*w.KontoPositionen);
+    w.KontoSet = new TKontoSet(app, &form);
 }
 }  // namespace
 

@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 void message(AppContext& app, const QString& text)
 {
@@ -66,44 +69,121 @@ QString BooksFilePath(const AppContext& app, const QString& name)
     return app.paths.inData(name.trimmed() + QStringLiteral(".db"));
 }
 
+QString NewBooksTempPath(const QString& booksPath) { return booksPath + QStringLiteral(".new"); }
+
+namespace {
+// Invisible characters that change how a name reads or where it breaks.
+bool isControl(char32_t c)
+{
+    return QChar::category(c) == QChar::Other_Control || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E)
+           || c == 0x2028 || c == 0x2029 || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Room for ".db", the temporary ".new" and SQLite's "-journal" within the 255
+// bytes a file name may have.
+constexpr int kMaxNameBytes = 240;
+}  // namespace
+
 QString BooksNameProblem(const AppContext& app, const QString& name)
 {
     const QString n = name.trimmed();
-    bool plain = !n.isEmpty() && n != QLatin1String(".") && n != QLatin1String("..");
-    for (QChar c : n)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+    bool plain = !n.isEmpty() && n != QLatin1String(".") && n != QLatin1String("..") && n.isValidUtf16();
+    for (char32_t c : n.toUcs4())
+        if (c == U'/' || c == U'\\' || isControl(c))
             plain = false;
     if (!plain)
         return QStringLiteral("Please enter a plain name for the books, without path separators or control characters.");
+    if (QFile::encodeName(n).size() > kMaxNameBytes)
+        return QStringLiteral("The name is too long. Please choose a shorter name.");
 
-    const QString path = canonical(BooksFilePath(app, n));
+    const QString file = BooksFilePath(app, n);
+    const QString path = canonical(file);
     if (path == canonical(app.paths.templatePath()))
         return QStringLiteral("The template cannot be replaced. Please choose another name.");
     if (!app.AktBuchhaltung.DBPath.isEmpty() && app.BooksConnected && path == canonical(app.AktBuchhaltung.DBPath))
         return QStringLiteral("These books are open. Please choose another name.");
+    // A link, even one that points nowhere, would let the books be written elsewhere.
+    if (QFileInfo(file).isSymLink() || QFileInfo(NewBooksTempPath(file)).isSymLink())
+        return QStringLiteral("\"%1\" is a link in the data folder. Please choose another name.").arg(n);
     if (QFileInfo::exists(path))
         return QStringLiteral("Books named \"%1\" already exist. Please choose another name.").arg(n);
     return QString();
 }
 
-bool IsBooksFile(const QString& path)
+BooksFileCheck CheckBooksFile(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        return false;
-    try {
-        Connection probe;
-        probe.open(path, Connection::Mode::ReadOnly);
-        // An unreadable header fails here (not a database); a database without the
-        // table fails on the missing table.
-        return probe.scalar(QStringLiteral("SELECT count(*) FROM BUCHHALTUNG")).toVariant().toLongLong() == 1;
-    } catch (const DbError&) {
-        return false;
+    BooksFileCheck out;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return out;
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            out.kind = BooksFileCheck::Unreadable;
+            out.reason = f.errorString();
+            return out;
+        }
+        // Only an SQLite file is handed to SQLite at all, which would otherwise
+        // take an empty or foreign file for a new database.
+        if (f.read(16) != QByteArray("SQLite format 3", 16))
+            return out;
     }
+    try {
+        // Read-write, so that SQLite can roll back a journal a crash left behind.
+        Connection probe;
+        probe.open(path, Connection::Mode::ReadWrite);
+        if (!probe.tableExists(QStringLiteral("BUCHHALTUNG")))
+            return out;
+        if (probe.scalar(QStringLiteral("SELECT count(*) FROM BUCHHALTUNG")).toVariant().toLongLong() == 1)
+            out.kind = BooksFileCheck::Books;
+    } catch (const DbError& e) {
+        if (e.isBusy()) {
+            out.kind = BooksFileCheck::InUse;
+        } else if (!e.isNotADatabase()) {
+            out.kind = BooksFileCheck::Unreadable;
+            out.reason = e.reason();
+        }
+    }
+    return out;
+}
+
+bool IsBooksFile(const QString& path) { return CheckBooksFile(path).kind == BooksFileCheck::Books; }
+
+QString BooksFileMessage(const QString& path, const BooksFileCheck& check)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    switch (check.kind) {
+    case BooksFileCheck::InUse:
+        return QStringLiteral("The books \"%1\" are in use by another program.").arg(shown);
+    case BooksFileCheck::Unreadable:
+        return QStringLiteral("The file \"%1\" cannot be read: %2").arg(shown, check.reason);
+    case BooksFileCheck::Books:
+    case BooksFileCheck::NotBooks:
+        break;
+    }
+    return NotBooksMessage(path);
 }
 
 QString NotBooksMessage(const QString& path)
 {
     return QStringLiteral("The file \"%1\" is not a set of books and cannot be opened.").arg(QDir::toNativeSeparators(path));
+}
+
+QString TemplateProblem(const QString& templatePath)
+{
+    try {
+        Connection t;
+        t.open(templatePath, Connection::Mode::ReadOnly);
+        const auto count = [&t](const char* table) {
+            return t.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toVariant().toLongLong();
+        };
+        if (count("BUCHHALTUNG") == 0 && count("BUCHUNG") == 0 && count("KONTOPOSITION") == 0)
+            return QString();
+        return QStringLiteral("The template BTemplate.db holds books data (a books row or bookings) and cannot be used for new books. "
+                              "Please restore the original template.");
+    } catch (const DbError&) {
+        return QStringLiteral("File not found: BTemplate.db");
+    }
 }
 
 std::optional<int> FontSizeFor(bool big, int dpi)
@@ -197,8 +277,14 @@ void sbCloseClick(AppContext& app, MainWindowState& form, const BooksHooks& hook
     form.DisableRibbon();
     if (app.BooksConnected) {
         if (app.UniDBConnection1.isOpen()) {
-            app.dm().QryUpdateSaldoP();
-            app.dm().QryUpdateSaldoM();
+            // Books on a read-only medium or locked by another program cannot take
+            // the balances; the user hears it once and the close still completes.
+            try {
+                app.dm().QryUpdateSaldoP();
+                app.dm().QryUpdateSaldoM();
+            } catch (const DbError& e) {
+                message(app, QStringLiteral("The balances of the books could not be saved: %1.").arg(ErrorReason(e)));
+            }
         }
         FreeChartCache(app);
         if (hooks.resetSelChange)
@@ -264,6 +350,26 @@ void KPInKonto(AppContext& app)
     tx.commit();
 }
 
+namespace {
+// Removes what an interrupted New of this name left behind: the temporary copy
+// and its journal. The books path itself is never touched here.
+void removeNewLeftovers(const QString& temp)
+{
+    QFile::remove(temp + QStringLiteral("-journal"));
+    QFile::remove(temp);
+}
+
+// Makes a rename survive a crash right after it.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+}  // namespace
+
 bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
 {
     sbCloseClick(app, form, hooks);
@@ -278,28 +384,61 @@ bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
         message(app, problem);
         return false;
     }
+    // A template the user has booked in would hand its data to every new set of books.
+    if (const QString problem = TemplateProblem(app.paths.templatePath()); !problem.isEmpty()) {
+        message(app, problem);
+        return false;
+    }
     const QString path = BooksFilePath(app, *answer);
+    const QString temp = NewBooksTempPath(path);
     QDir().mkpath(app.paths.dataDir());
-    if (!CopyFile(app.paths.templatePath(), path)) {
+    removeNewLeftovers(temp);
+    if (!CopyFile(app.paths.templatePath(), temp)) {
         message(app, QStringLiteral("File not found: BTemplate.db"));
         return false;
     }
 
-    app.AktBuchhaltung.DBPath = path;
+    // Until the books row and the chart are committed the books live under the
+    // temporary name; whatever stops New before then leaves no "<name>.db".
+    app.AktBuchhaltung.DBPath = temp;
     app.UniDBConnection1.close();
-    app.UniDBConnection1.open(path);
+    app.UniDBConnection1.open(temp);
     form.setCaption(app.AppTitle + QStringLiteral(" - ") + path);
+
+    auto abandon = [&] {
+        sbCloseClick(app, form, hooks);
+        app.UniDBConnection1.close();
+        app.AktBuchhaltung.DBPath.clear();
+        removeNewLeftovers(temp);
+    };
 
     app.NewBooksCancelled = true;
     if (hooks.showNewBooksDialog)
         hooks.showNewBooksDialog(app, form);
     if (app.NewBooksCancelled) {
-        sbCloseClick(app, form, hooks);
-        app.UniDBConnection1.close();
-        // Books without their row are of no use and would only block the name.
-        QFile::remove(path);
+        abandon();
         return false;
     }
+
+    try {
+        KPInKonto(app);
+    } catch (const DbError& e) {
+        abandon();
+        form.setCaption(app.AppTitle);
+        message(app, QStringLiteral("The new books could not be created: %1.").arg(ErrorReason(e)));
+        return false;
+    }
+    app.UniDBConnection1.close();
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink() || !QFile::rename(temp, path)) {
+        removeNewLeftovers(temp);
+        form.setCaption(app.AppTitle);
+        app.AktBuchhaltung.DBPath.clear();
+        message(app, QStringLiteral("Books named \"%1\" already exist. Please choose another name.").arg(answer->trimmed()));
+        return false;
+    }
+    syncFolder(app.paths.dataDir());
+    app.AktBuchhaltung.DBPath = path;
+    app.UniDBConnection1.open(path);
 
     // The new row stores A = 1, but memory starts with 0 until the books are reopened.
     app.AktBuchhaltung.AutoBelegNr = true;
@@ -312,8 +451,6 @@ bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
     app.ImportMode = false;
     form.ApplyEntryMode(0);
     form.EnableRibbon();
-
-    KPInKonto(app);
 
     app.dm().Konto.clearFilter();
     LoadInCS(app);
@@ -333,8 +470,8 @@ bool SpeedButton_Open_Click(AppContext& app, MainWindowState& form, const BooksH
     if (!file || file->isEmpty())
         return false;
     const QString path = QFileInfo(*file).absoluteFilePath();
-    if (!IsBooksFile(path)) {
-        message(app, NotBooksMessage(path));
+    if (const BooksFileCheck check = CheckBooksFile(path); check.kind != BooksFileCheck::Books) {
+        message(app, BooksFileMessage(path, check));
         return false;
     }
 

@@ -83,15 +83,36 @@ void sbCloseClick(AppContext& app, MainWindowState& form, const BooksHooks& hook
 
 // Why a name typed for new books (or a new period) cannot be used, or an empty
 // string when it can. The name is used trimmed. Refused: empty, path separators,
-// "." and "..", control characters, a file that already exists in the data
+// "." and "..", control characters (format and direction marks and line and
+// paragraph separators included), text that is not valid Unicode, names too long
+// for the file system once ".db" and the journal suffix are added, a path that is
+// a symbolic link (even a dangling one), a file that already exists in the data
 // folder, the open books and the template.
 QString BooksNameProblem(const AppContext& app, const QString& name);
 // "<data folder>/<trimmed name>.db".
 QString BooksFilePath(const AppContext& app, const QString& name);
+// Where New builds the books before they get their name: "<books path>.new".
+// Only a complete set of books (books row and chart committed) is renamed to the
+// books path, so an interrupted New never leaves a half-made "<name>.db".
+QString NewBooksTempPath(const QString& booksPath);
 
-// True when the file is a set of books: an SQLite database with exactly one
-// BUCHHALTUNG row.
+// What Open finds in a file.
+struct BooksFileCheck {
+    enum Kind { Books, NotBooks, InUse, Unreadable } kind = NotBooks;
+    QString reason;  // for Unreadable: why, in the system's or SQLite's words
+};
+// Probes the file read-write, so that a journal left by a crash is rolled back
+// (nothing committed is lost), and tells a set of books (an SQLite database with
+// exactly one BUCHHALTUNG row) from other files, from books that another program
+// holds locked and from files that cannot be read.
+BooksFileCheck CheckBooksFile(const QString& path);
 bool IsBooksFile(const QString& path);
+// The message of Open for a check that is not Books.
+QString BooksFileMessage(const QString& path, const BooksFileCheck& check);
+
+// Why the template cannot serve for new books (it holds a books row or bookings,
+// or cannot be read), or an empty string when it can.
+QString TemplateProblem(const QString& templatePath);
 
 // Loads AktBuchhaltung (and the colour scheme and entry mode of the window) from
 // the books row of UniDBConnection1, as Open does. NULL columns read as 0 or

@@ -166,6 +166,9 @@ bool MainFormLogic::sbGuVClick(const Loader& load)
     form_.setControlVisible(kGuV + QStringLiteral("SaldoPM"), true);
     form_.setControlVisible(kGuV + QStringLiteral("SummeBasisMonat"), false);
     form_.setControlVisible(kGuV + QStringLiteral("SummeBasisMonatPM"), false);
+    // The balance list's debit and credit sums share this grid.
+    form_.setControlVisible(kGuV + QStringLiteral("SummeBasisSoll"), false);
+    form_.setControlVisible(kGuV + QStringLiteral("SummeBasisHaben"), false);
     app_.ReportSource = QStringLiteral("a");
     form_.setControlCaption(QStringLiteral("cxLabel7"), QString());
     form_.showPage(QStringLiteral("Erfolgsrechnung"));

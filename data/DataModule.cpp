@@ -165,6 +165,12 @@ void TDataModule1::QryUpdERSum()
                             "BasisMonatDiff = 0, BasisMonatKumDiff = 0"));
 }
 
+void TDataModule1::QryResetSumBasisM()
+{
+    db_.exec(QStringLiteral("UPDATE KONTO SET SummeBasisMonat = 0, SummeBasisMonatPM = 0, SummeBasisSoll = 0, "
+                            "SummeBasisHaben = 0"));
+}
+
 Query TDataModule1::QryBilanz()
 {
     return Query(db_, QStringLiteral("SELECT * FROM KONTO WHERE Spalten_Nr = 1 OR Spalten_Nr = 2 ORDER BY ") + kOrderAccounts);
@@ -209,7 +215,7 @@ Query TDataModule1::qryVAT(const QDate& Von, const QDate& Bis)
         "SELECT P.Konto_Nr AS KontoNr, K.Name AS KontoName, P.BelegDatum AS BelegDatum, P.Beleg_Nr AS BelegNr, "
         "P.SHBasis AS SHBasis, K.Spalten_Nr AS Spalten_Nr FROM KONTOPOSITION P JOIN KONTO K ON K.Konto_Nr = P.Konto_Nr "
         "WHERE (K.MwSt_Konto = 'V' OR K.MwSt_Konto = 'M') AND P.BelegDatum BETWEEN :Von AND :Bis "
-        "ORDER BY P.Konto_Nr DESC"));
+        "ORDER BY P.Konto_Nr DESC, P.BelegDatum, P.rowid"));
     q.bind(QStringLiteral("Von"), Von).bind(QStringLiteral("Bis"), Bis);
     return q;
 }

@@ -68,6 +68,8 @@ public:
     Query QryGetDebiKrediKPosFromBeleg(int Konto_Nr, const QString& Beleg_Nr);
     Query QryBookingsTable();
     void QryUpdERSum();
+    // The period sums of the balance list and the period queries back to 0.
+    void QryResetSumBasisM();
     Query QryBilanz();
     Query QryER();
     Query QryBilanzSumBMonat();

@@ -2,9 +2,56 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
+#include <QtGlobal>
+
 #include <cmath>
 
-DbError::DbError(const QString& what, int code) : std::runtime_error(what.toStdString()), code_(code) {}
+DbError::DbError(const QString& reason, int code, const QString& statement)
+    : std::runtime_error(reason.toStdString()), code_(code), reason_(reason), statement_(statement)
+{
+}
+
+bool DbError::isBusy() const
+{
+    const int primary = code_ & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+bool DbError::isNotADatabase() const
+{
+    const int primary = code_ & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+QString ErrorReason(const std::exception& error)
+{
+    if (const auto* db = dynamic_cast<const DbError*>(&error)) {
+        if (!db->statement().isEmpty())
+            qWarning("database error in \"%s\": %s", qUtf8Printable(db->statement()), qUtf8Printable(db->reason()));
+        if (db->isBusy())
+            return QStringLiteral("the books are in use by another program");
+        QString reason = db->reason().trimmed();
+        if (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        return reason;
+    }
+    qWarning("error: %s", error.what());
+    return QString::fromUtf8(error.what());
+}
+
+QString UserErrorText(const std::exception& error)
+{
+    if (dynamic_cast<const MoneyOverflow*>(&error))
+        return MoneyTooLargeMessage();
+    if (const auto* db = dynamic_cast<const DbError*>(&error); db && db->isBusy()) {
+        ErrorReason(error);  // logs the statement
+        return QStringLiteral("The books are in use by another program. Please try again later.");
+    }
+    const QString prefix = dynamic_cast<const DbError*>(&error) ? QStringLiteral("The database could not complete the step: %1.")
+                                                                 : QStringLiteral("The command could not be completed: %1.");
+    return prefix.arg(ErrorReason(error));
+}
 
 namespace DbDate {
 QDate zero() { return QDate(1899, 12, 30); }
@@ -37,14 +84,9 @@ QVariant SqlValue::toVariant() const
 }
 
 namespace {
-[[noreturn]] void fail(sqlite3* db, const QString& context, int rc)
+[[noreturn]] void fail(sqlite3* db, const QString& statement, int rc)
 {
-    QString msg = context;
-    if (db)
-        msg += QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db));
-    else
-        msg += QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc));
-    throw DbError(msg, rc);
+    throw DbError(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc, statement);
 }
 
 std::string lower(const QString& s) { return s.toLower().toStdString(); }
@@ -59,7 +101,8 @@ Query::Query(Connection& db, const QString& sql) : db_(&db), sql_(sql)
     QByteArray utf8 = sql.toUtf8();
     int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &stmt_, nullptr);
     if (rc != SQLITE_OK)
-        fail(db.handle(), QStringLiteral("prepare \"%1\"").arg(sql), rc);
+        fail(db.handle(), sql, rc);
+    bound_.resize(size_t(sqlite3_bind_parameter_count(stmt_)) + 1);
 }
 
 Query::~Query()
@@ -69,8 +112,8 @@ Query::~Query()
 }
 
 Query::Query(Query&& o) noexcept
-    : db_(o.db_), stmt_(o.stmt_), sql_(std::move(o.sql_)), hasRow_(o.hasRow_), columns_(std::move(o.columns_)),
-      columnsBuilt_(o.columnsBuilt_)
+    : db_(o.db_), stmt_(o.stmt_), sql_(std::move(o.sql_)), bound_(std::move(o.bound_)), hasRow_(o.hasRow_),
+      columns_(std::move(o.columns_)), columnsBuilt_(o.columnsBuilt_)
 {
     o.stmt_ = nullptr;
 }
@@ -95,17 +138,22 @@ Query& Query::bind(const QString& name, const SqlValue& value)
                 return *this;
             }
         }
-        throw DbError(QStringLiteral("unknown parameter %1 in \"%2\"").arg(n, sql_));
+        throw DbError(QStringLiteral("unknown parameter %1").arg(n), 0, sql_);
     }
     return bind(idx, value);
 }
 
-Query& Query::bind(int idx, const SqlValue& value)
+void Query::rewindForBinding()
 {
     if (hasRow_ || sqlite3_stmt_busy(stmt_)) {
         sqlite3_reset(stmt_);
         hasRow_ = false;
     }
+}
+
+Query& Query::bind(int idx, const SqlValue& value)
+{
+    rewindForBinding();
     int rc = SQLITE_OK;
     const auto& s = value.storage();
     if (std::holds_alternative<std::monostate>(s)) {
@@ -115,18 +163,36 @@ Query& Query::bind(int idx, const SqlValue& value)
     } else if (auto d = std::get_if<double>(&s)) {
         rc = sqlite3_bind_double(stmt_, idx, *d);
     } else if (auto t = std::get_if<QString>(&s)) {
+        // The UTF-8 buffer is kept until the parameter is bound again, so SQLite
+        // need not copy it (a moved QByteArray keeps its data in place).
         QByteArray u = t->toUtf8();
-        rc = sqlite3_bind_text(stmt_, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(stmt_, idx, u.constData(), int(u.size()), SQLITE_STATIC);
+        if (rc == SQLITE_OK)
+            bound_.at(size_t(idx)) = std::move(u);
     } else if (auto b = std::get_if<QByteArray>(&s)) {
-        rc = sqlite3_bind_blob(stmt_, idx, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+        QByteArray shared = *b;  // implicitly shared: no copy of the bytes
+        rc = sqlite3_bind_blob(stmt_, idx, shared.constData(), int(shared.size()), SQLITE_STATIC);
+        if (rc == SQLITE_OK)
+            bound_.at(size_t(idx)) = std::move(shared);
     }
     if (rc != SQLITE_OK)
-        fail(db_->handle(), QStringLiteral("bind"), rc);
+        fail(db_->handle(), sql_, rc);
     return *this;
+}
+
+void Query::failStep(int rc)
+{
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(db_->handle()));
+    // Rewind so that the statement can be run again after the caller handled the error.
+    sqlite3_reset(stmt_);
+    db_->noteFailure();
+    throw DbError(reason, rc, sql_);
 }
 
 bool Query::next()
 {
+    if (!hasRow_)
+        db_->requireTransactionIntact();
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) {
         hasRow_ = true;
@@ -135,10 +201,7 @@ bool Query::next()
     hasRow_ = false;
     if (rc == SQLITE_DONE)
         return false;
-    // Rewind so that the statement can be run again after the caller handled the error.
-    QString msg = QStringLiteral("step \"%1\": %2").arg(sql_, QString::fromUtf8(sqlite3_errmsg(db_->handle())));
-    sqlite3_reset(stmt_);
-    throw DbError(msg, rc);
+    failStep(rc);
 }
 
 void Query::exec()
@@ -146,14 +209,14 @@ void Query::exec()
     if (hasRow_ || sqlite3_stmt_busy(stmt_))
         sqlite3_reset(stmt_);
     hasRow_ = false;
+    // A statement must never run on its own while its caller believes it is
+    // inside a transaction that SQLite has already rolled back.
+    db_->requireTransactionIntact();
     int rc;
     while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE) {
-        QString msg = QStringLiteral("exec \"%1\": %2").arg(sql_, QString::fromUtf8(sqlite3_errmsg(db_->handle())));
-        sqlite3_reset(stmt_);
-        throw DbError(msg, rc);
-    }
+    if (rc != SQLITE_DONE)
+        failStep(rc);
     sqlite3_reset(stmt_);
 }
 
@@ -187,10 +250,10 @@ int Query::columnIndex(const QString& name) const
 int Query::requireColumn(const QString& name) const
 {
     if (!hasRow_)
-        throw DbError(QStringLiteral("no current row for column %1 in \"%2\"").arg(name, sql_));
+        throw DbError(QStringLiteral("no current row for column %1").arg(name), 0, sql_);
     int i = columnIndex(name);
     if (i < 0)
-        throw DbError(QStringLiteral("column %1 not selected by \"%2\"").arg(name, sql_));
+        throw DbError(QStringLiteral("column %1 not selected").arg(name), 0, sql_);
     return i;
 }
 
@@ -251,19 +314,68 @@ double Query::real(const QString& name) const
 
 Money Query::money(const QString& name) const
 {
-    int i = requireColumn(name);
-    switch (sqlite3_column_type(stmt_, i)) {
-    case SQLITE_NULL:
-        return Money();
-    case SQLITE_INTEGER:
-        return Money::fromRaw(sqlite3_column_int64(stmt_, i));
-    case SQLITE_FLOAT:
-        // A money column holds ten-thousandths; a real here comes from SQL
-        // arithmetic on them (e.g. a division) and is rounded back.
-        return Money::fromRaw(static_cast<std::int64_t>(std::nearbyint(sqlite3_column_double(stmt_, i))));
-    default:
-        return Money::fromRaw(text(name).trimmed().toLongLong());
+    const SqlMoney m = MoneyFromSqlValue(value(requireColumn(name)));
+    switch (m.status) {
+    case SqlMoney::Ok:
+    case SqlMoney::Null:
+        return m.value;
+    case SqlMoney::NotANumber:
+        throw DbError(QStringLiteral("the amount in column %1 is not a number").arg(name), SQLITE_MISMATCH, sql_);
+    case SqlMoney::OutOfRange:
+        break;
     }
+    throw DbError(QStringLiteral("the amount in column %1 is too large").arg(name), SQLITE_RANGE, sql_);
+}
+
+SqlMoney MoneyFromSqlValue(const SqlValue& value)
+{
+    SqlMoney out;
+    const auto& s = value.storage();
+    auto fromReal = [&out](double d) {
+        // Ten-thousandths as a real: nearest integer, ties to even (the default
+        // rounding mode); 2^63 and beyond do not fit.
+        if (!std::isfinite(d) || !(std::fabs(d) < 9223372036854775807.0)) {
+            out.status = SqlMoney::OutOfRange;
+            return;
+        }
+        const double r = std::nearbyint(d);
+        if (r < -double(Money::MaxRaw)) {
+            out.status = SqlMoney::OutOfRange;
+            return;
+        }
+        out.value = Money::fromRaw(static_cast<std::int64_t>(r));
+        out.status = SqlMoney::Ok;
+    };
+    if (auto i = std::get_if<std::int64_t>(&s)) {
+        if (*i < -Money::MaxRaw) {
+            out.status = SqlMoney::OutOfRange;
+        } else {
+            out.value = Money::fromRaw(*i);
+            out.status = SqlMoney::Ok;
+        }
+    } else if (auto d = std::get_if<double>(&s)) {
+        fromReal(*d);
+    } else if (auto t = std::get_if<QString>(&s)) {
+        const QString text = t->trimmed();
+        if (text.isEmpty()) {
+            out.status = SqlMoney::Ok;
+            return out;
+        }
+        bool ok = false;
+        const qlonglong n = text.toLongLong(&ok);
+        if (ok) {
+            return MoneyFromSqlValue(SqlValue(n));
+        }
+        const double d = text.toDouble(&ok);  // C locale: '12.50', '1e3'
+        if (!ok) {
+            out.status = SqlMoney::NotANumber;
+            return out;
+        }
+        fromReal(d);
+    } else if (std::holds_alternative<QByteArray>(s)) {
+        out.status = SqlMoney::NotANumber;
+    }
+    return out;
 }
 
 QDate Query::date(const QString& name) const { return DbDate::fromText(text(name)); }
@@ -288,17 +400,20 @@ void Connection::open(const QString& path, Mode mode)
     if (mode == Mode::ReadOnly)
         flags = SQLITE_OPEN_READONLY;
     sqlite3* db = nullptr;
-    QByteArray p = path.toUtf8();
+    // The same bytes the file functions use for this name, so SQLite opens the
+    // very file that was checked or copied.
+    const QByteArray p = QFile::encodeName(path);
     int rc = sqlite3_open_v2(p.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        QString msg = QStringLiteral("open %1: %2").arg(path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+        const QString reason = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         if (db)
             sqlite3_close(db);
-        throw DbError(msg, rc);
+        throw DbError(reason, rc);
     }
     db_ = db;
     path_ = path;
     depth_ = 0;
+    lost_ = false;
     sqlite3_busy_timeout(db_, 2000);
     sqlite3_extended_result_codes(db_, 1);
     // Each posted entry runs in a savepoint; keeping its statement journal in memory
@@ -306,29 +421,45 @@ void Connection::open(const QString& path, Mode mode)
     sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
 }
 
+void Connection::finalizeLevelStatements()
+{
+    for (sqlite3_stmt** st : {&begin_, &commit_, &rollback_}) {
+        sqlite3_finalize(*st);
+        *st = nullptr;
+    }
+    for (auto& level : savepoints_)
+        for (sqlite3_stmt*& st : level)
+            sqlite3_finalize(st);
+    savepoints_.clear();
+}
+
 void Connection::close()
 {
     if (db_) {
         if (depth_ > 0)
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        finalizeLevelStatements();
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
     path_.clear();
     depth_ = 0;
+    lost_ = false;
 }
 
 void Connection::execScript(const QString& sql)
 {
     if (!db_)
         throw DbError(QStringLiteral("no database is open"));
+    requireTransactionIntact();
     char* err = nullptr;
     QByteArray u = sql.toUtf8();
     int rc = sqlite3_exec(db_, u.constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
         QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
         sqlite3_free(err);
-        throw DbError(msg, rc);
+        noteFailure();
+        throw DbError(msg, rc, sql);
     }
 }
 
@@ -360,12 +491,63 @@ bool Connection::tableExists(const QString& name)
     return !v.isNull() && std::get<std::int64_t>(v.storage()) > 0;
 }
 
+sqlite3_stmt* Connection::levelStatement(Level kind, int level)
+{
+    if (!db_)
+        throw DbError(QStringLiteral("no database is open"));
+    auto prepare = [this](sqlite3_stmt*& st, const QByteArray& sql) {
+        if (!st && sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+            fail(db_, QString::fromUtf8(sql), sqlite3_errcode(db_));
+        return st;
+    };
+    if (level == 0) {
+        switch (kind) {
+        case Level::Begin: return prepare(begin_, "BEGIN");
+        case Level::Release: return prepare(commit_, "COMMIT");
+        case Level::RollbackTo: return prepare(rollback_, "ROLLBACK");
+        }
+    }
+    if (savepoints_.size() < size_t(level))
+        savepoints_.resize(size_t(level), {nullptr, nullptr, nullptr});
+    auto& cached = savepoints_[size_t(level) - 1];
+    const QByteArray name = "sp" + QByteArray::number(level);
+    switch (kind) {
+    case Level::Begin: return prepare(cached[0], "SAVEPOINT " + name);
+    case Level::Release: return prepare(cached[1], "RELEASE " + name);
+    case Level::RollbackTo: return prepare(cached[2], "ROLLBACK TO " + name);
+    }
+    return nullptr;
+}
+
+int Connection::stepLevel(sqlite3_stmt* st)
+{
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc;
+}
+
+void Connection::noteFailure()
+{
+    // After a disk-full or I/O error SQLite may have rolled back the whole
+    // transaction on its own; the levels above must not go on as if it were there.
+    if (db_ && depth_ > 0 && sqlite3_get_autocommit(db_))
+        lost_ = true;
+}
+
+void Connection::requireTransactionIntact() const
+{
+    if (lost_)
+        throw DbError(QStringLiteral("the transaction was rolled back after an earlier error"), SQLITE_ABORT);
+}
+
 void Connection::beginLevel()
 {
-    if (depth_ == 0)
-        execScript(QStringLiteral("BEGIN"));
-    else
-        execScript(QStringLiteral("SAVEPOINT sp%1").arg(depth_));
+    requireTransactionIntact();
+    sqlite3_stmt* st = levelStatement(Level::Begin, depth_);
+    if (stepLevel(st) != SQLITE_DONE) {
+        noteFailure();
+        fail(db_, QString::fromUtf8(sqlite3_sql(st)), sqlite3_errcode(db_));
+    }
     ++depth_;
 }
 
@@ -373,10 +555,12 @@ void Connection::commitLevel()
 {
     if (depth_ <= 0)
         return;
-    if (depth_ == 1)
-        execScript(QStringLiteral("COMMIT"));
-    else
-        execScript(QStringLiteral("RELEASE sp%1").arg(depth_ - 1));
+    requireTransactionIntact();
+    sqlite3_stmt* st = levelStatement(Level::Release, depth_ - 1);
+    if (stepLevel(st) != SQLITE_DONE) {
+        noteFailure();
+        fail(db_, QString::fromUtf8(sqlite3_sql(st)), sqlite3_errcode(db_));
+    }
     --depth_;
 }
 
@@ -385,10 +569,16 @@ void Connection::rollbackLevel()
     if (depth_ <= 0 || !db_)
         return;
     if (depth_ == 1) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    } else {
-        QByteArray sp = QStringLiteral("ROLLBACK TO sp%1; RELEASE sp%1").arg(depth_ - 1).toUtf8();
-        sqlite3_exec(db_, sp.constData(), nullptr, nullptr, nullptr);
+        // Fails harmlessly when SQLite already rolled the transaction back.
+        if (!sqlite3_get_autocommit(db_))
+            stepLevel(levelStatement(Level::RollbackTo, 0));
+        lost_ = false;
+    } else if (!lost_) {
+        // The savepoint is undone and then released, so the enclosing level goes on.
+        const bool undone = stepLevel(levelStatement(Level::RollbackTo, depth_ - 1)) == SQLITE_DONE
+                            && stepLevel(levelStatement(Level::Release, depth_ - 1)) == SQLITE_DONE;
+        if (!undone || sqlite3_get_autocommit(db_))
+            lost_ = true;
     }
     --depth_;
 }

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -18,14 +19,32 @@ struct sqlite3_stmt;
 
 // Every failure of the database layer. Guarded steps catch it and show their
 // fixed message ("DB Error!"); unguarded ones let it reach the top-level handler.
+// what() and reason() hold only the reason (SQLite's own words or ours), never the
+// statement: the statement is kept apart for the log, so SQL never reaches a user.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& what, int code = 0);
+    explicit DbError(const QString& reason, int code = 0, const QString& statement = QString());
     int code() const { return code_; }
+    const QString& reason() const { return reason_; }
+    const QString& statement() const { return statement_; }
+    // SQLITE_BUSY or SQLITE_LOCKED: another connection or program holds the file.
+    bool isBusy() const;
+    // SQLITE_NOTADB or SQLITE_CORRUPT: the file is not (or no longer) a database.
+    bool isNotADatabase() const;
 
 private:
     int code_;
+    QString reason_;
+    QString statement_;
 };
+
+// The sentence a person sees for an error that no step of a command turned into
+// its own message: the reason in one short sentence, never the SQL text. The
+// statement, when there is one, goes to the log (qWarning) here.
+QString UserErrorText(const std::exception& error);
+// Only the reason, as SQLite words it and without a full stop, for a message of one's own
+// ("The new books could not be created: <reason>."); logs the statement likewise.
+QString ErrorReason(const std::exception& error);
 
 // Dates are stored as ISO text; the "date 0" of old books is 1899-12-30.
 namespace DbDate {
@@ -97,7 +116,9 @@ public:
     std::int64_t integer(const QString& name) const;   // NULL -> 0
     int toInt(const QString& name) const { return static_cast<int>(integer(name)); }
     double real(const QString& name) const;            // NULL -> 0
-    Money money(const QString& name) const;            // NULL -> 0
+    // NULL -> 0; throws DbError for text that is no number and values out of
+    // Money's range (see MoneyFromSqlValue).
+    Money money(const QString& name) const;
     QDate date(const QString& name) const;             // NULL -> invalid
     bool flag(const QString& name) const { return integer(name) != 0; }
     QByteArray blob(const QString& name) const;
@@ -107,10 +128,15 @@ public:
 private:
     int requireColumn(const QString& name) const;
     void buildColumnMap() const;
+    void rewindForBinding();
+    [[noreturn]] void failStep(int rc);
 
     Connection* db_;
     sqlite3_stmt* stmt_ = nullptr;
     QString sql_;
+    // Text and blob values stay alive here until rebound, so SQLite reads them in
+    // place (no second copy per value).
+    std::vector<QByteArray> bound_;
     bool hasRow_ = false;
     mutable std::unordered_map<std::string, int> columns_;
     mutable bool columnsBuilt_ = false;
@@ -142,16 +168,38 @@ public:
 
     int transactionDepth() const { return depth_; }
     sqlite3* handle() const { return db_; }
+    // True when SQLite rolled back the whole transaction after an error inside it
+    // (disk full, I/O error): every enclosing level then fails with a DbError
+    // until the outermost one has rolled back.
+    bool transactionLost() const { return lost_; }
 
     // Used by Transaction only.
     void beginLevel();
     void commitLevel();
     void rollbackLevel();
 
+    // Used by Query after a statement failed: notices a transaction SQLite ended.
+    void noteFailure();
+    // Throws when the transaction this connection is in was lost.
+    void requireTransactionIntact() const;
+
 private:
+    // BEGIN, COMMIT, ROLLBACK and per savepoint level its SAVEPOINT, RELEASE and
+    // ROLLBACK TO, prepared once and kept for the connection's life.
+    enum class Level { Begin, Release, RollbackTo };
+    sqlite3_stmt* levelStatement(Level kind, int level);
+    int stepLevel(sqlite3_stmt* st);
+    void finalizeLevelStatements();
+
     sqlite3* db_ = nullptr;
     QString path_;
     int depth_ = 0;
+    bool lost_ = false;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
+    // Index: savepoint level - 1 (level 1 is the first savepoint inside BEGIN).
+    std::vector<std::array<sqlite3_stmt*, 3>> savepoints_;
 };
 
 // A transaction, or a savepoint when one is already open. Rolls back unless committed.
@@ -169,3 +217,15 @@ private:
     Connection& db_;
     bool active_ = true;
 };
+
+// The one conversion of an SQL value to money. Money columns hold INTEGER
+// ten-thousandths; a REAL (from SQL arithmetic on them) is rounded to the nearest
+// ten-thousandth, ties to even; text written by another tool is read as a decimal
+// number in the same unit ('1234500' and '12.50' give 123.45 and 0.0012), blank
+// text as 0. Values beyond Money's range are reported, never wrapped.
+struct SqlMoney {
+    enum Status { Ok, Null, NotANumber, OutOfRange } status = Null;
+    Money value;  // 0 unless Ok
+    bool ok() const { return status == Ok; }
+};
+SqlMoney MoneyFromSqlValue(const SqlValue& value);

@@ -5,6 +5,28 @@
 #include <cstdlib>
 #include <stdexcept>
 
+MoneyOverflow::MoneyOverflow() : std::overflow_error("amount out of range") {}
+
+QString MoneyTooLargeMessage()
+{
+    return QStringLiteral("The amount is too large. Amounts can be at most 922'337'203'685'477.58.");
+}
+
+Money Money::fromWide(__int128 tenThousandths)
+{
+    if (tenThousandths > MaxRaw || tenThousandths < -__int128(MaxRaw))
+        throw MoneyOverflow();
+    return fromRaw(static_cast<std::int64_t>(tenThousandths));
+}
+
+__int128 MulWide(__int128 a, __int128 b)
+{
+    __int128 r;
+    if (__builtin_mul_overflow(a, b, &r))
+        throw MoneyOverflow();
+    return r;
+}
+
 std::int64_t RoundDivHalfEven(__int128 num, __int128 den)
 {
     if (den == 0)
@@ -21,14 +43,14 @@ std::int64_t RoundDivHalfEven(__int128 num, __int128 den)
         if (away)
             q += (num < 0) ? -1 : 1;
     }
-    return static_cast<std::int64_t>(q);
+    return Money::fromWide(q).raw();
 }
 
 __int128 ExactDecimal::denominator() const
 {
     __int128 d = 1;
     for (int i = 0; i < scale; ++i)
-        d *= 10;
+        d = MulWide(d, 10);
     return d;
 }
 
@@ -36,11 +58,11 @@ ExactDecimal ShortestDecimal(double value)
 {
     ExactDecimal out;
     if (!std::isfinite(value))
-        return out;
-    char buf[64];
+        throw MoneyOverflow();
+    char buf[400];
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     if (res.ec != std::errc())
-        return out;
+        throw MoneyOverflow();
     bool neg = false;
     bool afterPoint = false;
     for (char* p = buf; p != res.ptr; ++p) {
@@ -50,6 +72,9 @@ ExactDecimal ShortestDecimal(double value)
         } else if (c == '.') {
             afterPoint = true;
         } else if (c >= '0' && c <= '9') {
+            // 36 digits keep every later product with a money amount inside 128 bits.
+            if (out.mantissa > __int128(1) << 116 || out.scale >= 36)
+                throw MoneyOverflow();
             out.mantissa = out.mantissa * 10 + (c - '0');
             if (afterPoint)
                 ++out.scale;
@@ -62,27 +87,32 @@ ExactDecimal ShortestDecimal(double value)
 
 Money Money::fromDouble(double value)
 {
-    if (!std::isfinite(value))
-        return Money();
     // Exact binary value times 10^4, rounded half to even. A double carries at most
     // 17 significant digits, so the shortest decimal form is exact enough here and
     // keeps 0.00005 (typed) a true tie.
+    if (!std::isfinite(value) || std::fabs(value) > 1e15)
+        throw MoneyOverflow();
+    // Below half of 0.0001 everything rounds to 0; such values have no short fraction.
+    if (std::fabs(value) < 0.00005)
+        return Money();
     ExactDecimal d = ShortestDecimal(value);
-    return fromRaw(RoundDivHalfEven(d.mantissa * Scale, d.denominator()));
+    return fromRaw(RoundDivHalfEven(MulWide(d.mantissa, Scale), d.denominator()));
 }
 
-std::optional<Money> Money::parse(QStringView text)
+Money Money::operator/(std::int64_t divisor) const { return fromRaw(RoundDivHalfEven(v_, divisor)); }
+
+ParsedMoney Money::read(QStringView text)
 {
+    ParsedMoney out;
     QString t = text.trimmed().toString();
     if (t.isEmpty())
-        return std::nullopt;
+        return out;
+    out.status = ParsedMoney::Unreadable;
     // Decide which of '.' and ',' is the decimal mark: the last one present.
     int lastDot = t.lastIndexOf(QLatin1Char('.'));
     int lastComma = t.lastIndexOf(QLatin1Char(','));
     int markPos = std::max(lastDot, lastComma);
-    // A lone separator followed by exactly three digits with another separator
-    // of the same kind before it is grouping ("1,234,567"); keep the simple rule:
-    // when both kinds occur, the last is the decimal mark; when only one kind
+    // When both kinds occur, the last is the decimal mark; when only one kind
     // occurs more than once, it is grouping.
     if (lastDot >= 0 && lastComma < 0 && t.count(QLatin1Char('.')) > 1)
         markPos = -1;
@@ -92,45 +122,74 @@ std::optional<Money> Money::parse(QStringView text)
     bool neg = false;
     bool seenDigit = false;
     bool seenSign = false;
-    __int128 mant = 0;
-    int scale = 0;
+    bool tooLarge = false;
+    // The whole part, the first four decimals, the fifth decimal and whether any
+    // later decimal is not zero: enough to round any number of decimals exactly.
+    __int128 whole = 0;
+    int decimals = 0;
+    std::int64_t four = 0;
+    int fifth = 0;
+    bool sticky = false;
     for (int i = 0; i < t.size(); ++i) {
         QChar c = t.at(i);
         if (c == QLatin1Char('-') || c == QLatin1Char('+')) {
             if (seenDigit || seenSign)
-                return std::nullopt;
+                return out;
             seenSign = true;
             neg = (c == QLatin1Char('-'));
         } else if (c.isDigit()) {
-            if (mant > (__int128(1) << 100))
-                return std::nullopt;
-            mant = mant * 10 + c.digitValue();
+            const int d = c.digitValue();
             seenDigit = true;
-            if (markPos >= 0 && i > markPos)
-                ++scale;
+            if (markPos >= 0 && i > markPos) {
+                ++decimals;
+                if (decimals <= 4)
+                    four = four * 10 + d;
+                else if (decimals == 5)
+                    fifth = d;
+                else if (d != 0)
+                    sticky = true;
+            } else if (!tooLarge) {
+                whole = whole * 10 + d;
+                if (whole > MaxRaw)
+                    tooLarge = true;
+            }
         } else if (i == markPos) {
             // decimal mark
         } else if (c == QLatin1Char('\'') || c == QLatin1Char(' ') || c == QChar(0x2019) || c == QChar(0x00A0)
                    || c == QChar(0x202F) || c == QLatin1Char('.') || c == QLatin1Char(',')) {
             if (markPos >= 0 && i > markPos)
-                return std::nullopt;
+                return out;
         } else {
-            return std::nullopt;
+            return out;
         }
     }
     if (!seenDigit)
+        return out;
+    for (int i = decimals; i < 4; ++i)
+        four *= 10;
+    __int128 raw = tooLarge ? __int128(MaxRaw) + 1 : whole * Scale + four;
+    if (fifth > 5 || (fifth == 5 && (sticky || raw % 2 != 0)))
+        ++raw;
+    if (raw > MaxRaw) {
+        out.status = ParsedMoney::TooLarge;
+        return out;
+    }
+    out.status = ParsedMoney::Ok;
+    out.value = fromRaw(static_cast<std::int64_t>(neg ? -raw : raw));
+    return out;
+}
+
+std::optional<Money> Money::parse(QStringView text)
+{
+    const ParsedMoney p = read(text);
+    if (!p.ok())
         return std::nullopt;
-    __int128 den = 1;
-    for (int i = 0; i < scale; ++i)
-        den *= 10;
-    __int128 num = mant * Scale;
-    std::int64_t raw = RoundDivHalfEven(neg ? -num : num, den);
-    return fromRaw(raw);
+    return p.value;
 }
 
 Money Money::roundedToCents() const
 {
-    return fromRaw(RoundDivHalfEven(v_, 100) * 100);
+    return fromWide(__int128(RoundDivHalfEven(v_, 100)) * 100);
 }
 
 QString Money::toString(int decimals) const

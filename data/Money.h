@@ -4,23 +4,53 @@
 #include <QStringView>
 #include <compare>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <stdexcept>
+
+// An amount outside what Money can hold. Every operation that could leave the
+// range throws it instead of wrapping round to a wrong amount.
+class MoneyOverflow : public std::overflow_error {
+public:
+    MoneyOverflow();
+};
+
+// The message shown when an amount typed, converted or computed is out of range.
+QString MoneyTooLargeMessage();
 
 // Fixed-point amount: a signed 64-bit count of ten-thousandths. Every amount the
 // books hold is a Money; doubles appear only for percentages and exchange rates.
+// The range is symmetric (±922'337'203'685'477.5807), so negation never fails.
+struct ParsedMoney;
+
 class Money {
 public:
     static constexpr std::int64_t Scale = 10000;
+    static constexpr std::int64_t MaxRaw = std::numeric_limits<std::int64_t>::max();
 
     constexpr Money() = default;
-    static constexpr Money fromRaw(std::int64_t tenThousandths) { Money m; m.v_ = tenThousandths; return m; }
-    static constexpr Money fromUnits(std::int64_t units) { return fromRaw(units * Scale); }
-    static constexpr Money fromCents(std::int64_t cents) { return fromRaw(cents * 100); }
+    static constexpr Money fromRaw(std::int64_t tenThousandths)
+    {
+        if (tenThousandths < -MaxRaw)
+            throw MoneyOverflow();
+        Money m;
+        m.v_ = tenThousandths;
+        return m;
+    }
+    // Any wider integer count of ten-thousandths; throws when out of range.
+    static Money fromWide(__int128 tenThousandths);
+    static Money fromUnits(std::int64_t units) { return fromWide(__int128(units) * Scale); }
+    static Money fromCents(std::int64_t cents) { return fromWide(__int128(cents) * 100); }
+    static constexpr Money max() { return fromRaw(MaxRaw); }
     // Nearest 0.0001, ties to even (the conversion of an editor or cell value).
+    // Throws MoneyOverflow for values out of range, infinities and NaN.
     static Money fromDouble(double value);
-    // Exact decimal text: optional sign, digits, optional '.' or ',' and decimals.
+
+    // Reading decimal text: optional sign, digits, optional '.' or ',' and decimals.
     // Apostrophes, blanks and thousands separators of the other kind are ignored.
     // More than four decimals are rounded to 0.0001, ties to even.
+    static ParsedMoney read(QStringView text);
+    // The amount, or nullopt for empty, unreadable or out-of-range text.
     static std::optional<Money> parse(QStringView text);
 
     constexpr std::int64_t raw() const { return v_; }
@@ -34,22 +64,36 @@ public:
     QString toString(int decimals = 2) const;
 
     constexpr Money operator-() const { return fromRaw(-v_); }
-    constexpr Money operator+(Money o) const { return fromRaw(v_ + o.v_); }
-    constexpr Money operator-(Money o) const { return fromRaw(v_ - o.v_); }
-    Money& operator+=(Money o) { v_ += o.v_; return *this; }
-    Money& operator-=(Money o) { v_ -= o.v_; return *this; }
+    Money operator+(Money o) const { return fromWide(__int128(v_) + o.v_); }
+    Money operator-(Money o) const { return fromWide(__int128(v_) - o.v_); }
+    Money operator*(std::int64_t factor) const { return fromWide(__int128(v_) * factor); }
+    // Divided by a whole number, rounded to 0.0001 with ties to even.
+    Money operator/(std::int64_t divisor) const;
+    Money& operator+=(Money o) { return *this = *this + o; }
+    Money& operator-=(Money o) { return *this = *this - o; }
     constexpr auto operator<=>(const Money&) const = default;
 
 private:
     std::int64_t v_ = 0;
 };
 
-// num / den rounded to the nearest integer, ties to even. den must not be 0.
+// What reading an amount's text gave.
+struct ParsedMoney {
+    enum Status { Ok, Empty, Unreadable, TooLarge } status = Empty;
+    Money value;
+    bool ok() const { return status == Ok; }
+};
+
+// num / den rounded to the nearest integer, ties to even. Throws std::domain_error
+// when den is 0 and MoneyOverflow when the result is out of Money's range.
 std::int64_t RoundDivHalfEven(__int128 num, __int128 den);
+// a × b, throwing MoneyOverflow where the 128-bit product would wrap.
+__int128 MulWide(__int128 a, __int128 b);
 
 // The shortest decimal text that reads back as the same double, as an exact
 // fraction mantissa / 10^scale (7.7 -> 77 / 10^1). Used so that percentages and
-// rates enter the money formulas as the decimals the user typed.
+// rates enter the money formulas as the decimals the user typed. Throws
+// MoneyOverflow for values whose fraction does not fit (beyond about 10^±36).
 struct ExactDecimal {
     __int128 mantissa = 0;
     int scale = 0;

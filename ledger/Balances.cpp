@@ -2,36 +2,29 @@
 
 #include "data/Db.h"
 
-#include <cmath>
 #include <map>
 
 namespace {
-// A whole number as SQLite hands it over, whatever the column's storage class.
-std::int64_t wholeNumber(const SqlValue& v)
+// The one place a ledger amount becomes money.
+Money ledgerAmount(const SqlValue& v)
 {
-    const auto& s = v.storage();
-    if (const auto* i = std::get_if<std::int64_t>(&s))
-        return *i;
-    if (const auto* d = std::get_if<double>(&s))
-        return static_cast<std::int64_t>(std::nearbyint(*d));
-    if (const auto* t = std::get_if<QString>(&s))
-        return t->trimmed().toLongLong();
-    return 0;
+    const SqlMoney m = MoneyFromSqlValue(v);
+    switch (m.status) {
+    case SqlMoney::Ok:
+    case SqlMoney::Null:
+        return m.value;
+    case SqlMoney::NotANumber:
+        throw DbError(QStringLiteral("an amount of the ledger is not a number"));
+    case SqlMoney::OutOfRange:
+        break;
+    }
+    throw DbError(QStringLiteral("an amount of the ledger is too large"));
 }
-
-// The one place a ledger amount becomes money (read by position: the scan is hot).
-Money ledgerAmount(const SqlValue& v) { return Money::fromRaw(wholeNumber(v)); }
 
 struct AccountSums {
-    std::int64_t saldo = 0;
-    std::int64_t fwSaldo = 0;
+    Money saldo;
+    Money fwSaldo;
 };
-
-void addChecked(std::int64_t& sum, Money amount)
-{
-    if (__builtin_add_overflow(sum, amount.raw(), &sum))
-        throw DbError(QStringLiteral("integer overflow"));
-}
 }  // namespace
 
 void UpdateSaldos(Connection& db)
@@ -42,16 +35,22 @@ void UpdateSaldos(Connection& db)
     Query qryUpdateSaldosAccounts(db, QStringLiteral(
         "SELECT konto_nr, shbasis, sh FROM kontoposition NOT INDEXED WHERE konto_nr IS NOT NULL AND konto_nr <> 0"));
     std::map<std::int64_t, AccountSums> sums;
-    while (qryUpdateSaldosAccounts.next()) {
-        AccountSums& s = sums[wholeNumber(qryUpdateSaldosAccounts.value(0))];
-        addChecked(s.saldo, ledgerAmount(qryUpdateSaldosAccounts.value(1)));
-        addChecked(s.fwSaldo, ledgerAmount(qryUpdateSaldosAccounts.value(2)));
+    try {
+        while (qryUpdateSaldosAccounts.next()) {
+            const SqlValue konto = qryUpdateSaldosAccounts.value(0);
+            const auto* nr = std::get_if<std::int64_t>(&konto.storage());
+            AccountSums& s = sums[nr ? *nr : konto.toVariant().toLongLong()];
+            s.saldo += ledgerAmount(qryUpdateSaldosAccounts.value(1));
+            s.fwSaldo += ledgerAmount(qryUpdateSaldosAccounts.value(2));
+        }
+    } catch (const MoneyOverflow&) {
+        throw DbError(QStringLiteral("a balance is beyond the range of amounts"));
     }
     Query qryUpdateSaldoAccount(db, QStringLiteral(
         "UPDATE Konto SET Saldo = :S, FW_SALDO = :WS WHERE Konto_Nr = :K"));
     for (const auto& [konto, s] : sums) {
-        qryUpdateSaldoAccount.bind(QStringLiteral("S"), Money::fromRaw(s.saldo))
-            .bind(QStringLiteral("WS"), Money::fromRaw(s.fwSaldo))
+        qryUpdateSaldoAccount.bind(QStringLiteral("S"), s.saldo)
+            .bind(QStringLiteral("WS"), s.fwSaldo)
             .bind(QStringLiteral("K"), konto);
         qryUpdateSaldoAccount.exec();
     }

@@ -8,9 +8,10 @@ Money ExchangeRate::toBase(Money foreign) const
     if (r.mantissa == 0)
         return Money();
     // (base, foreign) row: F / r. (foreign, base) row: the rate is 1 / r, so F x r.
+    // Checked: a tiny rate from a damaged file must not wrap into a wrong amount.
     if (inverted)
-        return Money::fromRaw(RoundDivHalfEven(__int128(foreign.raw()) * r.mantissa, r.denominator()));
-    return Money::fromRaw(RoundDivHalfEven(__int128(foreign.raw()) * r.denominator(), r.mantissa));
+        return Money::fromRaw(RoundDivHalfEven(MulWide(foreign.raw(), r.mantissa), r.denominator()));
+    return Money::fromRaw(RoundDivHalfEven(MulWide(foreign.raw(), r.denominator()), r.mantissa));
 }
 
 namespace {

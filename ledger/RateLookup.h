@@ -14,7 +14,7 @@ struct ExchangeRate {
     bool inverted = false;  // found as (foreign, base) rather than (base, foreign)
     // The rate as the booking holds it: units of foreign currency per unit of base.
     double rate() const { return inverted ? 1.0 / rowRate : rowRate; }
-    // Foreign amount x (1 / rate), exact, to 0.0001.
+    // Foreign amount x (1 / rate), exact, to 0.0001; MoneyOverflow when out of range.
     Money toBase(Money foreign) const;
 };
 

@@ -211,9 +211,17 @@ bool TBuchungsErfassung::eFWBetragExit()
         notify(kRateNotFound);
         return false;
     }
+    try {
+        eBasisBetrag.Value = rate->toBase(eFWBetrag.value());
+    } catch (const MoneyOverflow&) {
+        // A tiny rate (a damaged file) would make a base amount beyond any books.
+        rateState_ = RateState::TooLarge;
+        AktFWKurs = 0.0;
+        notify(MoneyTooLargeMessage());
+        return false;
+    }
     rateState_ = RateState::Found;
     AktFWKurs = rate->rate();
-    eBasisBetrag.Value = rate->toBase(eFWBetrag.value());
     return true;
 }
 
@@ -465,8 +473,11 @@ TBuchungsErfassung::PostResult TBuchungsErfassung::save()
     if ((FWBuchung || KursKontoBuchung) && !eFWBetrag.isEmptyOrZero()) {
         if (rateState_ == RateState::NotAsked)
             eFWBetragExit();
-        // Opening bookings carry the base balance the caller set when no rate exists.
-        if (rateState_ == RateState::Missing && !opening)
+        if (rateState_ == RateState::TooLarge)
+            return refuse(MoneyTooLargeMessage());
+        // Only the opening bookings of the year-end close carry the base balance
+        // the caller set when no rate exists.
+        if (rateState_ == RateState::Missing && !(opening && CarriedOpeningBookings))
             return refuse(kRateNotFound);
     }
 
@@ -528,6 +539,10 @@ TBuchungsErfassung::PostResult TBuchungsErfassung::save()
         return r;
     } catch (const DbError&) {
         return refuse(kDbError);
+    } catch (const MoneyOverflow&) {
+        // Net plus VAT, or a converted amount, beyond what an amount can hold:
+        // the transaction rolls back and nothing of the entry is written.
+        return refuse(MoneyTooLargeMessage());
     }
 }
 

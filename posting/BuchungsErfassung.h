@@ -130,6 +130,10 @@ public:
     bool Split = false;          // the entry is a line of a composed booking (BUCHUNG.Split = 1)
     bool StateDiscount = false;  // cash discount in base currency allowed for a customer payment
     bool SelChange = false;      // set by Init; not read by the engine
+    // Set by the year-end close while it posts the opening bookings of the new
+    // period: only then does an opening booking whose foreign amount has no usable
+    // rate post the carried base balance; every other entry without one is refused.
+    bool CarriedOpeningBookings = false;
     bool Showing = false;        // between FormShow and FormClose
 
     // ---- engine state of the current entry
@@ -283,7 +287,7 @@ private:
     PostResult lastResult_;
     QStringList entryMessages_;
 
-    enum class RateState { NotAsked, Found, Missing };
+    enum class RateState { NotAsked, Found, Missing, TooLarge };
     RateState rateState_ = RateState::NotAsked;
 
     // Statements prepared once, on first use, for the connection they were made

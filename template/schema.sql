@@ -170,6 +170,8 @@ CREATE TABLE BUCHUNG (
     KursKonto               INTEGER
 );
 CREATE INDEX BUCHUNG_Beleg_Nr ON BUCHUNG (Beleg_Nr);
+-- The whole span of the period queries: the journal's first and last document date.
+CREATE INDEX BUCHUNG_BelegDatum ON BUCHUNG (BelegDatum);
 
 -- One row per account side of every booking; no key of its own.
 CREATE TABLE KONTOPOSITION (
@@ -198,7 +200,12 @@ CREATE TABLE KONTOPOSITION (
     UStKonto_Nr             INTEGER
 );
 CREATE INDEX KONTOPOSITION_Buchung_Nr ON KONTOPOSITION (Buchung_Nr);
-CREATE INDEX KONTOPOSITION_Konto_Nr ON KONTOPOSITION (Konto_Nr);
+-- Every lookup by account: the period sums read one account's date range from
+-- the index alone; the account sheets read one account's rows in date order.
+CREATE INDEX KONTOPOSITION_Konto_BelegDatum
+    ON KONTOPOSITION (Konto_Nr, BelegDatum, SHBasis, SH, SollBasis, HabenBasis);
+-- The account sheets' search by document number.
+CREATE INDEX KONTOPOSITION_Beleg_Nr ON KONTOPOSITION (Beleg_Nr);
 
 -- Lines of a composed booking after posting.
 CREATE TABLE BOOKINGPOSITIONS (

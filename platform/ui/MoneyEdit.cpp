@@ -4,13 +4,34 @@
 
 #include <QFocusEvent>
 #include <QRegularExpressionValidator>
+#include <QToolTip>
+
+// Only what an amount can be made of, and only amounts within the range; the
+// rest is refused at the keyboard and on paste.
+class AmountValidator : public QRegularExpressionValidator {
+public:
+    explicit AmountValidator(MoneyEdit* edit)
+        : QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[-+]?[0-9'\u2019 .,]*$")), edit), edit_(edit)
+    {
+    }
+    State validate(QString& input, int& pos) const override
+    {
+        const State s = QRegularExpressionValidator::validate(input, pos);
+        if (s != Invalid && Money::read(input).status == ParsedMoney::TooLarge) {
+            edit_->refuseTooLarge();
+            return Invalid;
+        }
+        return s;
+    }
+
+private:
+    MoneyEdit* edit_;
+};
 
 MoneyEdit::MoneyEdit(QWidget* parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Only what an amount can be made of; the rest is refused at the keyboard.
-    setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^[-+]?[0-9'\u2019 .,]*$")), this));
+    setValidator(new AmountValidator(this));
     connect(this, &QLineEdit::textChanged, this, &MoneyEdit::onTextChanged);
 }
 
@@ -62,6 +83,13 @@ void MoneyEdit::onTextChanged(const QString& text)
         return;
     current_ = parsed;
     emit valueChanged(value());
+}
+
+void MoneyEdit::refuseTooLarge()
+{
+    lastRefusal_ = MoneyTooLargeMessage();
+    QToolTip::showText(mapToGlobal(rect().bottomLeft()), lastRefusal_, this);
+    emit inputRefused(lastRefusal_);
 }
 
 void MoneyEdit::reformat()

@@ -21,10 +21,15 @@ public:
     // Read-only and shown on the window colour, for the balance and VAT displays.
     void setReadOnlyLook(bool on);
     bool readOnlyLook() const { return readOnlyLook_; }
+    // The message shown when typed or pasted text was refused because the
+    // amount would be beyond the range of amounts; empty when none was.
+    const QString& lastRefusal() const { return lastRefusal_; }
 
 signals:
     // The amount or its emptiness changed, by typing or by setValue/clearValue.
     void valueChanged(Money value);
+    // Input was refused as too large; the text keeps its previous amount.
+    void inputRefused(const QString& message);
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
@@ -32,8 +37,11 @@ protected:
 private:
     void onTextChanged(const QString& text);
     void reformat();
+    void refuseTooLarge();
+    friend class AmountValidator;
 
     std::optional<Money> current_;
     bool readOnlyLook_ = false;
     bool settingText_ = false;
+    QString lastRefusal_;
 };

@@ -352,7 +352,7 @@ void BatchEntryWindow::runGuarded(const std::function<void()>& step)
     } catch (const DbError& e) {
         // Not a guarded step of the window: the failure ends the action with its own text.
         if (Ui* ui = App().ui)
-            ui->ShowMessage(QString::fromUtf8(e.what()));
+            ui->ShowMessage(UserErrorText(e));
         refresh();
     }
 }

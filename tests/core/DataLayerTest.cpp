@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,4 +103,86 @@ TEST(CopyFile, ReplacesTheDestinationCompletelyAndLeavesNothingOnFailure)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new.db"))));
     EXPECT_FALSE(CopyFile(src, dir.filePath(QStringLiteral("no/such/folder/x.db"))));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // no temporary file left behind
+}
+
+TEST(SqlMoney, EverySqlValueBecomesMoneyTheSameWay)
+{
+    struct Case {
+        SqlValue value;
+        SqlMoney::Status status;
+        std::int64_t raw;
+    } cases[] = {
+        {SqlValue(), SqlMoney::Null, 0},
+        {SqlValue(1234500LL), SqlMoney::Ok, 1234500},
+        {SqlValue(-9223372036854775807LL), SqlMoney::Ok, -9223372036854775807LL},
+        {SqlValue(std::numeric_limits<long long>::min()), SqlMoney::OutOfRange, 0},
+        {SqlValue(2.5), SqlMoney::Ok, 2},    // ties to even
+        {SqlValue(3.5), SqlMoney::Ok, 4},
+        {SqlValue(-2.5), SqlMoney::Ok, -2},
+        {SqlValue(1e19), SqlMoney::OutOfRange, 0},
+        {SqlValue(QStringLiteral(" 1234500 ")), SqlMoney::Ok, 1234500},
+        {SqlValue(QStringLiteral("12.50")), SqlMoney::Ok, 12},  // a decimal, not 0
+        {SqlValue(QStringLiteral("13.5")), SqlMoney::Ok, 14},
+        {SqlValue(QStringLiteral("")), SqlMoney::Ok, 0},
+        {SqlValue(QStringLiteral("99999999999999999999")), SqlMoney::OutOfRange, 0},
+        {SqlValue(QStringLiteral("twelve")), SqlMoney::NotANumber, 0},
+        {SqlValue(QByteArray("\x01", 1)), SqlMoney::NotANumber, 0},
+    };
+    for (const auto& c : cases) {
+        const SqlMoney m = MoneyFromSqlValue(c.value);
+        EXPECT_EQ(m.status, c.status) << c.value.toVariant().toString().toStdString();
+        EXPECT_EQ(m.value.raw(), c.raw) << c.value.toVariant().toString().toStdString();
+    }
+}
+
+TEST_F(Scratch, MoneyColumnsReadThroughTheOneConversion)
+{
+    db.execScript(QStringLiteral("CREATE TABLE T (v); INSERT INTO T VALUES ('12.50'), (7.5), (1e30), ('x')"));
+    Query q(db, QStringLiteral("SELECT v FROM T ORDER BY rowid"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.money(QStringLiteral("v")).raw(), 12);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.money(QStringLiteral("v")).raw(), 8);
+    ASSERT_TRUE(q.next());
+    EXPECT_THROW(q.money(QStringLiteral("v")), DbError);
+    ASSERT_TRUE(q.next());
+    EXPECT_THROW(q.money(QStringLiteral("v")), DbError);
+}
+
+TEST_F(Scratch, ErrorsTellTheReasonAndKeepTheStatementForTheLog)
+{
+    try {
+        db.exec(QStringLiteral("INSERT INTO NoSuchTable (secret_column) VALUES (1)"));
+        FAIL() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.statement().contains(QStringLiteral("secret_column")));
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("secret_column")));
+        const QString shown = UserErrorText(e);
+        EXPECT_TRUE(shown.contains(QStringLiteral("no such table: NoSuchTable"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("INSERT")));
+    }
+    EXPECT_EQ(UserErrorText(MoneyOverflow()), MoneyTooLargeMessage());
+    EXPECT_EQ(UserErrorText(DbError(QStringLiteral("database is locked"), 5)),
+              QStringLiteral("The books are in use by another program. Please try again later."));
+}
+
+TEST_F(Scratch, TextBoundInPlaceOutlivesItsTemporaryAcrossSavepoints)
+{
+    Query ins(db, QStringLiteral("INSERT INTO BUCHUNG (Beleg_Nr) VALUES (:b)"));
+    Transaction outer(db);
+    for (int i = 0; i < 50; ++i) {
+        Transaction entry(db);
+        Transaction inner(db);
+        // A fresh temporary each time: the bound text must outlive it until the step.
+        ins.bind(QStringLiteral("b"), QStringLiteral("R-%1").arg(i)).exec();
+        inner.commit();
+        if (i % 2 == 0)
+            entry.commit();  // odd entries roll back
+    }
+    outer.commit();
+    EXPECT_EQ(db.transactionDepth(), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM BUCHUNG")).toVariant().toInt(), 25);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(Beleg_Nr) FROM (SELECT Beleg_Nr FROM BUCHUNG ORDER BY Buchung_Nr LIMIT 3)"))
+                  .toVariant().toString(),
+              QStringLiteral("R-0,R-2,R-4"));
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 TEST(Money, ParsesDecimalTextExactly)
 {
     struct Case {
@@ -67,4 +70,69 @@ TEST(Money, ShortestDecimalIsTheTypedValue)
     EXPECT_EQ(RoundDivHalfEven(-5, 2), -2);
     EXPECT_EQ(RoundDivHalfEven(7, 2), 4);
     EXPECT_EQ(RoundDivHalfEven(7, -2), -4);
+}
+
+TEST(Money, DetectsOverflowInsteadOfWrapping)
+{
+    const Money max = Money::max();
+    const Money one = Money::fromRaw(1);
+    using Op = std::function<Money()>;
+    struct Case {
+        const char* what;
+        Op op;
+    } overflowing[] = {
+        {"max + 0.0001", [&] { return max + one; }},
+        {"-max - 0.0001", [&] { return -max - one; }},
+        {"max * 2", [&] { return max * 2; }},
+        {"-max * 3", [&] { return -max * 3; }},
+        {"max += 0.0001", [&] { Money m = max; m += one; return m; }},
+        {"INT64_MIN raw", [] { return Money::fromRaw(std::numeric_limits<std::int64_t>::min()); }},
+        {"fromDouble(1e16)", [] { return Money::fromDouble(1e16); }},
+        {"fromDouble(-1e300)", [] { return Money::fromDouble(-1e300); }},
+        {"fromDouble(inf)", [] { return Money::fromDouble(std::numeric_limits<double>::infinity()); }},
+        {"fromDouble(NaN)", [] { return Money::fromDouble(std::numeric_limits<double>::quiet_NaN()); }},
+        {"fromUnits(1e15)", [] { return Money::fromUnits(1000000000000000LL); }},
+    };
+    for (const auto& c : overflowing)
+        EXPECT_THROW(c.op(), MoneyOverflow) << c.what;
+
+    // The edges themselves are amounts, and negation is always safe.
+    EXPECT_EQ((max - one + one).raw(), Money::MaxRaw);
+    EXPECT_EQ((-max).raw(), -Money::MaxRaw);
+    EXPECT_EQ((Money::fromUnits(10) / 3).raw(), 33333);
+    EXPECT_EQ((Money::fromRaw(5) / 2).raw(), 2);  // tie to even
+    EXPECT_EQ((-max / 1).raw(), -Money::MaxRaw);
+    EXPECT_EQ(Money::fromDouble(1e-300).raw(), 0);
+    EXPECT_EQ(Money::fromDouble(922337203685477.5).raw(), 9223372036854775000);
+}
+
+TEST(Money, ReadsTextAndTellsWhyItIsNoAmount)
+{
+    struct Case {
+        QString text;
+        ParsedMoney::Status status;
+        std::int64_t raw;
+    } cases[] = {
+        {QStringLiteral("922'337'203'685'477.5807"), ParsedMoney::Ok, Money::MaxRaw},
+        {QStringLiteral("-922337203685477.5807"), ParsedMoney::Ok, -Money::MaxRaw},
+        {QStringLiteral("922337203685477.5808"), ParsedMoney::TooLarge, 0},
+        {QStringLiteral("922337203685477.58075"), ParsedMoney::TooLarge, 0},  // rounds up past the end
+        {QStringLiteral("1000000000000000"), ParsedMoney::TooLarge, 0},
+        {QStringLiteral("-99999999999999999999999999999999999999999"), ParsedMoney::TooLarge, 0},
+        // Many leading zeros and decimals are read exactly, not refused.
+        {QString(128, QLatin1Char('0')) + QStringLiteral("12.5"), ParsedMoney::Ok, 125000},
+        {QStringLiteral("0.") + QString(128, QLatin1Char('0')) + QStringLiteral("1"), ParsedMoney::Ok, 0},
+        {QStringLiteral("0.00005") + QString(60, QLatin1Char('0')) + QStringLiteral("1"), ParsedMoney::Ok, 1},
+        {QStringLiteral("0.00025"), ParsedMoney::Ok, 2},
+        {QStringLiteral("  "), ParsedMoney::Empty, 0},
+        {QStringLiteral("12a"), ParsedMoney::Unreadable, 0},
+    };
+    for (const auto& c : cases) {
+        const ParsedMoney p = Money::read(c.text);
+        EXPECT_EQ(p.status, c.status) << c.text.left(60).toStdString();
+        if (p.ok()) {
+            EXPECT_EQ(p.value.raw(), c.raw) << c.text.left(60).toStdString();
+        }
+    }
+    EXPECT_FALSE(Money::parse(QStringLiteral("1000000000000000")).has_value());
 }

@@ -629,10 +629,13 @@ TEST_F(PostingEngine, OpeningBookingsWriteJournalAndLedgerRowsOnly)
     ASSERT_TRUE(r.posted);
     expectRows(3, {{10002, 'S', "50.00", "50.00", "25.00", "25.00", "EUR"}, {9008, 'H', "50.00", nullptr}});
 
-    // Without a rate the carried base balance is posted, the message shown once.
+    // Without a rate the carried base balance is posted, the message shown once,
+    // but only for the opening bookings of the year-end close.
     Entry usd = entry(10003, 9008, "300.00");
     usd.FWBetrag = m("310.00");
+    engine->CarriedOpeningBookings = true;
     r = post(usd);
+    engine->CarriedOpeningBookings = false;
     ASSERT_TRUE(r.posted);
     EXPECT_EQ(env->ui.messages, QStringList{QStringLiteral("Exchange rate not found!")});
     expectRows(4, {{10003, 'S', "300.00", "300.00", "310.00", "310.00", "USD"}, {9008, 'H', "300.00", nullptr}});
@@ -906,4 +909,69 @@ TEST_F(PostingEngine, UpdateSaldosRecomputesAccountsWithRows)
     EXPECT_THROW(UpdateSaldos(db()), DbError);
     EXPECT_EQ(saldo(6500, "Saldo"), m("0.0999"));
     EXPECT_EQ(saldo(1020, "Saldo"), m("920.00"));
+}
+
+TEST_F(PostingEngine, EntryWithoutUsableRateIsRefusedOutsideTheYearEndClose)
+{
+    db().execScript(QStringLiteral(
+        "INSERT INTO KONTO (Konto_Nr, Name, Spalten_Nr, StructA_Nr, StructAB_Nr, Kategorie, Kurs_Konto, FremdWaehrung)"
+        " VALUES (1028, 'Bank JPY', 1, 10, 100, 124, 'Aktiv', 'JPY');"
+        "INSERT INTO WECHSELKURS (AusgangsWaehrung, ZielWaehrung, AktuellerWechselkurs) VALUES ('CHF', 'JPY', -1);"));
+    LoadInCS(App());
+    LoadInEroeffnungList(App());
+    engine->Init();
+
+    // No rate (USD), rate 0 (GBP), rate -1 (JPY): refused against the opening
+    // account as anywhere else, nothing written.
+    for (int cash : {1026, 1027, 1028}) {
+        env->ui.messages.clear();
+        Entry e = entry(cash, 9000, "0");
+        e.FWBetrag = m("100.00");
+        const auto r = post(e);
+        EXPECT_FALSE(r.posted) << cash;
+        EXPECT_EQ(r.message, QStringLiteral("Exchange rate not found!")) << cash;
+        EXPECT_EQ(env->ui.messages, QStringList{QStringLiteral("Exchange rate not found!")}) << cash;
+    }
+    EXPECT_EQ(rowCount(db(), QStringLiteral("BUCHUNG")), 0);
+
+    // The year-end close's opening bookings carry the base balance.
+    engine->CarriedOpeningBookings = true;
+    Entry carried = entry(1028, 9000, "80.00");
+    carried.FWBetrag = m("100.00");
+    EXPECT_TRUE(post(carried).posted);
+    EXPECT_EQ(rowCount(db(), QStringLiteral("BUCHUNG")), 1);
+}
+
+TEST_F(PostingEngine, AmountsBeyondTheRangeAreRefusedAndWriteNothing)
+{
+    const QString tooLarge = MoneyTooLargeMessage();
+    // Net plus VAT of a net code past the largest amount.
+    auto r = post(entry(1020, 3200, "900000000000000.00", "U77N"));
+    EXPECT_FALSE(r.posted);
+    EXPECT_EQ(r.message, tooLarge);
+
+    // A hostile rate of 1e-20 would turn 100 USD into an amount beyond any books.
+    db().exec(QStringLiteral("INSERT INTO WECHSELKURS (AusgangsWaehrung, ZielWaehrung, AktuellerWechselkurs) VALUES ('CHF', 'USD', 1e-20)"));
+    engine->Init();
+    Entry fx = entry(1026, 3200, "0");
+    fx.FWBetrag = m("100.00");
+    r = post(fx);
+    EXPECT_FALSE(r.posted);
+    EXPECT_EQ(r.message, tooLarge);
+    EXPECT_EQ(rowCount(db(), QStringLiteral("BUCHUNG")), 0);
+    EXPECT_EQ(rowCount(db(), QStringLiteral("KONTOPOSITION")), 0);
+
+    // The largest gross amount itself still posts and balances.
+    r = post(entry(1020, 3200, "922337203685477.58"));
+    EXPECT_TRUE(r.posted) << r.message.toStdString();
+    UpdateSaldos(db());
+    // A second one would make a balance beyond the range: the recomputation is
+    // refused as a whole and the stored balances stay.
+    r = post(entry(1020, 3200, "922337203685477.58"));
+    EXPECT_TRUE(r.posted) << r.message.toStdString();
+    const auto saldo = [&] { return db().scalar(QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = 1020")).toVariant().toLongLong(); };
+    const auto before = saldo();
+    EXPECT_THROW(UpdateSaldos(db()), DbError);
+    EXPECT_EQ(saldo(), before);
+    EXPECT_EQ(db().transactionDepth(), 0);
 }

@@ -69,6 +69,27 @@ TEST(Formats, DateParseTable)
     EXPECT_EQ(FormatDate(QDate()), QString());
 }
 
+TEST(MoneyEdit, RefusesAmountsBeyondTheRangeWithAMessage)
+{
+    MoneyEdit e;
+    QSignalSpy refused(&e, &MoneyEdit::inputRefused);
+    // 1'000'000'000'000'000 is one digit too many: the last keystroke is refused,
+    // the field keeps the amount it had instead of wrapping to a negative one.
+    QTest::keyClicks(&e, QStringLiteral("1000000000000000"));
+    EXPECT_EQ(e.text(), QStringLiteral("100000000000000"));
+    EXPECT_EQ(e.value(), Money::fromUnits(100000000000000));
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(e.lastRefusal(), MoneyTooLargeMessage());
+
+    // Pasted text too.
+    e.clear();
+    e.insert(QStringLiteral("99999999999999999999"));
+    EXPECT_TRUE(e.text().isEmpty());
+    EXPECT_EQ(refused.count(), 2);
+    e.insert(QStringLiteral("-922'337'203'685'477.58"));
+    EXPECT_EQ(e.value(), -Money::fromRaw(9223372036854775800));
+}
+
 TEST(MoneyEdit, TypingSettingClearingAndReformat)
 {
     MoneyEdit e;

@@ -256,8 +256,11 @@ TEST_F(MainFormTest, BalanceSheetAndProfitPagesShowTheirAccounts)
         accounts << model->rawValue(r, "Konto_Nr").toString() + ":" + model->rawValue(r, "SaldoPM").toString();
     EXPECT_EQ(accounts, (QStringList{"1000:5000000", "2000:-3000000", "2800:-2000000"}));
     DataGrid* g = form->cxGridBilanzA;
-    EXPECT_EQ(g->footerMoney("SALDO"), Money::fromRaw(10000000));
+    // Assets are never added to liabilities: the signed column sums to the result.
+    EXPECT_FALSE(g->hasFooterSum("SALDO"));
+    EXPECT_EQ(g->footerMoney("SALDOPM"), Money());
     EXPECT_FALSE(g->hasFooterSum("SUMMEBASISMONAT"));
+    EXPECT_EQ(form->lBalanceTotals->text(), QStringLiteral("Total assets 500.00 = total liabilities 500.00 + result 600.00  (difference -600.00)"));
     for (const char* hidden : {"ZWEITWAEHRUNG_SALDO", "SALDOPM_ZWEITWAEHRUNG", "SUMMEBASISMONAT", "SUMMEBASISMONATPM",
                                "SUMMEFWMONAT", "rowid_", "Spalten_Nr"})
         EXPECT_FALSE(g->isColumnVisible(hidden)) << hidden;
@@ -271,13 +274,19 @@ TEST_F(MainFormTest, BalanceSheetAndProfitPagesShowTheirAccounts)
 
     action("ribbonProfit")->trigger();
     ASSERT_EQ(page(), QStringLiteral("Erfolgsrechnung"));
-    EXPECT_EQ(form->cxGridERA->footerMoney("Saldo"), Money::fromRaw(14000000));
+    EXPECT_FALSE(form->cxGridERA->hasFooterSum("Saldo"));
+    EXPECT_EQ(form->cxGridERA->footerMoney("SaldoPM"), Money::fromRaw(6000000));
+    EXPECT_EQ(form->lProfitTotals->text(), QStringLiteral("Revenue 1'000.00 - expenses 400.00 = result 600.00"));
     EXPECT_FALSE(form->cxGridERA->isColumnVisible("SummeBasisMonat"));
     EXPECT_TRUE(form->cxGridERA->isColumnVisible("SaldoPM"));
 
     action("ribbonVATTable")->trigger();
     EXPECT_EQ(page(), QStringLiteral("MwStTableCH"));
     EXPECT_EQ(form->cxGrid2->rowCount(), 15);
+    env.ui.answerModal("TMQry", [](QObject* d) {
+        qobject_cast<QDialog*>(d)->reject();
+        return 0;
+    });
     action("ribbonVATCalculation")->trigger();
     EXPECT_EQ(page(), QStringLiteral("MwStAbrechnung"));
     EXPECT_EQ(App().AktPage, QStringLiteral("MwStAbrechnung"));
@@ -329,6 +338,12 @@ TEST_F(MainFormTest, DatabaseErrorsAreShownAndTheWindowGoesOn)
     ASSERT_EQ(env.ui.messages.size(), 2);
     EXPECT_FALSE(env.ui.messages[1].isEmpty());
     EXPECT_NE(env.ui.messages[1], QStringLiteral("DB Error!"));
+
+    // What reaches the person is SQLite's reason in a sentence, never the statement.
+    App().UniDBConnection1.open(App().AktBuchhaltung.DBPath);
+    form->guarded([] { App().UniDBConnection1.exec(QStringLiteral("UPDATE NoSuchTable SET Secret = 1")); });
+    ASSERT_EQ(env.ui.messages.size(), 3);
+    EXPECT_EQ(env.ui.messages[2], QStringLiteral("The database could not complete the step: no such table: NoSuchTable."));
 }
 
 TEST_F(MainFormTest, LayoutsAreSavedPerChartTemplateAndRestoredOnOpen)

@@ -31,6 +31,17 @@ QString TestEnv::copyTemplate(const QString& name)
     return dst;
 }
 
+bool FillNewBooksDialog(NewBooksForm& dlg, int KontenPlan_ID, QDate Von, QDate Bis, const QString& BasisWaehrung)
+{
+    dlg.eFirma = QStringLiteral("Test AG");
+    dlg.eStrasse = QStringLiteral("Bahnhofstrasse 1");
+    dlg.ePLZ = QStringLiteral("8000");
+    dlg.eOrt = QStringLiteral("Zürich");
+    dlg.cxDateEdit1 = Von;
+    dlg.cxDateEdit2 = Bis;
+    return dlg.selectKontenPlan(KontenPlan_ID) && dlg.selectLand(QStringLiteral("CH")) && dlg.selectBasisWaehrung(BasisWaehrung);
+}
+
 QString TestEnv::createBooks(const QString& name, int KontenPlan_ID, QDate Von, QDate Bis, const QString& BasisWaehrung)
 {
     BooksHooks hooks;
@@ -38,14 +49,7 @@ QString TestEnv::createBooks(const QString& name, int KontenPlan_ID, QDate Von, 
     hooks.showNewBooksDialog = [&](AppContext& app, MainWindowState& f) {
         NewBooksForm dlg(app, f);
         dlg.FormShow();
-        dlg.eFirma = QStringLiteral("Test AG");
-        dlg.eStrasse = QStringLiteral("Bahnhofstrasse 1");
-        dlg.ePLZ = QStringLiteral("8000");
-        dlg.eOrt = QStringLiteral("Zürich");
-        filled = dlg.selectKontenPlan(KontenPlan_ID) && dlg.selectLand(QStringLiteral("CH")) &&
-                 dlg.selectBasisWaehrung(BasisWaehrung);
-        dlg.cxDateEdit1 = Von;
-        dlg.cxDateEdit2 = Bis;
+        filled = FillNewBooksDialog(dlg, KontenPlan_ID, Von, Bis, BasisWaehrung);
         if (filled)
             dlg.bSaveClick();
     };

@@ -9,6 +9,13 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class NewBooksForm;
+
+// Fills the new-books dialog's model as createBooks does (company "Test AG",
+// Bahnhofstrasse 1, 8000 Zürich, CH); false when a picker has no such item.
+bool FillNewBooksDialog(NewBooksForm& dlg, int KontenPlan_ID = 1, QDate Von = QDate(2026, 1, 1),
+                        QDate Bis = QDate(2026, 12, 31), const QString& BasisWaehrung = QStringLiteral("CHF"));
+
 // A fresh program state over a temporary data root that holds the real template
 // built from the repository's SQL. "Today" is fixed.
 class TestEnv {

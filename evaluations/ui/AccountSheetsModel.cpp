@@ -1,0 +1,275 @@
+#include "evaluations/ui/AccountSheetsModel.h"
+
+#include "platform/ui/SqlTableModel.h"
+
+#include <QFont>
+
+namespace {
+// Internal ids: 0 for account rows, account row + 1 for the rows under an account.
+constexpr quintptr kTop = 0;
+}  // namespace
+
+const std::vector<AccountSheetsModel::Column>& AccountSheetsModel::columns()
+{
+    static const std::vector<Column> c = {
+        {"Konto_Nr", "ACCOUNT NO", "Konto_Nr", "BelegDatum", "DATE", ColumnKind::Integer},
+        {"Name", "NAME", "Name", "Beleg_Nr", "DOCUMENT NO", ColumnKind::Text},
+        {"Text1", "TEXT", "", "Text1", "TEXT", ColumnKind::Text},
+        {"SollBasis", "DEBIT", "", "SollBasis", "DEBIT", ColumnKind::Money},
+        {"HabenBasis", "CREDIT", "", "HabenBasis", "CREDIT", ColumnKind::Money},
+        {"Saldo", "BALANCE", "Saldo", "SHBasis", "BALANCE", ColumnKind::Money},
+        {"Gegenkonto_Nr", "COUNTER ACCOUNT NO", "", "Gegenkonto_Nr", "COUNTER ACCOUNT NO", ColumnKind::Integer},
+        {"GegenKonto_Name", "COUNTER ACCOUNT NAME", "", "GegenKonto_Name", "COUNTER ACCOUNT NAME", ColumnKind::Text},
+        {"EKostenStelle", "COST TYPE", "EKostenStelle", "", "", ColumnKind::Flag},
+        {"FremdWaehrung", "FOREIGN CURRENCY", "FremdWaehrung", "FremdWaehrung", "FOREIGN CURRENCY", ColumnKind::Code},
+        {"FW_Saldo", "FC BALANCE", "FW_Saldo", "SH", "BALANCE (FOREIGN CURRENCY)", ColumnKind::Money},
+        {"BUDGET_SETTED", "BUDGET", "BUDGET_SETTED", "", "", ColumnKind::Flag},
+        {"BuchungsDatum", "BOOKING DATE", "", "BuchungsDatum", "BOOKING DATE", ColumnKind::Date},
+        {"MwStID", "VAT CODE", "", "MwStID", "VAT CODE", ColumnKind::Code},
+        {"Text2", "Text2", "", "Text2", "Text2", ColumnKind::Text},
+        {"Soll", "DEBIT (FOREIGN CURRENCY)", "", "Soll", "DEBIT (FOREIGN CURRENCY)", ColumnKind::Money},
+        {"Haben", "CREDIT (FOREIGN CURRENCY)", "", "Haben", "CREDIT (FOREIGN CURRENCY)", ColumnKind::Money},
+    };
+    return c;
+}
+
+AccountSheetsModel::AccountSheetsModel(QObject* parent) : QAbstractItemModel(parent)
+{
+    for (const Column& c : columns())
+        captions_.push_back(c.caption);
+}
+
+void AccountSheetsModel::setCaption(const QString& name, const QString& caption)
+{
+    for (size_t i = 0; i < columns().size(); ++i)
+        if (columns()[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            captions_[i] = caption;
+            emit headerDataChanged(Qt::Horizontal, int(i), int(i));
+        }
+}
+
+QVariant AccountSheetsModel::raw(const SqlValue& v, ColumnKind kind) const
+{
+    static const GridColumnSet reader;
+    return reader.rawValue(v, kind);
+}
+
+ColumnKind AccountSheetsModel::detailKind(const Column& c)
+{
+    // The first two columns hold the account's number and name above the row's date and document.
+    if (c.detailField == QLatin1String("BelegDatum"))
+        return ColumnKind::Date;
+    if (c.detailField == QLatin1String("Beleg_Nr"))
+        return ColumnKind::Text;
+    return c.kind;
+}
+
+void AccountSheetsModel::load(Query& accounts, DetailQuery details)
+{
+    beginResetModel();
+    accounts_.clear();
+    details_ = std::move(details);
+    while (accounts.next()) {
+        Account a;
+        a.Konto_Nr = accounts.toInt(QStringLiteral("Konto_Nr"));
+        for (const Column& c : columns())
+            a.values.push_back(c.masterField.isEmpty() ? QVariant() : raw(accounts.value(c.masterField), c.kind));
+        accounts_.push_back(std::move(a));
+    }
+    endResetModel();
+}
+
+void AccountSheetsModel::clear()
+{
+    beginResetModel();
+    accounts_.clear();
+    details_ = nullptr;
+    endResetModel();
+}
+
+void AccountSheetsModel::readRows(int accountRow)
+{
+    Account& a = accounts_[size_t(accountRow)];
+    if (a.read)
+        return;
+    a.read = true;
+    if (!details_)
+        return;
+    std::vector<std::vector<QVariant>> rows;
+    Query q = details_(a.Konto_Nr);
+    while (q.next()) {
+        std::vector<QVariant> row;
+        row.reserve(columns().size());
+        for (const Column& c : columns())
+            row.push_back(c.detailField.isEmpty() ? QVariant() : raw(q.value(c.detailField), detailKind(c)));
+        rows.push_back(std::move(row));
+    }
+    if (rows.empty())
+        return;
+    // The caption row comes with the rows.
+    beginInsertRows(index(accountRow, 0), 0, int(rows.size()));
+    a.rows = std::move(rows);
+    endInsertRows();
+}
+
+bool AccountSheetsModel::canFetchMore(const QModelIndex& parent) const
+{
+    return parent.isValid() && parent.internalId() == kTop && parent.column() == 0 && !accounts_[size_t(parent.row())].read;
+}
+
+void AccountSheetsModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        readRows(parent.row());
+}
+
+int AccountSheetsModel::accountNr(int accountRow) const
+{
+    return accountRow >= 0 && accountRow < int(accounts_.size()) ? accounts_[size_t(accountRow)].Konto_Nr : 0;
+}
+
+int AccountSheetsModel::positionCount(int accountRow) const
+{
+    if (accountRow < 0 || accountRow >= int(accounts_.size()))
+        return 0;
+    // Asked from outside the view: read now, telling the views.
+    const_cast<AccountSheetsModel*>(this)->readRows(accountRow);
+    return int(accounts_[size_t(accountRow)].rows.size());
+}
+
+QVariant AccountSheetsModel::positionValue(int accountRow, int positionRow, const QString& field) const
+{
+    if (positionRow < 0 || positionRow >= positionCount(accountRow))
+        return QVariant();
+    const auto& row = accounts_[size_t(accountRow)].rows[size_t(positionRow)];
+    for (size_t i = 0; i < columns().size(); ++i)
+        if (columns()[i].detailField.compare(field, Qt::CaseInsensitive) == 0)
+            return row[i];
+    return QVariant();
+}
+
+int AccountSheetsModel::accountsRead() const
+{
+    int n = 0;
+    for (const Account& a : accounts_)
+        n += a.read ? 1 : 0;
+    return n;
+}
+
+int AccountSheetsModel::accountRowOf(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return -1;
+    return index.internalId() == kTop ? index.row() : int(index.internalId() - 1);
+}
+
+int AccountSheetsModel::positionRowOf(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.internalId() == kTop)
+        return -1;
+    return index.row() - 1;  // row 0 is the caption row
+}
+
+QModelIndex AccountSheetsModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column < 0 || column >= columnCount() || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row < int(accounts_.size()) ? createIndex(row, column, kTop) : QModelIndex();
+    if (parent.internalId() != kTop || row >= rowCount(parent))
+        return {};
+    return createIndex(row, column, quintptr(parent.row()) + 1);
+}
+
+QModelIndex AccountSheetsModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid() || child.internalId() == kTop)
+        return {};
+    return createIndex(int(child.internalId() - 1), 0, kTop);
+}
+
+int AccountSheetsModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return int(accounts_.size());
+    if (parent.internalId() != kTop || parent.column() != 0)
+        return 0;
+    const size_t n = accounts_[size_t(parent.row())].rows.size();
+    return n == 0 ? 0 : int(n) + 1;
+}
+
+int AccountSheetsModel::columnCount(const QModelIndex&) const { return int(columns().size()); }
+
+bool AccountSheetsModel::hasChildren(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return !accounts_.empty();
+    if (parent.internalId() != kTop || parent.column() != 0)
+        return false;
+    // Without reading: an account that was not opened yet may have rows.
+    const Account& a = accounts_[size_t(parent.row())];
+    return !a.read || !a.rows.empty();
+}
+
+QVariant AccountSheetsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const Column& c = columns()[size_t(index.column())];
+    const bool top = index.internalId() == kTop;
+    const bool captionRow = !top && index.row() == 0;
+    if (role == GridRole::ColumnName)
+        return c.name;
+    if (role == GridRole::IsGroup)
+        return false;
+    if (role == GridRole::IsDetailHeader)
+        return captionRow;
+    QVariant rawValue;
+    ColumnKind kind = c.kind;
+    if (top) {
+        rawValue = accounts_[size_t(index.row())].values[size_t(index.column())];
+    } else if (!captionRow) {
+        const Account& a = accounts_[size_t(index.internalId() - 1)];
+        rawValue = a.rows[size_t(index.row() - 1)][size_t(index.column())];
+        kind = detailKind(c);
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        if (captionRow)
+            return c.detailCaption;
+        return GridDisplayValue(rawValue, kind);
+    case GridRole::Raw:
+        return rawValue;
+    case GridRole::Kind:
+        return int(kind);
+    case Qt::TextAlignmentRole:
+        return captionRow ? QVariant() : QVariant(int(GridAlignment(kind) | Qt::AlignVCenter));
+    case Qt::FontRole:
+        if (captionRow) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant AccountSheetsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    if (role == Qt::DisplayRole)
+        return captions_[size_t(section)];
+    if (role == GridRole::ColumnName)
+        return columns()[size_t(section)].name;
+    if (role == GridRole::Kind)
+        return int(columns()[size_t(section)].kind);
+    return {};
+}
+
+Qt::ItemFlags AccountSheetsModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}

@@ -1,0 +1,414 @@
+#include "evaluations/ui/KontoPositionenDlg.h"
+
+#include "data/AppContext.h"
+#include "data/ContoCollection.h"
+#include "data/DataModule.h"
+#include "evaluations/ui/AccountSheetsModel.h"
+#include "platform/Ui.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/Formats.h"
+#include "platform/ui/GridPrinter.h"
+#include "platform/ui/Skin.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton* button(const char* name, const QString& caption, const QString& accessible = QString())
+{
+    auto* b = new QPushButton(caption);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAccessibleName(accessible.isEmpty() ? caption : accessible);
+    return b;
+}
+
+const QStringList kHiddenColumns = {"FremdWaehrung", "FW_Saldo", "BUDGET_SETTED", "BuchungsDatum", "MwStID",
+                                    "Text2",         "Soll",     "Haben"};
+}  // namespace
+
+TKontoPositionen::TKontoPositionen(AppContext& app, QWidget* parent) : QWidget(parent, Qt::Window), app_(app)
+{
+    setObjectName(QStringLiteral("KontoPositionen"));
+    setWindowTitle(QStringLiteral("Account sheets"));
+    resize(1000, 650);
+
+    cbOnlyWithPositions = new QCheckBox(QStringLiteral("Show only accounts with positions"));
+    cbOnlyWithPositions->setObjectName(QStringLiteral("cbOnlyWithPositions"));
+    cbOnlyWithPositions->setAccessibleName(QStringLiteral("Show only accounts with positions"));
+    connect(cbOnlyWithPositions, &QCheckBox::clicked, this, &TKontoPositionen::cbOnlyWithPositionsClick);
+    eBelegNr = new QLineEdit;
+    eBelegNr->setObjectName(QStringLiteral("eBelegNr"));
+    eBelegNr->setAccessibleName(QStringLiteral("Document no"));
+    auto* belegLabel = new QLabel(QStringLiteral("Document no"));
+    belegLabel->setBuddy(eBelegNr);
+    bSearch = button("bSearch", QStringLiteral("Search"));
+    bReset = button("bReset", QStringLiteral("Reset"));
+    bRefresh = button("bRefresh", QStringLiteral("Refresh"));
+    bFlexReport = button("bFlexReport", QStringLiteral("Flex-Report"));
+    bExpandAll = button("bExpandAll", QStringLiteral("--"), QStringLiteral("Expand all"));
+    bCollapseAll = button("bCollapseAll", QStringLiteral("+"), QStringLiteral("Collapse all"));
+    bStdReport = button("bStdReport", QStringLiteral("Std-Report"));
+    bStdReport->hide();
+    connect(bSearch, &QPushButton::clicked, this, &TKontoPositionen::bSearchClick);
+    connect(eBelegNr, &QLineEdit::returnPressed, this, &TKontoPositionen::bSearchClick);
+    connect(bReset, &QPushButton::clicked, this, &TKontoPositionen::bResetClick);
+    connect(bRefresh, &QPushButton::clicked, this, &TKontoPositionen::Refresh);
+    connect(bFlexReport, &QPushButton::clicked, this, &TKontoPositionen::bFlexReportClick);
+    connect(bStdReport, &QPushButton::clicked, this, &TKontoPositionen::bStdReportClick);
+
+    cxGrid4 = new DataGrid(this);
+    cxGrid4->setObjectName(QStringLiteral("cxGrid4"));
+    cxGrid4->view()->setObjectName(QStringLiteral("cxGrid4DBTableView3"));
+    cxGrid4->view()->setAccessibleName(QStringLiteral("Accounts and their ledger rows"));
+    cxGrid4->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    model_ = new AccountSheetsModel(this);
+    model_->setObjectName(QStringLiteral("cxGrid4DBTableView4"));
+    cxGrid4->setSourceModel(model_);
+    cxGrid4->setFilterRowVisible(true);
+    for (const QString& c : kHiddenColumns)
+        cxGrid4->setColumnVisible(c, false);
+    connect(bExpandAll, &QPushButton::clicked, cxGrid4, &DataGrid::expandAll);
+    connect(bCollapseAll, &QPushButton::clicked, cxGrid4, &DataGrid::collapseAll);
+    connect(cxGrid4, &DataGrid::currentRowChanged, this, &TKontoPositionen::updateFooter);
+
+    lPositionsFooter = new QLabel;
+    lPositionsFooter->setObjectName(QStringLiteral("lPositionsFooter"));
+    lPositionsFooter->setAccessibleName(QStringLiteral("Sums of the account's rows"));
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(cbOnlyWithPositions);
+    bar->addSpacing(16);
+    bar->addWidget(belegLabel);
+    bar->addWidget(eBelegNr);
+    bar->addWidget(bSearch);
+    bar->addWidget(bReset);
+    bar->addStretch(1);
+    for (QPushButton* b : {bRefresh, bFlexReport, bExpandAll, bCollapseAll, bStdReport})
+        bar->addWidget(b);
+    auto* lay = new QVBoxLayout(this);
+    lay->addLayout(bar);
+    lay->addWidget(cxGrid4, 1);
+    lay->addWidget(lPositionsFooter);
+}
+
+void TKontoPositionen::Open()
+{
+    // A window shown before keeps its mode; its rows are read afresh.
+    if (isVisible())
+        Refresh();
+    else
+        show();
+    cxGrid4->collapseAll();
+    raise();
+    activateWindow();
+}
+
+void TKontoPositionen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TKontoPositionen::FormShow()
+{
+    ApplySkin(this, app_.AktSkinColor);
+    rememberedAccount_ = -1;
+    focusOnAccounts_ = false;
+    model_->setCaption(QStringLiteral("Saldo"), QStringLiteral("BALANCE ") + app_.AktBuchhaltung.BasisWaehrung);
+    cbOnlyWithPositions->setChecked(true);
+    cbOnlyWithPositionsClick();
+}
+
+void TKontoPositionen::reload()
+{
+    Connection& db = app_.UniDBConnection1;
+    AccountSheets sheets(db);
+    if (!db.isOpen()) {
+        model_->clear();
+        updateFooter();
+        return;
+    }
+    if (mode_ == Mode::Document) {
+        Query q = sheets.qryBelegNrAccounts(belegNr_);
+        const QString b = belegNr_;
+        model_->load(q, [&db, b](int nr) { return AccountSheets(db).positions(nr, b); });
+    } else {
+        Query q = mode_ == Mode::WithPositions ? sheets.qryFilter() : sheets.ADOTable1();
+        model_->load(q, [&db](int nr) { return AccountSheets(db).positions(nr); });
+    }
+    updateFooter();
+}
+
+void TKontoPositionen::Refresh() { reload(); }
+
+void TKontoPositionen::cbOnlyWithPositionsClick()
+{
+    mode_ = cbOnlyWithPositions->isChecked() ? Mode::WithPositions : Mode::AllAccounts;
+    reload();
+}
+
+void TKontoPositionen::bSearchClick()
+{
+    belegNr_ = eBelegNr->text();
+    mode_ = Mode::Document;
+    reload();
+    cxGrid4->expandAll();
+}
+
+void TKontoPositionen::bResetClick()
+{
+    cbOnlyWithPositions->setChecked(false);
+    mode_ = Mode::AllAccounts;
+    reload();
+}
+
+void TKontoPositionen::bFlexReportClick()
+{
+    if (app_.ui)
+        PreviewPrinter::preview(*app_.ui, *cxGrid4, QStringLiteral("Account sheets"), this);
+}
+
+void TKontoPositionen::bStdReportClick()
+{
+    // A new dialog for every press; it is only hidden when closed.
+    TKontoPositionenRange dlg(app_, this);
+    dlg.showReport = showCardReport;
+    dlg.FormShow();
+    if (app_.ui)
+        app_.ui->RunModal(QStringLiteral("TKontoPositionenRange"), &dlg);
+}
+
+void TKontoPositionen::updateFooter()
+{
+    const int row = model_->accountRowOf(cxGrid4->currentSourceIndex());
+    footer_ = {};
+    if (row >= 0 && app_.UniDBConnection1.isOpen()) {
+        const int nr = model_->accountNr(row);
+        if (!cxGrid4->currentIsDetail())
+            rememberedAccount_ = nr;
+        footer_ = AccountSheets(app_.UniDBConnection1)
+                      .footer(nr, mode_ == Mode::Document ? std::optional<QString>(belegNr_) : std::nullopt);
+    }
+    if (row < 0) {
+        lPositionsFooter->clear();
+        return;
+    }
+    lPositionsFooter->setText(
+        QStringLiteral("Rows %1   Debit %2   Credit %3   Balance %4   Debit FC %5   Credit FC %6   Balance FC %7   Latest %8")
+            .arg(footer_.rows)
+            .arg(FormatMoney(footer_.SollBasis), FormatMoney(footer_.HabenBasis), FormatMoney(footer_.SHBasis),
+                 FormatMoney(footer_.Soll), FormatMoney(footer_.Haben), FormatMoney(footer_.SH),
+                 FormatDate(footer_.maxBelegDatum)));
+}
+
+void TKontoPositionen::switchFocus()
+{
+    QTreeView* view = cxGrid4->view();
+    QSortFilterProxyModel* proxy = cxGrid4->proxy();
+    auto accountIndex = [&]() -> QModelIndex {
+        for (int r = 0; r < model_->accountCount(); ++r)
+            if (model_->accountNr(r) == rememberedAccount_)
+                return proxy->mapFromSource(model_->index(r, 0));
+        return {};
+    };
+    view->setFocus();
+    if (!focusOnAccounts_) {
+        // First the accounts, on the remembered one.
+        focusOnAccounts_ = true;
+        if (const QModelIndex a = accountIndex(); a.isValid())
+            view->setCurrentIndex(a);
+        return;
+    }
+    // Then that account's rows, but only over the whole unfiltered list.
+    const QModelIndex a = accountIndex();
+    if (!a.isValid() || cxGrid4->proxy()->hasFilters())
+        return;
+    view->expand(a);
+    if (proxy->canFetchMore(a))
+        proxy->fetchMore(a);
+    if (proxy->rowCount(a) > 1) {
+        view->setCurrentIndex(proxy->index(1, 0, a));
+        focusOnAccounts_ = false;
+    }
+}
+
+void TKontoPositionen::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F7) {
+        switchFocus();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TKontoPositionen::closeEvent(QCloseEvent* event)
+{
+    // Only hidden: the window lives for the whole run.
+    event->accept();
+    if (onClosed)
+        onClosed();
+}
+
+// ---------------------------------------------------------------- account card report
+
+TKontoPositionenRange::TKontoPositionenRange(AppContext& app, QWidget* parent) : QDialog(parent), app_(app)
+{
+    setObjectName(QStringLiteral("KontoPositionenRange"));
+    setWindowTitle(QStringLiteral("Account card report"));
+    setModal(true);
+
+    lbEntireList = new QListWidget;
+    lbEntireList->setObjectName(QStringLiteral("lbEntireList"));
+    lbEntireList->setAccessibleName(QStringLiteral("Entire list"));
+    lbEntireList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lbEntireList->setSortingEnabled(true);
+    lbSelection = new QListWidget;
+    lbSelection->setObjectName(QStringLiteral("lbSelection"));
+    lbSelection->setAccessibleName(QStringLiteral("Selection"));
+    auto* entireLabel = new QLabel(QStringLiteral("Entire list"));
+    entireLabel->setBuddy(lbEntireList);
+    auto* selectionLabel = new QLabel(QStringLiteral("Selection"));
+    selectionLabel->setBuddy(lbSelection);
+    bMove = button("bMove", QStringLiteral(">>>"), QStringLiteral("Move to the selection"));
+    bSelectAll = button("bSelectAll", QStringLiteral("Select all"));
+    bDelete = button("bDelete", QStringLiteral("Delete"));
+    connect(bMove, &QPushButton::clicked, this, &TKontoPositionenRange::bMoveClick);
+    connect(bSelectAll, &QPushButton::clicked, this, &TKontoPositionenRange::bSelectAllClick);
+    connect(bDelete, &QPushButton::clicked, this, &TKontoPositionenRange::bDeleteClick);
+
+    cbEntirePeriod = new QCheckBox(QStringLiteral("Entire period"));
+    cbEntirePeriod->setObjectName(QStringLiteral("cbEntirePeriod"));
+    cbEntirePeriod->setAccessibleName(QStringLiteral("Entire period"));
+    gbDate = new QGroupBox(QStringLiteral("Date"));
+    gbDate->setObjectName(QStringLiteral("gbDate"));
+    deFrom = new DateEdit;
+    deFrom->setObjectName(QStringLiteral("deFrom"));
+    deFrom->setAccessibleName(QStringLiteral("From"));
+    deTo = new DateEdit;
+    deTo->setObjectName(QStringLiteral("deTo"));
+    deTo->setAccessibleName(QStringLiteral("To"));
+    auto* dates = new QGridLayout(gbDate);
+    auto* fromLabel = new QLabel(QStringLiteral("From"));
+    fromLabel->setBuddy(deFrom);
+    auto* toLabel = new QLabel(QStringLiteral("To"));
+    toLabel->setBuddy(deTo);
+    dates->addWidget(fromLabel, 0, 0);
+    dates->addWidget(deFrom, 0, 1);
+    dates->addWidget(toLabel, 1, 0);
+    dates->addWidget(deTo, 1, 1);
+    connect(cbEntirePeriod, &QCheckBox::toggled, gbDate, [this](bool on) { gbDate->setEnabled(!on); });
+
+    bOK = button("bOK", QStringLiteral("OK"));
+    bCancel = button("bCancel", QStringLiteral("Cancel"));
+    bOK->setDefault(true);
+    connect(bOK, &QPushButton::clicked, this, &TKontoPositionenRange::bOKClick);
+    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* lists = new QGridLayout;
+    lists->addWidget(entireLabel, 0, 0);
+    lists->addWidget(selectionLabel, 0, 2);
+    lists->addWidget(lbEntireList, 1, 0);
+    auto* middle = new QVBoxLayout;
+    middle->addStretch(1);
+    middle->addWidget(bMove);
+    middle->addWidget(bSelectAll);
+    middle->addWidget(bDelete);
+    middle->addStretch(1);
+    lists->addLayout(middle, 1, 1);
+    lists->addWidget(lbSelection, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cbEntirePeriod);
+    buttons->addStretch(1);
+    buttons->addWidget(bOK);
+    buttons->addWidget(bCancel);
+    auto* lay = new QVBoxLayout(this);
+    lay->addLayout(lists, 1);
+    lay->addWidget(gbDate);
+    lay->addLayout(buttons);
+}
+
+void TKontoPositionenRange::FormShow()
+{
+    ApplySkin(this, app_.AktSkinColor);
+    deFrom->clear();
+    deTo->clear();
+    lbSelection->clear();
+    fillEntireList();
+}
+
+void TKontoPositionenRange::fillEntireList()
+{
+    lbEntireList->clear();
+    entire_ = app_.cache() ? AccountCardReport::EntireList(*app_.cache()) : std::vector<AccountCardReport::Item>{};
+    for (int i = 0; i < int(entire_.size()); ++i) {
+        auto* item = new QListWidgetItem(entire_[size_t(i)].text);
+        item->setData(Qt::UserRole, i);
+        lbEntireList->addItem(item);
+    }
+}
+
+void TKontoPositionenRange::bMoveClick()
+{
+    // In the list's order, not in the order the items were clicked.
+    for (int r = 0; r < lbEntireList->count();) {
+        QListWidgetItem* item = lbEntireList->item(r);
+        if (item->isSelected()) {
+            lbSelection->addItem(lbEntireList->takeItem(r));
+            continue;
+        }
+        ++r;
+    }
+}
+
+void TKontoPositionenRange::bSelectAllClick() { lbEntireList->selectAll(); }
+
+void TKontoPositionenRange::bDeleteClick()
+{
+    lbSelection->clear();
+    fillEntireList();
+}
+
+void TKontoPositionenRange::bOKClick()
+{
+    std::vector<AccountCardReport::Item> selection;
+    for (int r = 0; r < lbSelection->count(); ++r) {
+        const int i = lbSelection->item(r)->data(Qt::UserRole).toInt();
+        if (i >= 0 && i < int(entire_.size()))
+            selection.push_back(entire_[size_t(i)]);
+    }
+    const AccountCardReport::DateField from{deFrom->text(), deFrom->date()};
+    const AccountCardReport::DateField to{deTo->text(), deTo->date()};
+    if (!app_.ui || !AccountCardReport::Stage(app_.UniDBConnection1, *app_.ui, selection, from, to, cbEntirePeriod->isChecked()))
+        return;
+    // The shared Konto table is left without a filter, as after every card report.
+    app_.dm().Konto.clearFilter();
+    if (showReport)
+        showReport(QDir(app_.StartDir).filePath(AccountCardReport::TemplateName));
+    accept();
+}
+
+void TKontoPositionenRange::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        bOKClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

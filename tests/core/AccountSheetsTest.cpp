@@ -1,0 +1,149 @@
+#include "books/ChartCache.h"
+#include "data/ContoCollection.h"
+#include "evaluations/AccountSheets.h"
+#include "support/LedgerBooks.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+Money chf(double v) { return Money::fromDouble(v); }
+
+QStringList column(Query q, const char* name)
+{
+    QStringList out;
+    while (q.next())
+        out << q.text(QString::fromLatin1(name));
+    return out;
+}
+
+// The small books with bookings over two years:
+//   D-1 2025-12-30 Cash 1000 / Equity 2800   100.00
+//   D-2 2026-01-05 Material 4000 / Cash 1000  40.00
+//   D-3 2026-02-10 Cash 1000 / Sales 3000     25.00
+class AccountSheetsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MakeSmallBooks(env);
+        WriteBooking(QDate(2025, 12, 30), 1000, 2800, chf(100), QStringLiteral("D-1"));
+        WriteBooking(QDate(2026, 1, 5), 4000, 1000, chf(40), QStringLiteral("D-2"));
+        WriteBooking(QDate(2026, 2, 10), 1000, 3000, chf(25), QStringLiteral("D-3"));
+    }
+    static Connection& db() { return App().UniDBConnection1; }
+    static int count(const char* table)
+    {
+        return db().scalar(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table)).toVariant().toInt();
+    }
+    static AccountCardReport::Item item(int nr, const char* name)
+    {
+        auto k = std::make_shared<TKonto>();
+        k->Konto_Nr = nr;
+        k->Konto_Name = QString::fromLatin1(name);
+        return {AccountCardReport::ItemText(nr, k->Konto_Name), k};
+    }
+    static AccountCardReport::DateField date(const char* text, QDate d) { return {QString::fromLatin1(text), d}; }
+
+    TestEnv env;
+};
+}  // namespace
+
+TEST_F(AccountSheetsTest, TheWindowsModesListTheirAccounts)
+{
+    AccountSheets s(db());
+    EXPECT_EQ(column(s.ADOTable1(), "Konto_Nr"),
+              (QStringList{"1000", "1020", "2000", "2800", "3000", "4000", "6000", "9000", "10100"}));
+    EXPECT_EQ(column(s.qryFilter(), "Konto_Nr"), (QStringList{"1000", "2800", "3000", "4000"}));
+    EXPECT_EQ(column(s.qryBelegNrAccounts(QStringLiteral("D-2")), "Konto_Nr"), (QStringList{"1000", "4000"}));
+    EXPECT_EQ(column(s.qryBelegNrDetails(QStringLiteral("D-2")), "Konto_Nr"), (QStringList{"1000", "4000"}));
+    // A document number that does not exist, or one that looks like SQL, finds nothing.
+    EXPECT_TRUE(column(s.qryBelegNrAccounts(QStringLiteral("D-9")), "Konto_Nr").isEmpty());
+    EXPECT_TRUE(column(s.qryBelegNrAccounts(QStringLiteral("' OR 1=1 --")), "Konto_Nr").isEmpty());
+}
+
+TEST_F(AccountSheetsTest, AnAccountsRowsSortBySignedAmountThenNewestFirstWithTheirFooter)
+{
+    AccountSheets s(db());
+    EXPECT_EQ(column(s.positions(1000), "Beleg_Nr"), (QStringList{"D-2", "D-3", "D-1"}));
+    EXPECT_EQ(column(s.positions(1000, QStringLiteral("D-3")), "Beleg_Nr"), QStringList{"D-3"});
+    const AccountSheets::Footer f = s.footer(1000);
+    EXPECT_EQ(f.rows, 3);
+    EXPECT_EQ(f.SollBasis, chf(125));
+    EXPECT_EQ(f.HabenBasis, chf(40));
+    EXPECT_EQ(f.SHBasis, chf(85));
+    EXPECT_EQ(f.maxBelegDatum, QDate(2026, 2, 10));
+    EXPECT_EQ(s.footer(1000, QStringLiteral("D-1")).SHBasis, chf(100));
+}
+
+TEST(AccountCardReportTest, ItemsPadTwoAndThreeDigitNumbers)
+{
+    struct Case {
+        int nr;
+        const char* text;
+    } const cases[] = {{320, "0320 Cash"}, {10, "0010 Cash"}, {100003, "100003 Cash"}, {1000, "1000 Cash"}, {5, "5 Cash"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AccountCardReport::ItemText(c.nr, QStringLiteral("Cash")), QString::fromLatin1(c.text));
+}
+
+TEST_F(AccountSheetsTest, EntireListTakesTheChartCacheSortedByText)
+{
+    db().exec(QStringLiteral("INSERT INTO DEBITOREN (Debitor_Nr, Name) VALUES (100003, 'Zeta Customer')"));
+    LoadInCS(App());
+    QStringList texts;
+    for (const auto& i : AccountCardReport::EntireList(*App().cache()))
+        texts << i.text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("1000 Cash")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("100003 Zeta Customer")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("9000 Opening balance real accounts")));
+    QStringList sorted = texts;
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(texts, sorted);
+}
+
+TEST_F(AccountSheetsTest, StagingRefusesMissingDatesAndAnEmptySelection)
+{
+    db().exec(QStringLiteral("INSERT INTO Konto_Report (Konto_Nr, Name) VALUES (1, 'earlier')"));
+    struct Case {
+        std::vector<AccountCardReport::Item> selection;
+        AccountCardReport::DateField from, to;
+        const char* message;
+    } const cases[] = {
+        {{item(1000, "Cash")}, date("", {}), date("31.12.2026", {2026, 12, 31}), "Please enter From to!"},
+        {{item(1000, "Cash")}, date("01.01.2026", {2026, 1, 1}), date("  ", {}), "Please enter From to!"},
+        {{}, date("01.01.2026", {2026, 1, 1}), date("31.12.2026", {2026, 12, 31}), "No accounts in the selection list!"},
+    };
+    for (const Case& c : cases) {
+        env.ui.messages.clear();
+        EXPECT_FALSE(AccountCardReport::Stage(db(), env.ui, c.selection, c.from, c.to, false));
+        EXPECT_EQ(env.ui.messages, QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(count("Konto_Report"), 1) << "nothing written";
+    }
+}
+
+TEST_F(AccountSheetsTest, StagingCopiesTheChosenAccountsAndTheirRowsOfTheRangeOnce)
+{
+    const std::vector<AccountCardReport::Item> selection = {item(4000, "Material"), item(1000, "Cash"), item(100003, "Partner")};
+    for (int run = 0; run < 2; ++run)
+        ASSERT_TRUE(AccountCardReport::Stage(db(), env.ui, selection, date("01.01.2026", {2026, 1, 1}),
+                                             date("31.12.2026", {2026, 12, 31}), false));
+    Query a = AccountCardReport::ReportAccount(db());
+    QStringList accounts;
+    while (a.next())
+        accounts << QStringLiteral("%1 %2 %3").arg(a.integer("Konto_Nr")).arg(a.text("Name"), a.money("Saldo").toString());
+    // In the order chosen; the partner without a KONTO row has no balance.
+    EXPECT_EQ(accounts, (QStringList{"4000 Material 400.00", "1000 Cash 500.00", "100003 Partner 0.00"}));
+    EXPECT_EQ(column(AccountCardReport::ReportKontoPositions(db()), "Beleg_Nr"), (QStringList{"D-2", "D-3", "D-2"}));
+
+    ASSERT_TRUE(AccountCardReport::Stage(db(), env.ui, selection, {}, {}, true));
+    EXPECT_EQ(column(AccountCardReport::ReportKontoPositions(db()), "BelegDatum"),
+              (QStringList{"2025-12-30", "2026-01-05", "2026-02-10", "2026-01-05"}));
+}
+
+TEST_F(AccountSheetsTest, AnUnreadableDateStopsAfterTheAccountsAreStaged)
+{
+    db().exec(QStringLiteral("INSERT INTO KontoPosition_Report (Konto_Nr, Beleg_Nr) VALUES (1, 'old')"));
+    EXPECT_FALSE(AccountCardReport::Stage(db(), env.ui, {item(1000, "Cash")}, date("32.13.2026", {}),
+                                          date("31.12.2026", {2026, 12, 31}), false));
+    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("'32.13.2026' is not a valid date"));
+    EXPECT_EQ(count("Konto_Report"), 1);
+    EXPECT_EQ(column(AccountCardReport::ReportKontoPositions(db()), "Beleg_Nr"), QStringList{"old"});
+}

@@ -1,0 +1,197 @@
+#include "app/MainForm.h"
+#include "app/WholeRunWindows.h"
+#include "books/ChartCache.h"
+#include "books/GridLayouts.h"
+#include "evaluations/ui/AccountSheetsModel.h"
+#include "evaluations/ui/KontoPositionenDlg.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/Ribbon.h"
+#include "support/Controls.h"
+#include "support/LedgerBooks.h"
+#include "support/MainWindowBooks.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+Money chf(double v) { return Money::fromDouble(v); }
+
+class KontoPositionenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = MainWindowOnSmallBooks(env, [] {
+            WriteBooking(QDate(2026, 3, 10), 1000, 2800, chf(100), QStringLiteral("B1"));
+            WriteBooking(QDate(2026, 3, 15), 4000, 1000, chf(80), QStringLiteral("B2"));
+            WriteBooking(QDate(2026, 4, 20), 1000, 3000, chf(50), QStringLiteral("B3"));
+        });
+        window = std::make_unique<TKontoPositionen>(App(), form.get());
+        form->connectAccountSheets(*window);
+        Windows().KontoPositionen = window.get();
+    }
+    void TearDown() override
+    {
+        Windows().KontoPositionen = nullptr;
+        window.reset();
+        form.reset();
+        GridLayouts().clear();
+    }
+
+    QAction* action(const QString& name) { return form->dxRibbon1->action(name); }
+    QStringList accounts() const
+    {
+        QStringList out;
+        for (int r = 0; r < window->model()->accountCount(); ++r)
+            out << QString::number(window->model()->accountNr(r));
+        return out;
+    }
+    // The documents of an account's rows in the grid's order after opening it in the view.
+    QStringList documentsOf(int Konto_Nr)
+    {
+        AccountSheetsModel* m = window->model();
+        for (int r = 0; r < m->accountCount(); ++r) {
+            if (m->accountNr(r) != Konto_Nr)
+                continue;
+            const QModelIndex account = window->cxGrid4->proxy()->mapFromSource(m->index(r, 0));
+            window->cxGrid4->view()->expand(account);
+            QStringList docs;
+            for (int c = 1; c < window->cxGrid4->proxy()->rowCount(account); ++c)
+                docs << window->cxGrid4->proxy()->index(c, 1, account).data().toString();
+            return docs;
+        }
+        return {QStringLiteral("<no account>")};
+    }
+
+    TestEnv env;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TKontoPositionen> window;
+};
+}  // namespace
+
+TEST_F(KontoPositionenTest, OpensOnTheAccountsWithRowsAndReadsRowsOnlyWhenAnAccountOpens)
+{
+    action("ribbonAccountSheets")->trigger();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Account sheets"));
+    EXPECT_TRUE(child<QCheckBox>(window.get(), "cbOnlyWithPositions")->isChecked());
+    EXPECT_FALSE(child<QPushButton>(window.get(), "bStdReport")->isVisible());
+    EXPECT_EQ(accounts(), (QStringList{"1000", "2800", "3000", "4000"}));
+    EXPECT_EQ(window->model()->accountsRead(), 0);
+    DataGrid* g = window->cxGrid4;
+    EXPECT_EQ(g->proxy()->headerData(g->columnIndex("Saldo"), Qt::Horizontal).toString(), QStringLiteral("BALANCE CHF"));
+    EXPECT_FALSE(g->isColumnVisible("FremdWaehrung"));
+    EXPECT_TRUE(g->isColumnVisible("Gegenkonto_Nr"));
+
+    // Newest first among the rows of one sign; the credit row (negative on an asset) first.
+    EXPECT_EQ(documentsOf(1000), (QStringList{"B2", "B3", "B1"}));
+    EXPECT_EQ(window->model()->accountsRead(), 1);
+    g->setCurrentRow(0);
+    EXPECT_EQ(window->currentFooter().SHBasis, chf(70));
+    EXPECT_EQ(child<QLabel>(window.get(), "lPositionsFooter")->text(),
+              QStringLiteral("Rows 3   Debit 150.00   Credit 80.00   Balance 70.00   Debit FC 150.00   Credit FC 80.00   "
+                             "Balance FC 70.00   Latest 20.04.2026"));
+
+    // All accounts without the check box.
+    QTest::mouseClick(window->cbOnlyWithPositions, Qt::LeftButton, Qt::NoModifier, QPoint(6, window->cbOnlyWithPositions->height() / 2));
+    EXPECT_EQ(window->mode(), TKontoPositionen::Mode::AllAccounts);
+    EXPECT_EQ(accounts(), (QStringList{"1000", "1020", "2000", "2800", "3000", "4000", "6000", "9000", "10100"}));
+}
+
+TEST_F(KontoPositionenTest, SearchByDocumentNumberAndReset)
+{
+    action("ribbonAccountSheets")->trigger();
+    QTest::keyClicks(window->eBelegNr, "B2");
+    QTest::mouseClick(window->bSearch, Qt::LeftButton);
+    EXPECT_EQ(accounts(), (QStringList{"1000", "4000"}));
+    EXPECT_EQ(documentsOf(1000), QStringList{"B2"});
+    EXPECT_EQ(window->currentFooter().rows, 0);
+
+    window->eBelegNr->setText("nope");
+    QTest::keyClick(window->eBelegNr, Qt::Key_Return);
+    EXPECT_TRUE(accounts().isEmpty());
+
+    QTest::mouseClick(window->bReset, Qt::LeftButton);
+    EXPECT_FALSE(window->cbOnlyWithPositions->isChecked());
+    EXPECT_EQ(accounts().size(), 9);
+}
+
+TEST_F(KontoPositionenTest, ClosingRefreshesTheBalanceSheetPage)
+{
+    action("ribbonBalanceSheet")->trigger();
+    form->state().setVisible("ribbonAccountFrame", false);
+    form->state().setControlCaption("cxLabel5", "stale");
+    action("ribbonAccountSheets")->trigger();
+    ASSERT_TRUE(window->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(form->state().isVisible("ribbonAccountFrame"));
+    EXPECT_TRUE(form->cxLabel5->text().isEmpty());
+}
+
+TEST_F(KontoPositionenTest, F7MovesBetweenTheAccountAndItsRows)
+{
+    action("ribbonAccountSheets")->trigger();
+    window->cxGrid4->setCurrentRow(0);  // account 1000
+    QTest::keyClick(window.get(), Qt::Key_F7);
+    EXPECT_FALSE(window->cxGrid4->currentIsDetail());
+    QTest::keyClick(window.get(), Qt::Key_F7);
+    EXPECT_TRUE(window->cxGrid4->currentIsDetail());
+    QTest::keyClick(window.get(), Qt::Key_F7);
+    EXPECT_FALSE(window->cxGrid4->currentIsDetail());
+}
+
+TEST_F(KontoPositionenTest, FlexReportPreviewsTheGrid)
+{
+    action("ribbonAccountSheets")->trigger();
+    env.ui.answerModal("PrintPreview", [](QObject*) { return 1; });
+    QTest::mouseClick(window->bFlexReport, Qt::LeftButton);
+    EXPECT_EQ(env.ui.modalNames, QStringList{"PrintPreview"});
+}
+
+TEST_F(KontoPositionenTest, StdReportStagesTheChosenAccounts)
+{
+    LoadInCS(App());
+    action("ribbonAccountSheets")->trigger();
+    QString shown;
+    window->showCardReport = [&shown](const QString& file) { shown = file; };
+    env.ui.answerModal("TKontoPositionenRange", [this](QObject* o) {
+        auto* d = qobject_cast<TKontoPositionenRange*>(o);
+        EXPECT_NE(d, nullptr);
+        if (!d)
+            return 0;
+        d->show();
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Account card report"));
+        EXPECT_EQ(d->lbSelection->count(), 0);
+        const auto found = d->lbEntireList->findItems("1000 Cash", Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1);
+        if (found.isEmpty())
+            return 0;
+        found.front()->setSelected(true);
+        QTest::mouseClick(d->bMove, Qt::LeftButton);
+        EXPECT_EQ(d->lbSelection->count(), 1);
+        EXPECT_TRUE(d->lbEntireList->findItems("1000 Cash", Qt::MatchExactly).isEmpty());
+        QTest::mouseClick(d->bOK, Qt::LeftButton);
+        EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Please enter From to!"));
+        QTest::keyClicks(d->deFrom, "01.04.2026");
+        QTest::keyClicks(d->deTo, "30.04.2026");
+        QTest::keyClick(d, Qt::Key_Return);
+        return d->result();
+    });
+    window->bStdReport->click();
+    EXPECT_TRUE(shown.endsWith("/KontenReport.fr3"));
+    Query q(App().UniDBConnection1, "SELECT Konto_Nr, Beleg_Nr FROM KontoPosition_Report");
+    QStringList rows;
+    while (q.next())
+        rows << QString::number(q.integer("Konto_Nr")) + " " + q.text("Beleg_Nr");
+    EXPECT_EQ(rows, QStringList{"1000 B3"});
+}
