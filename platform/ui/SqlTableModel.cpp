@@ -82,7 +82,11 @@ QVariant GridColumnSet::rawValue(const SqlValue& v, ColumnKind kind) const
         return {};
     const auto& s = v.storage();
     switch (kind) {
-    case ColumnKind::Money:
+    case ColumnKind::Money: {
+        // A cell that holds no readable amount shows nothing rather than a wrong one.
+        const SqlMoney m = MoneyFromSqlValue(v);
+        return m.ok() ? QVariant(qint64(m.value.raw())) : QVariant();
+    }
     case ColumnKind::Integer:
     case ColumnKind::Flag:
         if (auto* i = std::get_if<std::int64_t>(&s))

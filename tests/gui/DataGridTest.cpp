@@ -103,6 +103,16 @@ TEST_F(GridFixture, ModelKindsDisplayAndHeaderNames)
     EXPECT_EQ(model.index(0, datum).data(GridRole::Raw).toDate(), QDate(2026, 1, 15));
     EXPECT_FALSE(model.hasChildren(model.index(0, 0)));
 
+    // Amounts are read by the data layer's one conversion: reals to even, decimal text, nothing unreadable.
+    GridColumnSet cols;
+    const std::pair<SqlValue, QVariant> amounts[] = {
+        {SqlValue(qint64(15000000)), QVariant(qint64(15000000))}, {SqlValue(12344.5), QVariant(qint64(12344))},
+        {SqlValue(12345.5), QVariant(qint64(12346))},             {SqlValue(QStringLiteral("12.50")), QVariant(qint64(12))},
+        {SqlValue(QStringLiteral("abc")), QVariant()},            {SqlValue(), QVariant()},
+    };
+    for (const auto& [stored, raw] : amounts)
+        EXPECT_EQ(cols.rawValue(stored, ColumnKind::Money), raw) << stored.toVariant().toString().toStdString();
+
     // A code column shows the stored "no value" marker as an empty cell; real codes stay.
     const std::pair<const char*, const char*> codes[] = {{"e", ""}, {"", ""}, {" ", ""}, {"EUR", "EUR"}, {"E", "E"}, {"UN81", "UN81"}};
     for (const auto& [stored, shown] : codes)
