@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <functional>
@@ -225,6 +227,11 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     filterRow_->setObjectName(QStringLiteral("filterRow"));
     filterRow_->setFixedHeight(QLineEdit().sizeHint().height() + 2);
     filterRow_->hide();
+    // Over a model that filters in SQL, typing waits for a pause before each read.
+    filterTimer_ = new QTimer(this);
+    filterTimer_->setSingleShot(true);
+    filterTimer_->setInterval(TypingPauseMs);
+    connect(filterTimer_, &QTimer::timeout, this, &DataGrid::applyTypedFilters);
     footer_ = new GridFooter(this);
     footer_->hide();
 
@@ -374,14 +381,25 @@ void DataGrid::setFilterRowVisible(bool visible)
     layoutFilterRow();
 }
 
+void DataGrid::applyTypedFilters()
+{
+    filterTimer_->stop();
+    const QHash<QString, QString> typed = std::exchange(typedFilters_, {});
+    for (auto it = typed.constBegin(); it != typed.constEnd(); ++it)
+        setFilterText(it.key(), *it);
+}
+
 void DataGrid::setFilterText(const QString& name, const QString& text)
 {
+    typedFilters_.remove(name);
     state(name).filter = text;
     const int c = columnIndex(name);
     if (c < 0)
         return;
-    if (size_t(c) < filterEdits_.size() && filterEdits_[size_t(c)] && filterEdits_[size_t(c)]->text() != text)
+    if (size_t(c) < filterEdits_.size() && filterEdits_[size_t(c)] && filterEdits_[size_t(c)]->text() != text) {
+        const QSignalBlocker quiet(filterEdits_[size_t(c)]);  // this is the change it would ask for
         filterEdits_[size_t(c)]->setText(text);
+    }
     proxy_->setColumnFilter(c, text);
     updateFooter();
 }
@@ -395,6 +413,8 @@ void DataGrid::clearFilters()
     for (QLineEdit* e : filterEdits_)
         if (e)
             e->clear();
+    typedFilters_.clear();
+    filterTimer_->stop();
     proxy_->clearFilters();
     updateFooter();
 }
@@ -718,7 +738,15 @@ void DataGrid::rebuildFilterRow()
         e->setAccessibleName(tr("Filter %1").arg(proxy_->headerData(columnIndex(n), Qt::Horizontal).toString()));
         e->setClearButtonEnabled(true);
         e->setText(state_.value(n.toLower()).filter);
-        connect(e, &QLineEdit::textChanged, this, [this, n](const QString& t) { setFilterText(n, t); });
+        connect(e, &QLineEdit::textChanged, this, [this, n](const QString& t) {
+            if (!proxy_->sqlSource()) {
+                setFilterText(n, t);
+                return;
+            }
+            typedFilters_.insert(n, t);
+            filterTimer_->start();
+        });
+        connect(e, &QLineEdit::editingFinished, this, &DataGrid::applyTypedFilters);
         filterEdits_.push_back(e);
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QLineEdit;
+class QTimer;
 class QTreeView;
 class GridFooter;
 
@@ -79,6 +80,9 @@ public:
     // The footer sum of a money column (0 when none).
     Money footerMoney(const QString& name) const;
 
+    // The pause after a keystroke in the filter row before a model that filters
+    // in SQL reads again (Enter or leaving the field reads at once).
+    static constexpr int TypingPauseMs = 250;
     void setFilterRowVisible(bool visible);
     bool filterRowVisible() const { return filterRowVisible_; }
     void setFilterText(const QString& name, const QString& text);
@@ -141,6 +145,7 @@ private:
     void layoutFilterRow();
     void updateFooter();
     void modelChanged();
+    void applyTypedFilters();
     // Around a re-read of an on-demand model: its expanded rows and current row by key.
     void rememberRows();
     void restoreRows();
@@ -158,6 +163,8 @@ private:
     QWidget* filterRow_ = nullptr;
     GridFooter* footer_ = nullptr;
     std::vector<QLineEdit*> filterEdits_;  // by model column; nullptr for unnamed columns
+    QTimer* filterTimer_ = nullptr;
+    QHash<QString, QString> typedFilters_;  // column name -> text typed, not yet applied
     QStringList footerColumns_;
     QHash<QString, QString> footerTexts_;  // lower-case name -> text
     QHash<QString, __int128> footerRaw_;   // lower-case name -> money sum

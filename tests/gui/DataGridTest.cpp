@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTreeView>
@@ -602,6 +603,22 @@ TEST_F(SqlGridFixture, FilterRowMatchesTheShownTextAndSumsEveryMatchingRow)
         grid.clearFilters();
     }
     EXPECT_EQ(shownNumbers().size(), 450);
+}
+
+TEST_F(SqlGridFixture, TypingInTheFilterRowReadsAfterAPauseOrOnEnter)
+{
+    open();
+    grid.setFilterRowVisible(true);
+    auto* edit = grid.findChild<QLineEdit*>(QStringLiteral("filter_Text1"));
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, QStringLiteral("office"));
+    EXPECT_EQ(md.matchingCount(), 450) << "not one read per keystroke";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return md.matchingCount() < 450; }, 5 * DataGrid::TypingPauseMs));
+    const int office = md.matchingCount();
+    QTest::keyClicks(edit, QStringLiteral(" 1"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_LT(md.matchingCount(), office) << "Enter reads at once";
+    EXPECT_EQ(grid.filterText(QStringLiteral("Text1")), QStringLiteral("office 1"));
 }
 
 TEST_F(SqlGridFixture, FilterTextWithQuotesAndSqlKeywordsOnlyFilters)
