@@ -83,6 +83,42 @@ void readColumns(Connection& db, const QString& table, GridColumnSet& cols, QStr
 
 QString keyOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
+// LIKE folds the case of ASCII letters only; a text with other letters that have
+// two cases ("über", "ZÜRICH") is found through GLOB with both forms of each letter.
+bool needsUnicodeFold(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 128 && (c.toLower() != c || c.toUpper() != c))
+            return true;
+    return false;
+}
+
+// The text as a substring to find, never a pattern of its own.
+QString likePattern(const QString& text)
+{
+    QString needle = text;
+    needle.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + needle + QLatin1Char('%');
+}
+
+QString globPattern(const QString& text)
+{
+    QString p = QStringLiteral("*");
+    for (QChar c : text) {
+        QString forms(c);
+        for (QChar f : {c.toLower(), c.toUpper()})
+            if (!forms.contains(f))
+                forms += f;
+        if (forms.size() > 1 || c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('['))
+            p += QLatin1Char('[') + forms + QLatin1Char(']');
+        else
+            p += c;
+    }
+    return p + QLatin1Char('*');
+}
+
 // Sets a flag for the time a change is announced. While the model announces a
 // change, a receiver that fetches would insert rows before later receivers have
 // heard of the change: it fetches afterwards.
@@ -168,10 +204,11 @@ QString MasterDetailModel::whereClause(const Source& src, const GridColumnSet& m
     if (!src.where.isEmpty())
         parts << QLatin1Char('(') + src.where + QLatin1Char(')');
     for (auto it = src.filters.constBegin(); it != src.filters.constEnd(); ++it)
-        // LIKE folds case as lower() would, and faster. Concatenated, not arg()ed:
-        // the shown text holds printf patterns.
-        parts << QLatin1Char('(') + shownExpr(master, it.key()) + QStringLiteral(") LIKE :grid_f") +
-                     QString::number(it.key()) + QStringLiteral(" ESCAPE '\\'");
+        // Concatenated, not arg()ed: the shown text holds printf patterns.
+        parts << QLatin1Char('(') + shownExpr(master, it.key()) +
+                     (needsUnicodeFold(*it) ? QStringLiteral(") GLOB :grid_f") + QString::number(it.key())
+                                            : QStringLiteral(") LIKE :grid_f") + QString::number(it.key()) +
+                                                  QStringLiteral(" ESCAPE '\\'"));
     return parts.join(QStringLiteral(" AND "));
 }
 
@@ -179,14 +216,8 @@ void MasterDetailModel::bindWhere(Query& q, const Source& src) const
 {
     for (const auto& [n, v] : src.params)
         q.bind(n, v);
-    for (auto it = src.filters.constBegin(); it != src.filters.constEnd(); ++it) {
-        // The text is a substring to find, never a pattern: its own % and _ are escaped.
-        QString needle = *it;
-        needle.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-        q.bind(QStringLiteral("grid_f%1").arg(it.key()), QLatin1Char('%') + needle + QLatin1Char('%'));
-    }
+    for (auto it = src.filters.constBegin(); it != src.filters.constEnd(); ++it)
+        q.bind(QStringLiteral("grid_f%1").arg(it.key()), needsUnicodeFold(*it) ? globPattern(*it) : likePattern(*it));
 }
 
 MasterDetailModel::Page MasterDetailModel::readPage(const Source& src, const GridColumnSet& master,

@@ -625,7 +625,8 @@ TEST_F(SqlGridFixture, FilterTextWithQuotesAndSqlKeywordsOnlyFilters)
 {
     db.execScript(QStringLiteral(
         "INSERT INTO BUCHUNG (Buchung_Nr, Text1, BasisBetrag) VALUES (900, 'O''Brien''s invoice', 1), "
-        "(901, 'x'' OR ''1''=''1', 2), (902, '100% _done_', 3), (903, 'C:\\Temp\\x', 4), (904, '100 done', 5);"));
+        "(901, 'x'' OR ''1''=''1', 2), (902, '100% _done_', 3), (903, 'C:\\Temp\\x', 4), (904, '100 done', 5), "
+        "(905, 'Überweisung ZÜRICH [*]', 6);"));
     open();
     const std::pair<const char*, QList<qint64>> cases[] = {
         {"o'brien", {900}},
@@ -637,6 +638,9 @@ TEST_F(SqlGridFixture, FilterTextWithQuotesAndSqlKeywordsOnlyFilters)
         {"_done_", {902}},
         {"100%", {902}},
         {"c:\\temp", {903}},
+        {"überweisung", {905}},  // letters beyond ASCII without regard to case too
+        {"zürich [*]", {905}},
+        {"zürich*", {}},
         {") OR (1=1", {}},
     };
     for (const auto& [needle, want] : cases) {
@@ -644,7 +648,7 @@ TEST_F(SqlGridFixture, FilterTextWithQuotesAndSqlKeywordsOnlyFilters)
         EXPECT_EQ(shownNumbers(), want) << needle;
     }
     grid.clearFilters();
-    EXPECT_EQ(md.matchingCount(), 455) << "nothing was changed or dropped";
+    EXPECT_EQ(md.matchingCount(), 456) << "nothing was changed or dropped";
 }
 
 TEST_F(SqlGridFixture, FailedReadsKeepTheRowsShown)
