@@ -51,7 +51,8 @@ QStringList& summary()
 QString CachedJournalBooks(int n)
 {
     const QString dir = QDir::tempPath() + QStringLiteral("/merovant-bench");
-    const QString path = dir + QStringLiteral("/journal-%1.db").arg(n);
+    // The version names the entries journalEntry makes: change both together.
+    const QString path = dir + QStringLiteral("/journal-v1-%1.db").arg(n);
     if (QFile::exists(path))
         return path;
     QDir().mkpath(dir);
