@@ -1,6 +1,6 @@
 #include "app/AboutDlg.h"
 
-#include "books/MainFormLogic.h"
+#include "mainwindow/MainFormLogic.h"
 #include "platform/Ui.h"
 
 #include <QDir>

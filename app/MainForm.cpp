@@ -1,27 +1,28 @@
 #include "app/MainForm.h"
 
 #include "app/AboutDlg.h"
-#include "app/WholeRunWindows.h"
 #include "posting/ui/EntryCommands.h"
 #include "books/BooksLifecycle.h"
-#include "books/ColourSchemes.h"
-#include "books/GridLayouts.h"
+#include "mainwindow/ColourSchemes.h"
+#include "mainwindow/GridLayouts.h"
 #include "books/ui/BHNewDlg.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "data/FileCopy.h"
 #include "data/Keys.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "platform/Ui.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Formats.h"
+#include "platform/ui/GridExport.h"
 #include "platform/ui/MasterDetailModel.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skin.h"
 #include "platform/ui/SqlTableModel.h"
 #include "posting/BuchungsErfassung.h"
-#include "posting/ui/BuchungStapelEasyDlg.h"
 #include "posting/ui/BuchungStapelDlg.h"
+#include "posting/ui/BuchungStapelEasyDlg.h"
 #include "partners/ui/PartnerListWindow.h"
 
 #include <QApplication>
@@ -58,9 +59,15 @@ const QStringList kAccountMoneyColumns = {"Saldo", "FW_Saldo", "SaldoPM", "Vorja
                                           "SummeBasisMonatPM", "SummeFWMonat", "ZweitWaehrung_Saldo",
                                           "SaldoPM_ZweitWaehrung"};
 
-void setupAccountModel(SqlTableModel* m)
+// The levels of the charts that carry names: the balance sheet's columns, super
+// groups and groups; the profit statement's columns and groups (its super-group
+// level holds only the no-value marker in every chart).
+const QStringList kBalanceGroups = {"Spalten_Name", "StructA_Name", "StructAB_Name"};
+const QStringList kProfitGroups = {"Spalten_Name", "StructAB_Name"};
+
+void setupAccountModel(SqlTableModel* m, const QStringList& groups)
 {
-    m->setGroupColumns({QStringLiteral("Spalten_Name"), QStringLiteral("StructA_Name")});
+    m->setGroupColumns(groups);
     m->setGroupCaption(QStringLiteral("Group"));
     for (const QString& c : kAccountMoneyColumns)
         m->setColumnKind(c, ColumnKind::Money);
@@ -83,12 +90,12 @@ void setupAccountModel(SqlTableModel* m)
     m->setCaption(QStringLiteral("Vorjahres_Saldo"), QStringLiteral("BALANCE LAST YEAR"));
 }
 
-DataGrid* makeGrid(QWidget* parent, const QString& gridName, const QString& viewName)
+DataGrid* makeGrid(QWidget* parent, const QString& gridName, const QString& viewName, const QString& spokenName)
 {
     auto* g = new DataGrid(parent);
     g->setObjectName(gridName);
     g->view()->setObjectName(viewName);
-    g->view()->setAccessibleName(viewName);
+    NameGrid(g, spokenName);
     return g;
 }
 
@@ -136,7 +143,8 @@ std::optional<QString> captionState(const MainWindowState& s, const QString& n)
 
 // ---------------------------------------------------------------- construction
 
-TForm1::TForm1(AppContext& app, QWidget* parent) : QMainWindow(parent), app_(app), state_(this), logic_(app, state_)
+TForm1::TForm1(AppContext& app, QWidget* parent)
+    : QMainWindow(parent), app_(app), state_(this), logic_(app, state_), reportViewer_(app.ui, this), printing_(app, reportViewer_)
 {
     setObjectName(QStringLiteral("Form1"));
     setMinimumSize(800, 300);
@@ -149,21 +157,31 @@ TForm1::TForm1(AppContext& app, QWidget* parent) : QMainWindow(parent), app_(app
     // Permanent, so the commands' status tips never cover the shortcut list.
     statusBar()->addPermanentWidget(StatusText, 1);
 
-    logic_.clearSelChange = [] {
-        if (TBuchungsErfassung* engine = Windows().BuchungsErfassung)
+    logic_.clearSelChange = [this] {
+        if (TBuchungsErfassung* engine = app_.windows.BuchungsErfassung.get())
             engine->SelChange = false;
     };
-    logic_.engineShowing = [] {
-        const TBuchungsErfassung* engine = Windows().BuchungsErfassung;
+    logic_.engineShowing = [this] {
+        const TBuchungsErfassung* engine = app_.windows.BuchungsErfassung.get();
         return engine && engine->Showing;
     };
+    printing_.sbBilanzClick = [this] { sbBilanzClick(); };
+    printing_.sbGuVClick = [this] { sbGuVClick(); };
+    PrintClick = [this] { printing_.PrintClick({LastPeriodDialog.StandardReport, LastPeriodDialog.DesignDatei}); };
     FormCreate();
     registerLayouts();
     connect(&state_, &MainWindowState::changed, this, &TForm1::syncFromState);
     syncFromState();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The whole-run windows are this window's children and go with it.
+    app_.windows.BookingStapelEasy = nullptr;
+    app_.windows.BookingStapel = nullptr;
+    app_.windows.KontoPositionen = nullptr;
+    app_.windows.KontoSet = nullptr;
+}
 
 const QMap<QString, TForm1::Handler>& TForm1::handlers()
 {
@@ -240,6 +258,17 @@ QPushButton* TForm1::pageButton(const QString& name, const QString& caption)
     b->setObjectName(name);
     b->setAccessibleName(caption.trimmed());
     return b;
+}
+
+QHBoxLayout* TForm1::pageButtons(std::initializer_list<std::pair<QPushButton*, Handler>> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (const auto& [b, h] : buttons) {
+        connect(b, &QPushButton::clicked, this, [this, h = h] { guarded([this, h] { (this->*h)(); }); });
+        row->addWidget(b);
+    }
+    return row;
 }
 
 QWidget* TForm1::buildBookingsPage()
@@ -321,7 +350,7 @@ QWidget* TForm1::buildBookingsPage()
     for (QPushButton* b : {bBuchungstypen, bBuchungstypenAuswahl, bReset, cxButtonFlexReport, bBuchungenExcelExport})
         buttons->addWidget(b);
 
-    dgBuchungen = makeGrid(page, QStringLiteral("dgBuchungen"), kBookingsView);
+    dgBuchungen = makeGrid(page, QStringLiteral("dgBuchungen"), kBookingsView, QStringLiteral("Bookings"));
     bookingsModel_ = new MasterDetailModel(this);
     bookingsModel_->setObjectName(kBookingLinesView);
     bookingsModel_->setLink(QStringLiteral("Buchung_Nr"), QStringLiteral("Booking_Nr"));
@@ -383,14 +412,15 @@ QWidget* TForm1::buildBalancePage()
     lBalanceTotals = new QLabel(tsBalance);
     lBalanceTotals->setObjectName(QStringLiteral("lBalanceTotals"));
     lBalanceTotals->setAccessibleName(QStringLiteral("Balance sheet totals"));
-    cxGridBilanzA = makeGrid(tsBalance, QStringLiteral("cxGridBilanzA"), kBalanceView);
+    cxGridBilanzA = makeGrid(tsBalance, QStringLiteral("cxGridBilanzA"), kBalanceView, QStringLiteral("Balance sheet"));
     balanceModel_ = new SqlTableModel(this);
-    setupAccountModel(balanceModel_);
+    setupAccountModel(balanceModel_, kBalanceGroups);
     cxGridBilanzA->setSourceModel(balanceModel_);
+    cxButton4 = pageButton(QStringLiteral("cxButton4"), QStringLiteral("Export to Excel"));
     auto* inner = new QVBoxLayout(tsBalance);
-    auto* head = new QHBoxLayout;
-    head->addWidget(cxLabel5, 1);
-    head->addWidget(bBilanzQuery);
+    auto* head = pageButtons({{cxButton4, &TForm1::cxButton4Click}});
+    head->insertWidget(0, cxLabel5, 1);
+    head->insertWidget(1, bBilanzQuery);
     inner->addLayout(head);
     inner->addWidget(cxGridBilanzA, 1);
     inner->addWidget(lBalanceTotals);
@@ -446,15 +476,16 @@ QWidget* TForm1::buildProfitPage()
     lProfitTotals = new QLabel(page);
     lProfitTotals->setObjectName(QStringLiteral("lProfitTotals"));
     lProfitTotals->setAccessibleName(QStringLiteral("Profit statement totals"));
-    cxGridERA = makeGrid(page, QStringLiteral("cxGridERA"), kProfitView);
+    cxGridERA = makeGrid(page, QStringLiteral("cxGridERA"), kProfitView, QStringLiteral("Profit statement"));
     profitModel_ = new SqlTableModel(this);
-    setupAccountModel(profitModel_);
+    setupAccountModel(profitModel_, kProfitGroups);
     cxGridERA->setSourceModel(profitModel_);
+    cxButton5 = pageButton(QStringLiteral("cxButton5"), QStringLiteral("Export to Excel"));
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
-    auto* head = new QHBoxLayout;
-    head->addWidget(cxLabel7, 1);
-    head->addWidget(bERQuery);
+    auto* head = pageButtons({{cxButton5, &TForm1::cxButton5Click}});
+    head->insertWidget(0, cxLabel7, 1);
+    head->insertWidget(1, bERQuery);
     lay->addLayout(head);
     lay->addWidget(cxGridERA, 1);
     lay->addWidget(lProfitTotals);
@@ -465,7 +496,7 @@ QWidget* TForm1::buildVatCalcPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("MwStAbrechnung"));
-    cxGridMCalculation = makeGrid(page, QStringLiteral("cxGridMCalculation"), kVatCalcView);
+    cxGridMCalculation = makeGrid(page, QStringLiteral("gMCalculation"), kVatCalcView, QStringLiteral("VAT calculation"));
     vatCalcModel_ = new SqlTableModel(this);
     vatCalcModel_->setColumnKind(QStringLiteral("SALDO"), ColumnKind::Money);
     vatCalcModel_->setColumnKind(QStringLiteral("BELEGDATUM"), ColumnKind::Date);
@@ -479,12 +510,13 @@ QWidget* TForm1::buildVatCalcPage()
     lFilterVAT->setObjectName(QStringLiteral("lFilterVAT"));
     lFilterVAT->setAccessibleName(QStringLiteral("Time span"));
     bFilter = pageButton(QStringLiteral("bFilter"), QStringLiteral("Filter"));
-    connect(bFilter, &QPushButton::clicked, this, [this] { guarded([this] { bFilterClick(); }); });
+    bFlexMCalc = pageButton(QStringLiteral("bFlexMCalc"), QStringLiteral("Flex-Report"));
+    ToExcel = pageButton(QStringLiteral("ToExcel"), QStringLiteral("Export to Excel"));
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
-    auto* head = new QHBoxLayout;
-    head->addWidget(lFilterVAT, 1);
-    head->addWidget(bFilter);
+    auto* head = pageButtons(
+        {{bFilter, &TForm1::bFilterClick}, {bFlexMCalc, &TForm1::bFlexMCalcClick}, {ToExcel, &TForm1::ToExcelClick}});
+    head->insertWidget(0, lFilterVAT, 1);
     lay->addLayout(head);
     lay->addWidget(cxGridMCalculation, 1);
     return page;
@@ -494,7 +526,7 @@ QWidget* TForm1::buildVatCodesPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("MwStTableCH"));
-    cxGrid2 = makeGrid(page, QStringLiteral("cxGrid2"), kVatCodesView);
+    cxGrid2 = makeGrid(page, QStringLiteral("cxGrid2"), kVatCodesView, QStringLiteral("VAT codes"));
     vatCodesModel_ = new SqlTableModel(this);
     for (const char* c : {"Netto", "Skonto"})
         vatCodesModel_->setColumnKind(QString::fromLatin1(c), ColumnKind::Flag);
@@ -512,8 +544,11 @@ QWidget* TForm1::buildVatCodesPage()
     for (const auto& [n, c] : captions)
         vatCodesModel_->setCaption(QString::fromLatin1(n), QString::fromLatin1(c));
     cxGrid2->setSourceModel(vatCodesModel_);
+    cxButton1 = pageButton(QStringLiteral("cxButton1"), QStringLiteral("Flex-Report"));
+    cxButton35 = pageButton(QStringLiteral("cxButton35"), QStringLiteral("Export to Excel"));
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
+    lay->addLayout(pageButtons({{cxButton1, &TForm1::cxButton1Click}, {cxButton35, &TForm1::cxButton35Click}}));
     lay->addWidget(cxGrid2, 1);
     return page;
 }
@@ -544,11 +579,11 @@ void TForm1::buildPages()
 
 void TForm1::registerLayouts()
 {
-    GridLayouts().registerGrid(QStringLiteral("BalanceSheet.ini"), cxGridBilanzA);
-    GridLayouts().registerGrid(QStringLiteral("ProfitStatement.ini"), cxGridERA);
-    GridLayouts().registerGrid(QStringLiteral("Bookings.ini"), dgBuchungen);
-    GridLayouts().registerGrid(QStringLiteral("VAT.ini"), cxGrid2);
-    GridLayouts().registerGrid(QStringLiteral("VATCalc.ini"), cxGridMCalculation);
+    app_.layouts.registerGrid(QStringLiteral("BalanceSheet.ini"), cxGridBilanzA);
+    app_.layouts.registerGrid(QStringLiteral("ProfitStatement.ini"), cxGridERA);
+    app_.layouts.registerGrid(QStringLiteral("Bookings.ini"), dgBuchungen);
+    app_.layouts.registerGrid(QStringLiteral("VAT.ini"), cxGrid2);
+    app_.layouts.registerGrid(QStringLiteral("VATCalc.ini"), cxGridMCalculation);
 }
 
 DataGrid* TForm1::gridOfView(const QString& viewName) const
@@ -678,7 +713,7 @@ void TForm1::applyWholeRunControls()
 {
     // Only the windows that exist; the others take their state when they are built.
     const std::pair<QString, QWidget*> windows[] = {
-        {QStringLiteral("BookingStapelEasy"), Windows().BookingStapelEasy},
+        {QStringLiteral("BookingStapelEasy"), app_.windows.BookingStapelEasy},
     };
     for (const auto& [window, widget] : windows) {
         if (!widget)
@@ -693,8 +728,17 @@ void TForm1::applyWholeRunControls()
     }
 }
 
+void TForm1::closeEntryWindows()
+{
+    // Each runs its own close protocol, as if the user had closed it.
+    for (QWidget* w : std::initializer_list<QWidget*>{app_.windows.BookingStapelEasy, app_.windows.BookingStapel})
+        if (w && w->isVisible())
+            w->close();
+}
+
 void TForm1::FormClose()
 {
+    closeEntryWindows();
     logic_.FormClose();
     // The other windows are never torn down one by one: the process ends here.
     if (exitHook_)
@@ -722,8 +766,7 @@ void TForm1::guarded(const std::function<void()>& command)
         command();
     } catch (const std::exception& e) {
         // The reason in a sentence; the statement, if any, only goes to the log.
-        if (app_.ui)
-            app_.ui->ShowMessage(UserErrorText(e));
+        app_.ui->ShowMessage(UserErrorText(e));
     }
 }
 
@@ -734,11 +777,15 @@ BooksHooks TForm1::booksHooks()
     hooks.restoreLayouts = [this](int id) { restoreGridLayouts(id); };
     hooks.applyFontSizes = [this](std::optional<int> grid, std::optional<int> editor) { applyFontSizes(grid, editor); };
     hooks.dpi = logicalDpiY();
-    hooks.resetSelChange = logic_.clearSelChange;
+    // The implicit close: the entry windows close before the books they work on.
+    hooks.resetSelChange = [this] {
+        closeEntryWindows();
+        logic_.clearSelChange();
+    };
     return hooks;
 }
 
-bool TForm1::restoreGridLayouts(int KontenPlan_ID) { return GridLayouts().restoreAll(app_.paths, KontenPlan_ID); }
+bool TForm1::restoreGridLayouts(int KontenPlan_ID) { return RestoreGridLayouts(app_, KontenPlan_ID); }
 
 void TForm1::applyFontSizes(std::optional<int> gridFontSize, std::optional<int> editorFontSize)
 {
@@ -841,7 +888,7 @@ void TForm1::bFilterClick()
 
 void TForm1::sbKontoClick()
 {
-    if (TKontoPositionen* w = Windows().KontoPositionen)
+    if (TKontoPositionen* w = app_.windows.KontoPositionen)
         w->Open();
 }
 
@@ -856,6 +903,9 @@ void TForm1::connectAccountSheets(TKontoPositionen& window)
             guarded([this] { sbGuVClick(); });
     };
     GridLayouts().registerGrid(QStringLiteral("Account.ini"), window.cxGrid4);
+    window.showCardReport = [this](const QString& templateFile) {
+        guarded([this, &templateFile] { printing_.PrintAccountCards(templateFile); });
+    };
 }
 
 void TForm1::bBilanzQueryClick()
@@ -962,8 +1012,7 @@ void TForm1::abelleneinstellungenspeichern1Click() { logic_.abelleneinstellungen
 void TForm1::About1Click()
 {
     TAboutBox AboutBox(app_.ui, app_.StartDir, this);
-    if (app_.ui)
-        app_.ui->RunModal(QStringLiteral("TAboutBox"), &AboutBox);
+    app_.ui->RunModal(QStringLiteral("TAboutBox"), &AboutBox);
 }
 
 void TForm1::ribbonBlueClick() { ::ribbonBlueClick(app_, state_); }
@@ -980,7 +1029,7 @@ namespace {
 template <class F>
 void withEntryWindows(TForm1& form, F command)
 {
-    WholeRunWindows& w = Windows();
+    WholeRunWindows& w = form.app().windows;
     if (!w.BookingStapelEasy || !w.BookingStapel)
         return;
     EntryWindows windows{form.state(), *w.BookingStapelEasy, *w.BookingStapel, [&form] { form.sbBuchungClick(); }};
@@ -1005,8 +1054,8 @@ void TForm1::Kreditorenverwaltung1Click() { showPartnerList(PartnerSide::Supplie
 void TForm1::showPartnerList(PartnerSide side)
 {
     // Closing the list refills the advanced entry window's account pickers from the rebuilt cache.
-    ShowPartnerList(app_, side, this, [] {
-        if (TBookingStapel* s = Windows().BookingStapel; s && s->isVisible())
+    ShowPartnerList(app_, side, this, [this] {
+        if (TBookingStapel* s = app_.windows.BookingStapel; s && s->isVisible())
             s->entry().RefillAccountLists();
     });
 }
@@ -1024,5 +1073,35 @@ void TForm1::StammtexteClick() {}
 void TForm1::bBuchungstypenClick() {}
 void TForm1::bBuchungstypenAuswahlClick() {}
 void TForm1::bResetClick() {}
-void TForm1::cxButtonFlexReportClick() {}
-void TForm1::bBuchungenExcelExportClick() {}
+
+// ---------------------------------------------------------------- reports and exports
+
+void TForm1::exportGrid(const QString& acxGrid)
+{
+    if (app_.ui)
+        ExcelExport(*app_.ui, this, acxGrid, app_.paths.dataDir());
+}
+
+void TForm1::bBuchungenExcelExportClick() { exportGrid(QStringLiteral("dgBuchungen")); }
+void TForm1::cxButton4Click() { exportGrid(QStringLiteral("cxGridBilanzA")); }
+void TForm1::cxButton5Click() { exportGrid(QStringLiteral("cxGridERA")); }
+void TForm1::ToExcelClick() { exportGrid(QStringLiteral("gMCalculation")); }
+void TForm1::cxButton35Click() { exportGrid(QStringLiteral("cxGrid2")); }
+
+void TForm1::cxButtonFlexReportClick()
+{
+    if (app_.ui)
+        PreviewGrid(*app_.ui, *dgBuchungen, QStringLiteral("Transactions"), app_.today(), this);
+}
+
+void TForm1::cxButton1Click()
+{
+    if (app_.ui)
+        PreviewGrid(*app_.ui, *cxGrid2, QStringLiteral("VAT"), app_.today(), this);
+}
+
+void TForm1::bFlexMCalcClick()
+{
+    if (app_.ui)
+        PreviewGrid(*app_.ui, *cxGridMCalculation, QStringLiteral("VAT Calculation"), app_.today(), this);
+}

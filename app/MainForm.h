@@ -1,10 +1,12 @@
 #pragma once
 
-#include "books/MainFormLogic.h"
-#include "books/MainWindowState.h"
 #include "evaluations/PeriodQuery.h"
 #include "evaluations/ui/PeriodDlg.h"
 #include "ledger/OpenItems.h"
+#include "mainwindow/MainFormLogic.h"
+#include "mainwindow/MainWindowState.h"
+#include "mainwindow/ReportPrinting.h"
+#include "platform/ui/ReportPreview.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -15,6 +17,7 @@
 class DataGrid;
 class MasterDetailModel;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -38,6 +41,7 @@ public:
 
     MainWindowState& state() { return state_; }
     MainFormLogic& logic() { return logic_; }
+    AppContext& app() { return app_; }
 
     // What closing the window does after the books are shut: the program ends the
     // process at once; tests leave it unset.
@@ -67,16 +71,16 @@ public:
     void SetColorSkin(const QString& Color);
 
     // The print command of the pages' reports ("PrintClick"), run after a period
-    // dialog that completed; unset until report printing exists. It reads
-    // SaldenlisteFlag and the last period dialog's output choice.
+    // dialog that completed. It reads SaldenlisteFlag and the last period
+    // dialog's output choice.
     std::function<void()> PrintClick;
-    bool SaldenlisteFlag = false;
     PeriodDialogResult LastPeriodDialog;
     // The windows behind "Account Frame" and the two "Vacant Positions" commands;
     // unset until those windows exist.
     std::function<void()> chartEditor;
     std::function<void()> customerOpenItems;
     std::function<void()> supplierOpenItems;
+    ReportPrinting& printing() { return printing_; }
 
     // ---- controls
     Ribbon* dxRibbon1 = nullptr;
@@ -122,6 +126,12 @@ public:
     QPushButton* bReset = nullptr;
     QPushButton* cxButtonFlexReport = nullptr;
     QPushButton* bBuchungenExcelExport = nullptr;
+    QPushButton* cxButton4 = nullptr;
+    QPushButton* cxButton5 = nullptr;
+    QPushButton* bFlexMCalc = nullptr;
+    QPushButton* ToExcel = nullptr;
+    QPushButton* cxButton1 = nullptr;
+    QPushButton* cxButton35 = nullptr;
 
     // The grid a view name belongs to (the detail view of the journal shares its grid).
     DataGrid* gridOfView(const QString& viewName) const;
@@ -178,8 +188,15 @@ public slots:
     void bBuchungenExcelExportClick();
     // ---- balance-sheet, profit and VAT calculation pages
     void bBilanzQueryClick();
+    void cxButton4Click();
     void bERQueryClick();
+    void cxButton5Click();
     void bFilterClick();
+    void bFlexMCalcClick();
+    void ToExcelClick();
+    // ---- VAT table page
+    void cxButton1Click();
+    void cxButton35Click();
 
 public:
     // The handler of a ribbon item by name, for the ribbon and the tests.
@@ -196,6 +213,8 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
+    // Closes the entry windows that are open (closing the books, quitting).
+    void closeEntryWindows();
     void buildRibbon();
     void buildPages();
     QWidget* buildBookingsPage();
@@ -205,6 +224,9 @@ private:
     QWidget* buildVatCalcPage();
     QWidget* buildVatCodesPage();
     QPushButton* pageButton(const QString& name, const QString& caption);
+    // A row of page buttons, each running its handler behind the guard.
+    QHBoxLayout* pageButtons(std::initializer_list<std::pair<QPushButton*, Handler>> buttons);
+    void exportGrid(const QString& acxGrid);
     void registerLayouts();
     // Draws the model: ribbon items, caption, page, colours and named controls.
     void syncFromState();
@@ -224,6 +246,8 @@ private:
     AppContext& app_;
     MainWindowState state_;
     MainFormLogic logic_;
+    PreviewReportViewer reportViewer_;
+    ReportPrinting printing_;
     std::function<void()> exitHook_;
     bool shown_ = false;
 
@@ -240,4 +264,9 @@ private:
     QMap<QString, bool> appliedVisible_;
     QMap<QString, bool> appliedEnabled_;
     QMap<QString, QString> appliedCaption_;
+
+public:
+    // True from the balance-list command until its printing ends; the report
+    // printing's own flag.
+    bool& SaldenlisteFlag = printing_.SaldenlisteFlag;
 };

@@ -1,11 +1,11 @@
 #include "app/Program.h"
 
 #include "app/MainForm.h"
-#include "app/WholeRunWindows.h"
-#include "books/MainFormLogic.h"
-#include "data/AppContext.h"
+#include "mainwindow/MainFormLogic.h"
+#include "platform/AppContext.h"
 #include "data/Paths.h"
 #include "platform/Clock.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/QtUi.h"
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelDlg.h"
@@ -28,29 +28,35 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
-            if (App().ui)
-                App().ui->ShowMessage(UserErrorText(e));
+            App().ui->ShowMessage(UserErrorText(e));
         }
         return false;
     }
 };
 
-// The windows that live for the whole run, in the order they are created. Those
-// whose parts of the program are not built yet stay empty.
+}  // namespace
+
 void CreateWholeRunWindows(AppContext& app, TForm1& form)
 {
-    WholeRunWindows& w = Windows();
-    w.BookingStapelEasy = new TBookingStapelEasy(&form);
+    WholeRunWindows& w = app.windows;
+    w.BookingStapelEasy = new TBookingStapelEasy(app, &form);
     w.BookingStapelEasy->setMainWindowState(&form.state());
-    w.BookingStapel = new TBookingStapel(&form);
+    w.BookingStapel = new TBookingStapel(app, &form);
     w.BookingStapel->setMainWindowState(&form.state());
-    w.BuchungsErfassung = new TBuchungsErfassung(app);
+    w.BuchungsErfassung = std::make_shared<TBuchungsErfassung>(app);
     // DebitorenOP, KreditorenOP, SplitBuchung, KostenBuchungsErfassung.
     w.KontoPositionen = new TKontoPositionen(app, &form);
     form.connectAccountSheets(*w.KontoPositionen);
     w.KontoSet = new TKontoSet(app, &form);
 }
-}  // namespace
+
+std::unique_ptr<TForm1> CreateProgram(AppContext& app)
+{
+    InstallAccessibleNames();
+    auto form = std::make_unique<TForm1>(app);
+    CreateWholeRunWindows(app, *form);
+    return form;
+}
 
 int RunMerovant(int argc, char** argv)
 {
@@ -69,13 +75,12 @@ int RunMerovant(int argc, char** argv)
     AppContext& app = App();
 
     // Never destroyed: closing it ends the process.
-    auto* Form1 = new TForm1(app);
+    TForm1* Form1 = CreateProgram(app).release();
     ui.setParent(Form1);
     Form1->setExitHook([] {
         // The books are closed; nothing else needs an orderly end.
         std::_Exit(0);
     });
-    CreateWholeRunWindows(app, *Form1);
 
     Form1->showMaximized();
     return application.exec();

@@ -3,7 +3,7 @@
 // fresh books built from the real template.
 
 #include "books/ChartCache.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "posting/BuchungsErfassung.h"
 #include "support/TestBooks.h"

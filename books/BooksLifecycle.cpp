@@ -2,9 +2,9 @@
 
 #include "books/BudgetMonths.h"
 #include "books/ChartCache.h"
-#include "books/ColourSchemes.h"
-#include "books/MainWindowState.h"
-#include "data/AppContext.h"
+#include "mainwindow/ColourSchemes.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "data/FileCopy.h"

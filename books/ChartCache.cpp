@@ -1,6 +1,7 @@
 #include "books/ChartCache.h"
+#include "data/ChartCodes.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "ledger/SignRule.h"
@@ -55,7 +56,7 @@ KontoPtr partnerAccount(const Query& q, Partner who, bool withDunning)
     k->MahnTage = q.toInt(QStringLiteral("MahnenNach"));
     k->Count_SP = q.toInt(QStringLiteral("Count_SP"));
     k->Count_Mahnen = q.toInt(QStringLiteral("Count_Mahnen"));
-    k->Spalten_Nr = customer ? 1 : 2;
+    k->Spalten_Nr = customer ? Spalte::Aktiven : Spalte::Passiven;
     k->PS = customer ? QStringLiteral("D") : QStringLiteral("K");
     if (!q.isNull(QStringLiteral("SammelKonto_Nr"))) {
         k->SammelKonto_Nr = q.toInt(QStringLiteral("SammelKonto_Nr"));
@@ -94,8 +95,7 @@ void fillCosts(Query q, KostenKontoList& list)
 
 void showDbError(AppContext& app)
 {
-    if (app.ui)
-        app.ui->ShowMessage(kDbError);
+    app.ui->ShowMessage(kDbError);
 }
 
 // The column and opening-balance builders set the shared Konto table's name and
@@ -121,7 +121,7 @@ void rebuildColumn(AppContext& app, int column)
         TableDataset& konto = app.dm().Konto;
         konto.setFilter(QStringLiteral("Spalten_Nr = %1 and Konto_Nr <> 0").arg(column));
         Query q = konto.open(app.UniDBConnection1);
-        const bool withKostenVerteilung = column >= 3;
+        const bool withKostenVerteilung = Spalte::IsProfit(column);
         while (q.next())
             list.push_back(generalAccount(q, withKostenVerteilung));
     } catch (const DbError&) {
@@ -170,13 +170,13 @@ void LoadInEroeffnungList(AppContext& app)
     try {
         prepareKonto(app, QStringLiteral("Spalten_Nr; StructA_Nr; StructAB_Nr; Konto_Nr"));
         TableDataset& konto = app.dm().Konto;
-        konto.setFilter(QStringLiteral("Spalten_Nr = 5"));
+        konto.setFilter(QStringLiteral("Spalten_Nr = %1").arg(Spalte::Eroeffnung));
         Query q = konto.open(app.UniDBConnection1);
         while (q.next()) {
             auto k = std::make_shared<TKonto>();
             k->Konto_Nr = q.toInt(QStringLiteral("Konto_Nr"));
             k->Konto_Name = q.text(QStringLiteral("Name"));
-            k->Spalten_Nr = 5;
+            k->Spalten_Nr = Spalte::Eroeffnung;
             cs->Eroeffnung_KList.push_back(std::move(k));
         }
     } catch (const DbError&) {
@@ -184,10 +184,10 @@ void LoadInEroeffnungList(AppContext& app)
     }
 }
 
-void LoadInAktivenList(AppContext& app) { rebuildColumn(app, 1); }
-void LoadInPassivenList(AppContext& app) { rebuildColumn(app, 2); }
-void LoadInAufwandList(AppContext& app) { rebuildColumn(app, 3); }
-void LoadInErtragList(AppContext& app) { rebuildColumn(app, 4); }
+void LoadInAktivenList(AppContext& app) { rebuildColumn(app, Spalte::Aktiven); }
+void LoadInPassivenList(AppContext& app) { rebuildColumn(app, Spalte::Passiven); }
+void LoadInAufwandList(AppContext& app) { rebuildColumn(app, Spalte::Aufwand); }
+void LoadInErtragList(AppContext& app) { rebuildColumn(app, Spalte::Ertrag); }
 
 void LoadInDebitorenList(AppContext& app)
 {

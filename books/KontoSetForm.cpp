@@ -1,6 +1,6 @@
 #include "books/KontoSetForm.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "data/NoValue.h"
 #include "platform/Ui.h"

@@ -2,9 +2,9 @@
 
 #include "books/BooksLifecycle.h"
 
-#include "books/ColourSchemes.h"
+#include "mainwindow/ColourSchemes.h"
 #include "books/Countries.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "platform/Ui.h"

@@ -1,4 +1,5 @@
 #include "data/ContoCollection.h"
+#include "data/ChartCodes.h"
 
 namespace {
 KontoPtr findIn(const KontoList& list, int nr)
@@ -25,10 +26,10 @@ KontoPtr TContoCollection::FindKreditorKonto(int Konto_Nr) const { return findIn
 const KontoList* TContoCollection::columnList(int Spalten_Nr) const
 {
     switch (Spalten_Nr) {
-    case 1: return &Aktiven_KList;
-    case 2: return &Passiven_KList;
-    case 3: return &Aufwand_KList;
-    case 4: return &Ertrag_KList;
+    case Spalte::Aktiven: return &Aktiven_KList;
+    case Spalte::Passiven: return &Passiven_KList;
+    case Spalte::Aufwand: return &Aufwand_KList;
+    case Spalte::Ertrag: return &Ertrag_KList;
     default: return nullptr;
     }
 }

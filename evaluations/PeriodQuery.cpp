@@ -1,6 +1,6 @@
 #include "evaluations/PeriodQuery.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "platform/Ui.h"

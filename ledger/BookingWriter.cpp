@@ -1,6 +1,6 @@
 #include "ledger/BookingWriter.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "ledger/SignRule.h"
 #include "platform/Ui.h"
 
@@ -149,8 +149,7 @@ int GenerateBuchung(AppContext& app, const QDate& Beleg_Datum, int Soll_Spalte, 
     (void)FW;
     (void)Betrag;
     auto show = [&](const QString& m) {
-        if (app.ui)
-            app.ui->ShowMessage(m);
+        app.ui->ShowMessage(m);
     };
     // Tax and discount accounts take their sign from where the chart keeps them,
     // whatever column the caller assumed.

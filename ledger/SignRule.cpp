@@ -1,4 +1,5 @@
 #include "ledger/SignRule.h"
+#include "data/ChartCodes.h"
 
 #include "data/ContoCollection.h"
 
@@ -7,11 +8,11 @@ namespace SignRule {
 std::optional<Money> Signed(int column, bool debitSide, Money amount)
 {
     switch (column) {
-    case 1:
-    case 3:
+    case Spalte::Aktiven:
+    case Spalte::Aufwand:
         return debitSide ? amount : -amount;
-    case 2:
-    case 4:
+    case Spalte::Passiven:
+    case Spalte::Ertrag:
         return debitSide ? -amount : amount;
     default:
         return std::nullopt;
@@ -21,9 +22,9 @@ std::optional<Money> Signed(int column, bool debitSide, Money amount)
 int ColumnOf(const TKonto& k)
 {
     if (k.PS == QLatin1String("D"))
-        return 1;
+        return Spalte::Aktiven;
     if (k.PS == QLatin1String("K"))
-        return 2;
+        return Spalte::Passiven;
     return k.Spalten_Nr;
 }
 

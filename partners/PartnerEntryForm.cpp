@@ -1,6 +1,6 @@
 #include "partners/PartnerEntryForm.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Dataset.h"
 #include "data/Db.h"
 #include "platform/IconStore.h"

@@ -1,6 +1,6 @@
 #include "partners/PartnerList.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "platform/Ui.h"
 

@@ -1,7 +1,7 @@
 #include "partners/Partners.h"
 
 #include "books/ChartCache.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 

@@ -13,6 +13,8 @@ public:
     virtual ~Ui() = default;
 
     virtual void ShowMessage(const QString& text) = 0;
+    // A refusal: the entry cannot go on as it is (shown with the warning sign).
+    virtual void ShowWarning(const QString& text) { ShowMessage(text); }
     // Yes/No question; true for Yes.
     virtual bool Confirm(const QString& text) = 0;
     // nullopt when cancelled.

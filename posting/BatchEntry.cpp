@@ -1,7 +1,7 @@
 #include "posting/BatchEntry.h"
+#include "data/ChartCodes.h"
 
-#include "books/MainWindowState.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
 #include "data/Keys.h"
@@ -13,29 +13,21 @@
 namespace {
 const QString kDbError = QStringLiteral("DB Error!");
 
-void show(const QString& text)
-{
-    if (Ui* ui = App().ui)
-        ui->ShowMessage(text);
-}
-
-Connection& books() { return App().UniDBConnection1; }
-
 // The Split flag of the first posted booking with this document number, or
 // nothing when no booking carries it.
-std::optional<bool> postedBookingIsComposed(const QString& Beleg_Nr)
+std::optional<bool> postedBookingIsComposed(Connection& books, const QString& Beleg_Nr)
 {
-    Query q(books(), QStringLiteral("SELECT Split FROM BUCHUNG WHERE Beleg_Nr = :B ORDER BY Buchung_Nr LIMIT 1"));
+    Query q(books, QStringLiteral("SELECT Split FROM BUCHUNG WHERE Beleg_Nr = :B ORDER BY Buchung_Nr LIMIT 1"));
     q.bind(QStringLiteral("B"), Beleg_Nr);
     if (!q.next())
         return std::nullopt;
     return q.integer(QStringLiteral("Split")) == 1;
 }
 
-bool documentNumberExists(const QString& Beleg_Nr)
+bool documentNumberExists(Connection& books, const QString& Beleg_Nr)
 {
     for (const char* table : {"CBUCHUNG", "BUCHUNG"}) {
-        Query q(books(), QStringLiteral("SELECT 1 FROM %1 WHERE Beleg_Nr = :B LIMIT 1").arg(QLatin1String(table)));
+        Query q(books, QStringLiteral("SELECT 1 FROM %1 WHERE Beleg_Nr = :B LIMIT 1").arg(QLatin1String(table)));
         q.bind(QStringLiteral("B"), Beleg_Nr);
         if (q.next())
             return true;
@@ -44,7 +36,7 @@ bool documentNumberExists(const QString& Beleg_Nr)
 }
 }  // namespace
 
-BatchEntry::BatchEntry(EntryVariant variant, QObject* parent) : EntryFields(variant, parent)
+BatchEntry::BatchEntry(AppContext& app, EntryVariant variant, QObject* parent) : EntryFields(app, variant, parent)
 {
     // The standard window books every stored row at once; the advanced one collects them.
     dxToggleSwitchClick(variant == EntryVariant::Standard);
@@ -68,7 +60,7 @@ QString BatchEntry::statusText(EntryVariant variant)
 
 QString BatchEntry::amountCaption() const
 {
-    return QStringLiteral("Amount ") + App().AktBuchhaltung.BasisWaehrung;
+    return QStringLiteral("Amount ") + app().AktBuchhaltung.BasisWaehrung;
 }
 
 void BatchEntry::LoadCBBuchungsKontos(AccountPicker& CB, const KontoList& KList)
@@ -78,28 +70,30 @@ void BatchEntry::LoadCBBuchungsKontos(AccountPicker& CB, const KontoList& KList)
             CB.add(k->reference(), k);
 }
 
-void BatchEntry::LoadCBMoneyAccounts(AccountPicker& CB)
+void BatchEntry::LoadCBMoneyAccounts(AccountPicker& CB) const
 {
-    if (TContoCollection* cs = App().cache())
+    if (TContoCollection* cs = app().cache())
         for (const KontoPtr& k : cs->Aktiven_KList)
-            if (k && k->Kategorie == 124)
+            if (k && k->Kategorie == Kategorie::Geld)
                 CB.add(k->reference(), k);
 }
 
-void BatchEntry::DeleteCostBooking(int KBuchung_Nr)
+void BatchEntry::DeleteCostBooking(AppContext& app, int KBuchung_Nr)
 {
-    Connection& db = books();
+    Connection& db = app.UniDBConnection1;
     const std::initializer_list<std::pair<QString, SqlValue>> p = {{QStringLiteral("K"), KBuchung_Nr}};
     db.exec(QStringLiteral("DELETE FROM KOSTEN_ST_POSITIONEN WHERE KBuchung_Nr = :K"), p);
     db.exec(QStringLiteral("DELETE FROM KOSTENBUCHUNG_POSITIONEN WHERE KBUCHUNG_NR = :K"), p);
-    App().dm().QryDeleteKostenBuchung(KBuchung_Nr);
+    app.dm().QryDeleteKostenBuchung(KBuchung_Nr);
 }
+
+Connection& BatchEntry::books() const { return app().UniDBConnection1; }
 
 // ---------------------------------------------------------------- Init, show, close
 
 void BatchEntry::loadAccountLists()
 {
-    if (TContoCollection* cs = App().cache()) {
+    if (TContoCollection* cs = app().cache()) {
         for (AccountPicker* cb : {&cbSoll, &cbHaben})
             for (const KontoList* list : {&cs->Aktiven_KList, &cs->Passiven_KList, &cs->Aufwand_KList, &cs->Ertrag_KList,
                                           &cs->Debitoren_KList, &cs->Kreditoren_KList, &cs->Eroeffnung_KList})
@@ -117,7 +111,7 @@ void BatchEntry::RefillAccountLists()
 
 void BatchEntry::Init()
 {
-    AppContext& app = App();
+    AppContext& app = this->app();
 
     cDiscount = CheckField{false, false};
     cbSoll.clear();
@@ -196,13 +190,13 @@ void BatchEntry::FormShow()
     SelChange = true;
     cxDateEdit1.enabled = true;
     if (isAdvanced() || !BookingUpdated)
-        cxDateEdit1.date = App().today();
+        cxDateEdit1.date = app().today();
     requestFocus(QStringLiteral("cxDateEdit1"));
     emitChanged();
     emit batchChanged();
 }
 
-void BatchEntry::FormClose(MainWindowState* mainWindow)
+void BatchEntry::FormClose()
 {
     requiredMissing.clear();
     SelChange = false;
@@ -211,18 +205,8 @@ void BatchEntry::FormClose(MainWindowState* mainWindow)
         BookingUpdated = false;
     if (!isAdvanced())
         bSplitBookingVisible = true;
-    if (mainWindow) {
-        const int B = App().AktBuchhaltung.B;
-        if (!isAdvanced() && B == 0) {
-            mainWindow->setControlEnabled(QStringLiteral("b1Buchung"), true);
-            mainWindow->setEnabled(QStringLiteral("ribbonBookingEntry"), true);
-        } else if (isAdvanced() || B == 1) {
-            mainWindow->setControlEnabled(QStringLiteral("bAdvanced"), true);
-            mainWindow->setControlEnabled(QStringLiteral("bComposed"), true);
-            mainWindow->setEnabled(QStringLiteral("ribbonAdvancedEntry"), true);
-        }
-    }
     emitChanged();
+    emit closed();
 }
 
 // ---------------------------------------------------------------- Save
@@ -279,7 +263,7 @@ SaveResult BatchEntry::OKBtnClick()
 
 SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
 {
-    AppContext& app = App();
+    AppContext& app = this->app();
     const TKonto& s = *sp;
     const TKonto& h = *hp;
     const bool advanced = isAdvanced();
@@ -288,16 +272,16 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
     // A payment that names an item of a composed booking cannot go to an expense or revenue account.
     const QString op = eOPBeleg_Nr.text;
     if (!op.trimmed().isEmpty()) {
-        if (IsSupplier(&s) && (h.Spalten_Nr == 3 || h.Spalten_Nr == 4)) {
-            if (const std::optional<bool> composed = postedBookingIsComposed(op)) {
+        if (IsSupplier(&s) && Spalte::IsProfit(h.Spalten_Nr)) {
+            if (const std::optional<bool> composed = postedBookingIsComposed(books(), op)) {
                 if (*composed)
                     return refuse(QStringLiteral("Booking out from Composed Bookings is not possible with a Expense/Revenue account"));
                 if (h.EKostenStelle == 1)
                     return refuse(QStringLiteral("Expense/Revenue account cannot be a Cost type account"));
             }
         }
-        if (IsCustomer(&h) && (s.Spalten_Nr == 3 || s.Spalten_Nr == 4 || (s.Spalten_Nr == 1 && !IsNone(s.MwSt_Code)))) {
-            if (const std::optional<bool> composed = postedBookingIsComposed(op)) {
+        if (IsCustomer(&h) && (Spalte::IsProfit(s.Spalten_Nr) || (s.Spalten_Nr == Spalte::Aktiven && !IsNone(s.MwSt_Code)))) {
+            if (const std::optional<bool> composed = postedBookingIsComposed(books(), op)) {
                 if (*composed)
                     return refuse(QStringLiteral(
                         "Booking out from Composed Bookings is not possible with a Expense/Revenue or a Asset account"));
@@ -323,10 +307,10 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
         selectMwSt(-1);
     const MwStPtr code = cbMwSt.object();
     const int chart = app.AktBuchhaltung.KontenPlan_ID;
-    if (!advanced && code && (chart == 1 || chart == 3 || chart == 5) && code->Skonto == 1) {
-        if (h.Spalten_Nr == 3 && code->Vorsteuer_Konto_Nr == 0)
+    if (!advanced && code && KontenPlan::IsShipped(chart) && code->Skonto == 1) {
+        if (h.Spalten_Nr == Spalte::Aufwand && code->Vorsteuer_Konto_Nr == 0)
             return refuse(QStringLiteral("Booking capture error: Not use the VAT for a expense discount!"));
-        if (s.Spalten_Nr == 4 && code->Umsatzsteuer_Konto_Nr == 0)
+        if (s.Spalten_Nr == Spalte::Ertrag && code->Umsatzsteuer_Konto_Nr == 0)
             return refuse(QStringLiteral("Booking capture error: Not use the Input tax for a revenue discount!"));
     }
 
@@ -336,7 +320,7 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
                                : amount;
 
     // A net VAT code on an investment or expense charged to a customer cannot be booked.
-    if (advanced && (s.Kategorie == 111 || s.Kategorie == 112 || s.Kategorie == 113 || s.Spalten_Nr == 3) &&
+    if (advanced && (Kategorie::IsInvestment(s.Kategorie) || s.Spalten_Nr == Spalte::Aufwand) &&
         !IsNone(s.MwSt_Code) && IsCustomer(&h)) {
         Query q(books(), QStringLiteral("SELECT Netto FROM Mehrwertsteuer_EFirma WHERE Code = :C"));
         q.bind(QStringLiteral("C"), s.MwSt_Code);
@@ -391,7 +375,7 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
     if (!advanced) {
         if (BookingUpdated)
             app.OriginalBeleg_Nr = eBeleg_Nr.text;
-        if (!BookingUpdated && !ComposedMode && documentNumberExists(eBeleg_Nr.text))
+        if (!BookingUpdated && !ComposedMode && documentNumberExists(books(), eBeleg_Nr.text))
             return refuse(QStringLiteral("This document number already exists!"));
     }
 
@@ -424,7 +408,7 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
 
 bool BatchEntry::writeComposedInfo(const TKonto& s, const TKonto& h, SaveResult& result)
 {
-    AppContext& app = App();
+    AppContext& app = this->app();
     const QString beleg = eBeleg_Nr.text;
     auto registered = [&] {
         Query q(books(), QStringLiteral("SELECT 1 FROM SBOOKINGINFO WHERE Beleg = :B LIMIT 1"));
@@ -475,7 +459,7 @@ bool BatchEntry::writeComposedInfo(const TKonto& s, const TKonto& h, SaveResult&
 
 int BatchEntry::insertRow(const TKonto& s, const TKonto& h)
 {
-    AppContext& app = App();
+    AppContext& app = this->app();
     const bool advanced = isAdvanced();
     const int nr = GetNextID(books(), QStringLiteral("CBUCHUNG"));
     const bool composedLine = advanced ? (cSollSplit.checked || cHabenSplit.checked) : ComposedMode;
@@ -557,7 +541,7 @@ bool BatchEntry::bDelClick(int CBuchung_Nr)
         if (!q.next())
             return false;
         if (!q.isNull(QStringLiteral("KostenBuchung_Nr")) && q.integer(QStringLiteral("KostenBuchung_Nr")) != 0)
-            DeleteCostBooking(q.toInt(QStringLiteral("KostenBuchung_Nr")));
+            DeleteCostBooking(app(), q.toInt(QStringLiteral("KostenBuchung_Nr")));
         db.exec(QStringLiteral("DELETE FROM CBUCHUNG WHERE CBuchung_Nr = :N"), {{QStringLiteral("N"), CBuchung_Nr}});
         tx.commit();
     } catch (const DbError&) {
@@ -566,7 +550,7 @@ bool BatchEntry::bDelClick(int CBuchung_Nr)
         return false;
     }
     emit batchChanged();
-    return App().dm().CBuchung.count(db) == 0;
+    return app().dm().CBuchung.count(db) == 0;
 }
 
 void BatchEntry::dxToggleSwitchClick(bool on)

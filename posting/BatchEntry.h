@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <functional>
 
-class MainWindowState;
+class Connection;
 
 // How one press of Save ended.
 struct SaveResult {
@@ -35,7 +35,7 @@ enum class CostOutcome {
 class BatchEntry : public EntryFields {
     Q_OBJECT
 public:
-    explicit BatchEntry(EntryVariant variant, QObject* parent = nullptr);
+    BatchEntry(AppContext& app, EntryVariant variant, QObject* parent = nullptr);
 
     // ---- public fields other windows use
     bool BookingDlgExit = true;   // standard window: False once Save has stored a row since Init
@@ -67,8 +67,9 @@ public:
     void Init();
     // The window is shown: date, focus, grid binding.
     void FormShow();
-    // The window closes: colours, SelChange and the main window's entry commands.
-    void FormClose(MainWindowState* mainWindow);
+    // The window closes: colours and SelChange; then closed() tells whoever opened
+    // the window, so that its entry commands come back.
+    void FormClose();
     SaveResult OKBtnClick();
     void bResetClick();
     void bResetBDlgClick() { bResetClick(); }
@@ -96,10 +97,10 @@ public:
 
     // One item per account of the list: its reference text with the account attached.
     static void LoadCBBuchungsKontos(AccountPicker& CB, const KontoList& KList);
-    // The asset accounts of category 124.
-    static void LoadCBMoneyAccounts(AccountPicker& CB);
+    // The money accounts (assets of the money category).
+    void LoadCBMoneyAccounts(AccountPicker& CB) const;
     // Deletes a cost booking with its lines and postings.
-    static void DeleteCostBooking(int KBuchung_Nr);
+    static void DeleteCostBooking(AppContext& app, int KBuchung_Nr);
 
     // ---- hooks for the dialogs and steps that other windows provide
     // Cost distribution for the account that demands it (debit first).
@@ -112,10 +113,13 @@ public:
     std::function<void(BatchEntry&)> DistributionModeChanged;
 
 signals:
+    // FormClose ran.
+    void closed();
     // Rows of CBUCHUNG were added or deleted; the grid reloads and selects LastCBuchung_Nr.
     void batchChanged();
 
 private:
+    Connection& books() const;
     void loadAccountLists();
     SaveResult refuse(const QString& message);
     SaveResult saveChecked(KontoPtr s, KontoPtr h);

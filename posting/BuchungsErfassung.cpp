@@ -1,6 +1,8 @@
 #include "posting/BuchungsErfassung.h"
 
-#include "data/AppContext.h"
+#include "data/ChartCodes.h"
+
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "ledger/BookingWriter.h"
@@ -88,8 +90,7 @@ void TBuchungsErfassung::Init()
             cbMwSt.AddItem(code, std::move(d));
         }
     } catch (const DbError&) {
-        if (app_.ui)
-            app_.ui->ShowMessage(kDbError);
+        app_.ui->ShowMessage(kDbError);
         return;
     }
 
@@ -175,7 +176,8 @@ void TBuchungsErfassung::deriveAccountState()
 
 bool TBuchungsErfassung::openingBookingMode() const
 {
-    return (AktSollKonto && AktSollKonto->Spalten_Nr == 5) || (AktHabenKonto && AktHabenKonto->Spalten_Nr == 5);
+    return (AktSollKonto && AktSollKonto->Spalten_Nr == Spalte::Eroeffnung) ||
+           (AktHabenKonto && AktHabenKonto->Spalten_Nr == Spalte::Eroeffnung);
 }
 
 bool TBuchungsErfassung::sideIsPartner(bool debitSide) const
@@ -225,48 +227,15 @@ bool TBuchungsErfassung::eFWBetragExit()
     return true;
 }
 
-Money TBuchungsErfassung::CalculateMwStBetrag(Money Bruttobetrag, Money MwStProzent)
-{
-    return Vat::CalculateMwStBetrag(Bruttobetrag, MwStProzent);
-}
-
-Money TBuchungsErfassung::CalculateNettoBetrag(Money Bruttobetrag, Money MwStProzent)
-{
-    return Vat::CalculateNettoBetrag(Bruttobetrag, MwStProzent);
-}
-
-Money TBuchungsErfassung::CalculateMwStausNettoBetrag(Money Nettobetrag, Money MwStProzent)
-{
-    return Vat::CalculateMwStausNettoBetrag(Nettobetrag, MwStProzent);
-}
-
 // ---------------------------------------------------------------- VAT split
 
-void TBuchungsErfassung::GenerateAddBookings_First(std::uint8_t pSollSpalte, int pSollID, const QString& pSoll,
-                                                   std::uint8_t pHabenSpalte, int pHabenID, const QString& pHaben,
-                                                   Money pBasis_Betrag, Money pW_Betrag, bool pSoll_KursKonto,
-                                                   bool pHaben_KursKonto)
+void TBuchungsErfassung::GenerateAddBookings(TBooking& line, std::uint8_t pSollSpalte, int pSollID,
+                                             const QString& pSoll, std::uint8_t pHabenSpalte, int pHabenID,
+                                             const QString& pHaben, Money pBasis_Betrag, Money pW_Betrag,
+                                             bool pSoll_KursKonto, bool pHaben_KursKonto)
 {
-    FirstBooking = TBooking{pSollSpalte, pSollID, pSoll, pHabenSpalte, pHabenID, pHaben,
-                            pBasis_Betrag, pW_Betrag, pSoll_KursKonto, pHaben_KursKonto};
-}
-
-void TBuchungsErfassung::GenerateAddBookings_Second(std::uint8_t pSollSpalte, int pSollID, const QString& pSoll,
-                                                    std::uint8_t pHabenSpalte, int pHabenID, const QString& pHaben,
-                                                    Money pBasis_Betrag, Money pW_Betrag, bool pSoll_KursKonto,
-                                                    bool pHaben_KursKonto)
-{
-    SecondBooking = TBooking{pSollSpalte, pSollID, pSoll, pHabenSpalte, pHabenID, pHaben,
-                             pBasis_Betrag, pW_Betrag, pSoll_KursKonto, pHaben_KursKonto};
-}
-
-void TBuchungsErfassung::GenerateAddBookings_Third(std::uint8_t pSollSpalte, int pSollID, const QString& pSoll,
-                                                   std::uint8_t pHabenSpalte, int pHabenID, const QString& pHaben,
-                                                   Money pBasis_Betrag, Money pW_Betrag, bool pSoll_KursKonto,
-                                                   bool pHaben_KursKonto)
-{
-    ThirdBooking = TBooking{pSollSpalte, pSollID, pSoll, pHabenSpalte, pHabenID, pHaben,
-                            pBasis_Betrag, pW_Betrag, pSoll_KursKonto, pHaben_KursKonto};
+    line = TBooking{pSollSpalte, pSollID, pSoll, pHabenSpalte, pHabenID, pHaben,
+                    pBasis_Betrag, pW_Betrag, pSoll_KursKonto, pHaben_KursKonto};
 }
 
 bool TBuchungsErfassung::cbMwStBookingsGenerate(QString* refusal)
@@ -288,7 +257,7 @@ bool TBuchungsErfassung::cbMwStBookingsGenerate(QString* refusal)
         return false;
     }
     const int plan = app_.AktBuchhaltung.KontenPlan_ID;
-    if (plan != 1 && plan != 3 && plan != 5)
+    if (!KontenPlan::IsShipped(plan))
         return true;
     if (!AktSollKonto || !AktHabenKonto)
         return true;
@@ -331,30 +300,30 @@ bool TBuchungsErfassung::cbMwStBookingsGenerate(QString* refusal)
         std::optional<Tax> needs;
     } vat;
     bool netDebitKurs = sA.kurs;
-    const bool investment = catS == 111 || catS == 112 || catS == 113;
+    const bool investment = Kategorie::IsInvestment(catS);
 
     if (code.Skonto == 1) {
-        if (cH == 3)
+        if (cH == Spalte::Aufwand)
             vat = {&sA, nullptr, Tax::V};
-        else if (cS == 4)
+        else if (cS == Spalte::Ertrag)
             vat = {nullptr, &hA, Tax::U};
         else
             return true;
     } else if (V != 0 && U != 0) {
         // Tax on acquisitions posts like an entry without VAT code.
         return true;
-    } else if (cS == 3 && U != 0) {
+    } else if (cS == Spalte::Aufwand && U != 0) {
         vat = {nullptr, &hA, Tax::U};
-    } else if (customer && (cH == 2 || cH == 4)) {
+    } else if (customer && (cH == Spalte::Passiven || cH == Spalte::Ertrag)) {
         vat = {&sA, nullptr, Tax::U};
-    } else if (catS == 124 && cH == 1) {
+    } else if (catS == Kategorie::Geld && cH == Spalte::Aktiven) {
         vat = {nullptr, &hA, Tax::V};
         netDebitKurs = false;
-    } else if (cS == 3 || investment) {
+    } else if (cS == Spalte::Aufwand || investment) {
         vat = {nullptr, &hA, Tax::V};
-    } else if (cS == 1 && (cH == 1 || cH == 2 || cH == 4)) {
+    } else if (cS == Spalte::Aktiven && (cH == Spalte::Aktiven || cH == Spalte::Passiven || cH == Spalte::Ertrag)) {
         vat = {&sA, nullptr, Tax::U};
-    } else if (cH == 4) {
+    } else if (cH == Spalte::Ertrag) {
         vat = {&sA, nullptr, Tax::U};
     } else {
         return true;
@@ -378,9 +347,9 @@ bool TBuchungsErfassung::cbMwStBookingsGenerate(QString* refusal)
         foreign = Vat::SplitForeign(eFWBetrag.value(), code.Prozent, netCode);
 
     MwStSplit = true;
-    GenerateAddBookings_First(std::uint8_t(sA.column), sA.nr, sA.name, std::uint8_t(hA.column), hA.nr, hA.name,
+    GenerateAddBookings(FirstBooking, std::uint8_t(sA.column), sA.nr, sA.name, std::uint8_t(hA.column), hA.nr, hA.name,
                               base.net, foreign.net, netDebitKurs, hA.kurs);
-    GenerateAddBookings_Second(std::uint8_t(vat.debit->column), vat.debit->nr, vat.debit->name,
+    GenerateAddBookings(SecondBooking, std::uint8_t(vat.debit->column), vat.debit->nr, vat.debit->name,
                                std::uint8_t(vat.credit->column), vat.credit->nr, vat.credit->name, base.vat,
                                foreign.vat, vat.debit->kurs, vat.credit->kurs);
     return true;
@@ -420,8 +389,7 @@ void TBuchungsErfassung::notify(const QString& message)
     if (entryMessages_.contains(message))
         return;
     entryMessages_ << message;
-    if (app_.ui)
-        app_.ui->ShowMessage(message);
+    app_.ui->ShowMessage(message);
 }
 
 void TBuchungsErfassung::ShowMessage(const QString& message) { notify(message); }
@@ -702,7 +670,7 @@ void TBuchungsErfassung::writeLedger(LedgerWriter& w, int buchungNr)
     const int cS = SignRule::ColumnOf(*S);
     const int cH = SignRule::ColumnOf(*H);
     const int catS = S->Kategorie;
-    const bool firstCondition = cH == 4 || cS == 3 || catS == 111 || catS == 112 || catS == 113;
+    const bool firstCondition = cH == Spalte::Ertrag || cS == Spalte::Aufwand || Kategorie::IsInvestment(catS);
     const bool sameDebit = net.Soll_Nr == tax.Soll_Nr;
     const bool sameCredit = net.Haben_Nr == tax.Haben_Nr;
     const Money gross = eBasisBetrag.value();
@@ -711,7 +679,7 @@ void TBuchungsErfassung::writeLedger(LedgerWriter& w, int buchungNr)
     // A line pair that shares one side books that side once with the gross
     // amount; any other pair books both lines in full, so the rows always
     // balance the journal row.
-    if (firstCondition && cH == 4 && sameDebit) {
+    if (firstCondition && cH == Spalte::Ertrag && sameDebit) {
         row(true, net, gross, grossForeign);
         row(false, net, amounts.N, amounts.FN);
         row(false, tax, amounts.T, amounts.FT);
@@ -775,11 +743,11 @@ TBuchungsErfassung::PostResult TBuchungsErfassung::post(const Entry& e)
             return cb.IndexOf(reference);
         if (const TContoCollection* cs = app_.cache())
             if (const KontoPtr k = cs->FindKonto(nr))
-                for (int i = 0; i < int(cb.Items.size()); ++i)
-                    if (cb.Items[i].Data == k)
+                for (int i = 0; i < int(cb.Items().size()); ++i)
+                    if (cb.Items()[size_t(i)].Data == k)
                         return i;
-        for (int i = 0; i < int(cb.Items.size()); ++i)
-            if (cb.Items[i].Data->Konto_Nr == nr)
+        for (int i = 0; i < int(cb.Items().size()); ++i)
+            if (cb.Items()[size_t(i)].Data->Konto_Nr == nr)
                 return i;
         return -1;
     };

@@ -4,6 +4,7 @@
 #include "data/Money.h"
 #include "ledger/Booking.h"
 #include "ledger/VatCode.h"
+#include "platform/SortedItems.h"
 #include "posting/OpenItemHook.h"
 
 #include <QDate>
@@ -74,41 +75,42 @@ public:
             QString Text;
             Object Data;
         };
-        std::vector<Item> Items;
         std::function<void()> OnChange;
 
-        int ItemIndex() const { return index_; }
+        // The items in picker order.
+        const std::vector<Item>& Items() const { return items_.items(index_); }
+        int ItemIndex() const
+        {
+            Items();
+            return index_;
+        }
         // An index outside the items selects nothing.
         void setItemIndex(int i)
         {
-            if (i < 0 || i >= int(Items.size()))
+            if (i < 0 || i >= items_.count())
                 i = -1;
-            if (i == index_)
+            if (i == ItemIndex())
                 return;
             index_ = i;
             if (OnChange)
                 OnChange();
         }
-        // Sorted insertion (case-insensitive), as a sorted combo box keeps its items.
-        void AddItem(const QString& text, Object data);
+        // Sorted (case-insensitive), as a sorted combo box keeps its items; the
+        // selection follows its item.
+        void AddItem(const QString& text, Object data) { items_.add(Item{text, std::move(data)}); }
         void Clear()
         {
-            Items.clear();
+            items_.clear();
             index_ = -1;
         }
-        int IndexOf(const QString& text) const
-        {
-            for (int i = 0; i < int(Items.size()); ++i)
-                if (Items[i].Text == text)
-                    return i;
-            return -1;
-        }
-        const Item* selected() const { return index_ >= 0 ? &Items[index_] : nullptr; }
+        int IndexOf(const QString& text) const { return items_.indexOf(text, index_); }
+        const Item* selected() const { return ItemIndex() >= 0 ? &Items()[size_t(index_)] : nullptr; }
         // The text of the selected item, empty when none is selected.
-        QString text() const { return index_ >= 0 ? Items[index_].Text : QString(); }
+        QString text() const { return selected() ? selected()->Text : QString(); }
 
     private:
-        int index_ = -1;
+        SortedItems<Item, &Item::Text> items_;
+        mutable int index_ = -1;
     };
     using TAccountCombo = TObjectCombo<KontoPtr>;
     using TVatCombo = TObjectCombo<TMwStDataDA>;
@@ -236,23 +238,14 @@ public:
     // sets MwStSplit. Returns false, with the message in `refusal`, when the
     // entry must be refused (a VAT line without tax account, a negative rate).
     bool cbMwStBookingsGenerate(QString* refusal = nullptr);
-    void GenerateAddBookings_First(std::uint8_t pSollSpalte, int pSollID, const QString& pSoll, std::uint8_t pHabenSpalte,
-                                   int pHabenID, const QString& pHaben, Money pBasis_Betrag, Money pW_Betrag,
-                                   bool pSoll_KursKonto, bool pHaben_KursKonto);
-    void GenerateAddBookings_Second(std::uint8_t pSollSpalte, int pSollID, const QString& pSoll, std::uint8_t pHabenSpalte,
-                                    int pHabenID, const QString& pHaben, Money pBasis_Betrag, Money pW_Betrag,
-                                    bool pSoll_KursKonto, bool pHaben_KursKonto);
-    void GenerateAddBookings_Third(std::uint8_t pSollSpalte, int pSollID, const QString& pSoll, std::uint8_t pHabenSpalte,
-                                   int pHabenID, const QString& pHaben, Money pBasis_Betrag, Money pW_Betrag,
-                                   bool pSoll_KursKonto, bool pHaben_KursKonto);
+    // One line of the VAT split: FirstBooking (net), SecondBooking (VAT) or ThirdBooking.
+    static void GenerateAddBookings(TBooking& line, std::uint8_t pSollSpalte, int pSollID, const QString& pSoll,
+                                    std::uint8_t pHabenSpalte, int pHabenID, const QString& pHaben,
+                                    Money pBasis_Betrag, Money pW_Betrag, bool pSoll_KursKonto, bool pHaben_KursKonto);
 
     // Appends one item per list entry, "<number> <name>" with the TKonto attached.
     static void LoadCBBuchungsKontos(TAccountCombo& CB, const KontoList& KList);
 
-    // The VAT formulas (percentage passed as money, four decimals).
-    static Money CalculateMwStBetrag(Money Bruttobetrag, Money MwStProzent);
-    static Money CalculateNettoBetrag(Money Bruttobetrag, Money MwStProzent);
-    static Money CalculateMwStausNettoBetrag(Money Nettobetrag, Money MwStProzent);
 
     // A plain booking with the text of cbStammText (the Text argument is not
     // written, as during a Save the engine passes none). See the ledger's
@@ -299,16 +292,3 @@ private:
     std::unique_ptr<RateFinder> rates_;
     sqlite3* statementsDb_ = nullptr;
 };
-
-template <typename Object>
-void TBuchungsErfassung::TObjectCombo<Object>::AddItem(const QString& text, Object data)
-{
-    auto pos = Items.begin();
-    while (pos != Items.end() && QString::compare(pos->Text, text, Qt::CaseInsensitive) <= 0)
-        ++pos;
-    const int inserted = int(pos - Items.begin());
-    Items.insert(pos, Item{text, std::move(data)});
-    // The selection follows its item, as a sorted list box keeps it.
-    if (index_ >= inserted)
-        ++index_;
-}

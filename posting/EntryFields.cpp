@@ -1,22 +1,21 @@
 #include "posting/EntryFields.h"
+#include "data/ChartCodes.h"
 
 #include "ledger/SignRule.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "ledger/RateLookup.h"
 #include "ledger/Vat.h"
 #include "platform/Ui.h"
 
-namespace {
-void show(const QString& text)
+EntryFields::EntryFields(AppContext& app, EntryVariant variant, QObject* parent)
+    : QObject(parent), app_(app), variant_(variant)
 {
-    if (Ui* ui = App().ui)
-        ui->ShowMessage(text);
 }
-}  // namespace
 
-EntryFields::EntryFields(EntryVariant variant, QObject* parent) : QObject(parent), variant_(variant) {}
+// Everything the entry fields and Save say is a refusal or a failure of the entry.
+void EntryFields::show(const QString& text) const { app_.ui->ShowWarning(text); }
 
 EntryFields::~EntryFields() = default;
 
@@ -31,21 +30,6 @@ bool EntryFields::IsForeignMoneyAccount(const TKonto* k)
 {
     // Partners never count as money accounts, whatever their revaluation mark.
     return k && IsForeignCurrencyMoneyAccount(*k);
-}
-
-Money EntryFields::CalculateMwStBetrag(Money MwStProzent, Money Bruttobetrag)
-{
-    return Vat::CalculateMwStBetrag(Bruttobetrag, MwStProzent);
-}
-
-Money EntryFields::CalculateNettoBetrag(Money MwStProzent, Money Bruttobetrag)
-{
-    return Vat::CalculateNettoBetrag(Bruttobetrag, MwStProzent);
-}
-
-Money EntryFields::CalculateMwStausNettoBetrag(Money MwStProzent, Money Nettobetrag)
-{
-    return Vat::CalculateMwStausNettoBetrag(Nettobetrag, MwStProzent);
 }
 
 // ---------------------------------------------------------------- user actions
@@ -153,7 +137,7 @@ void EntryFields::accountChosen(bool debit)
 
     showBalance(*k, debit ? ceSaldoSollKonto : ceSaldoHabenKonto);
 
-    if (App().AktBuchhaltung.VersteuerTyp == 0)
+    if (app_.AktBuchhaltung.VersteuerTyp == 0)
         proposeVatCode(debit);
 
     setPartnerFlags(debit, *k);
@@ -168,7 +152,7 @@ void EntryFields::accountChosen(bool debit)
 
 void EntryFields::showBalance(const TKonto& k, MoneyField& field)
 {
-    AppContext& app = App();
+    AppContext& app = app_;
     if (isAdvanced() && IsPartner(&k)) {
         // What the partner still owes or is owed: the sum of its open items.
         const bool customer = IsCustomer(&k);
@@ -193,11 +177,11 @@ void EntryFields::proposeVatCode(bool debit)
     const TKonto* h = hk.get();
     const bool partner = IsPartner(s) || IsPartner(h);
     if (s && h && !partner) {
-        const bool sBalance = s->Spalten_Nr == 1 || s->Spalten_Nr == 2;
-        const bool hBalance = h->Spalten_Nr == 1 || h->Spalten_Nr == 2;
-        if (sBalance && h->Spalten_Nr == 3)
+        const bool sBalance = Spalte::IsBalanceSheet(s->Spalten_Nr);
+        const bool hBalance = Spalte::IsBalanceSheet(h->Spalten_Nr);
+        if (sBalance && h->Spalten_Nr == Spalte::Aufwand)
             selectVatCode(h->MwSt_Code);
-        else if (s->Spalten_Nr == 4 && hBalance)
+        else if (s->Spalten_Nr == Spalte::Ertrag && hBalance)
             selectVatCode(s->MwSt_Code);
         else if (!IsNone(changed->MwSt_Code))
             selectVatCode(changed->MwSt_Code);
@@ -246,7 +230,7 @@ void EntryFields::setPartnerFlags(bool debit, const TKonto& k)
 
 bool EntryFields::setForeignCurrency(bool debit, const TKonto& k)
 {
-    const QString base = App().AktBuchhaltung.BasisWaehrung;
+    const QString base = app_.AktBuchhaltung.BasisWaehrung;
     const KontoPtr otherPtr = debit ? habenAccount() : sollAccount();
     const TKonto* other = otherPtr.get();
     bool& person = debit ? state.FWSollPerson : state.FWHabenPerson;
@@ -283,14 +267,14 @@ bool EntryFields::setForeignCurrency(bool debit, const TKonto& k)
 void EntryFields::cbSollExit()
 {
     const KontoPtr h = habenAccount();
-    if (sollAccount() && h && h->Spalten_Nr == 5)
+    if (sollAccount() && h && h->Spalten_Nr == Spalte::Eroeffnung)
         selectMwSt(-1);
 }
 
 void EntryFields::cbHabenExit()
 {
     const KontoPtr h = habenAccount();
-    if (h && h->Spalten_Nr == 5)
+    if (h && h->Spalten_Nr == Spalte::Eroeffnung)
         selectMwSt(-1);
 }
 
@@ -342,7 +326,7 @@ void EntryFields::eFWBetragExit()
 {
     if (eFWBetrag.empty || eFWBetrag.value.isZero())
         return;
-    AppContext& app = App();
+    AppContext& app = app_;
     const std::optional<ExchangeRate> rate =
         LookupRate(app.UniDBConnection1, app.AktBuchhaltung.BasisWaehrung, eWaehrung.text);
     if (!rate) {
@@ -361,7 +345,7 @@ void EntryFields::eBeleg_NrExit()
     // A blank field names no document, so there is nothing to warn about.
     if (eBeleg_Nr.text.trimmed().isEmpty())
         return;
-    Query qryExistBeleg(App().UniDBConnection1, QStringLiteral("SELECT Beleg_Nr FROM BUCHUNG WHERE Beleg_Nr = :B"));
+    Query qryExistBeleg(app_.UniDBConnection1, QStringLiteral("SELECT Beleg_Nr FROM BUCHUNG WHERE Beleg_Nr = :B"));
     qryExistBeleg.bind(QStringLiteral("B"), eBeleg_Nr.text);
     if (qryExistBeleg.next())
         show(QStringLiteral("This Document no exists, please select another one!"));

@@ -4,6 +4,7 @@
 #include "data/Money.h"
 #include "ledger/SignRule.h"
 #include "ledger/VatCode.h"
+#include "platform/SortedItems.h"
 
 #include <QDate>
 #include <QObject>
@@ -11,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+struct AppContext;
 
 // The two booking entry windows share one model; they differ only where the
 // variant says so (messages, required fields, balances, transaction).
@@ -54,12 +57,9 @@ struct CheckField {
 template <class Obj>
 class PickList {
 public:
-    struct Item {
-        QString text;
-        Obj object{};
-    };
+    using Item = PickItem<Obj>;
 
-    explicit PickList(bool sorted = true, bool freeText = false) : sorted_(sorted), freeText_(freeText) {}
+    explicit PickList(bool sorted = true, bool freeText = false) : items_(sorted), freeText_(freeText) {}
 
     void clear()
     {
@@ -70,49 +70,34 @@ public:
     }
     void add(const QString& text, Obj object = Obj{})
     {
-        auto pos = items_.end();
-        if (sorted_) {
-            pos = items_.begin();
-            while (pos != items_.end() && !textLess(text, pos->text))
-                ++pos;
-        }
-        const int at = int(pos - items_.begin());
-        items_.insert(pos, Item{text, std::move(object)});
-        if (itemIndex >= at)
-            ++itemIndex;
+        items_.add(Item{text, std::move(object)});
         ++revision;
     }
-    int count() const { return int(items_.size()); }
-    const Item& at(int i) const { return items_[size_t(i)]; }
-    const std::vector<Item>& items() const { return items_; }
+    int count() const { return items_.count(); }
+    const Item& at(int i) const { return items()[size_t(i)]; }
+    const std::vector<Item>& items() const { return items_.items(itemIndex); }
     // Exact, case-sensitive match; -1 when absent.
-    int indexOf(const QString& text) const
+    int indexOf(const QString& text) const { return items_.indexOf(text, itemIndex); }
+    bool selected() const
     {
-        for (int i = 0; i < count(); ++i)
-            if (items_[size_t(i)].text == text)
-                return i;
-        return -1;
+        items();
+        return itemIndex >= 0 && itemIndex < count();
     }
-    bool selected() const { return itemIndex >= 0 && itemIndex < count(); }
     // The chosen item's text; in free-text mode the typed text.
     QString text() const
     {
         if (freeText_)
             return editText;
-        return selected() ? items_[size_t(itemIndex)].text : QString();
+        return selected() ? at(itemIndex).text : QString();
     }
-    Obj object() const { return selected() ? items_[size_t(itemIndex)].object : Obj{}; }
-    bool sorted() const { return sorted_; }
+    Obj object() const { return selected() ? at(itemIndex).object : Obj{}; }
+    bool sorted() const { return items_.sorted(); }
     bool freeText() const { return freeText_; }
 
-    // The case-insensitive order of a sorted combo; ties keep the order added.
-    static bool textLess(const QString& a, const QString& b)
-    {
-        const int c = QString::compare(a, b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
-    }
+    static bool textLess(const QString& a, const QString& b) { return PickerTextLess(a, b); }
 
-    int itemIndex = -1;
+    // The chosen item; it follows its item while the list fills.
+    mutable int itemIndex = -1;
     QString editText;  // free-text mode only
     bool enabled = true;
     bool tabStop = true;
@@ -120,8 +105,7 @@ public:
     int revision = 0;  // grows whenever the items change, so a view knows to reload them
 
 private:
-    std::vector<Item> items_;
-    bool sorted_;
+    SortedItems<Item> items_;
     bool freeText_;
 };
 
@@ -159,13 +143,14 @@ struct EntryState {
 // debit and credit account, the VAT code and amount, the foreign-currency
 // amount and the document-number warning. Controls are plain data members under
 // the windows' control names; a window mirrors them and calls the handlers, and
-// listens to changed() to redraw. Every handler works on the open books of App().
+// listens to changed() to redraw. Every handler works on the open books of the context.
 class EntryFields : public QObject {
     Q_OBJECT
 public:
-    explicit EntryFields(EntryVariant variant, QObject* parent = nullptr);
+    EntryFields(AppContext& app, EntryVariant variant, QObject* parent = nullptr);
     ~EntryFields() override;
 
+    AppContext& app() const { return app_; }
     EntryVariant variant() const { return variant_; }
     bool isAdvanced() const { return variant_ == EntryVariant::Advanced; }
 
@@ -226,10 +211,6 @@ public:
     void eFWBetragExit();
     void eBeleg_NrExit();  // standard window only
 
-    // The windows' VAT formulas (percentage as money, percent x 10,000).
-    static Money CalculateMwStBetrag(Money MwStProzent, Money Bruttobetrag);
-    static Money CalculateNettoBetrag(Money MwStProzent, Money Bruttobetrag);
-    static Money CalculateMwStausNettoBetrag(Money MwStProzent, Money Nettobetrag);
 
     // The account currently chosen in a combo, or nullptr.
     KontoPtr sollAccount() const { return cbSoll.object(); }
@@ -258,6 +239,7 @@ signals:
 
 protected:
     void emitChanged() { emit changed(); }
+    void show(const QString& text) const;
     // Clears the entry state of both sides and the VAT amounts.
     void clearEntryState();
     void computeVat(bool fromVatField);
@@ -270,5 +252,6 @@ private:
     bool setForeignCurrency(bool debit, const TKonto& k);
     void selectVatCode(const QString& code);
 
+    AppContext& app_;
     EntryVariant variant_;
 };

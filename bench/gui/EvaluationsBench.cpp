@@ -3,7 +3,7 @@
 // posted through the engine once per size and kept under /tmp for later runs.
 
 #include "books/ChartCache.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/FileCopy.h"

@@ -2,7 +2,7 @@
 // same rows with a plain query. The window must open in well under a second for
 // 20,000 partners: it reads the rows once and creates no widget per row.
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "partners/PartnerList.h"
 #include "partners/ui/DebitorenVerwaltung.h"

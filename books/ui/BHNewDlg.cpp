@@ -1,7 +1,7 @@
 #include "books/ui/BHNewDlg.h"
 
 #include "books/Countries.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "platform/Ui.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/FormRows.h"
@@ -171,6 +171,5 @@ void TNewBH::keyPressEvent(QKeyEvent* event)
 void ShowNewBooksDialog(AppContext& app, MainWindowState& form, QWidget* parent)
 {
     TNewBH dlg(app, form, parent);
-    if (app.ui)
-        app.ui->RunModal(QStringLiteral("TNewBH"), &dlg);
+    app.ui->RunModal(QStringLiteral("TNewBH"), &dlg);
 }

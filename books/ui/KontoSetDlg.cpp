@@ -1,7 +1,7 @@
 #include "books/ui/KontoSetDlg.h"
 
 #include "books/Countries.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "platform/Ui.h"
 #include "platform/ui/Skin.h"
 

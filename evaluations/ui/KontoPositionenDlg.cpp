@@ -1,6 +1,6 @@
 #include "evaluations/ui/KontoPositionenDlg.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "evaluations/ui/AccountSheetsModel.h"
@@ -10,6 +10,7 @@
 #include "platform/ui/Formats.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/Skin.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -43,7 +44,7 @@ TKontoPositionen::TKontoPositionen(AppContext& app, QWidget* parent) : QWidget(p
 {
     setObjectName(QStringLiteral("KontoPositionen"));
     setWindowTitle(QStringLiteral("Account sheets"));
-    resize(1000, 650);
+    FitToScreen(this, QSize(1000, 650));
 
     cbOnlyWithPositions = new QCheckBox(QStringLiteral("Show only accounts with positions"));
     cbOnlyWithPositions->setObjectName(QStringLiteral("cbOnlyWithPositions"));

@@ -1,6 +1,6 @@
 #include "evaluations/ui/PeriodDlg.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "platform/Ui.h"
 #include "platform/ui/Skin.h"
 

@@ -1,7 +1,7 @@
 #include "partners/ui/PartnerEntryDialog.h"
 
 #include "books/Countries.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "platform/ui/FormRows.h"
 #include "platform/ui/Skin.h"
 

@@ -1,13 +1,15 @@
 #include "partners/ui/PartnerListWindow.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "partners/PartnerList.h"
 #include "partners/ui/DebitorenVerwaltung.h"
 #include "partners/ui/KreditorenVerwaltung.h"
 #include "partners/ui/PartnerEntryDialog.h"
 #include "platform/Ui.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/WindowFit.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/Skin.h"
 #include "platform/ui/SqlTableModel.h"
@@ -122,7 +124,7 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(kind_.listObjectName);
     setWindowTitle(kind_.listCaption);
-    resize(1100, 650);
+    FitToScreen(this, QSize(1100, 650));
 
     bNew = button(QStringLiteral("bNew"), kind_.newCaption);
     bEdit = button(QStringLiteral("bEdit"), kind_.editCaption);
@@ -164,7 +166,7 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
 
     cxGrid1 = new DataGrid;
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setAccessibleName(kind_.listCaption);
+    NameGrid(cxGrid1, kind_.listCaption);
     cxGrid1->view()->setUniformRowHeights(true);
     cxGrid1->setSourceModel(find_);
     cxGrid1->setFilterRowVisible(true);

@@ -1,19 +1,13 @@
 #include "platform/ui/AccountCombo.h"
 
+#include "platform/SortedItems.h"
+
 #include <QCompleter>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
 namespace {
 constexpr int KontoRole = Qt::UserRole + 40;
-
-// The order of a sorted combo box: case-insensitive, then case-sensitive so the
-// order is total.
-bool textLess(const QString& a, const QString& b)
-{
-    const int c = QString::compare(a, b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
-}
 }
 
 AccountCombo::AccountCombo(QWidget* parent) : QComboBox(parent)
@@ -39,7 +33,7 @@ int AccountCombo::insertPosition(const QString& text) const
     int lo = 0, hi = count();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (textLess(text, QComboBox::itemText(mid)))
+        if (PickerTextLess(text, QComboBox::itemText(mid)))
             hi = mid;
         else
             lo = mid + 1;

@@ -1,12 +1,14 @@
 #include "platform/ui/DateEdit.h"
 
 #include "platform/ui/Formats.h"
+#include "platform/ui/Skin.h"
 
 #include <QAction>
 #include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -37,7 +39,11 @@ DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent)
     popupAction_ = addAction(calendarIcon(), QLineEdit::TrailingPosition);
     popupAction_->setObjectName(QStringLiteral("calendarButton"));
     popupAction_->setToolTip(tr("Calendar"));
+    popupAction_->setText(tr("Open calendar"));
     connect(popupAction_, &QAction::triggered, this, &DateEdit::showCalendar);
+    for (QToolButton* b : findChildren<QToolButton*>())
+        if (b->defaultAction() == popupAction_)
+            b->setAccessibleName(popupAction_->text());
 
     popup_ = new QWidget(this, Qt::Popup);
     auto* lay = new QVBoxLayout(popup_);
@@ -95,16 +101,24 @@ void DateEdit::onTextChanged(const QString& text)
     if (settingText_)
         return;
     // While typing, an incomplete date means no date yet.
-    setDateInternal(ParseDate(text), false);
+    setDateInternal(ParseDate(text, period_), false);
+    if (IsMarkedRequired(this) && !isUnreadable() && date_.isValid())
+        MarkRequired(this, false);
 }
+
+bool DateEdit::isUnreadable() const { return !text().trimmed().isEmpty() && !date_.isValid(); }
 
 void DateEdit::focusOutEvent(QFocusEvent* event)
 {
-    // Leaving shows the date in its standard form, or nothing when the text was not a date.
+    // Leaving shows the date in its standard form; text that is no date stays, marked.
     if (event->reason() != Qt::PopupFocusReason) {
-        settingText_ = true;
-        setText(FormatDate(date_));
-        settingText_ = false;
+        if (isUnreadable()) {
+            MarkRequired(this, true);
+        } else {
+            settingText_ = true;
+            setText(FormatDate(date_));
+            settingText_ = false;
+        }
     }
     QLineEdit::focusOutEvent(event);
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "platform/ui/Formats.h"
+
 #include <QDate>
 #include <QLineEdit>
 
 class QAction;
 class QCalendarWidget;
 
-// A date editor that may be empty: typed text (dd.MM.yyyy, d.M.yy, yyyy-MM-dd)
-// or a calendar popup from the button at its right edge.
+// A date editor that may be empty: typed text (the forms ParseDate reads, a
+// missing year taken from the books' period) or a calendar popup from the button
+// at its right edge. Text that is no date stays when the user moves on and is
+// marked like a missing required value.
 class DateEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -19,6 +23,11 @@ public:
     // Empties the field (hides QLineEdit::clear so the date follows).
     void clear();
     bool isEmpty() const { return !date_.isValid(); }
+    // Text is there but reads as no date.
+    bool isUnreadable() const;
+
+    // The period whose year a date typed without one takes.
+    void setPeriod(const DatePeriod& period) { period_ = period; }
 
     // Opens the calendar popup (the button does the same).
     void showCalendar();
@@ -35,6 +44,7 @@ private:
     void setDateInternal(const QDate& date, bool rewriteText);
 
     QDate date_;
+    DatePeriod period_;
     QAction* popupAction_ = nullptr;
     QCalendarWidget* calendar_ = nullptr;
     QWidget* popup_ = nullptr;

@@ -18,6 +18,16 @@ std::optional<Money> ParseMoney(const QString& text);
 
 // "" for an invalid date.
 QString FormatDate(const QDate& date);
-// Accepts dd.MM.yyyy, d.M.yyyy, d.M.yy (00-49 -> 20xx, 50-99 -> 19xx) and yyyy-MM-dd.
-// Invalid QDate for empty or unreadable text.
-QDate ParseDate(const QString& text);
+// The period that lends its year to a date typed without one.
+struct DatePeriod {
+    QDate Von;
+    QDate Bis;
+    // The year of a day and month: the year in which it falls into the period,
+    // else the period's first year; without a period the current year.
+    int yearOf(int month, int day) const;
+};
+
+// Accepts what a bookkeeper types: d.M.yyyy, d.M.yy (00-49 -> 20xx, 50-99 -> 19xx),
+// d.M. and d.M (the year from the period), ddMMyy, ddMMyyyy and yyyy-MM-dd.
+// Invalid QDate for empty or unreadable text (31.04.2025 included).
+QDate ParseDate(const QString& text, const DatePeriod& period = {});

@@ -11,6 +11,8 @@ QtUi::QtUi(QWidget* parent, const QString& title) : parent_(parent), title_(titl
 
 void QtUi::ShowMessage(const QString& text) { QMessageBox::information(parent_, title_, text); }
 
+void QtUi::ShowWarning(const QString& text) { QMessageBox::warning(parent_, title_, text); }
+
 bool QtUi::Confirm(const QString& text)
 {
     return QMessageBox::question(parent_, title_, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)

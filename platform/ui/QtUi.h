@@ -16,6 +16,7 @@ public:
     const QString& title() const { return title_; }
 
     void ShowMessage(const QString& text) override;
+    void ShowWarning(const QString& text) override;
     bool Confirm(const QString& text) override;
     std::optional<QString> InputBox(const QString& title, const QString& prompt, const QString& defaultValue) override;
     std::optional<QString> OpenFile(const QString& title, const QString& dir, const QString& filter) override;

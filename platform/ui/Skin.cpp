@@ -38,10 +38,16 @@ void MarkRequired(QWidget* editor, bool missing)
     if (!editor)
         return;
     const QColor c = missing ? kRequiredColour : QColor(Qt::white);
+    const QPalette standard = QApplication::palette(editor);
     QPalette p = editor->palette();
-    p.setColor(QPalette::Base, c);
-    // Non-editable combo boxes paint their face with the button colour.
-    p.setColor(QPalette::Button, missing ? kRequiredColour : QApplication::palette(editor).color(QPalette::Button));
+    // Only the enabled looks change: a disabled editor keeps the style's disabled look.
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Base, c);
+        // Non-editable combo boxes paint their face with the button colour.
+        p.setColor(g, QPalette::Button, missing ? kRequiredColour : standard.color(g, QPalette::Button));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Base, standard.color(QPalette::Disabled, QPalette::Base));
+    p.setColor(QPalette::Disabled, QPalette::Button, standard.color(QPalette::Disabled, QPalette::Button));
     editor->setPalette(p);
     editor->setProperty(kMarkProperty, missing);
 }

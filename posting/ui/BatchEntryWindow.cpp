@@ -1,16 +1,18 @@
 #include "posting/ui/BatchEntryWindow.h"
 
-#include "books/GridLayouts.h"
-#include "data/AppContext.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "platform/Ui.h"
 #include "platform/ui/AccountCombo.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/GridRoles.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Skin.h"
 #include "platform/ui/SqlTableModel.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,7 +24,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTreeView>
@@ -96,10 +100,14 @@ void setText(QLineEdit* edit, const TextField& f)
 }
 }  // namespace
 
-BatchEntryWindow::BatchEntryWindow(EntryVariant variant, QWidget* parent) : QDialog(parent), entry_(variant)
+BatchEntryWindow::BatchEntryWindow(AppContext& app, EntryVariant variant, QWidget* parent)
+    : QDialog(parent), entry_(app, variant)
 {
     setObjectName(variant == EntryVariant::Standard ? QStringLiteral("BookingStapelEasy") : QStringLiteral("BookingStapel"));
     setWindowTitle(variant == EntryVariant::Standard ? QStringLiteral("Booking entry") : QStringLiteral("Booking entry  "));
+    // The two captions differ only by blanks, which a screen reader does not speak.
+    setAccessibleName(variant == EntryVariant::Standard ? QStringLiteral("Booking entry")
+                                                        : QStringLiteral("Advanced booking entry"));
     setSizeGripEnabled(true);
     buildCommon();
     bindModel();
@@ -111,7 +119,20 @@ void BatchEntryWindow::buildCommon()
 {
     const bool advanced = entry_.isAdvanced();
 
-    main_ = new QVBoxLayout(this);
+    // Everything but the status bar scrolls when the screen is smaller than the window's content.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrollContent"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("content"));
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    main_ = new QVBoxLayout(content);
     main_->setContentsMargins(10, 10, 10, 4);
     main_->setSpacing(8);
 
@@ -162,10 +183,19 @@ void BatchEntryWindow::buildCommon()
     for (MoneyEdit* m : {ceSaldoSollKonto, ceSaldoHabenKonto, ceMwStBetrag})
         m->setReadOnlyLook(true);
     eWaehrung->setReadOnly(true);
+    // A value to read, not to enter: reachable by mouse, skipped by Tab, drawn like the other displays.
+    eWaehrung->setFocusPolicy(Qt::ClickFocus);
+    {
+        QPalette p = eWaehrung->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Window));
+        eWaehrung->setPalette(p);
+    }
     eWaehrung->setMaximumWidth(70);
     for (MoneyEdit* m : {ceSaldoSollKonto, ceSaldoHabenKonto, eBasisBetrag, ceMwStBetrag, eFWBetrag})
         m->setMinimumWidth(110);
     dxToggleSwitch->setAccessibleName(QStringLiteral("Direct mode"));
+    lBookingMethod->setBuddy(dxToggleSwitch);
+    lBookingMethod->setCursor(Qt::PointingHandCursor);
     cxDateEdit1->setMinimumWidth(130);
     eBeleg_Nr->setMinimumWidth(150);
 
@@ -193,6 +223,7 @@ void BatchEntryWindow::buildCommon()
     form_->addWidget(ceSaldoHabenKonto, r, 3);
     ++r;
     form_->addWidget(buddyLabel(QStringLiteral("Text"), cbStammText, this), r, 0);
+    cbStammText->lineEdit()->setAccessibleName(QStringLiteral("Text"));
     form_->addWidget(cbStammText, r, 1);
     form_->addWidget(labelVP, r, 2);
     form_->addWidget(eOPBeleg_Nr, r, 3);
@@ -218,16 +249,19 @@ void BatchEntryWindow::buildCommon()
 
     OKBtn = make(new QPushButton(QStringLiteral("Save"), this), "OKBtn");
     bReset = make(new QPushButton(QStringLiteral("Reset"), this), advanced ? "bResetBDlg" : "bReset");
-    OKBtn->setAutoDefault(false);
-    bReset->setAutoDefault(false);
+    bClose = make(new QPushButton(QStringLiteral("Close"), this), "bClose");
+    for (QPushButton* b : {OKBtn, bReset, bClose})
+        b->setAutoDefault(false);
     OKBtn->setMinimumWidth(90);
     buttons_->addWidget(dxToggleSwitch);
     buttons_->addWidget(lBookingMethod);
     buttons_->addStretch(1);
     buttons_->addWidget(OKBtn);
     buttons_->addWidget(bReset);
+    buttons_->addWidget(bClose);
 
     cxGrid1DBTableView1 = make(new DataGrid(this), "cxGrid1DBTableView1");
+    NameGrid(cxGrid1DBTableView1, QStringLiteral("Batch"));
     cxGrid1DBTableView1->setMinimumHeight(200);
     main_->addWidget(cxGrid1DBTableView1, 1);
     gridButtons_ = new QHBoxLayout;
@@ -239,7 +273,7 @@ void BatchEntryWindow::buildCommon()
     auto* status = new QLabel(BatchEntry::statusText(entry_.variant()), StatusBar);
     status->setObjectName(QStringLiteral("lStatus"));
     StatusBar->addWidget(status, 1);
-    main_->addWidget(StatusBar);
+    outer->addWidget(StatusBar);
 
     batchModel_ = new SqlTableModel(this);
     for (const char* m : {"BasisBetrag", "Betrag", "NettoBetrag", "MwStBetrag"})
@@ -263,7 +297,8 @@ void BatchEntryWindow::buildCommon()
     cxGrid1DBTableView1->setFooterSum(QStringLiteral("BasisBetrag"), true);
     batchTabWidgets_ << cxGrid1DBTableView1;
 
-    resize(advanced ? 1180 : 960, advanced ? 800 : 620);
+    wantedSize_ = advanced ? QSize(1180, 800) : QSize(960, 620);
+    resize(wantedSize_);
 }
 
 void BatchEntryWindow::bindModel()
@@ -330,11 +365,24 @@ void BatchEntryWindow::bindModel()
     });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(bReset, &QPushButton::clicked, this, [this] { entry_.bResetClick(); });
+    connect(bClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void BatchEntryWindow::setMainWindowState(MainWindowState* state)
+{
+    if (state == mainWindow_)
+        return;
+    if (mainWindow_)
+        disconnect(&entry_, &BatchEntry::closed, mainWindow_, nullptr);
+    mainWindow_ = state;
+    if (state)
+        connect(&entry_, &BatchEntry::closed, state,
+                [this, state] { state->EntryWindowClosed(entry_.isAdvanced(), app().AktBuchhaltung.B); });
 }
 
 void BatchEntryWindow::registerLayout(const QString& storageName, DataGrid* grid)
 {
-    GridLayouts().registerView(
+    app().layouts.registerView(
         storageName, grid, [grid](const QString& file) { return grid->saveLayout(file); },
         [this, grid](const QString& file, bool withFilter) {
             const bool restored = grid->restoreLayout(file, withFilter);
@@ -351,8 +399,7 @@ void BatchEntryWindow::runGuarded(const std::function<void()>& step)
         step();
     } catch (const DbError& e) {
         // Not a guarded step of the window: the failure ends the action with its own text.
-        if (Ui* ui = App().ui)
-            ui->ShowMessage(UserErrorText(e));
+        app().ui->ShowMessage(UserErrorText(e));
         refresh();
     }
 }
@@ -380,7 +427,7 @@ SaveResult BatchEntryWindow::OKBtnClick()
 
 void BatchEntryWindow::reloadBatch()
 {
-    AppContext& app = App();
+    AppContext& app = this->app();
     if (!app.UniDBConnection1.isOpen()) {
         batchModel_->clear();
         return;
@@ -422,6 +469,7 @@ void BatchEntryWindow::reloadBatch()
             entry_.LastCBuchung_Nr != 0)
             cxGrid1DBTableView1->setCurrentRow(i);
     cxGrid1DBTableView1->view()->horizontalScrollBar()->setValue(0);
+    applyBatchTabOrder();
 }
 
 void BatchEntryWindow::refresh()
@@ -469,6 +517,9 @@ void BatchEntryWindow::refresh()
                                                          {"eOPBeleg_Nr", eOPBeleg_Nr}, {"eBasisBetrag", eBasisBetrag}};
     for (const auto& [name, w] : required)
         MarkRequired(w, e.requiredMissing.contains(QLatin1String(name)));
+    // A date that cannot be read is marked as long as its text stays.
+    if (cxDateEdit1->isUnreadable())
+        MarkRequired(cxDateEdit1, true);
 
     syncing_ = was;
     focusRequested();
@@ -486,10 +537,20 @@ void BatchEntryWindow::focusRequested()
 
 void BatchEntryWindow::setBatchInTabOrder(bool on)
 {
+    batchInTabOrder_ = on;
+    applyBatchTabOrder();
+}
+
+void BatchEntryWindow::applyBatchTabOrder()
+{
+    const Qt::FocusPolicy policy = batchInTabOrder_ ? Qt::StrongFocus : Qt::ClickFocus;
     for (QWidget* w : batchTabWidgets_) {
-        w->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
-        if (auto* grid = qobject_cast<DataGrid*>(w))
-            grid->view()->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+        w->setFocusPolicy(policy);
+        // The grid's view and its filter row, which the grid makes anew with its columns.
+        if (qobject_cast<DataGrid*>(w))
+            for (QWidget* c : w->findChildren<QWidget*>())
+                if (c->focusPolicy() != Qt::NoFocus)
+                    c->setFocusPolicy(policy);
     }
 }
 
@@ -501,26 +562,45 @@ void BatchEntryWindow::backToEntry()
 
 void BatchEntryWindow::showEvent(QShowEvent* event)
 {
-    ApplySkin(this, App().AktSkinColor);
+    if (!fitted_) {
+        fitted_ = true;
+        FitToScreen(this, wantedSize_);
+    }
+    ApplySkin(this, app().AktSkinColor);
     OKBtn->setEnabled(true);
     lBasisBetrag->setText(entry_.amountCaption());
+    eBasisBetrag->setAccessibleName(entry_.amountCaption());
+    const TAktBuchhaltung& books = app().AktBuchhaltung;
+    cxDateEdit1->setPeriod(DatePeriod{books.Von, books.Bis});
     cxGrid1DBTableView1->setEnabled(true);
     setBatchInTabOrder(false);
     watchChildren();
     runGuarded([this] { entry_.FormShow(); });
     refresh();
+    closeDue_ = true;
     QDialog::showEvent(event);
 }
 
-void BatchEntryWindow::closeEvent(QCloseEvent* event)
+void BatchEntryWindow::done(int result)
 {
-    entry_.FormClose(mainWindow_);
-    refresh();
-    QDialog::closeEvent(event);
+    // A title-bar close arrives here through reject(), like Escape and "Close".
+    if (closeDue_) {
+        closeDue_ = false;
+        FormClose();
+        entry_.FormClose();
+        refresh();
+    }
+    QDialog::done(result);
 }
 
 bool BatchEntryWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The switch's caption is part of the switch: a click on it toggles it.
+    if (watched == lBookingMethod && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && dxToggleSwitch->isEnabled()) {
+        dxToggleSwitch->click();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         if (handleKey(static_cast<QKeyEvent*>(event), watched))
             return true;

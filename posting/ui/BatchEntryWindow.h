@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QSize>
 #include <functional>
 
 class AccountCombo;
@@ -23,6 +24,7 @@ class QStatusBar;
 class QVBoxLayout;
 class SqlTableModel;
 class SplitColumnStyle;
+struct AppContext;
 
 // What both booking entry windows have in common: the entry fields over one
 // BatchEntry model, the batch grid on CBUCHUNG, Save and Reset, the keys and
@@ -30,14 +32,15 @@ class SplitColumnStyle;
 class BatchEntryWindow : public QDialog {
     Q_OBJECT
 public:
-    BatchEntryWindow(EntryVariant variant, QWidget* parent);
+    BatchEntryWindow(AppContext& app, EntryVariant variant, QWidget* parent);
     ~BatchEntryWindow() override;
 
+    AppContext& app() const { return entry_.app(); }
     BatchEntry& entry() { return entry_; }
     const BatchEntry& entry() const { return entry_; }
 
-    // The main window whose entry commands the window enables again when it closes.
-    void setMainWindowState(MainWindowState* state) { mainWindow_ = state; }
+    // The main window whose entry commands the window gives back when it closes.
+    void setMainWindowState(MainWindowState* state);
 
     // Resets the entry and reloads the lists; called before every show.
     void Init();
@@ -75,11 +78,17 @@ public:
     DataGrid* cxGrid1DBTableView1 = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* bReset = nullptr;
+    QPushButton* bClose = nullptr;
     QStatusBar* StatusBar = nullptr;
+
+    // Escape, the title bar, "Close" and closing by code all end here; the close
+    // protocol runs once for each showing.
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // What a variant does besides the common close protocol.
+    virtual void FormClose() {}
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Model to widgets; safe to call at any time.
@@ -90,6 +99,7 @@ protected:
     void backToEntry();
     // The grid and the buttons below it in or out of the tab order.
     void setBatchInTabOrder(bool on);
+    void applyBatchTabOrder();
     // Catches keys and focus changes of every child created so far.
     void watchChildren();
     // Lets the main window store and restore the grid's layout under this name.
@@ -119,5 +129,9 @@ private:
     int vatRevision_ = -1;
     int textRevision_ = -1;
     bool syncing_ = false;
-    bool layoutArranged_ = false;  // column order and widths are set once; a restored layout wins
+    bool layoutArranged_ = false;
+    bool closeDue_ = false;
+    bool batchInTabOrder_ = false;
+    bool fitted_ = false;  // sized to its screen at the first showing
+    QSize wantedSize_;  // shown, and its close protocol not yet run  // column order and widths are set once; a restored layout wins
 };

@@ -1,9 +1,10 @@
 #include "posting/ui/BuchungStapelDlg.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "platform/Ui.h"
 #include "platform/ui/AccountCombo.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/GridPrinter.h"
@@ -39,11 +40,12 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 }
 }  // namespace
 
-TBookingStapel::TBookingStapel(QWidget* parent) : BatchEntryWindow(EntryVariant::Advanced, parent)
+TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent) : BatchEntryWindow(app, EntryVariant::Advanced, parent)
 {
     cxDateEdit2 = new DateEdit(this);
     cxDateEdit2->setObjectName(QStringLiteral("cxDateEdit2"));
     cxDateEdit2->setVisible(false);
+    cxDateEdit2->setAccessibleName(QStringLiteral("Booking date"));
 
     // Composed transactions.
     cxGroupBox2 = new QGroupBox(QStringLiteral("Composed transactions"), this);
@@ -83,6 +85,7 @@ TBookingStapel::TBookingStapel(QWidget* parent) : BatchEntryWindow(EntryVariant:
     bResetDetails = button(QStringLiteral("Reset"), "bResetDetails", gbDetails);
     cxGridDBTableView1 = new DataGrid(gbDetails);
     cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
+    NameGrid(cxGridDBTableView1, QStringLiteral("Cost lines"));
     cxGridDBTableView1->setMinimumHeight(80);
     cxGridDBTableView1->setMaximumHeight(100);
     dl->addWidget(label(QStringLiteral("Net amount"), ceNettoKostenBetrag, gbDetails), 0, 0);
@@ -150,8 +153,7 @@ void TBookingStapel::bDelClick()
 
 void TBookingStapel::bFlexReportClick()
 {
-    if (Ui* ui = App().ui)
-        PreviewPrinter::preview(*ui, *cxGrid1DBTableView1, QStringLiteral("Batch postings"), this);
+    PreviewPrinter::preview(*app().ui, *cxGrid1DBTableView1, QStringLiteral("Batch postings"), this);
 }
 
 void TBookingStapel::cxButton5Click()
@@ -162,7 +164,7 @@ void TBookingStapel::cxButton5Click()
 
 void TBookingStapel::reloadCostLines()
 {
-    AppContext& app = App();
+    AppContext& app = this->app();
     if (!app.UniDBConnection1.isOpen())
         return;
     runGuarded([&] {
@@ -207,17 +209,13 @@ void TBookingStapel::refresh()
 
 void TBookingStapel::showEvent(QShowEvent* event)
 {
-    ApplySkin(gbDetails, App().AktSkinColor);
+    ApplySkin(gbDetails, app().AktSkinColor);
     bDel->setEnabled(true);
     reloadCostLines();
     BatchEntryWindow::showEvent(event);
 }
 
-void TBookingStapel::closeEvent(QCloseEvent* event)
-{
-    MarkRequired(cbKostenstelle, false);
-    BatchEntryWindow::closeEvent(event);
-}
+void TBookingStapel::FormClose() { MarkRequired(cbKostenstelle, false); }
 
 bool TBookingStapel::handleKey(QKeyEvent* key, QObject* target)
 {

@@ -11,7 +11,7 @@ class QPushButton;
 class TBookingStapel : public BatchEntryWindow {
     Q_OBJECT
 public:
-    explicit TBookingStapel(QWidget* parent = nullptr);
+    explicit TBookingStapel(AppContext& app, QWidget* parent = nullptr);
 
     // Reset in "Recurring bookings": clears the entry.
     void bResetBDlgClick();
@@ -54,7 +54,7 @@ protected:
     void refresh() override;
     bool handleKey(QKeyEvent* key, QObject* target) override;
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void FormClose() override;
 
 private:
     void reloadCostLines();

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TBookingStapelEasy::TBookingStapelEasy(QWidget* parent) : BatchEntryWindow(EntryVariant::Standard, parent)
+TBookingStapelEasy::TBookingStapelEasy(AppContext& app, QWidget* parent) : BatchEntryWindow(app, EntryVariant::Standard, parent)
 {
     // The standard window never shows foreign currency, direct mode or the batch tools.
     for (QWidget* w : std::initializer_list<QWidget*>{eFWBetrag, eWaehrung, dxToggleSwitch, lBookingMethod,

@@ -9,7 +9,7 @@ class QPushButton;
 class TBookingStapelEasy : public BatchEntryWindow {
     Q_OBJECT
 public:
-    explicit TBookingStapelEasy(QWidget* parent = nullptr);
+    explicit TBookingStapelEasy(AppContext& app, QWidget* parent = nullptr);
 
     // "Composed transactions": opens the composed-booking dialog.
     void bSplitBookingClick();

@@ -1,7 +1,7 @@
 #include "posting/ui/EntryCommands.h"
 
-#include "books/MainWindowState.h"
-#include "data/AppContext.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/AppContext.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 
@@ -11,7 +11,7 @@ void Button_NeueBuchung_Click(EntryWindows& w)
         w.sbBuchungClick();
     w.state.setControlEnabled(QStringLiteral("b1Buchung"), false);
     w.state.setEnabled(QStringLiteral("ribbonBookingEntry"), false);
-    App().AdvancedEntryOpen = false;
+    w.easy.app().AdvancedEntryOpen = false;
     w.easy.setMainWindowState(&w.state);
     w.easy.Init();
     w.easy.show();
@@ -24,7 +24,7 @@ void bAdvancedClick(EntryWindows& w)
     w.state.setControlEnabled(QStringLiteral("bAdvanced"), false);
     w.state.setControlEnabled(QStringLiteral("bComposed"), false);
     w.state.setEnabled(QStringLiteral("ribbonAdvancedEntry"), false);
-    App().AdvancedEntryOpen = true;
+    w.easy.app().AdvancedEntryOpen = true;
     w.advanced.setMainWindowState(&w.state);
     w.advanced.Init();
     w.advanced.show();
@@ -35,7 +35,7 @@ void bComposedClick(EntryWindows& w)
     w.state.setControlEnabled(QStringLiteral("bAdvanced"), false);
     w.state.setControlEnabled(QStringLiteral("bComposed"), false);
     w.state.setEnabled(QStringLiteral("ribbonAdvancedEntry"), false);
-    App().AdvancedEntryOpen = false;
+    w.easy.app().AdvancedEntryOpen = false;
     w.easy.setMainWindowState(&w.state);
     w.easy.Init();
     w.easy.show();

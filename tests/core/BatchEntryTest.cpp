@@ -1,7 +1,7 @@
 #include "support/EntryBooks.h"
 
-#include "books/MainWindowState.h"
-#include "data/AppContext.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 
 namespace {
@@ -139,11 +139,14 @@ TEST_F(BatchEntryTest, SaveChecksInBothWindows)
             c.setup(*e);
             const int before = batchRows();
             env.ui.messages.clear();
+            env.ui.warnings.clear();
             const SaveResult r = e->OKBtnClick();
             const char* expected = v == EntryVariant::Standard ? c.standard : c.advanced;
             if (expected) {
                 EXPECT_EQ(r.status, SaveResult::Refused);
                 EXPECT_EQ(lastMessage(), QLatin1String(expected));
+                // A refusal carries the warning sign.
+                EXPECT_EQ(env.ui.warnings.value(env.ui.warnings.size() - 1), QLatin1String(expected));
                 EXPECT_EQ(batchRows(), before);
             } else {
                 EXPECT_EQ(r.status, SaveResult::Stored) << lastMessage().toStdString();
@@ -346,7 +349,7 @@ TEST_F(BatchEntryTest, RequiredFieldsAreOnlyMarked)
 
 TEST_F(BatchEntryTest, ReplacementOfAPostedBooking)
 {
-    auto e = std::make_unique<BatchEntry>(EntryVariant::Standard);
+    auto e = std::make_unique<BatchEntry>(App(), EntryVariant::Standard);
     e->Init();
     e->BookingUpdated = true;
     e->cxDateEdit1.date = QDate(2026, 2, 1);
@@ -356,14 +359,14 @@ TEST_F(BatchEntryTest, ReplacementOfAPostedBooking)
     ASSERT_EQ(e->OKBtnClick().status, SaveResult::Stored) << lastMessage().toStdString();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT Beleg_Nr FROM CBUCHUNG")).toVariant().toString(), QStringLiteral("-1"));
     EXPECT_EQ(App().OriginalBeleg_Nr, QStringLiteral("B-1"));
-    e->FormClose(nullptr);
+    e->FormClose();
     EXPECT_TRUE(e->BookingUpdated);  // a replacement was stored: the posting clears it
 
     // Abandoned: closing or the next Init ends the replacement.
     e->Init();
     EXPECT_FALSE(e->BookingUpdated);
     e->BookingUpdated = true;
-    e->FormClose(nullptr);
+    e->FormClose();
     EXPECT_FALSE(e->BookingUpdated);
 }
 
@@ -651,7 +654,8 @@ TEST_F(BatchEntryTest, ClosingReenablesTheMainWindowsEntryCommands)
         App().AktBuchhaltung.B = c.B;
         auto e = open(c.v);
         e->requiredMissing.insert(QStringLiteral("cbSoll"));
-        e->FormClose(&mw);
+        QObject::connect(e.get(), &BatchEntry::closed, &mw, [&] { mw.EntryWindowClosed(c.v == EntryVariant::Advanced, c.B); });
+        e->FormClose();
         EXPECT_TRUE(e->requiredMissing.isEmpty());
         EXPECT_FALSE(e->SelChange);
         for (const QString& n : all)

@@ -1,6 +1,6 @@
 #include "books/BooksLifecycle.h"
 #include "books/NewBooksForm.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "data/FileCopy.h"
 #include "support/FullDiskVfs.h"

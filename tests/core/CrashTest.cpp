@@ -1,7 +1,7 @@
 #include "LedgerChecks.h"
 
 #include "books/BooksLifecycle.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "support/TestBooks.h"
 

@@ -1,6 +1,6 @@
 #include "support/EntryBooks.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "books/GridLayouts.h"
-#include "books/MainFormLogic.h"
-#include "books/MainWindowState.h"
+#include "mainwindow/GridLayouts.h"
+#include "mainwindow/MainFormLogic.h"
+#include "mainwindow/MainWindowState.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "support/SmallBooks.h"
@@ -282,6 +282,13 @@ TEST_F(MainFormLogicTest, HelpSiteAndDesignerOpenTheirFixedTargets)
                                              env.paths.inRoot("BalanceSheet1LevelReport.fr3")}));
     EXPECT_TRUE(QFile::exists(env.paths.inRoot("Merovant.pdf")));  // placed in the data root at start
     EXPECT_TRUE(env.ui.messages.isEmpty());
+
+    // A missing template is reported, not handed to the editor.
+    QFile::remove(env.paths.inRoot("BalanceSheet1LevelReport.fr3"));
+    logic.tbReportClick();
+    EXPECT_EQ(env.ui.documents.size(), 3);
+    ASSERT_EQ(env.ui.messages.size(), 1);
+    EXPECT_TRUE(env.ui.messages.front().contains("BalanceSheet1LevelReport.fr3"));
 }
 
 TEST_F(MainFormLogicTest, LayoutsAreStoredPerChartTemplateAndRestoredOnlyWithTheBookingsFile)

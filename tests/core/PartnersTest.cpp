@@ -1,6 +1,6 @@
 #include "support/SmallBooks.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "partners/Partners.h"
 #include "posting/BatchEntry.h"
@@ -79,7 +79,7 @@ TEST_F(PartnerBooks, APaymentTermIsFoundByTheBeginningOfItsName)
 TEST_F(PartnerBooks, TheAdvancedEntryWindowsAccountListsAreRefilledFromTheRebuiltCache)
 {
     LoadInCS(App());
-    BatchEntry entry(EntryVariant::Advanced);
+    BatchEntry entry(App(), EntryVariant::Advanced);
     entry.Init();
     const int before = entry.cbSoll.count();
     db().execScript(QStringLiteral("INSERT INTO DEBITOREN (Debitor_Nr, Name) VALUES (100000, 'New customer');"));

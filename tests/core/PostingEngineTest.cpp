@@ -1,7 +1,7 @@
 #include "LedgerChecks.h"
 
 #include "books/ChartCache.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
@@ -100,8 +100,8 @@ protected:
     void choose(int soll, int haben, const char* code, const char* base, const char* foreign = nullptr)
     {
         auto index = [](const TBuchungsErfassung::TAccountCombo& cb, int nr) {
-            for (int i = 0; i < int(cb.Items.size()); ++i)
-                if (cb.Items[i].Data->Konto_Nr == nr)
+            for (int i = 0; i < int(cb.Items().size()); ++i)
+                if (cb.Items()[size_t(i)].Data->Konto_Nr == nr)
                     return i;
             return -1;
         };
@@ -451,7 +451,7 @@ TEST_F(PostingEngine, InitResetsTheEngineAndStopsAtUnreadableVatCodes)
         // Both pickers hold every list of the chart, the opening-balance accounts included.
         EXPECT_GE(engine->cbSoll.IndexOf(QStringLiteral("9009 Opening balance suppliers")), 0);
         EXPECT_GE(engine->cbHaben.IndexOf(QStringLiteral("20001 Lieferant GmbH")), 0);
-        EXPECT_EQ(engine->cbSoll.Items.size(), engine->cbHaben.Items.size());
+        EXPECT_EQ(engine->cbSoll.Items().size(), engine->cbHaben.Items().size());
     };
 
     stale();
@@ -468,7 +468,7 @@ TEST_F(PostingEngine, InitResetsTheEngineAndStopsAtUnreadableVatCodes)
     engine->Init();
     EXPECT_EQ(env->ui.messages, QStringList{QStringLiteral("DB Error!")});
     expectReset();
-    EXPECT_TRUE(engine->cbMwSt.Items.empty());
+    EXPECT_TRUE(engine->cbMwSt.Items().empty());
     EXPECT_EQ(dm.Buchung.IndexFieldNames, QStringLiteral("Beleg_Nr"));
 }
 

@@ -1,6 +1,6 @@
 #include "books/BooksLifecycle.h"
 #include "books/ui/BHNewDlg.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/Skin.h"
 #include "support/Controls.h"

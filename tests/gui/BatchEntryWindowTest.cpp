@@ -1,8 +1,8 @@
 #include "support/EntryBooks.h"
 
-#include "books/GridLayouts.h"
-#include "books/MainWindowState.h"
-#include "data/AppContext.h"
+#include "mainwindow/GridLayouts.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/AppContext.h"
 #include "platform/ui/AccountCombo.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QTreeView>
 
 namespace {
@@ -56,7 +57,7 @@ protected:
 
 TEST_F(EntryWindowTest, SaveStoresTheEntryAndShowsItInTheBatch)
 {
-    TBookingStapelEasy w;
+    TBookingStapelEasy w(App());
     w.Init();
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Booking entry"));
@@ -92,7 +93,7 @@ TEST_F(EntryWindowTest, SaveStoresTheEntryAndShowsItInTheBatch)
 
 TEST_F(EntryWindowTest, MissingAmountIsColouredWithoutAMessage)
 {
-    TBookingStapelEasy w;
+    TBookingStapelEasy w(App());
     w.Init();
     w.show();
     type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
@@ -114,7 +115,7 @@ TEST_F(EntryWindowTest, MissingAmountIsColouredWithoutAMessage)
 
 TEST_F(EntryWindowTest, ResetAndSwapByKeyboard)
 {
-    TBookingStapelEasy w;
+    TBookingStapelEasy w(App());
     w.Init();
     w.show();
     type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
@@ -136,7 +137,7 @@ TEST_F(EntryWindowTest, ResetAndSwapByKeyboard)
 
 TEST_F(EntryWindowTest, DeletingTheLastRowStartsTheAdvancedWindowAfresh)
 {
-    TBookingStapel w;
+    TBookingStapel w(App());
     w.Init();
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Booking entry  "));
@@ -169,7 +170,7 @@ TEST_F(EntryWindowTest, DeletingTheLastRowStartsTheAdvancedWindowAfresh)
 
 TEST_F(EntryWindowTest, ComposedLinesAreHighlightedInTheSplitColumn)
 {
-    TBookingStapel w;
+    TBookingStapel w(App());
     w.Init();
     w.show();
     type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
@@ -188,8 +189,8 @@ TEST_F(EntryWindowTest, ComposedLinesAreHighlightedInTheSplitColumn)
 
 TEST_F(EntryWindowTest, EntryCommandsOpenTheWindowsAndClosingGivesTheCommandsBack)
 {
-    TBookingStapelEasy easy;
-    TBookingStapel advanced;
+    TBookingStapelEasy easy(App());
+    TBookingStapel advanced(App());
     MainWindowState mw;
     int refreshed = 0;
     EntryWindows windows{mw, easy, advanced, [&] { ++refreshed; }};
@@ -234,8 +235,8 @@ TEST_F(EntryWindowTest, EntryCommandsOpenTheWindowsAndClosingGivesTheCommandsBac
 
 TEST_F(EntryWindowTest, GridLayoutsAreRegistered)
 {
-    TBookingStapelEasy easy;
-    TBookingStapel advanced;
+    TBookingStapelEasy easy(App());
+    TBookingStapel advanced(App());
     EXPECT_EQ(GridLayouts().isRegistered(QStringLiteral("BookEasy.ini")), true);
     EXPECT_EQ(GridLayouts().isRegistered(QStringLiteral("Booka.ini")), true);
     EXPECT_EQ(GridLayouts().isRegistered(QStringLiteral("Bookb.ini")), true);
@@ -245,7 +246,7 @@ TEST_F(EntryWindowTest, GridLayoutsAreRegistered)
 
 TEST_F(EntryWindowTest, F5LeavesTheBatchForTheEntryAndF6EntersIt)
 {
-    TBookingStapel w;
+    TBookingStapel w(App());
     w.Init();
     w.show();
     QApplication::setActiveWindow(&w);
@@ -271,4 +272,98 @@ TEST_F(EntryWindowTest, F5LeavesTheBatchForTheEntryAndF6EntersIt)
                              "F6=Summary account F7=Batch  "));
 }
 
+
+TEST_F(EntryWindowTest, ShortDatesTakeTheYearOfTheBooksAndUnreadableOnesStayMarked)
+{
+    TBookingStapelEasy w(App());
+    w.Init();
+    w.show();
+    auto* date = child<DateEdit>(w, "cxDateEdit1");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    for (const auto& [typed, expected] : {std::pair{"15.1.", QDate(2026, 1, 15)}, std::pair{"150126", QDate(2026, 1, 15)},
+                                          std::pair{"3.2.26", QDate(2026, 2, 3)}}) {
+        date->selectAll();
+        QTest::keyClicks(date, QString::fromLatin1(typed));
+        QApplication::sendEvent(date, &out);
+        EXPECT_EQ(w.entry().cxDateEdit1.date, expected) << typed;
+        EXPECT_FALSE(IsMarkedRequired(date)) << typed;
+    }
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("31.04.2025"));
+    QApplication::sendEvent(date, &out);
+    EXPECT_EQ(date->text(), QStringLiteral("31.04.2025"));
+    EXPECT_FALSE(w.entry().cxDateEdit1.date.isValid());
+    EXPECT_TRUE(IsMarkedRequired(date));
+    // Another change of the entry keeps the text and the mark.
+    child<QLineEdit>(w, "eBeleg_Nr")->setText(QStringLiteral("R-9"));
+    w.entry().setAmount(chf(10));
+    EXPECT_EQ(date->text(), QStringLiteral("31.04.2025"));
+    EXPECT_TRUE(IsMarkedRequired(date));
+    EXPECT_EQ(w.OKBtnClick().status, SaveResult::Incomplete);
+    EXPECT_EQ(batchRows(), 0);
+}
+
+// The widgets Tab visits from the date field, once round.
+QList<QWidget*> tabChain(QWidget& w)
+{
+    QList<QWidget*> chain;
+    QWidget* date = w.findChild<QWidget*>(QStringLiteral("cxDateEdit1"));
+    date->setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* f = QApplication::focusWidget();
+        if (!f || f == date || chain.contains(f))
+            break;
+        chain << f;
+    }
+    return chain;
+}
+
+TEST_F(EntryWindowTest, TabSkipsTheBatchAndReadOnlyFieldsUntilF6)
+{
+    TBookingStapelEasy easy(App());
+    TBookingStapel advanced(App());
+    for (BatchEntryWindow* w : {static_cast<BatchEntryWindow*>(&easy), static_cast<BatchEntryWindow*>(&advanced)}) {
+        w->Init();
+        w->show();
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }));
+        DataGrid* grid = child<DataGrid>(*w, "cxGrid1DBTableView1");
+        QStringList visited;
+        for (QWidget* f : tabChain(*w)) {
+            visited << f->objectName();
+            EXPECT_FALSE(grid->isAncestorOf(f)) << w->objectName().toStdString() << ": " << f->objectName().toStdString();
+            auto* line = qobject_cast<QLineEdit*>(f);
+            EXPECT_FALSE(line && line->isReadOnly()) << f->objectName().toStdString();
+        }
+        EXPECT_TRUE(visited.contains(QStringLiteral("eBeleg_Nr"))) << visited.join(", ").toStdString();
+        EXPECT_FALSE(visited.contains(QStringLiteral("eWaehrung")));
+        if (w == &advanced) {
+            press(child<AccountCombo>(*w, "cbSoll"), Qt::Key_F6);
+            bool reachesGrid = false;
+            for (QWidget* f : tabChain(*w))
+                reachesGrid = reachesGrid || grid->isAncestorOf(f);
+            EXPECT_TRUE(reachesGrid);
+        }
+        w->close();
+    }
+}
+
+TEST_F(EntryWindowTest, ClickingTheDirectModeCaptionTogglesTheSwitch)
+{
+    TBookingStapel w(App());
+    w.Init();
+    w.show();
+    auto* caption = child<QLabel>(w, "lBookingMethod");
+    auto* toggle = child<QCheckBox>(w, "dxToggleSwitch");
+    ASSERT_FALSE(toggle->isChecked());
+    EXPECT_EQ(caption->text(), QStringLiteral("Book batch"));
+    QTest::mouseClick(caption, Qt::LeftButton);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(w.entry().dxToggleSwitch.checked);
+    EXPECT_EQ(caption->text(), QStringLiteral("Book direct"));
+    QTest::mouseClick(caption, Qt::LeftButton);
+    EXPECT_FALSE(w.entry().dxToggleSwitch.checked);
+    EXPECT_EQ(caption->text(), QStringLiteral("Book batch"));
+}
 }  // namespace

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -65,6 +67,22 @@ TEST(Formats, DateParseTable)
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(ParseDate(QString::fromLatin1(c.typed)), c.date);
     }
+    // The short forms; a missing year comes from the books' period, here one that
+    // runs from July 2025 to June 2026.
+    const DatePeriod period{QDate(2025, 7, 1), QDate(2026, 6, 30)};
+    const Case shortForms[] = {
+        {"15.1.", QDate(2026, 1, 15)},    {"15.8.", QDate(2025, 8, 15)},   {"3.4", QDate(2026, 4, 3)},
+        {"150125", QDate(2025, 1, 15)},   {"15012026", QDate(2026, 1, 15)}, {"1.7.25", QDate(2025, 7, 1)},
+        {"31.04.2025", QDate()},          {"310425", QDate()},             {"29.2.", QDate()},
+        {"1234567", QDate()},             {"15..", QDate()},
+    };
+    for (const Case& c : shortForms) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(ParseDate(QString::fromLatin1(c.typed), period), c.date);
+    }
+    // Without a period the year is this year's; a period of one year lends its year.
+    EXPECT_EQ(ParseDate(QStringLiteral("2.3.")), QDate(QDate::currentDate().year(), 3, 2));
+    EXPECT_EQ(ParseDate(QStringLiteral("2.3."), DatePeriod{QDate(2024, 1, 1), QDate(2024, 12, 31)}), QDate(2024, 3, 2));
     EXPECT_EQ(FormatDate(QDate(2026, 1, 5)), QStringLiteral("05.01.2026"));
     EXPECT_EQ(FormatDate(QDate()), QString());
 }
@@ -143,11 +161,21 @@ TEST(DateEdit, TypedFormsEmptyAndSignal)
     ASSERT_GE(changed.count(), 3);
     EXPECT_FALSE(changed.last().at(0).toDate().isValid());
 
-    // Text that is no date leaves the editor empty once the user moves on.
+    // Text that is no date stays when the user moves on, marked as a missing value.
     QTest::keyClicks(&e, QStringLiteral("31.02.2026"));
     EXPECT_TRUE(e.isEmpty());
     QApplication::sendEvent(&e, &out);
-    EXPECT_EQ(e.text(), QString());
+    EXPECT_EQ(e.text(), QStringLiteral("31.02.2026"));
+    EXPECT_TRUE(e.isUnreadable());
+    EXPECT_TRUE(IsMarkedRequired(&e));
+    // Mended, the mark goes; the missing year comes from the period.
+    e.setPeriod(DatePeriod{QDate(2026, 1, 1), QDate(2026, 12, 31)});
+    e.selectAll();
+    QTest::keyClicks(&e, QStringLiteral("28.2."));
+    EXPECT_EQ(e.date(), QDate(2026, 2, 28));
+    EXPECT_FALSE(IsMarkedRequired(&e));
+    QApplication::sendEvent(&e, &out);
+    EXPECT_EQ(e.text(), QStringLiteral("28.02.2026"));
 }
 
 KontoPtr konto(int nr, const char* name)
@@ -244,6 +272,12 @@ TEST(Skin, ColoursAndRequiredMarks)
         MarkRequired(w, false);
         EXPECT_FALSE(IsMarkedRequired(w));
         EXPECT_EQ(w->palette().color(QPalette::Base), QColor(Qt::white));
+        // A disabled editor looks disabled, marked or not.
+        const QColor disabled = QApplication::palette(w).color(QPalette::Disabled, QPalette::Base);
+        EXPECT_NE(disabled, QColor(Qt::white));
+        EXPECT_EQ(w->palette().color(QPalette::Disabled, QPalette::Base), disabled);
+        MarkRequired(w, true);
+        EXPECT_EQ(w->palette().color(QPalette::Disabled, QPalette::Base), disabled);
     }
 }
 
@@ -257,3 +291,24 @@ TEST(QtUi, DocumentsOpenAsUrlsNeverThroughAShell)
 }
 
 }  // namespace
+
+TEST(QtUi, RefusalsCarryTheWarningSignMessagesTheInformationSign)
+{
+    QtUi ui(nullptr, QStringLiteral("Merovant"));
+    for (bool warning : {true, false}) {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                icon = box->icon();
+                text = box->text();
+                box->accept();
+            }
+        });
+        if (warning)
+            ui.ShowWarning(QStringLiteral("Booking error!"));
+        else
+            ui.ShowMessage(QStringLiteral("The customizations of the tables have been saved!"));
+        EXPECT_EQ(icon, warning ? QMessageBox::Warning : QMessageBox::Information) << text.toStdString();
+    }
+}

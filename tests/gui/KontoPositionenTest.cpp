@@ -1,7 +1,7 @@
 #include "app/MainForm.h"
-#include "app/WholeRunWindows.h"
+#include "platform/WholeRunWindows.h"
 #include "books/ChartCache.h"
-#include "books/GridLayouts.h"
+#include "mainwindow/GridLayouts.h"
 #include "evaluations/ui/AccountSheetsModel.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "platform/ui/DataGrid.h"
@@ -35,17 +35,10 @@ protected:
             WriteBooking(QDate(2026, 3, 15), 4000, 1000, chf(80), QStringLiteral("B2"));
             WriteBooking(QDate(2026, 4, 20), 1000, 3000, chf(50), QStringLiteral("B3"));
         });
-        window = std::make_unique<TKontoPositionen>(App(), form.get());
-        form->connectAccountSheets(*window);
-        Windows().KontoPositionen = window.get();
+        window = App().windows.KontoPositionen;
+        ASSERT_NE(window, nullptr);
     }
-    void TearDown() override
-    {
-        Windows().KontoPositionen = nullptr;
-        window.reset();
-        form.reset();
-        GridLayouts().clear();
-    }
+    void TearDown() override { form.reset(); }
 
     QAction* action(const QString& name) { return form->dxRibbon1->action(name); }
     QStringList accounts() const
@@ -74,7 +67,7 @@ protected:
 
     TestEnv env;
     std::unique_ptr<TForm1> form;
-    std::unique_ptr<TKontoPositionen> window;
+    TKontoPositionen* window = nullptr;
 };
 }  // namespace
 
@@ -83,8 +76,8 @@ TEST_F(KontoPositionenTest, OpensOnTheAccountsWithRowsAndReadsRowsOnlyWhenAnAcco
     action("ribbonAccountSheets")->trigger();
     ASSERT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Account sheets"));
-    EXPECT_TRUE(child<QCheckBox>(window.get(), "cbOnlyWithPositions")->isChecked());
-    EXPECT_FALSE(child<QPushButton>(window.get(), "bStdReport")->isVisible());
+    EXPECT_TRUE(child<QCheckBox>(window, "cbOnlyWithPositions")->isChecked());
+    EXPECT_FALSE(child<QPushButton>(window, "bStdReport")->isVisible());
     EXPECT_EQ(accounts(), (QStringList{"1000", "2800", "3000", "4000"}));
     EXPECT_EQ(window->model()->accountsRead(), 0);
     DataGrid* g = window->cxGrid4;
@@ -97,7 +90,7 @@ TEST_F(KontoPositionenTest, OpensOnTheAccountsWithRowsAndReadsRowsOnlyWhenAnAcco
     EXPECT_EQ(window->model()->accountsRead(), 1);
     g->setCurrentRow(0);
     EXPECT_EQ(window->currentFooter().SHBasis, chf(70));
-    EXPECT_EQ(child<QLabel>(window.get(), "lPositionsFooter")->text(),
+    EXPECT_EQ(child<QLabel>(window, "lPositionsFooter")->text(),
               QStringLiteral("Rows 3   Debit 150.00   Credit 80.00   Balance 70.00   Debit FC 150.00   Credit FC 80.00   "
                              "Balance FC 70.00   Latest 20.04.2026"));
 
@@ -132,7 +125,7 @@ TEST_F(KontoPositionenTest, ClosingRefreshesTheBalanceSheetPage)
     form->state().setControlCaption("cxLabel5", "stale");
     action("ribbonAccountSheets")->trigger();
     ASSERT_TRUE(window->isVisible());
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(form->state().isVisible("ribbonAccountFrame"));
     EXPECT_TRUE(form->cxLabel5->text().isEmpty());
@@ -142,11 +135,11 @@ TEST_F(KontoPositionenTest, F7MovesBetweenTheAccountAndItsRows)
 {
     action("ribbonAccountSheets")->trigger();
     window->cxGrid4->setCurrentRow(0);  // account 1000
-    QTest::keyClick(window.get(), Qt::Key_F7);
+    QTest::keyClick(window, Qt::Key_F7);
     EXPECT_FALSE(window->cxGrid4->currentIsDetail());
-    QTest::keyClick(window.get(), Qt::Key_F7);
+    QTest::keyClick(window, Qt::Key_F7);
     EXPECT_TRUE(window->cxGrid4->currentIsDetail());
-    QTest::keyClick(window.get(), Qt::Key_F7);
+    QTest::keyClick(window, Qt::Key_F7);
     EXPECT_FALSE(window->cxGrid4->currentIsDetail());
 }
 

@@ -1,9 +1,9 @@
 #include "app/AboutDlg.h"
 #include "app/MainForm.h"
-#include "app/WholeRunWindows.h"
+#include "app/Program.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
-#include "books/GridLayouts.h"
+#include "mainwindow/GridLayouts.h"
 #include "books/ui/BHNewDlg.h"
 #include "data/DataModule.h"
 #include "platform/ui/DataGrid.h"
@@ -11,6 +11,8 @@
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skin.h"
 #include "platform/ui/SqlTableModel.h"
+#include "posting/ui/BatchEntryWindow.h"
+#include "support/Controls.h"
 #include "support/SmallBooks.h"
 
 #include <QAbstractItemModelTester>
@@ -45,18 +47,13 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GridLayouts().clear();
-        form = std::make_unique<TForm1>(App());
+        form = CreateProgram(App());
         form->setExitHook([this] { ++exits; });
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
-    void TearDown() override
-    {
-        form.reset();
-        GridLayouts().clear();
-    }
+    void TearDown() override { form.reset(); }
 
     QAction* action(const QString& name) { return form->dxRibbon1->action(name); }
     QString page() { return form->PageControl1->currentWidget()->objectName(); }
@@ -425,25 +422,20 @@ TEST_F(MainFormTest, ClosingShutsTheBooksAndEndsThroughTheHook)
 
 TEST_F(MainFormTest, FirstShowingMakesTheEntryWindowsOpenItemControlsVisible)
 {
-    TBookingStapelEasy easy(form.get());
-    for (QWidget* w : std::initializer_list<QWidget*>{easy.labelVP, easy.eOPBeleg_Nr, easy.bSplitBooking})
+    std::unique_ptr<TForm1> second = CreateProgram(App());
+    TBookingStapelEasy* easy = App().windows.BookingStapelEasy;
+    ASSERT_NE(easy, nullptr);
+    for (QWidget* w : std::initializer_list<QWidget*>{easy->labelVP, easy->eOPBeleg_Nr, easy->bSplitBooking})
         w->setVisible(false);
-    Windows().BookingStapelEasy = &easy;
-    TForm1 second(App());
-    second.show();
-    for (QWidget* w : std::initializer_list<QWidget*>{easy.labelVP, easy.eOPBeleg_Nr, easy.bSplitBooking})
-        EXPECT_TRUE(w->isVisibleTo(&easy)) << w->objectName().toStdString();
-    Windows().BookingStapelEasy = nullptr;
+    second->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{easy->labelVP, easy->eOPBeleg_Nr, easy->bSplitBooking})
+        EXPECT_TRUE(w->isVisibleTo(easy)) << w->objectName().toStdString();
 }
 
 TEST_F(MainFormTest, CtrlEOpensTheStandardEntryWindowOverTheJournal)
 {
-    TBookingStapelEasy easy(form.get());
-    TBookingStapel advanced(form.get());
-    easy.setMainWindowState(&form->state());
-    advanced.setMainWindowState(&form->state());
-    Windows().BookingStapelEasy = &easy;
-    Windows().BookingStapel = &advanced;
+    TBookingStapelEasy& easy = *App().windows.BookingStapelEasy;
+    TBookingStapel& advanced = *App().windows.BookingStapel;
 
     openBooks(1, 0);
     QTest::keyClick(form.get(), Qt::Key_E, Qt::ControlModifier);
@@ -455,7 +447,107 @@ TEST_F(MainFormTest, CtrlEOpensTheStandardEntryWindowOverTheJournal)
     easy.close();
     EXPECT_TRUE(action("ribbonBookingEntry")->isEnabled());
     EXPECT_TRUE(form->b1Buchung->isEnabled());
+}
 
-    Windows().BookingStapelEasy = nullptr;
-    Windows().BookingStapel = nullptr;
+TEST_F(MainFormTest, EveryWayOfClosingAnEntryWindowGivesItsCommandBackOnce)
+{
+    // Escape, the title bar and "Close"; then the shortcut opens the window again.
+    enum class Way { Escape, TitleBar, Button };
+    struct Case {
+        int B;
+        Qt::Key shortcut;
+        const char* ribbon;
+        const char* pageButton;
+    };
+    const Case cases[] = {{0, Qt::Key_E, "ribbonBookingEntry", "b1Buchung"}, {1, Qt::Key_A, "ribbonAdvancedEntry", "bAdvanced"}};
+    for (const Case& c : cases) {
+        openBooks(1, c.B, QStringLiteral("Close%1").arg(c.B));
+        BatchEntryWindow* w = c.B == 0 ? static_cast<BatchEntryWindow*>(App().windows.BookingStapelEasy)
+                                       : static_cast<BatchEntryWindow*>(App().windows.BookingStapel);
+        int closings = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&w->entry(), &BatchEntry::closed, form.get(), [&] { ++closings; });
+        for (Way way : {Way::Escape, Way::TitleBar, Way::Button, Way::Escape}) {
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+            QTest::keyClick(form.get(), c.shortcut, Qt::ControlModifier);
+            ASSERT_TRUE(w->isVisible()) << c.B;
+            EXPECT_FALSE(action(c.ribbon)->isEnabled());
+            const int before = closings;
+            switch (way) {
+            case Way::Escape:
+                QTest::keyClick(child<QWidget>(w, "cxDateEdit1"), Qt::Key_Escape);
+                break;
+            case Way::TitleBar:
+                w->windowHandle()->close();
+                break;
+            case Way::Button:
+                QTest::mouseClick(child<QPushButton>(w, "bClose"), Qt::LeftButton);
+                break;
+            }
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(closings, before + 1) << c.B << " " << int(way);
+            EXPECT_TRUE(action(c.ribbon)->isEnabled()) << c.B << " " << int(way);
+            EXPECT_TRUE(form->findChild<QPushButton*>(QLatin1String(c.pageButton))->isEnabled());
+        }
+        // Closing the books with the window open closes it too.
+        QTest::keyClick(form.get(), c.shortcut, Qt::ControlModifier);
+        ASSERT_TRUE(w->isVisible());
+        env.ui.fileAnswers.push_back(std::nullopt);
+        action("ribbonOpen")->trigger();
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(closings, 5);
+        QObject::disconnect(counting);
+    }
+    // Quitting with an entry window open closes it first.
+    openBooks(1, 0, QStringLiteral("Quit"));
+    BatchEntryWindow* easy = App().windows.BookingStapelEasy;
+    int closings = 0;
+    QObject::connect(&easy->entry(), &BatchEntry::closed, form.get(), [&] { ++closings; });
+    QTest::keyClick(form.get(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(easy->isVisible());
+    form->close();
+    EXPECT_FALSE(easy->isVisible());
+    EXPECT_EQ(closings, 1);
+    EXPECT_EQ(exits, 1);
+}
+
+namespace {
+// The names of every group row of a grouped model, as "level:name".
+QStringList groupNames(const QAbstractItemModel* m, const QModelIndex& parent = {}, int level = 0)
+{
+    QStringList names;
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+        const QModelIndex i = m->index(r, 0, parent);
+        if (m->rowCount(i) == 0)
+            continue;
+        names << QString::number(level) + QLatin1Char(':') + i.data().toString();
+        names += groupNames(m, i, level + 1);
+    }
+    return names;
+}
+}  // namespace
+
+TEST_F(MainFormTest, ProfitAndBalancePagesShowTheChartsRealGroupNames)
+{
+    struct Case {
+        int chart;
+        const char* expenseGroup;
+    };
+    const Case cases[] = {{1, "Material, goods and services"}, {3, "Material, goods and services"},
+                          {5, "Event and project expenses"}};
+    for (const Case& c : cases) {
+        env.createBooks(QStringLiteral("Groups%1").arg(c.chart), c.chart);
+        App().UniDBConnection1.exec(QStringLiteral("UPDATE KONTO SET Saldo = 1000000 WHERE Konto_Nr IN (1000, 2000, 4000, 3200)"));
+        form->sbGuVClick();
+        const QStringList profit = groupNames(form->cxGridERA->sourceModel());
+        EXPECT_TRUE(profit.contains(QStringLiteral("0:Expenses"))) << profit.join(", ").toStdString();
+        EXPECT_TRUE(profit.contains(QStringLiteral("1:") + QLatin1String(c.expenseGroup))) << profit.join(", ").toStdString();
+        form->sbBilanzClick();
+        const QStringList balance = groupNames(form->cxGridBilanzA->sourceModel());
+        EXPECT_TRUE(balance.contains(QStringLiteral("1:Current assets"))) << balance.join(", ").toStdString();
+        EXPECT_TRUE(balance.contains(QStringLiteral("2:Cash and cash equivalents"))) << balance.join(", ").toStdString();
+        for (const QString& n : profit + balance)
+            EXPECT_FALSE(n.endsWith(QLatin1String(":e")) || n.endsWith(QLatin1Char(':'))) << c.chart << " " << n.toStdString();
+    }
 }

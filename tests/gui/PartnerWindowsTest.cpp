@@ -1,6 +1,6 @@
 #include "app/MainForm.h"
 #include "books/ChartCache.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "partners/Partners.h"

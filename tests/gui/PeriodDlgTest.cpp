@@ -1,5 +1,5 @@
 #include "app/MainForm.h"
-#include "books/GridLayouts.h"
+#include "mainwindow/GridLayouts.h"
 #include "evaluations/ui/PeriodDlg.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Ribbon.h"

@@ -1,7 +1,7 @@
 #include "app/MainForm.h"
-#include "app/WholeRunWindows.h"
-#include "books/GridLayouts.h"
-#include "data/AppContext.h"
+#include "app/Program.h"
+#include "mainwindow/GridLayouts.h"
+#include "platform/AppContext.h"
 #include "platform/ui/AccountCombo.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
@@ -58,29 +58,16 @@ class WalkThroughTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GridLayouts().clear();
-        form = std::make_unique<TForm1>(App());
+        form = CreateProgram(App());
         form->setExitHook([this] { ++exits; });
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
 
-        easy = std::make_unique<TBookingStapelEasy>(form.get());
-        advanced = std::make_unique<TBookingStapel>(form.get());
-        easy->setMainWindowState(&form->state());
-        advanced->setMainWindowState(&form->state());
-        Windows().BookingStapelEasy = easy.get();
-        Windows().BookingStapel = advanced.get();
+        easy = App().windows.BookingStapelEasy;
+        advanced = App().windows.BookingStapel;
     }
-    void TearDown() override
-    {
-        Windows().BookingStapelEasy = nullptr;
-        Windows().BookingStapel = nullptr;
-        easy.reset();
-        advanced.reset();
-        form.reset();
-        GridLayouts().clear();
-    }
+    void TearDown() override { form.reset(); }
 
     QAction* action(const char* name) { return form->dxRibbon1->action(QString::fromLatin1(name)); }
 
@@ -93,14 +80,14 @@ protected:
         ASSERT_TRUE(easy->isVisible());
         easy->activateWindow();
         // The window system reports the window active before the application moves its focus there.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == easy.get(); }));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == easy; }));
     }
 
     // The entry as a user makes it: date and texts typed, accounts picked from the lists.
     void typeEntry(const QString& date, const QString& debit, const QString& credit, const QString& beleg,
                    const QString& text, const QString& amount)
     {
-        QWidget* w = easy.get();
+        QWidget* w = easy;
         retype(child<DateEdit>(w, "cxDateEdit1"), date);
         auto* soll = child<AccountCombo>(w, "cbSoll");
         soll->setCurrentIndex(itemStartingWith(soll, debit));
@@ -116,8 +103,8 @@ protected:
 
     TestEnv env;
     std::unique_ptr<TForm1> form;
-    std::unique_ptr<TBookingStapelEasy> easy;
-    std::unique_ptr<TBookingStapel> advanced;
+    TBookingStapelEasy* easy = nullptr;
+    TBookingStapel* advanced = nullptr;
     int exits = 0;
 };
 
@@ -160,7 +147,7 @@ TEST_F(WalkThroughTest, NewBooksFirstBookingRefusalAndTheBatchSurvivesReopening)
     openStandardEntry();
     EXPECT_FALSE(advanced->isVisible());
     EXPECT_FALSE(action("ribbonBookingEntry")->isEnabled());
-    QWidget* w = easy.get();
+    QWidget* w = easy;
     typeEntry(QStringLiteral("05.03.2026"), QStringLiteral("1020 "), QStringLiteral("3200 "), QStringLiteral("R-1"),
               QStringLiteral("Sale of goods"), QStringLiteral("108.10"));
     EXPECT_EQ(child<DateEdit>(w, "cxDateEdit1")->date(), QDate(2026, 3, 5));

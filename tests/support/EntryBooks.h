@@ -3,7 +3,7 @@
 #include "support/TestBooks.h"
 
 #include "books/ChartCache.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "posting/BatchEntry.h"
 
@@ -45,7 +45,7 @@ protected:
     // An entry window's model, initialised and shown.
     static std::unique_ptr<BatchEntry> open(EntryVariant v)
     {
-        auto e = std::make_unique<BatchEntry>(v);
+        auto e = std::make_unique<BatchEntry>(App(), v);
         e->Init();
         e->FormShow();
         return e;

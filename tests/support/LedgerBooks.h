@@ -2,7 +2,7 @@
 
 #include "support/SmallBooks.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "data/Money.h"
 

@@ -3,19 +3,19 @@
 #include "support/SmallBooks.h"
 
 #include "app/MainForm.h"
-#include "books/GridLayouts.h"
+#include "app/Program.h"
+#include "mainwindow/GridLayouts.h"
 #include "platform/ui/Ribbon.h"
 
 #include <QAction>
 #include <functional>
 #include <memory>
 
-// The main window, shown, over the small books: the books are made, filled by
+// The wired program's main window, shown, over the small books: the books are made, filled by
 // `write` and then opened through the ribbon's Open command, as a user would.
 inline std::unique_ptr<TForm1> MainWindowOnSmallBooks(TestEnv& env, const std::function<void()>& write)
 {
-    GridLayouts().clear();
-    auto form = std::make_unique<TForm1>(App());
+    auto form = CreateProgram(App());
     form->show();
     const QString path = MakeSmallBooks(env);
     if (write)

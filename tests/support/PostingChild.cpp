@@ -5,9 +5,9 @@
 // Usage: merovant_posting_child <books file> <number of entries>
 
 #include "books/ChartCache.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "platform/Clock.h"
-#include "platform/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 #include "posting/BuchungsErfassung.h"
 
 #include <QCoreApplication>

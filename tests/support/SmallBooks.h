@@ -2,7 +2,7 @@
 
 #include "support/TestBooks.h"
 
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 
 // A set of books made from the real template with a books row and a handful of

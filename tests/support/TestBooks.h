@@ -1,10 +1,10 @@
 #pragma once
 
-#include "books/MainWindowState.h"
-#include "data/AppContext.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/AppContext.h"
 #include "data/Paths.h"
 #include "platform/Clock.h"
-#include "platform/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 
 #include <QTemporaryDir>
 #include <memory>

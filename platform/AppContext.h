@@ -3,6 +3,8 @@
 #include "data/BooksState.h"
 #include "data/Db.h"
 #include "data/Paths.h"
+#include "platform/LayoutRegistry.h"
+#include "platform/WholeRunWindows.h"
 
 #include <QString>
 #include <memory>
@@ -20,8 +22,9 @@ struct AppContext {
     ~AppContext();
 
     Paths paths;
-    Ui* ui = nullptr;
-    Clock* clock = nullptr;
+    // Never null: a silent Ui and the system clock until the program or a test sets its own.
+    Ui* ui;
+    Clock* clock;
 
     TAktBuchhaltung AktBuchhaltung;
 
@@ -50,6 +53,10 @@ struct AppContext {
     std::unique_ptr<TDataModule1> DataModule1;
     std::unique_ptr<TContoCollection> ContoCollection;
 
+    // The grid views whose layouts can be stored, and the windows of the whole run.
+    GridLayoutRegistry layouts;
+    WholeRunWindows windows;
+
     TDataModule1& dm();
     TContoCollection* cache() { return ContoCollection.get(); }
     QDate today() const;
@@ -58,4 +65,12 @@ struct AppContext {
 AppContext& App();
 
 // Replaces the program-wide state with a fresh one (start of the program, tests).
+// A null ui or clock stands for the silent Ui and the system clock.
 void ResetApp(const Paths& paths, Ui* ui, Clock* clock);
+
+// The registry of the program's context.
+GridLayoutRegistry& GridLayouts();
+
+// The Ui and the clock a context has before anyone sets its own.
+Ui& SilentUiInstance();
+Clock& SystemClockInstance();

@@ -48,6 +48,11 @@ public:
     // the bookings page buttons follow. Other values change nothing.
     void ApplyEntryMode(int B);
 
+    // An entry window closed: the commands that opened it come back, the standard
+    // window's by the books' entry mode B (0: "Enter booking" and "Booking Entry",
+    // 1: the advanced commands), the advanced window's always.
+    void EntryWindowClosed(bool advanced, int B);
+
     QString caption() const { return caption_; }
     void setCaption(const QString& c);
     QString page() const { return page_; }

@@ -1,7 +1,7 @@
-#include "books/ColourSchemes.h"
+#include "mainwindow/ColourSchemes.h"
 
-#include "books/MainWindowState.h"
-#include "data/AppContext.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/AppContext.h"
 #include "data/DataModule.h"
 
 namespace {

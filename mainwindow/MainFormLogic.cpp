@@ -1,12 +1,17 @@
-#include "books/MainFormLogic.h"
+#include "mainwindow/MainFormLogic.h"
+
+#include "data/ChartCodes.h"
 
 #include "books/ChartCache.h"
-#include "books/GridLayouts.h"
-#include "books/MainWindowState.h"
-#include "data/AppContext.h"
+#include "mainwindow/GridLayouts.h"
+#include "mainwindow/MainWindowState.h"
+#include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
+#include "platform/Report.h"
 #include "platform/Ui.h"
+
+#include <QFileInfo>
 
 namespace {
 const QString kBilanz = QStringLiteral("cxGridBilanzADBTableView1");
@@ -14,8 +19,7 @@ const QString kGuV = QStringLiteral("cxGridDBTableView1");
 
 void showMessage(AppContext& app, const QString& text)
 {
-    if (app.ui)
-        app.ui->ShowMessage(text);
+    app.ui->ShowMessage(text);
 }
 
 // Both pages show SaldoPM, the balance with the sign of its side, so it is made
@@ -127,7 +131,7 @@ bool MainFormLogic::sbBilanzClick(const Loader& load)
         app_.ReportSource = QStringLiteral("a");
         app_.AktFilterTitle.clear();
         dm.Konto.IndexFieldNames = QStringLiteral("Spalten_Nr, StructA_Nr, StructAB_Nr, Konto_Nr");
-        dm.Konto.setFilter(QStringLiteral("(Spalten_Nr = 1 or Spalten_Nr = 2) and Saldo <> 0"));
+        dm.Konto.setFilter(QStringLiteral("(Spalten_Nr = %1 or Spalten_Nr = %2) and Saldo <> 0").arg(Spalte::Aktiven).arg(Spalte::Passiven));
         Query q = dm.Konto.open(app_.UniDBConnection1);
         if (load)
             load(q);
@@ -153,7 +157,7 @@ bool MainFormLogic::sbGuVClick(const Loader& load)
         TDataModule1& dm = app_.dm();
         updateSaldoPM(dm);
         // The order is whatever the last user of the shared table left.
-        dm.Konto.setFilter(QStringLiteral("(Spalten_Nr = 3 or Spalten_Nr = 4) and Saldo <> 0"));
+        dm.Konto.setFilter(QStringLiteral("(Spalten_Nr = %1 or Spalten_Nr = %2) and Saldo <> 0").arg(Spalte::Aufwand).arg(Spalte::Ertrag));
         Query q = dm.Konto.open(app_.UniDBConnection1);
         if (load)
             load(q);
@@ -225,31 +229,31 @@ void MainFormLogic::sbKreditorenClick(const std::function<void()>& showOpenItems
 void MainFormLogic::tbReportClick()
 {
     // Templates are data only; "designing" one means editing the file in the
-    // desktop's editor.
-    if (app_.ui)
+    // desktop's editor. A missing template is reported as printing reports it.
+    if (!QFileInfo(designerTemplate()).isFile())
+        app_.ui->ShowMessage(ReportError(ReportError::Kind::Missing, designerTemplate(), QStringLiteral("the file does not exist.")).message());
+    else
         app_.ui->OpenDocument(designerTemplate());
 }
 
 void MainFormLogic::KessraplanHilfesystem1Click()
 {
     // A file or handler that is missing is not reported.
-    if (app_.ui)
-        app_.ui->OpenDocument(helpFile());
+    app_.ui->OpenDocument(helpFile());
 }
 
 void MainFormLogic::ribbonSiteClick()
 {
-    if (app_.ui)
-        app_.ui->OpenDocument(siteAddress());
+    app_.ui->OpenDocument(siteAddress());
 }
 
 void MainFormLogic::abelleneinstellungenspeichern1Click()
 {
-    GridLayouts().saveAll(app_.paths, app_.AktBuchhaltung.KontenPlan_ID);
+    SaveGridLayouts(app_);
     showMessage(app_, QStringLiteral("The customizations of the tables have been saved!"));
 }
 
 bool MainFormLogic::RestoreGridLayouts()
 {
-    return GridLayouts().restoreAll(app_.paths, app_.AktBuchhaltung.KontenPlan_ID);
+    return ::RestoreGridLayouts(app_, app_.AktBuchhaltung.KontenPlan_ID);
 }

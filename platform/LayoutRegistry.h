@@ -17,15 +17,13 @@ struct GridLayoutEntry {
     bool restoreFilter;
 };
 
-// The fourteen stored views in the order they are saved and restored.
-const std::vector<GridLayoutEntry>& GridLayoutTable();
-
 // <data root>/<storage name><chart template id>, e.g. ".../BalanceSheet.ini1".
 QString GridLayoutFile(const Paths& paths, const QString& storageName, int KontenPlan_ID);
 
 // The views that can store their layout right now. Each window registers its
 // own views by storage name when it builds them; a window that does not exist
-// yet simply has nothing registered, and saving or restoring skips it.
+// yet simply has nothing registered, and saving or restoring skips it. The
+// context holds the program's one registry.
 class GridLayoutRegistry {
 public:
     using SaveFn = std::function<bool(const QString& file)>;
@@ -46,12 +44,13 @@ public:
     bool isRegistered(const QString& storageName) const;
     void clear() { entries_.clear(); }
 
-    // Writes every registered view in table order; returns the files written.
-    QStringList saveAll(const Paths& paths, int KontenPlan_ID);
-    // Restores every registered view in table order, but only when the bookings
-    // layout of this chart template exists; false when skipped. Missing files of
-    // single views are not an error.
-    bool restoreAll(const Paths& paths, int KontenPlan_ID);
+    // Writes every registered view of `order`, in that order; returns the files written.
+    QStringList saveAll(const std::vector<GridLayoutEntry>& order, const Paths& paths, int KontenPlan_ID);
+    // Restores every registered view of `order`, in that order, but only when the
+    // layout file of `gate` exists for this chart template; false when skipped.
+    // Missing files of single views are not an error.
+    bool restoreAll(const std::vector<GridLayoutEntry>& order, const QString& gate, const Paths& paths,
+                    int KontenPlan_ID);
 
 private:
     struct Entry {
@@ -65,6 +64,3 @@ private:
 
     std::vector<Entry> entries_;
 };
-
-// The program's one registry.
-GridLayoutRegistry& GridLayouts();

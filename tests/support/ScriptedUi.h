@@ -11,7 +11,8 @@
 // An unanswered question is a test failure in waiting, so it throws.
 class ScriptedUi : public Ui {
 public:
-    QStringList messages;   // ShowMessage and Confirm texts, in order
+    QStringList messages;   // ShowMessage, ShowWarning and Confirm texts, in order
+    QStringList warnings;   // the ShowWarning texts among them
     QStringList documents;  // OpenDocument targets
     std::deque<bool> confirmAnswers;
     std::deque<std::optional<QString>> inputAnswers;
@@ -22,6 +23,7 @@ public:
     QStringList modalNames;
 
     void ShowMessage(const QString& text) override;
+    void ShowWarning(const QString& text) override;
     bool Confirm(const QString& text) override;
     std::optional<QString> InputBox(const QString& title, const QString& prompt, const QString& defaultValue) override;
     std::optional<QString> OpenFile(const QString& title, const QString& dir, const QString& filter) override;

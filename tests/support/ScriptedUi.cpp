@@ -1,4 +1,4 @@
-#include "platform/ScriptedUi.h"
+#include "support/ScriptedUi.h"
 
 #include <stdexcept>
 
@@ -15,6 +15,12 @@ T take(std::deque<T>& q, const char* what)
 }  // namespace
 
 void ScriptedUi::ShowMessage(const QString& text) { messages << text; }
+
+void ScriptedUi::ShowWarning(const QString& text)
+{
+    messages << text;
+    warnings << text;
+}
 
 bool ScriptedUi::Confirm(const QString& text)
 {

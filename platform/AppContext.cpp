@@ -1,8 +1,9 @@
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "platform/Clock.h"
+#include "platform/SilentUi.h"
 
 #include <QDate>
 
@@ -14,9 +15,22 @@ std::unique_ptr<AppContext>& instance()
 }
 }  // namespace
 
-AppContext::AppContext() = default;
+Ui& SilentUiInstance()
+{
+    static SilentUi ui;
+    return ui;
+}
+
+Clock& SystemClockInstance()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+AppContext::AppContext() : ui(&SilentUiInstance()), clock(&SystemClockInstance()) {}
 AppContext::~AppContext()
 {
+    windows = WholeRunWindows();
     ContoCollection.reset();
     DataModule1.reset();
     UniDBConnection1.close();
@@ -30,16 +44,18 @@ TDataModule1& AppContext::dm()
     return *DataModule1;
 }
 
-QDate AppContext::today() const { return clock ? clock->today() : QDate::currentDate(); }
+QDate AppContext::today() const { return clock->today(); }
 
 AppContext& App() { return *instance(); }
+
+GridLayoutRegistry& GridLayouts() { return App().layouts; }
 
 void ResetApp(const Paths& paths, Ui* ui, Clock* clock)
 {
     instance() = std::make_unique<AppContext>();
     AppContext& a = *instance();
     a.paths = paths;
-    a.ui = ui;
-    a.clock = clock;
+    a.ui = ui ? ui : &SilentUiInstance();
+    a.clock = clock ? clock : &SystemClockInstance();
     a.StartDir = paths.startDir;
 }

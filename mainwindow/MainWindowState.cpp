@@ -1,4 +1,4 @@
-#include "books/MainWindowState.h"
+#include "mainwindow/MainWindowState.h"
 
 #include <QStringList>
 
@@ -247,4 +247,16 @@ QStringList MainWindowState::controlNames() const
         names << n;
     names.removeDuplicates();
     return names;
+}
+
+void MainWindowState::EntryWindowClosed(bool advanced, int B)
+{
+    if (!advanced && B == 0) {
+        setControlEnabled(QStringLiteral("b1Buchung"), true);
+        setEnabled(QStringLiteral("ribbonBookingEntry"), true);
+    } else if (advanced || B == 1) {
+        setControlEnabled(QStringLiteral("bAdvanced"), true);
+        setControlEnabled(QStringLiteral("bComposed"), true);
+        setEnabled(QStringLiteral("ribbonAdvancedEntry"), true);
+    }
 }

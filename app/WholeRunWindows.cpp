@@ -1,7 +1,0 @@
-#include "app/WholeRunWindows.h"
-
-WholeRunWindows& Windows()
-{
-    static WholeRunWindows windows;
-    return windows;
-}

@@ -1,0 +1,282 @@
+#include "platform/Report.h"
+
+#include "platform/AmountText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <kainjow/mustache.hpp>
+#include <map>
+#include <stdexcept>
+
+namespace {
+using MData = kainjow::mustache::data;
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+// Sets a member by moving the value in: set() would copy whole row lists.
+void put(MData& obj, const char* key, MData&& value) { obj[key] = std::move(value); }
+void put(MData& obj, const QString& key, MData&& value) { obj[utf8(key)] = std::move(value); }
+
+QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(); }
+
+Money moneyOf(const ReportValue& v)
+{
+    if (const Money* m = std::get_if<Money>(&v))
+        return *m;
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        return Money::fromRaw(*i);
+    return Money();
+}
+
+Money checkedAdd(Money a, Money b)
+{
+    std::int64_t r = 0;
+    if (__builtin_add_overflow(a.raw(), b.raw(), &r))
+        throw std::overflow_error("report sum out of range");
+    return Money::fromRaw(r);
+}
+
+QString plainText(const ReportValue& v)
+{
+    struct {
+        QString operator()(std::monostate) const { return {}; }
+        QString operator()(std::int64_t i) const { return QString::number(i); }
+        QString operator()(Money m) const { return SwissAmount(m); }
+        QString operator()(const QDate& d) const { return dateText(d); }
+        QString operator()(const QString& s) const { return s; }
+    } visit;
+    return std::visit(visit, v);
+}
+
+void putMoney(MData& obj, const QString& alias, std::optional<Money> m)
+{
+    put(obj, alias, MData(m ? utf8(SwissAmount(*m)) : std::string()));
+    const Money cents = m ? m->roundedToCents() : Money();
+    put(obj, alias + QStringLiteral("_Abs"), MData(m ? utf8(SwissAmount(cents < Money() ? -cents : cents)) : std::string()));
+    put(obj, alias + QStringLiteral("_Negative"), MData(cents < Money() ? MData::type::bool_true : MData::type::bool_false));
+}
+
+void putValue(MData& obj, const ReportDataset::Field& f, const ReportValue& v)
+{
+    if (f.kind == ReportDataset::Kind::Money) {
+        putMoney(obj, f.alias, std::holds_alternative<std::monostate>(v) ? std::nullopt : std::optional<Money>(moneyOf(v)));
+        return;
+    }
+    put(obj, f.alias, MData(utf8(ReportEscape(plainText(v)))));
+}
+
+// The sums of the money fields over some rows, as a template object.
+MData totals(const ReportDataset& ds, const std::vector<int>& rows)
+{
+    MData obj(MData::type::object);
+    for (const ReportDataset::Field& f : ds.fields()) {
+        if (f.kind != ReportDataset::Kind::Money)
+            continue;
+        Money sum;
+        for (int r : rows)
+            sum = checkedAdd(sum, moneyOf(ds.value(r, f.alias)));
+        putMoney(obj, f.alias, sum);
+    }
+    put(obj, "Count", MData(std::to_string(rows.size())));
+    return obj;
+}
+
+std::vector<int> allRows(const ReportDataset& ds)
+{
+    std::vector<int> rows(size_t(ds.rowCount()));
+    for (int i = 0; i < ds.rowCount(); ++i)
+        rows[size_t(i)] = i;
+    return rows;
+}
+
+// A list of the rows. Rows used for the last time are moved out of built
+// (consume) rather than copied, which keeps large datasets cheap.
+MData rowList(std::vector<MData>& built, const std::vector<int>& rows, bool consume)
+{
+    MData list(MData::type::list);
+    // The library hands out its list only as const; the vector itself is ours to fill.
+    auto& items = const_cast<kainjow::mustache::basic_list<std::string>&>(list.list_value());
+    items.reserve(rows.size());
+    for (int r : rows) {
+        if (consume)
+            items.push_back(std::move(built[size_t(r)]));
+        else
+            items.push_back(built[size_t(r)]);
+    }
+    return list;
+}
+
+std::vector<MData> buildRows(const ReportDataset& ds);
+
+// The rows of each detail dataset by their link value.
+struct DetailIndex {
+    const ReportDataset::Detail* detail;
+    mutable std::vector<MData> rows;
+    std::map<ReportValue, std::vector<int>> byKey;
+};
+
+std::vector<MData> buildRows(const ReportDataset& ds)
+{
+    std::vector<DetailIndex> details;
+    for (const ReportDataset::Detail& d : ds.details()) {
+        DetailIndex idx{&d, buildRows(*d.dataset), {}};
+        for (int r = 0; r < d.dataset->rowCount(); ++r)
+            idx.byKey[d.dataset->value(r, d.detailKey)].push_back(r);
+        details.push_back(std::move(idx));
+    }
+    std::vector<MData> out;
+    out.reserve(size_t(ds.rowCount()));
+    for (int r = 0; r < ds.rowCount(); ++r) {
+        MData obj(MData::type::object);
+        for (const ReportDataset::Field& f : ds.fields())
+            putValue(obj, f, ds.value(r, f.alias));
+        for (const DetailIndex& d : details) {
+            const auto it = d.byKey.find(ds.value(r, d.detail->masterKey));
+            const std::vector<int> rows = it == d.byKey.end() ? std::vector<int>() : it->second;
+            const QString name = d.detail->dataset->name();
+            // Each detail row belongs to one master row at most.
+            put(obj, name, rowList(d.rows, rows, true));
+            put(obj, name + QStringLiteral("_Total"), totals(*d.detail->dataset, rows));
+            put(obj, name + QStringLiteral("_Count"), MData(std::to_string(rows.size())));
+        }
+        out.push_back(std::move(obj));
+    }
+    return out;
+}
+
+MData groups(const ReportDataset& ds, std::vector<MData>& built, const std::vector<int>& rows, size_t level)
+{
+    const QStringList& fields = ds.groupLevels()[level];
+    std::map<ReportValue, std::vector<int>> byKey;
+    for (int r : rows)
+        byKey[ds.value(r, fields.front())].push_back(r);
+    MData list(MData::type::list);
+    for (const auto& [key, members] : byKey) {
+        MData node(MData::type::object);
+        for (const QString& alias : fields) {
+            const int fi = ds.fieldIndex(alias);
+            if (fi >= 0)
+                putValue(node, ds.fields()[size_t(fi)], ds.value(members.front(), alias));
+        }
+        put(node, "Total", totals(ds, members));
+        put(node, "Count", MData(std::to_string(members.size())));
+        put(node, "Rows", rowList(built, members, false));
+        if (level + 1 < ds.groupLevels().size())
+            put(node, "Groups", groups(ds, built, members, level + 1));
+        list.push_back(node);
+    }
+    return list;
+}
+
+bool looksLikeHtml(const QString& text)
+{
+    return text.contains(QStringLiteral("<html"), Qt::CaseInsensitive);
+}
+}  // namespace
+
+ReportError::ReportError(Kind kind, const QString& path, const QString& detail)
+    : std::runtime_error((path + QStringLiteral(": ") + detail).toStdString()), kind_(kind), path_(path), detail_(detail)
+{
+}
+
+QString ReportError::message() const
+{
+    if (kind_ == Kind::Missing)
+        return QStringLiteral("Cannot open the report template \"%1\": %2").arg(path_, detail_);
+    return QStringLiteral("The file \"%1\" is not a report template: %2").arg(path_, detail_);
+}
+
+ReportDataset::ReportDataset(QString name, std::vector<Field> fields) : name_(std::move(name)), fields_(std::move(fields)) {}
+
+int ReportDataset::fieldIndex(const QString& alias) const
+{
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (fields_[i].alias.compare(alias, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+void ReportDataset::addRow(std::vector<ReportValue> values)
+{
+    values.resize(fields_.size());
+    rows_.push_back(std::move(values));
+}
+
+const ReportValue& ReportDataset::value(int row, const QString& alias) const
+{
+    static const ReportValue none;
+    const int fi = fieldIndex(alias);
+    if (fi < 0 || row < 0 || row >= rowCount())
+        return none;
+    return rows_[size_t(row)][size_t(fi)];
+}
+
+void ReportDataset::addDetail(std::shared_ptr<const ReportDataset> detail, QString masterKey, QString detailKey)
+{
+    details_.push_back({std::move(detail), std::move(masterKey), std::move(detailKey)});
+}
+
+ReportTemplate ReportTemplate::load(const QString& path)
+{
+    QFile f(path);
+    if (!QFileInfo(path).isFile())
+        throw ReportError(ReportError::Kind::Missing, path, QStringLiteral("the file does not exist."));
+    if (!f.open(QIODevice::ReadOnly))
+        throw ReportError(ReportError::Kind::Missing, path, f.errorString());
+    // A report layout is a few kilobytes; a file this large is something else.
+    constexpr qint64 kMaxTemplateBytes = 4 * 1024 * 1024;
+    if (f.size() > kMaxTemplateBytes)
+        throw ReportError(ReportError::Kind::Broken, path, QStringLiteral("the file is too large for a report template."));
+    const QByteArray bytes = f.readAll();
+    QStringDecoder decode(QStringDecoder::Utf8);
+    const QString text = decode(bytes);
+    if (decode.hasError())
+        throw ReportError(ReportError::Kind::Broken, path, QStringLiteral("it is not UTF-8 text."));
+    return fromText(text, path);
+}
+
+ReportTemplate ReportTemplate::fromText(const QString& text, const QString& origin)
+{
+    if (!looksLikeHtml(text))
+        throw ReportError(ReportError::Kind::Broken, origin, QStringLiteral("it holds no HTML."));
+    ReportTemplate t;
+    t.path_ = origin;
+    t.text_ = text.toStdString();
+    kainjow::mustache::mustache m(t.text_);
+    if (!m.is_valid())
+        throw ReportError(ReportError::Kind::Broken, origin, QString::fromStdString(m.error_message()));
+    return t;
+}
+
+QString ReportTemplate::render(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info) const
+{
+    kainjow::mustache::mustache m(text_);
+    // Values are escaped when they enter the data, so that triple-brace tags
+    // print them escaped too.
+    m.set_custom_escape([](const std::string& s) { return s; });
+    MData root(MData::type::object);
+    put(root, "PrintDate", MData(utf8(dateText(info.printDate))));
+    for (const auto& ds : datasets) {
+        std::vector<MData> built = buildRows(*ds);
+        const std::vector<int> rows = allRows(*ds);
+        const QString n = ds->name();
+        if (!ds->groupLevels().empty())
+            put(root, n + QStringLiteral("_Groups"), groups(*ds, built, rows, 0));
+        put(root, n, rowList(built, rows, true));
+        put(root, n + QStringLiteral("_Count"), MData(std::to_string(rows.size())));
+        put(root, n + QStringLiteral("_Total"), totals(*ds, rows));
+    }
+    const std::string html = m.render(root);
+    if (!m.is_valid())
+        throw ReportError(ReportError::Kind::Broken, path_, QString::fromStdString(m.error_message()));
+    return QString::fromStdString(html);
+}
+
+QString ReportEscape(const QString& text)
+{
+    QString out = text.toHtmlEscaped();
+    out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    return out;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "data/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+// A failure to load a report template: the file is missing or unreadable, or it
+// is not a template this program can print (not HTML, broken sections).
+class ReportError : public std::runtime_error {
+public:
+    enum class Kind { Missing, Broken };
+    ReportError(Kind kind, const QString& path, const QString& detail);
+    Kind kind() const { return kind_; }
+    const QString& path() const { return path_; }
+    // The text shown to the person: names the file and what is wrong with it.
+    QString message() const;
+
+private:
+    Kind kind_;
+    QString path_;
+    QString detail_;
+};
+
+// One value of a report field; the field's kind says how it prints.
+using ReportValue = std::variant<std::monostate, std::int64_t, Money, QDate, QString>;
+
+// A named dataset as templates see it: fields under their aliases, rows in the
+// order the dataset delivers them, optional group levels and detail datasets.
+class ReportDataset {
+public:
+    enum class Kind { Text, Integer, Money, Date };
+    struct Field {
+        QString alias;
+        Kind kind;
+    };
+
+    ReportDataset(QString name, std::vector<Field> fields);
+
+    const QString& name() const { return name_; }
+    const std::vector<Field>& fields() const { return fields_; }
+    int fieldIndex(const QString& alias) const;  // -1 when absent
+
+    // Values in field order; missing trailing values stay empty.
+    void addRow(std::vector<ReportValue> values);
+    int rowCount() const { return int(rows_.size()); }
+    const ReportValue& value(int row, const QString& alias) const;
+
+    // Group levels, outermost first. The first alias of a level is its key; the
+    // others are printed in its header. Groups are ordered by key.
+    void setGroupLevels(std::vector<QStringList> levels) { levels_ = std::move(levels); }
+    const std::vector<QStringList>& groupLevels() const { return levels_; }
+
+    // Rows of detail whose detailKey equals a row's masterKey sit under that row.
+    void addDetail(std::shared_ptr<const ReportDataset> detail, QString masterKey, QString detailKey);
+    struct Detail {
+        std::shared_ptr<const ReportDataset> dataset;
+        QString masterKey;
+        QString detailKey;
+    };
+    const std::vector<Detail>& details() const { return details_; }
+
+private:
+    QString name_;
+    std::vector<Field> fields_;
+    std::vector<std::vector<ReportValue>> rows_;
+    std::vector<QStringList> levels_;
+    std::vector<Detail> details_;
+};
+
+// What the template knows besides its datasets.
+struct ReportInfo {
+    QDate printDate;
+};
+
+// A report template: HTML with Mustache sections over the datasets. A template is
+// data only: it can neither run code nor read files (no partials, no lambdas;
+// the document it becomes loads no resources), and every value it prints is
+// HTML-escaped, also in triple-brace tags.
+//
+// What a template sees, for a dataset named N:
+//   {{#N}} ... {{/N}}         every row; a field by its alias, {{Account_No}}
+//   {{N_Count}}               the number of rows
+//   {{#N_Total}}..{{/N_Total}} the sums of the money fields over all rows
+//   {{#N_Groups}}             the outermost groups, each with its header fields,
+//       {{#Total}}, {{#Groups}} (the next level), {{#Rows}} (its rows), {{Count}}
+//   in a row, every detail dataset D as {{#D}} with its rows and {{#D_Total}}.
+// A money field F also offers F_Abs (without sign) and the section F_Negative.
+// Top level: {{PrintDate}}.
+class ReportTemplate {
+public:
+    // Throws ReportError: Missing for a file that is not there or cannot be read,
+    // Broken for one that is not a report template.
+    static ReportTemplate load(const QString& path);
+    // Throws ReportError(Broken) with origin as its path.
+    static ReportTemplate fromText(const QString& text, const QString& origin);
+
+    const QString& path() const { return path_; }
+    // The HTML of the report.
+    QString render(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info) const;
+
+private:
+    ReportTemplate() = default;
+    QString path_;
+    std::string text_;
+};
+
+// Escapes the five characters HTML gives meaning to.
+QString ReportEscape(const QString& text);

@@ -1,0 +1,123 @@
+#include "platform/ReportDatasets.h"
+
+#include "data/DataModule.h"
+
+namespace {
+using K = ReportDataset::Kind;
+
+struct Column {
+    const char* column;  // as the query delivers it
+    const char* alias;   // as templates see it
+    K kind;
+};
+
+ReportValue read(const Query& q, const Column& c)
+{
+    const QString name = QString::fromLatin1(c.column);
+    if (!q.hasColumn(name) || q.isNull(name))
+        return {};
+    switch (c.kind) {
+    case K::Text: return q.text(name);
+    case K::Integer: return q.integer(name);
+    case K::Money: return q.money(name);
+    case K::Date: return q.date(name);
+    }
+    return {};
+}
+
+std::shared_ptr<ReportDataset> fill(const QString& name, std::initializer_list<Column> columns, Query& q)
+{
+    std::vector<ReportDataset::Field> fields;
+    for (const Column& c : columns)
+        fields.push_back({QString::fromLatin1(c.alias), c.kind});
+    auto ds = std::make_shared<ReportDataset>(name, std::move(fields));
+    while (q.next()) {
+        std::vector<ReportValue> row;
+        for (const Column& c : columns)
+            row.push_back(read(q, c));
+        ds->addRow(std::move(row));
+    }
+    return ds;
+}
+}  // namespace
+
+std::shared_ptr<ReportDataset> ReportDatasets::BH(TDataModule1& dm)
+{
+    Query q(dm.db(), QStringLiteral("SELECT Firma, Bezeichnung, Basiswaehrung, ERFilterTitle, Strasse, PLZ, Ort FROM Buchhaltung"));
+    return fill(QStringLiteral("BH"),
+                {{"FIRMA", "Company", K::Text},
+                 {"BEZEICHNUNG", "Description", K::Text},
+                 {"BASISWAEHRUNG", "Base_Currency", K::Text},
+                 {"ERFILTERTITLE", "Time_Span", K::Text},
+                 {"-", "Country", K::Text},
+                 {"-", "Second_Currency", K::Text},
+                 {"STRASSE", "Street", K::Text},
+                 {"PLZ", "Postcode", K::Text},
+                 {"ORT", "City", K::Text}},
+                q);
+}
+
+std::shared_ptr<ReportDataset> ReportDatasets::DSAccount(TDataModule1& dm)
+{
+    Query q = dm.Report_Konto.open(dm.db());
+    auto ds = fill(QStringLiteral("DSAccount"),
+                   {{"SPALTEN_NR", "Level1_No", K::Integer},
+                    {"SPALTEN_NAME", "Level1_Name", K::Text},
+                    {"STRUCTA_NR", "Level2_No", K::Integer},
+                    {"STRUCTA_NAME", "Level2_Name", K::Text},
+                    {"STRUCTAB_NR", "Level3_No", K::Integer},
+                    {"STRUCTAB_NAME", "Level3_Name", K::Text},
+                    {"KONTO_NR", "Account_No", K::Integer},
+                    {"NAME", "Name", K::Text},
+                    {"SALDO", "Balance", K::Money},
+                    {"FW_SALDO", "FK_Balance", K::Money},
+                    {"VORJAHRES_SALDO", "PrevYear_Balance", K::Money},
+                    {"SUMMEBASISMONAT", "SUMMEBASISMONAT", K::Money},
+                    {"SALDO_MINUS", "SALDO_MINUS", K::Money},
+                    {"APROZENT", "APROZENT", K::Money}},
+                   q);
+    ds->setGroupLevels({{QStringLiteral("Level1_No"), QStringLiteral("Level1_Name")},
+                        {QStringLiteral("Level2_No"), QStringLiteral("Level2_Name")},
+                        {QStringLiteral("Level3_No"), QStringLiteral("Level3_Name")}});
+    return ds;
+}
+
+std::shared_ptr<ReportDataset> ReportDatasets::BalanceDS(TDataModule1& dm)
+{
+    Query q(dm.db(), QStringLiteral("SELECT Konto_Nr, Name, SummeBasisSoll, SummeBasisHaben, SummeBasisMonat FROM KONTO "
+                                    "WHERE Spalten_Nr < 5 AND (SummeBasisSoll <> 0 OR SummeBasisHaben <> 0) "
+                                    "ORDER BY Konto_Nr"));
+    return fill(QStringLiteral("BalanceDS"),
+                {{"KONTO_NR", "Account_No", K::Integer},
+                 {"NAME", "Name", K::Text},
+                 {"SUMMEBASISSOLL", "Debit_Sum", K::Money},
+                 {"SUMMEBASISHABEN", "Credit_Sum", K::Money},
+                 {"SUMMEBASISMONAT", "Month_Sum", K::Money}},
+                q);
+}
+
+std::shared_ptr<ReportDataset> ReportDatasets::ReportKontoPositions(Query& q)
+{
+    return fill(QStringLiteral("ReportKontoPositions"),
+                {{"KONTO_NR", "Konto_Nr", K::Integer},
+                 {"BUCHUNG_NR", "Buchung_Nr", K::Integer},
+                 {"BELEGDATUM", "BelegDatum", K::Date},
+                 {"BELEG_NR", "Beleg_Nr", K::Text},
+                 {"TEXT1", "Text1", K::Text},
+                 {"GEGENKONTO_NR", "GegenKonto_Nr", K::Integer},
+                 {"KONTO_NAME", "Konto_Name", K::Text},
+                 {"MWSTID", "MwStID", K::Text},
+                 {"KOSTENSTELLE_ID", "Kostenstelle_ID", K::Text},
+                 {"SOLLBASIS", "SollBasis", K::Money},
+                 {"HABENBASIS", "HabenBasis", K::Money},
+                 {"SHBASIS", "SHBasis", K::Money}},
+                q);
+}
+
+std::shared_ptr<ReportDataset> ReportDatasets::ReportAccount(Query& q, std::shared_ptr<const ReportDataset> positions)
+{
+    auto ds = fill(QStringLiteral("Report account"),
+                   {{"KONTO_NR", "Account_No", K::Integer}, {"NAME", "Name", K::Text}, {"SALDO", "Balance", K::Money}}, q);
+    ds->addDetail(std::move(positions), QStringLiteral("Account_No"), QStringLiteral("Konto_Nr"));
+    return ds;
+}

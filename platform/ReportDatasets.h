@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Report.h"
+
+#include <memory>
+
+class Query;
+class TDataModule1;
+
+// The report datasets of the data module, under the names and field aliases that
+// the shipped templates and the users' own designs rely on. Each reads the open
+// books when called.
+namespace ReportDatasets {
+// "BH": the books row (Company, Description, Base_Currency, Time_Span; Country and
+// Second_Currency are named but stay empty), with the address for the letterhead
+// (Street, Postcode, City).
+std::shared_ptr<ReportDataset> BH(TDataModule1& dm);
+// "DSAccount": the rows of Konto_Report in the order and with the filter the
+// shared table component holds, grouped by Level1, Level2 and Level3.
+std::shared_ptr<ReportDataset> DSAccount(TDataModule1& dm);
+// "BalanceDS": every account below column 5 whose debit or credit sum is not 0,
+// by account number.
+std::shared_ptr<ReportDataset> BalanceDS(TDataModule1& dm);
+// "Report account" with its "ReportKontoPositions" linked by account number,
+// from the account card report's staged rows (Konto_Nr, Name, Saldo; the
+// ledger columns of KontoPosition_Report), in the order the queries give them.
+std::shared_ptr<ReportDataset> ReportKontoPositions(Query& positions);
+std::shared_ptr<ReportDataset> ReportAccount(Query& accounts, std::shared_ptr<const ReportDataset> positions);
+}  // namespace ReportDatasets

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class DataGrid;
+
+// Makes the program's controls speak for themselves to screen readers: the
+// pickers say what they are, not what is chosen, and the small buttons inside
+// line edits (clear, calendar) and the ribbon's overflow button get names.
+// The program's wiring installs it once.
+void InstallAccessibleNames();
+
+// A grid and its view announced as `name` ("Bookings"), not by object name.
+void NameGrid(DataGrid* grid, const QString& name);

@@ -1,0 +1,140 @@
+#include "app/AboutDlg.h"
+#include "app/MainForm.h"
+#include "app/Program.h"
+#include "books/ui/BHNewDlg.h"
+#include "books/ui/KontoSetDlg.h"
+#include "evaluations/ui/KontoPositionenDlg.h"
+#include "evaluations/ui/PeriodDlg.h"
+#include "partners/ui/PartnerEntryDialog.h"
+#include "partners/ui/PartnerListWindow.h"
+#include "platform/ui/AccountCombo.h"
+#include "platform/ui/DateEdit.h"
+#include "posting/ui/BuchungStapelDlg.h"
+#include "posting/ui/BuchungStapelEasyDlg.h"
+#include "support/EntryBooks.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+// What a screen reader says a control is.
+QString spokenName(QWidget* w)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+QString currentValue(QWidget* w)
+{
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentText();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    return QString();
+}
+
+// Every control of the window that takes the focus (or is a button) must be
+// announced by what it is: a name, not its object name and not its value.
+QStringList unnamed(QWidget* window)
+{
+    QStringList faults;
+    QList<QWidget*> all = window->findChildren<QWidget*>();
+    all.prepend(window);
+    for (QWidget* w : all) {
+        if (w->window() != window && w != window)
+            continue;
+        const bool focusable = w->focusPolicy() != Qt::NoFocus;
+        if (!focusable && w != window)
+            continue;
+        // Parts that a control of its own speaks for (a combo box's line edit, a view's viewport).
+        if (w->focusProxy())
+            continue;
+        const QString name = spokenName(w);
+        const QString value = currentValue(w);
+        QString why;
+        if (name.trimmed().isEmpty())
+            why = QStringLiteral("no name");
+        else if (name == w->objectName())
+            why = QStringLiteral("its object name");
+        else if (!value.isEmpty() && name == value)
+            why = QStringLiteral("its value");
+        if (!why.isEmpty())
+            faults << QStringLiteral("%1 (%2 \"%3\"): %4")
+                          .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()), name, why);
+    }
+    return faults;
+}
+
+class AccessibleNamesTest : public EntryBooks {};
+}  // namespace
+
+TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
+{
+    std::unique_ptr<TForm1> form = CreateProgram(App());
+    form->show();
+    form->sbBuchungClick();
+    form->sbBilanzClick();
+    EXPECT_TRUE(unnamed(form.get()).isEmpty()) << unnamed(form.get()).join("\n").toStdString();
+
+    TBookingStapelEasy* easy = App().windows.BookingStapelEasy;
+    TBookingStapel* advanced = App().windows.BookingStapel;
+    for (BatchEntryWindow* w : {static_cast<BatchEntryWindow*>(easy), static_cast<BatchEntryWindow*>(advanced)}) {
+        w->Init();
+        w->show();
+        // With a choice made, the pickers still say what they are.
+        w->entry().selectSoll(0);
+        w->entry().selectHaben(1);
+        w->entry().setStammText(QStringLiteral("Rent"));
+        const QStringList faults = unnamed(w);
+        EXPECT_TRUE(faults.isEmpty()) << w->objectName().toStdString() << ":\n" << faults.join("\n").toStdString();
+        EXPECT_EQ(spokenName(w->cbSoll), QStringLiteral("Debit account *"));
+        EXPECT_EQ(spokenName(w->lBasisBetrag->buddy()), QStringLiteral("Amount CHF"));
+        // The calendar button beside the date speaks too.
+        QStringList dateButtons;
+        for (QAbstractButton* b : w->cxDateEdit1->findChildren<QAbstractButton*>())
+            dateButtons << spokenName(b);
+        EXPECT_TRUE(dateButtons.contains(QStringLiteral("Open calendar"))) << dateButtons.join(", ").toStdString();
+        w->close();
+    }
+    EXPECT_NE(spokenName(easy), spokenName(advanced));
+
+    TNewBH newBooks(App(), env.form, form.get());
+    newBooks.show();
+    EXPECT_TRUE(unnamed(&newBooks).isEmpty()) << unnamed(&newBooks).join("\n").toStdString();
+    TAboutBox about(App().ui, App().StartDir, form.get());
+    about.show();
+    EXPECT_TRUE(unnamed(&about).isEmpty()) << unnamed(&about).join("\n").toStdString();
+
+    // The evaluation windows and the account dialog.
+    App().windows.KontoPositionen->Open();
+    EXPECT_TRUE(unnamed(App().windows.KontoPositionen).isEmpty()) << unnamed(App().windows.KontoPositionen).join("\n").toStdString();
+    App().windows.KontoPositionen->close();
+    for (QWidget* w : std::initializer_list<QWidget*>{App().windows.KontoSet}) {
+        w->show();
+        EXPECT_TRUE(unnamed(w).isEmpty()) << unnamed(w).join("\n").toStdString();
+        w->close();
+    }
+    TKontoPositionenRange range(App(), form.get());
+    range.show();
+    EXPECT_TRUE(unnamed(&range).isEmpty()) << unnamed(&range).join("\n").toStdString();
+    TPeriodQueryDlg period(App(), PeriodKind::BalanceSheet, {}, form.get());
+    period.show();
+    EXPECT_TRUE(unnamed(&period).isEmpty()) << unnamed(&period).join("\n").toStdString();
+
+    for (PartnerSide side : {PartnerSide::Customer, PartnerSide::Supplier}) {
+        QPointer<PartnerListWindow> list = ShowPartnerList(App(), side, form.get(), {});
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(unnamed(list).isEmpty()) << unnamed(list).join("\n").toStdString();
+        list->close();
+        PartnerEntryDialog entry(App(), side);
+        entry.show();
+        EXPECT_TRUE(unnamed(&entry).isEmpty()) << unnamed(&entry).join("\n").toStdString();
+    }
+}

@@ -1,0 +1,168 @@
+#include "evaluations/ui/RMStdIndDlg.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/GridExport.h"
+#include "platform/ui/SqlTableModel.h"
+#include "support/SheetReader.h"
+#include "support/TestBooks.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+TEST(GridExportTest, WritesTheVisibleColumnsAndFilteredRowsAsTypedCells)
+{
+    QTemporaryDir dir;
+    Connection db;
+    db.open(QStringLiteral(":memory:"), Connection::Mode::ReadWriteCreate);
+    db.execScript(QStringLiteral(
+        "CREATE TABLE T (Konto_Nr INTEGER, Name TEXT, BelegDatum TEXT, Betrag INTEGER, Intern TEXT, Aktiv INTEGER);"
+        "INSERT INTO T VALUES (1000, 'Cash & <coins>', '2026-01-15', 12345000, 'secret', 1);"
+        "INSERT INTO T VALUES (1020, 'Bank', '2026-02-28', -50000, 'secret', 0);"
+        "INSERT INTO T VALUES (2000, 'Payables', '2026-03-01', 7, 'secret', 1);"
+        "INSERT INTO T VALUES (2800, 'Equity', '2026-03-02', 1, 'secret', 1);"));
+    SqlTableModel model;
+    model.setColumnKind(QStringLiteral("Betrag"), ColumnKind::Money);
+    model.setColumnKind(QStringLiteral("BelegDatum"), ColumnKind::Date);
+    model.setColumnKind(QStringLiteral("Aktiv"), ColumnKind::Flag);
+    model.setCaption(QStringLiteral("Betrag"), QStringLiteral("Amount"));
+    Query q(db, QStringLiteral("SELECT * FROM T ORDER BY Konto_Nr"));
+    model.load(q);
+
+    QWidget window;
+    auto* grid = new DataGrid(&window);
+    grid->setObjectName(QStringLiteral("cxGrid1"));
+    grid->setSourceModel(&model);
+    grid->setColumnVisible(QStringLiteral("Intern"), false);
+    grid->setFilterText(QStringLiteral("Name"), QStringLiteral("a"));  // not Equity
+
+    ScriptedUi ui;
+    ui.fileAnswers.push_back(dir.filePath(QStringLiteral("Export.xls")));
+    ExcelExport(ui, &window, QStringLiteral("cxGrid1"), dir.path());
+    const QString file = dir.filePath(QStringLiteral("Export.xlsx"));
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Export.xls"))));
+    EXPECT_TRUE(ui.messages.isEmpty());
+
+    const auto cells = readSheet(file);
+    const int jan15 = QDate(1899, 12, 30).daysTo(QDate(2026, 1, 15));
+    const std::pair<const char*, QString> expected[] = {
+        {"A1", "s:Konto_Nr"}, {"B1", "s:Name"}, {"C1", "s:BelegDatum"}, {"D1", "s:Amount"}, {"E1", "s:Aktiv"}, {"F1", "-"},
+        {"A2", "n:1000"}, {"B2", "s:Cash &amp; &lt;coins&gt;"}, {"C2", QStringLiteral("n:%1@dd.mm.yyyy").arg(jan15)},
+        {"D2", "n:1234.5@#,##0.00"}, {"E2", "b:1"},
+        {"A3", "n:1020"}, {"D3", "n:-5@#,##0.00"}, {"E3", "b:0"},
+        {"A4", "n:2000"}, {"D4", "n:0@#,##0.00"},  // 0.0007 shows as 0.00
+        {"A5", "-"},
+    };
+    for (const auto& [ref, value] : expected)
+        EXPECT_EQ(describe(cells, QString::fromLatin1(ref)), value) << ref;
+
+    // A model without a grid (the pivot views) exports every column and row.
+    const GridSheet whole = SheetOfModel(model);
+    EXPECT_EQ(whole.headers, (QStringList{"Konto_Nr", "Name", "BelegDatum", "Amount", "Intern", "Aktiv"}));
+    EXPECT_EQ(whole.rows.size(), 4u);
+
+    // A filter the rows do not all pass leaves them out.
+    grid->setFilterText(QStringLiteral("Name"), QStringLiteral("bank"));
+    ui.fileAnswers.push_back(file);
+    ExcelExport(ui, &window, QStringLiteral("cxGrid1"), dir.path());
+    const auto filtered = readSheet(file);
+    EXPECT_EQ(describe(filtered, QStringLiteral("A2")), QStringLiteral("n:1020"));
+    EXPECT_EQ(describe(filtered, QStringLiteral("A3")), QStringLiteral("-"));
+
+    // Cancelled, or a grid the window does not have: nothing is written.
+    ui.fileAnswers.push_back(std::nullopt);
+    ExcelExport(ui, &window, QStringLiteral("cxGrid1"), dir.path());
+    ui.fileAnswers.push_back(dir.filePath(QStringLiteral("Other.xlsx")));
+    ExcelExport(ui, &window, QStringLiteral("cxDBPivotGrid1"), dir.path());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Other.xlsx"))));
+
+    // A file that cannot be written is reported.
+    ui.fileAnswers.push_back(dir.filePath(QStringLiteral("no/such/folder/x.xlsx")));
+    ExcelExport(ui, &window, QStringLiteral("cxGrid1"), dir.path());
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages.front().contains(QStringLiteral("x.xlsx")));
+}
+
+namespace {
+class ChooserTest : public ::testing::Test {
+protected:
+    TestEnv env;
+};
+}  // namespace
+
+TEST_F(ChooserTest, StandardDesignAndTheFrame)
+{
+    const QString design = env.paths.inData(QStringLiteral("Mine.fr3"));
+    struct Case {
+        const char* name;
+        std::function<void(TRMStdInd&)> drive;
+        bool exit, ind;
+        QString designDatei;
+        const char* message;
+    } cases[] = {
+        {"standard", [](TRMStdInd& d) { QTest::mouseClick(d.bOK, Qt::LeftButton); }, false, false, QString(), ""},
+        {"enter runs OK", [](TRMStdInd& d) { QTest::keyClick(&d, Qt::Key_Return); }, false, false, QString(), ""},
+        {"design with a file",
+         [](TRMStdInd& d) {
+             d.rbDesign->click();
+             d.bDesignDatei->click();
+             QTest::mouseClick(d.bOK, Qt::LeftButton);
+         },
+         false, true, design, ""},
+        {"a name typed without extension",
+         [&](TRMStdInd& d) {
+             env.ui.fileAnswers.front() = design.chopped(4);
+             d.rbDesign->click();
+             d.bDesignDatei->click();
+             QTest::mouseClick(d.bOK, Qt::LeftButton);
+         },
+         false, true, design, ""},
+        {"design without a file",
+         [](TRMStdInd& d) {
+             d.rbDesign->click();
+             QTest::mouseClick(d.bOK, Qt::LeftButton);
+             EXPECT_TRUE(d.isVisible());
+             d.close();
+         },
+         true, false, QString(), "Bitte wählen Sie eine Design-Datei!"},
+        {"back to standard keeps the file name only in the edit",
+         [](TRMStdInd& d) {
+             d.rbDesign->click();
+             d.bDesignDatei->click();
+             d.rbStandard->click();
+             EXPECT_FALSE(d.eDesignDatei->isEnabled());
+             EXPECT_FALSE(d.eDesignDatei->text().isEmpty());
+             QTest::mouseClick(d.bOK, Qt::LeftButton);
+         },
+         false, false, QString(), ""},
+        {"closed by the frame", [](TRMStdInd& d) { d.close(); }, true, false, QString(), ""},
+        {"escape", [](TRMStdInd& d) { QTest::keyClick(&d, Qt::Key_Escape); }, true, false, QString(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.ui.messages.clear();
+        env.ui.fileAnswers.clear();
+        env.ui.fileAnswers.push_back(design);
+        TRMStdInd dlg(App());
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Report"));
+        EXPECT_TRUE(dlg.rbStandard->isChecked());
+        EXPECT_FALSE(dlg.eDesignDatei->isEnabled());
+        EXPECT_EQ(dlg.model().FileDialogDir, env.paths.dataDir());
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        c.drive(dlg);
+        EXPECT_EQ(dlg.Exit(), c.exit);
+        EXPECT_EQ(dlg.Ind(), c.ind);
+        EXPECT_EQ(dlg.DesignDatei(), c.designDatei);
+        EXPECT_EQ(env.ui.messages.join(QLatin1Char('|')), QString::fromUtf8(c.message));
+        if (QString::fromLatin1(c.name) == QStringLiteral("design with a file")) {
+            EXPECT_EQ(dlg.model().FileDialogDir, App().StartDir);  // the button opens the start directory
+        }
+    }
+}
+

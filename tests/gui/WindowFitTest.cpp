@@ -1,0 +1,101 @@
+#include "app/AboutDlg.h"
+#include "app/MainForm.h"
+#include "app/Program.h"
+#include "books/ui/BHNewDlg.h"
+#include "books/ui/KontoSetDlg.h"
+#include "evaluations/ui/KontoPositionenDlg.h"
+#include "evaluations/ui/PeriodDlg.h"
+#include "partners/ui/PartnerEntryDialog.h"
+#include "partners/ui/PartnerListWindow.h"
+#include "posting/ui/BuchungStapelDlg.h"
+#include "posting/ui/BuchungStapelEasyDlg.h"
+#include "support/SmallBooks.h"
+
+#include <QAbstractButton>
+#include <algorithm>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+// What a laptop of 1366 x 768 leaves a window below a desktop panel and a title bar.
+const QSize kLaptop(1366, 768 - 40 - 30);
+
+// The visible controls that lie outside what the window shows: outside the
+// window, or outside the viewport of a scroll area that would have to scroll.
+QStringList unreachable(QWidget* window)
+{
+    QStringList out;
+    const QRect shown = window->rect();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->window() != window)
+            continue;
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QStatusBar*>(w) && w->focusPolicy() == Qt::NoFocus)
+            continue;
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!shown.contains(r.center()))
+            out << w->objectName() + QStringLiteral(" at ") + QString::number(r.x()) + QLatin1Char(',') +
+                       QString::number(r.y());
+    }
+    return out;
+}
+
+void expectFits(QWidget* window, const char* name)
+{
+    window->show();
+    QApplication::processEvents();
+    // Within the free area of the screen, unless the screen (800 x 600 in the tests)
+    // is smaller than what the window needs at least.
+    const QRect avail = window->screen()->availableGeometry();
+    const QSize min = window->minimumSizeHint().expandedTo(window->minimumSize());
+    EXPECT_LE(window->width(), std::max(avail.width(), min.width())) << name;
+    EXPECT_LE(window->height(), std::max(avail.height(), min.height())) << name;
+    // What it needs at least fits a laptop, with every control in view.
+    EXPECT_LE(min.width(), kLaptop.width()) << name;
+    EXPECT_LE(min.height(), kLaptop.height()) << name << " needs " << min.height();
+    window->resize(kLaptop.boundedTo(window->maximumSize()));
+    QApplication::processEvents();
+    const QStringList lost = unreachable(window);
+    EXPECT_TRUE(lost.isEmpty()) << name << ": " << lost.join(QStringLiteral("; ")).toStdString();
+}
+}  // namespace
+
+TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
+{
+    TestEnv env;
+    MakeSmallBooks(env);
+    std::unique_ptr<TForm1> form = CreateProgram(App());
+    expectFits(form.get(), "Form1");
+    for (BatchEntryWindow* w : {static_cast<BatchEntryWindow*>(App().windows.BookingStapelEasy),
+                                static_cast<BatchEntryWindow*>(App().windows.BookingStapel)}) {
+        w->Init();
+        expectFits(w, w->objectName().toLatin1().constData());
+        w->close();
+    }
+    TNewBH newBooks(App(), env.form, form.get());
+    expectFits(&newBooks, "TNewBH");
+    TAboutBox about(App().ui, App().StartDir, form.get());
+    expectFits(&about, "TAboutBox");
+    App().windows.KontoPositionen->Open();
+    expectFits(App().windows.KontoPositionen, "TKontoPositionen");
+    App().windows.KontoPositionen->close();
+    expectFits(App().windows.KontoSet, "TKontoSet");
+    App().windows.KontoSet->close();
+    TKontoPositionenRange range(App(), form.get());
+    expectFits(&range, "TKontoPositionenRange");
+    TPeriodQueryDlg period(App(), PeriodKind::BalanceSheet, {}, form.get());
+    expectFits(&period, "TPeriodQueryDlg");
+
+    for (PartnerSide side : {PartnerSide::Customer, PartnerSide::Supplier}) {
+        QPointer<PartnerListWindow> list = ShowPartnerList(App(), side, form.get(), {});
+        ASSERT_TRUE(list);
+        expectFits(list, "PartnerListWindow");
+        list->close();
+        PartnerEntryDialog entry(App(), side, form.get());
+        expectFits(&entry, "PartnerEntryDialog");
+    }
+}
