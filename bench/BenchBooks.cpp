@@ -1,7 +1,7 @@
 #include "BenchBooks.h"
 
 #include "books/ChartCache.h"
-#include "data/AppContext.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "posting/BuchungsErfassung.h"
 #include "support/TestBooks.h"

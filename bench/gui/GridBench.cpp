@@ -6,8 +6,8 @@
 #include "BenchBooks.h"
 
 #include "app/MainForm.h"
-#include "books/GridLayouts.h"
-#include "data/AppContext.h"
+#include "app/Program.h"
+#include "platform/AppContext.h"
 #include "data/Db.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Ribbon.h"
@@ -31,8 +31,7 @@ struct PageScene {
         const QString books = env.paths.inData(QStringLiteral("Journal.db"));
         if (!QFile::copy(CachedJournalBooks(n), books))
             throw std::runtime_error("cannot copy the cached books");
-        GridLayouts().clear();
-        form = std::make_unique<TForm1>(App());
+        form = CreateProgram(App());
         form->resize(1366, 768);
         form->show();
         QApplication::processEvents();
@@ -41,11 +40,7 @@ struct PageScene {
         if (!env.ui.messages.isEmpty())
             throw std::runtime_error(qPrintable(env.ui.messages.join(QLatin1Char('\n'))));
     }
-    ~PageScene()
-    {
-        form.reset();
-        GridLayouts().clear();
-    }
+    ~PageScene() { form.reset(); }
     DataGrid& grid() { return *form->dgBuchungen; }
     // The bookings page as it is after the command, newest first: where sorting and filtering start.
     void showPage()
