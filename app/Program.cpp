@@ -12,6 +12,7 @@
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "books/ui/KontoSetDlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
+#include "partners/ui/OpenItemWindow.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -44,7 +45,13 @@ void CreateWholeRunWindows(AppContext& app, TForm1& form)
     w.BookingStapel = new TBookingStapel(app, &form);
     w.BookingStapel->setMainWindowState(&form.state());
     w.BuchungsErfassung = std::make_shared<TBuchungsErfassung>(app);
-    // DebitorenOP, KreditorenOP, SplitBuchung, KostenBuchungsErfassung.
+    w.DebitorenOP = new TDebitorenOP(app, &form);
+    w.KreditorenOP = new TKreditorenOP(app, &form);
+    for (OpenItemWindow* op : {static_cast<OpenItemWindow*>(w.DebitorenOP), static_cast<OpenItemWindow*>(w.KreditorenOP)})
+        op->afterBooking = [&form] { form.sbBuchungClick(); };
+    form.customerOpenItems = [op = w.DebitorenOP] { op->ShowVacantPositions(); };
+    form.supplierOpenItems = [op = w.KreditorenOP] { op->ShowVacantPositions(); };
+    // SplitBuchung, KostenBuchungsErfassung.
     w.KontoPositionen = new TKontoPositionen(app, &form);
     form.connectAccountSheets(*w.KontoPositionen);
     w.KontoSet = new TKontoSet(app, &form);

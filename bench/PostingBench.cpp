@@ -2,6 +2,8 @@
 // ledger rows with plain prepared statements. Both run in one transaction on
 // fresh books built from the real template.
 
+#include "Figures.h"
+
 #include "books/ChartCache.h"
 #include "platform/AppContext.h"
 #include "data/Db.h"
@@ -30,9 +32,9 @@ struct BatchRows {
     TableRows ledger;
 };
 
-std::map<int, BatchRows> g_rows;          // per batch size, captured after the engine run
-std::map<int, double> g_enginePerSecond;  // bookings per second
-std::map<int, double> g_rawPerSecond;
+std::map<int, BatchRows> g_rows;  // per batch size, captured after the engine run
+std::map<int, double>& g_enginePerSecond = Figures().enginePerSecond;
+std::map<int, double>& g_rawPerSecond = Figures().rawPerSecond;
 
 TableRows capture(Connection& db, const QString& table)
 {
@@ -184,6 +186,12 @@ BENCHMARK(BM_PlainInserts)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillise
 
 }  // namespace
 
+BenchFigures& Figures()
+{
+    static BenchFigures f;
+    return f;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication qapp(argc, argv);
@@ -198,6 +206,13 @@ int main(int argc, char** argv)
             continue;
         std::printf("posting N=%d: engine %.0f bookings/s, plain inserts %.0f bookings/s, plain/engine %.2f\n", n,
                     engine, raw->second, raw->second / engine);
+    }
+    for (const auto& [n, f] : Figures().openItems) {
+        auto plain = g_enginePerSecond.find(n);
+        std::printf("open items N=%d: invoices %.0f entries/s, payments %.0f entries/s (%.0f bookings/s); "
+                    "plain posting %s bookings/s\n",
+                    n, f.invoicesPerSecond, f.paymentsPerSecond, f.bookingsPerSecond,
+                    plain == g_enginePerSecond.end() ? "not run" : QByteArray::number(plain->second, 'f', 0).constData());
     }
     return 0;
 }

@@ -130,7 +130,7 @@ void LedgerWriter::insertLedger(const LedgerRow& r)
         r.Debit ? foreign : Money(),
         r.Debit ? Money() : foreign,
         orNull(shForeign),
-        r.Foreign && !r.FremdWaehrung.isEmpty() ? r.FremdWaehrung : QStringLiteral("e"),
+        !r.FremdWaehrung.isEmpty() ? r.FremdWaehrung : QStringLiteral("e"),
         orNull(r.MwStID),
         orNull(r.KostenStelle_ID),
     };

@@ -58,7 +58,7 @@ struct LedgerRow {
     bool Debit = true;
     Money Amount;
     std::optional<Money> Foreign;        // the amount in the account's currency
-    QString FremdWaehrung;               // written with Foreign
+    QString FremdWaehrung;               // the currency of Foreign, or of a row in base amounts only
     std::optional<QString> MwStID;
     std::optional<QString> KostenStelle_ID;
 };

@@ -71,11 +71,19 @@ void SetPartnerIcons(Connection& db, PartnerSide side, int partnerNr, std::optio
         return;
     const OpenItemTables& t = OpenItemTablesOf(side);
     QStringList sets;
-    if (StatusVerbuchen)
+    QStringList changed;
+    if (StatusVerbuchen) {
         sets << QStringLiteral("StatusVerbuchen = :V");
-    if (StatusMahnen)
+        changed << QStringLiteral("StatusVerbuchen IS NOT :V");
+    }
+    if (StatusMahnen) {
         sets << QStringLiteral("StatusMahnen = :M");
-    Query q(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :Nr").arg(t.partners, sets.join(QStringLiteral(", ")), t.partnerKey));
+        changed << QStringLiteral("StatusMahnen IS NOT :M");
+    }
+    // A picture that already shows the state is not written again: settling many
+    // items of one partner would otherwise rewrite the same bytes each time.
+    Query q(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :Nr AND (%4)")
+                    .arg(t.partners, sets.join(QStringLiteral(", ")), t.partnerKey, changed.join(QStringLiteral(" OR "))));
     if (StatusVerbuchen)
         q.bind(QStringLiteral("V"), StatusIconBytes(startDir, *StatusVerbuchen));
     if (StatusMahnen)
@@ -199,7 +207,7 @@ std::optional<OpenItem> FindOpenItem(Connection& db, PartnerSide side, int OP_Nr
     return ReadOpenItem(q, side);
 }
 
-void InsertOpenItem(Connection& db, PartnerSide side, const OpenItem& i)
+QString InsertOpenItemSql(PartnerSide side)
 {
     const OpenItemTables& t = OpenItemTablesOf(side);
     QStringList cols = commonColumns();
@@ -212,7 +220,18 @@ void InsertOpenItem(Connection& db, PartnerSide side, const OpenItem& i)
     QStringList params;
     for (int k = 0; k < cols.size(); ++k)
         params << QStringLiteral("?%1").arg(k + 1);
-    Query q(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.items, cols.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.items, cols.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
+}
+
+void InsertOpenItem(Connection& db, PartnerSide side, const OpenItem& i)
+{
+    Query q(db, InsertOpenItemSql(side));
+    InsertOpenItem(q, side, i);
+}
+
+void InsertOpenItem(Query& q, PartnerSide side, const OpenItem& i)
+{
+    q.reset();
     int k = 0;
     auto b = [&](const SqlValue& v) { q.bind(++k, v); };
     b(i.OP_Nr > 0 ? SqlValue(i.OP_Nr) : SqlValue());

@@ -170,6 +170,10 @@ std::optional<OpenItem> FindOpenItem(Connection& db, PartnerSide side, int OP_Nr
 // the database take the next key (the credit an offsetting leaves). The
 // supplier-only columns are written on that side only.
 void InsertOpenItem(Connection& db, PartnerSide side, const OpenItem& item);
+// The same with a statement made from InsertOpenItemSql(side), for a caller that
+// inserts many items.
+QString InsertOpenItemSql(PartnerSide side);
+void InsertOpenItem(Query& insert, PartnerSide side, const OpenItem& item);
 // Copies the item row as it stands, every column, into the member table, so that
 // undoing its payment point restores it exactly.
 void CopyItemToMembers(Connection& db, PartnerSide side, int OP_Nr);

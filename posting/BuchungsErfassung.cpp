@@ -10,6 +10,7 @@
 #include "ledger/SignRule.h"
 #include "ledger/Vat.h"
 #include "platform/Ui.h"
+#include "posting/OpenItemPosting.h"
 
 namespace {
 const QString kBookingError = QStringLiteral("Booking error!");
@@ -37,6 +38,9 @@ struct LineAccount {
 
 TBuchungsErfassung::TBuchungsErfassung(AppContext& app, OpenItemHook* hook) : app_(app), hook_(hook)
 {
+    ownHook_ = std::make_unique<OpenItemPosting>();
+    if (!hook_)
+        hook_ = ownHook_.get();
     cbSoll.OnChange = [this] { cxComboBox1Click(); };
     cbHaben.OnChange = [this] { cxComboBox2Click(); };
     cbMwSt.OnChange = [this] { cbMwStPropertiesEditValueChanged(); };
@@ -131,8 +135,18 @@ void TBuchungsErfassung::chooseAccount(bool debitSide)
     // account of the entry before.
     (debitSide ? AktSollKonto : AktHabenKonto) = item ? item->Data : nullptr;
     deriveAccountState();
-    if (item && SollKurs && HabenKurs)
+    if (item && twoForeignCurrencies())
         notify(kBookingError);
+}
+
+bool TBuchungsErfassung::twoForeignCurrencies() const
+{
+    if (SollKurs && HabenKurs)
+        return true;
+    // A partner's item and the money cannot be settled in two foreign currencies by one entry.
+    if ((SollFW && HabenKurs) || (HabenFW && SollKurs))
+        return AktSollKonto->FremdWaehrung != AktHabenKonto->FremdWaehrung;
+    return false;
 }
 
 void TBuchungsErfassung::deriveAccountState()
@@ -428,7 +442,7 @@ TBuchungsErfassung::PostResult TBuchungsErfassung::save()
         return refuse(kBookingError);
     if (isPartner(AktSollKonto) && isPartner(AktHabenKonto))
         return refuse(kBookingError);
-    if (SollKurs && HabenKurs)
+    if (twoForeignCurrencies())
         return refuse(kBookingError);
 
     const bool opening = openingBookingMode();
@@ -493,6 +507,7 @@ TBuchungsErfassung::PostResult TBuchungsErfassung::save()
                 tx.commit();
                 PostResult r;
                 r.posted = true;
+                r.Buchung_Nr = d.Buchung_Nr;
                 return r;
             }
         }

@@ -130,7 +130,7 @@ public:
 
     // ---- public fields
     bool Split = false;          // the entry is a line of a composed booking (BUCHUNG.Split = 1)
-    bool StateDiscount = false;  // cash discount in base currency allowed for a customer payment
+    bool StateDiscount = false;  // a payment may take its cash discount ("No Discount" unticked)
     bool SelChange = false;      // set by Init; not read by the engine
     // Set by the year-end close while it posts the opening bookings of the new
     // period: only then does an opening booking whose foreign amount has no usable
@@ -199,12 +199,14 @@ public:
         std::optional<bool> StateDiscount;  // unset keeps the engine's field
     };
 
+    // Without a hook the engine keeps the customers' and suppliers' open items itself.
     explicit TBuchungsErfassung(AppContext& app, OpenItemHook* hook = nullptr);
     ~TBuchungsErfassung();
     TBuchungsErfassung(const TBuchungsErfassung&) = delete;
     TBuchungsErfassung& operator=(const TBuchungsErfassung&) = delete;
 
-    void setOpenItemHook(OpenItemHook* hook) { hook_ = hook; }
+    // nullptr restores the engine's own open-item bookkeeping.
+    void setOpenItemHook(OpenItemHook* hook) { hook_ = hook ? hook : ownHook_.get(); }
     AppContext& app() { return app_; }
 
     // Resets the engine for a series of entries and rebuilds the account and
@@ -255,6 +257,43 @@ public:
                         const QString& FW, Money Betrag, const QString& Text, const QString& Beleg_Nr,
                         const QDate& Buchungs_Datum);
 
+    // ---- the generators of the open-item bookings (defined in OpenItemBookings.cpp)
+    //
+    // A payment line of a customer (the credit account P) or a supplier (the debit
+    // account P): one journal row naming P on the collective account's side, then
+    // P's own row, the debit row and the credit row. FWZahlBetrag goes to P's row
+    // for a foreign-currency partner, and with FWBanc to the revalued money
+    // account's row. Returns the booking's number; errors throw DbError.
+    int GenerateOPBuchungDebitoren(std::uint8_t Soll_Spalte, std::uint8_t Haben_Spalte, const QString& Soll,
+                                   const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money BasisBetrag,
+                                   const QString& Text, Money FWZahlBetrag, const QString& FW, double Kurs,
+                                   bool FWBanc);
+    int GenerateOPBuchungKreditoren(std::uint8_t Soll_Spalte, std::uint8_t Haben_Spalte, const QString& Soll,
+                                    const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money BasisBetrag,
+                                    const QString& Text, Money FWZahlBetrag, const QString& FW, double Kurs,
+                                    bool FWBanc);
+    // The exchange difference of a customer's or supplier's item, `Text` "Price
+    // gain" or "Price loss", base amount only.
+    int GenerateKursDiffBuchungDebitoren(std::uint8_t Soll_Spalte, std::uint8_t Haben_Spalte, const QString& Soll,
+                                         const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money BasisBetrag,
+                                         const QString& Text, Money FWZahlBetrag, const QString& FW, double Kurs);
+    int GenerateKursDiffBuchungKreditoren(std::uint8_t Soll_Spalte, std::uint8_t Haben_Spalte, const QString& Soll,
+                                          const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money BasisBetrag,
+                                          const QString& Text, Money FWZahlBetrag, const QString& FW, double Kurs);
+    // Split the VAT out of a payment booked to a revenue account (supplier paid
+    // through revenue) or an investment or expense account (customer paying
+    // through one): the account's row is lowered by the VAT and a row on the tax
+    // account of the account's VAT code is added. Nothing happens when the
+    // account has no code, the code is unknown or its tax account is 0.
+    // `Skonto` is not used. Errors throw DbError.
+    void ErtragUStBookingCorrect(int Booking_Nr, Money BasisBetrag, int ErtragKonto_Nr, const QString& USt_Code,
+                                 Money Skonto);
+    void AnlageVStBookingCorrect(int Booking_Nr, Money BasisBetrag, int AnlageKonto_Nr, const QString& VSt_Code,
+                                 Money Skonto);
+
+    // One booking of a generator, defined with them.
+    struct PartnerLine;
+
     // Shows a message of the current entry through app.ui and records it in the
     // entry's PostResult; a message already shown for this entry is not repeated.
     void ShowMessage(const QString& message);
@@ -272,11 +311,15 @@ private:
     PostResult save();
     PostResult refuse(const QString& message);
     bool sideIsPartner(bool debitSide) const;
+    bool twoForeignCurrencies() const;
     void writeJournal(LedgerWriter& w, int buchungNr);
     void writeLedger(LedgerWriter& w, int buchungNr);
+    int writePartnerBooking(const PartnerLine& line);
+    void correctPaymentVat(int Booking_Nr, Money BasisBetrag, int Konto_Nr, bool revenue);
 
     AppContext& app_;
     OpenItemHook* hook_ = nullptr;
+    std::unique_ptr<OpenItemHook> ownHook_;  // the open-item bookkeeping, unless a caller sets another
     PostResult lastResult_;
     QStringList entryMessages_;
 

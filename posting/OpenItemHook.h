@@ -7,7 +7,8 @@ class TBuchungsErfassung;
 // Where the Save of the posting engine hands over to the open-item bookkeeping of
 // customers and suppliers. The engine calls the hook inside the Save's
 // transaction; whatever the hook writes is rolled back with the entry when the
-// entry is refused or fails. The default hook keeps no open items.
+// entry is refused or fails. This base keeps no open items; the engine keeps them
+// through OpenItemPosting unless a caller sets another hook.
 class OpenItemHook {
 public:
     enum class Path {
@@ -23,6 +24,7 @@ public:
                        // hook already showed it through engine.ShowMessage()
         } kind = Continue;
         QString message;
+        int Buchung_Nr = 0;  // Booked: the payment booking the Save reports
     };
 
     virtual ~OpenItemHook() = default;

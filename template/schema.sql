@@ -584,8 +584,12 @@ CREATE TABLE DEBITOREN_OP (
     VSt_Konto_Nr            INTEGER,
     VStKonto_Name           TEXT
 );
-CREATE INDEX DEBITOREN_OP_Debitor_Nr ON DEBITOREN_OP (Debitor_Nr);
 CREATE INDEX DEBITOREN_OP_Beleg ON DEBITOREN_OP (Beleg);
+-- A payment finds its partner's item by document number, and settling one asks
+-- whether the partner has other items of a status; both without reading the
+-- partner's other rows.
+CREATE INDEX DEBITOREN_OP_Partner_Beleg ON DEBITOREN_OP (Debitor_Nr, Beleg);
+CREATE INDEX DEBITOREN_OP_Partner_Status ON DEBITOREN_OP (Debitor_Nr, Status_Sign);
 
 CREATE TABLE KREDITOREN_OP (
     OP_Nr                   INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -684,8 +688,9 @@ CREATE TABLE KREDITOREN_OP (
     SkontoBetrag5           INTEGER NOT NULL DEFAULT 0,
     SkontoBetrag6           INTEGER NOT NULL DEFAULT 0
 );
-CREATE INDEX KREDITOREN_OP_Kreditor_Nr ON KREDITOREN_OP (Kreditor_Nr);
 CREATE INDEX KREDITOREN_OP_Beleg ON KREDITOREN_OP (Beleg);
+CREATE INDEX KREDITOREN_OP_Partner_Beleg ON KREDITOREN_OP (Kreditor_Nr, Beleg);
+CREATE INDEX KREDITOREN_OP_Partner_Status ON KREDITOREN_OP (Kreditor_Nr, Status_Sign);
 
 -- Member copies of the items merged into a payment point: every column of
 -- the item table, in the same order, so that undoing a point restores each

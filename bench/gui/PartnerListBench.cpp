@@ -9,11 +9,11 @@
 #include "platform/IconStore.h"
 #include "platform/ui/DataGrid.h"
 #include "support/TestBooks.h"
+#include "BenchBooks.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <map>
 #include <memory>
 
 namespace {
@@ -50,15 +50,9 @@ struct PartnerBooks {
     std::unique_ptr<TestEnv> env;
 };
 
-std::map<int, std::unique_ptr<PartnerBooks>> g_books;
-
 void books(int n)
 {
-    // One set of books at a time: the program state is program-wide.
-    if (!g_books.count(n)) {
-        g_books.clear();
-        g_books[n] = std::make_unique<PartnerBooks>(n);
-    }
+    benchBooks<PartnerBooks>("partners" + std::to_string(n), [n] { return std::make_shared<PartnerBooks>(n); });
 }
 
 void BM_OpenCustomerList(benchmark::State& state)
@@ -109,7 +103,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    g_books.clear();
+    releaseBenchBooks();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,0 +1,437 @@
+#include "partners/PaymentPointBooking.h"
+
+#include "platform/AppContext.h"
+#include "data/DataModule.h"
+#include "data/Db.h"
+#include "data/NoValue.h"
+#include "ledger/Balances.h"
+#include "ledger/BookingWriter.h"
+#include "ledger/ExchangeDifference.h"
+#include "ledger/SignRule.h"
+#include "ledger/Vat.h"
+#include "partners/OpenItemDesk.h"
+#include "platform/IconStore.h"
+#include "platform/Ui.h"
+
+#include <stdexcept>
+
+namespace {
+Money signedOf(int column, bool debit, Money a) { return SignRule::Signed(column, debit, a).value_or(Money()); }
+
+bool supplierSide(const SettlementContext& c) { return c.side == PartnerSide::Supplier; }
+
+void moveSaldo(SettlementContext& c, int Konto_Nr, Money d)
+{
+    if (!d.isZero())
+        c.app.dm().QryUpdateKontoSaldo(Konto_Nr, d);
+}
+void moveFwSaldo(SettlementContext& c, int Konto_Nr, Money d)
+{
+    if (!d.isZero())
+        c.app.dm().QryUpdateKontoFWSaldo(Konto_Nr, d);
+}
+
+LedgerRow accountRow(const SettlementContext& c, int Buchung_Nr, int Konto_Nr, const QString& name, int column, bool debit,
+                     Money a, int gegenNr, const QString& gegenName, const QString& text)
+{
+    LedgerRow r;
+    r.Konto_Nr = Konto_Nr;
+    r.Konto_Name = name;
+    r.Buchung_Nr = Buchung_Nr;
+    r.BelegDatum = c.BelegDatum;
+    r.BuchungsDatum = c.app.today();
+    r.Beleg_Nr = c.Beleg_Nr;
+    r.Text1 = text;
+    r.Gegenkonto_Nr = gegenNr;
+    r.GegenKonto_Name = gegenName;
+    r.Column = column;
+    r.Debit = debit;
+    r.Amount = a;
+    return r;
+}
+
+// The partner's own row: column 1 for customers, 2 for suppliers.
+LedgerRow partnerRow(const SettlementContext& c, int Buchung_Nr, bool debit, Money a, int gegenNr, const QString& gegenName)
+{
+    LedgerRow r = accountRow(c, Buchung_Nr, c.partnerNr, QString(), supplierSide(c) ? 2 : 1, debit, a, gegenNr, gegenName, QString());
+    r.Konto_Name.reset();
+    r.Text1.reset();
+    return r;
+}
+}  // namespace
+
+int GenerateOPBuchung(SettlementContext& c, int Soll_Spalte, int Haben_Spalte, const QString& Soll, const QString& Haben,
+                      int SollKonto_Nr, int HabenKonto_Nr, Money a, const QString& Text, Money e, const QString& FW,
+                      double Kurs, bool FWBanc)
+{
+    const bool sup = supplierSide(c);
+    const bool bankForeign = c.foreignPayment && FWBanc;
+    // Balances first.
+    moveSaldo(c, SollKonto_Nr, signedOf(Soll_Spalte, true, a));
+    moveSaldo(c, HabenKonto_Nr, signedOf(Haben_Spalte, false, a));
+    if (bankForeign && !e.isZero()) {
+        if (sup)
+            moveFwSaldo(c, HabenKonto_Nr, signedOf(Haben_Spalte, false, e));
+        else
+            moveFwSaldo(c, SollKonto_Nr, signedOf(Soll_Spalte, true, e));
+    }
+    if (c.foreignPartner && !e.isZero())
+        moveFwSaldo(c, c.partnerNr, -e);
+    moveSaldo(c, c.partnerNr, -a);
+
+    JournalRow j;
+    j.Buchung_Nr = c.writer.nextId(QStringLiteral("BUCHUNG"));
+    j.BelegDatum = c.BelegDatum;
+    j.BuchungsDatum = c.app.today();
+    j.BasisBetrag = a;
+    const bool foreignAmount = c.foreignPartner || bankForeign;
+    if (foreignAmount) {
+        j.Kurs = Kurs;
+        j.FremdWaehrung = IsNoValue(FW) ? QStringLiteral("e") : FW;
+        j.Betrag = e;
+    }
+    j.Soll_Spalte_Nr = Soll_Spalte;
+    j.Haben_Spalte_Nr = Haben_Spalte;
+    if (sup) {
+        j.Beleg_Nr = c.Beleg_Nr;
+        j.Text1 = Text;
+        j.Soll = c.partnerName;
+        j.SollKonto_Nr = c.partnerNr;
+        j.Haben = Haben;
+        j.HabenKonto_Nr = HabenKonto_Nr;
+        if (foreignAmount && Haben_Spalte == 1 && !e.isZero()) {
+            j.BuchungsTyp = QStringLiteral("Kursbuchung");
+            j.KursKonto = 2;
+        }
+    } else {
+        j.Soll = Soll;
+        j.SollKonto_Nr = SollKonto_Nr;
+        j.Haben = c.partnerName;
+        j.HabenKonto_Nr = c.partnerNr;
+        if (foreignAmount && Soll_Spalte == 1 && !e.isZero()) {
+            j.BuchungsTyp = QStringLiteral("Kursbuchung");
+            j.KursKonto = 1;
+        }
+    }
+    c.writer.insertJournal(j);
+
+    const QString fw = IsNoValue(FW) ? QString() : FW;
+    // The partner's own row.
+    LedgerRow p = sup ? partnerRow(c, j.Buchung_Nr, true, a, HabenKonto_Nr, Haben)
+                      : partnerRow(c, j.Buchung_Nr, false, a, SollKonto_Nr, Soll);
+    if (c.foreignPartner) {
+        p.Foreign = e;
+        p.FremdWaehrung = fw;
+    }
+    c.writer.insertLedger(p);
+    LedgerRow d = accountRow(c, j.Buchung_Nr, SollKonto_Nr, Soll, Soll_Spalte, true, a, HabenKonto_Nr, Haben, Text);
+    if (!sup && bankForeign) {
+        d.Foreign = e;
+        d.FremdWaehrung = fw;
+    }
+    c.writer.insertLedger(d);
+    LedgerRow h = accountRow(c, j.Buchung_Nr, HabenKonto_Nr, Haben, Haben_Spalte, false, a, SollKonto_Nr, Soll, Text);
+    if (sup && bankForeign) {
+        h.Foreign = e;
+        h.FremdWaehrung = fw;
+    }
+    c.writer.insertLedger(h);
+    return j.Buchung_Nr;
+}
+
+int GenerateKursDiffBuchung(SettlementContext& c, int Soll_Spalte, int Haben_Spalte, const QString& Soll,
+                            const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money a, const QString& Text,
+                            Money FWZahlBetrag, const QString& FW, double Kurs)
+{
+    (void)FWZahlBetrag;
+    const bool sup = supplierSide(c);
+    const bool gain = Haben_Spalte == 4;
+    moveSaldo(c, SollKonto_Nr, signedOf(Soll_Spalte, true, a));
+    moveSaldo(c, HabenKonto_Nr, signedOf(Haben_Spalte, false, a));
+    // The partner's account moves with the collective account of its side.
+    moveSaldo(c, c.partnerNr, sup ? (gain ? -a : a) : (gain ? a : -a));
+
+    JournalRow j;
+    j.Buchung_Nr = c.writer.nextId(QStringLiteral("BUCHUNG"));
+    j.BuchungsDatum = c.app.today();
+    j.Text1 = Text;
+    j.BasisBetrag = a;
+    j.Kurs = Kurs;
+    j.FremdWaehrung = IsNoValue(FW) ? QStringLiteral("e") : FW;
+    j.Soll_Spalte_Nr = Soll_Spalte;
+    j.Haben_Spalte_Nr = Haben_Spalte;
+    if (gain) {
+        j.Soll = c.partnerName;
+        j.SollKonto_Nr = c.partnerNr;
+        j.Haben = Haben;
+        j.HabenKonto_Nr = HabenKonto_Nr;
+    } else {
+        j.Soll = Soll;
+        j.SollKonto_Nr = SollKonto_Nr;
+        j.Haben = c.partnerName;
+        j.HabenKonto_Nr = c.partnerNr;
+    }
+    if (sup) {
+        j.Beleg_Nr = c.Beleg_Nr;
+        j.BelegDatum = c.BelegDatum;
+    }
+    c.writer.insertJournal(j);
+
+    // The partner's row stands where its collective account stands.
+    LedgerRow p = partnerRow(c, j.Buchung_Nr, gain, a, sup ? HabenKonto_Nr : SollKonto_Nr, sup ? Haben : Soll);
+    c.writer.insertLedger(p);
+    c.writer.insertLedger(accountRow(c, j.Buchung_Nr, SollKonto_Nr, Soll, Soll_Spalte, true, a, HabenKonto_Nr, Haben, Text));
+    c.writer.insertLedger(accountRow(c, j.Buchung_Nr, HabenKonto_Nr, Haben, Haben_Spalte, false, a, SollKonto_Nr, Soll, Text));
+    return j.Buchung_Nr;
+}
+
+namespace {
+// A failed step of Book: the whole run is rolled back.
+struct BookAbort : std::runtime_error {
+    BookAbort() : std::runtime_error("settlement booking failed") {}
+};
+
+// amount x p1 / 100 x p2 / 100, rounded once.
+Money percentOfPercent(Money amount, double p1, double p2)
+{
+    const ExactDecimal a = ShortestDecimal(p1);
+    const ExactDecimal b = ShortestDecimal(p2);
+    const __int128 num = __int128(amount.raw()) * a.mantissa * b.mantissa;
+    return Money::fromRaw(RoundDivHalfEven(num, a.denominator() * b.denominator() * 10000));
+}
+
+struct PointRun {
+    SettlementContext& c;
+    const TAktBuchhaltung& bh;
+    QString code;        // currency of the foreign amounts
+    double rate = 0.0;   // foreign units per base unit
+    bool hasDifference = false;
+    double KursDiff_Prozent = 0.0;
+    int bankNr = 0;
+    QString bankName;
+    double SkontoSatz = 0.0;
+
+    void plain(int sCol, int hCol, const QString& s, const QString& h, int sNr, int hNr, Money a, const QString& text)
+    {
+        if (GenerateBuchung(c.app, c.BelegDatum, sCol, hCol, s, h, sNr, hNr, a, QString(), Money(), text, c.Beleg_Nr,
+                            c.app.today(), &c.writer) == 0)
+            throw BookAbort();
+    }
+
+    void bookCopy(const OpenItem& m)
+    {
+        const bool sup = c.side == PartnerSide::Supplier;
+        const QString t = OpenItemTextsOf(c.side).bookingText + QString::number(c.partnerNr);
+        const int VSt = m.VSt_Konto_Nr;
+        const int vat = m.MwSt_Konto_Nr;
+        const double p = m.MwSt_Prozent;
+        Money pay = m.ZahlBetrag;
+        Money payBase = m.ZahlBasisBetrag;
+        const Money disc = m.SkontoBetrag;
+        Money discBase = m.SkontoBasisBetrag;
+        const Money openBase = m.OffenerBasisBetrag;
+        if (!sup) {
+            discBase = discBase.roundedToCents();
+            payBase = payBase.roundedToCents();
+        }
+        if (hasDifference) {
+            discBase = (discBase + OpenItemMath::Percent(discBase, KursDiff_Prozent)).roundedToCents();
+            payBase = (payBase + OpenItemMath::Percent(payBase, KursDiff_Prozent)).roundedToCents();
+        }
+        if (c.foreignPayment)
+            pay = OpenItemMath::Times(payBase, rate);
+
+        const int coll = sup ? bh.KreditorKonto_Nr : bh.DebitorKonto_Nr;
+        const QString collName = sup ? bh.KreditorKonto : bh.DebitorKonto;
+        auto payment = [&] {
+            if (sup)
+                GenerateOPBuchung(c, 2, 1, collName, bankName, coll, bankNr, payBase, t, pay, code, rate, true);
+            else
+                GenerateOPBuchung(c, 1, 1, bankName, collName, bankNr, coll, payBase, t, pay, code, rate, true);
+        };
+        auto discount = [&](Money a, Money f) {
+            if (sup)
+                GenerateOPBuchung(c, 2, 3, collName, bh.ErhalteneSkonti, coll, bh.ErhalteneSkonti_Nr, a, t, f, code, rate, false);
+            else
+                GenerateOPBuchung(c, 4, 1, bh.GewaehrteSkonti, collName, bh.GewaehrteSkonti_Nr, coll, a, t, f, code, rate, false);
+        };
+        const Money zero;
+        if (vat == 0) {
+            if (discBase > zero)
+                discount(discBase, disc);
+            if (discBase > zero || payBase > zero)
+                payment();
+        } else if (discBase > zero) {
+            const Money P = Vat::PercentAsMoney(p);
+            Money n, v, nf, vf;
+            if (VSt != 0) {
+                n = discBase;
+                v = percentOfPercent(openBase, SkontoSatz, p);
+            } else {
+                n = Vat::CalculateNettoBetrag(discBase, P);
+                v = Vat::CalculateMwStBetrag(discBase, P);
+            }
+            if (c.foreignPartner) {
+                if (VSt != 0) {
+                    nf = disc;
+                } else {
+                    nf = Vat::CalculateNettoBetrag(disc, P);
+                    vf = Vat::CalculateMwStBetrag(disc, P);
+                }
+            }
+            discount(n, nf);
+            if (sup) {
+                if (VSt != 0)
+                    plain(2, 1, m.MwStKonto_Name, m.VStKonto_Name, vat, VSt, v, QString());
+                else
+                    GenerateOPBuchung(c, 2, 1, collName, m.MwStKonto_Name, coll, vat, v, t, vf, code, rate, false);
+                if (m.NaS_Konto_Nr != 0)
+                    plain(1, 3, m.MwStKonto_Name, m.NaS_Konto, vat, m.NaS_Konto_Nr, OpenItemMath::Percent(v, m.NaS_Prozent), t);
+            } else if (VSt == 0) {
+                GenerateOPBuchung(c, 2, 1, m.MwStKonto_Name, collName, vat, coll, v, t, vf, code, rate, false);
+            }
+            payment();
+        } else if (payBase > zero) {
+            payment();
+        }
+        if (sup && m.S_MwSt == 1 && discBase > zero) {
+            for (size_t k = 0; k < m.MwSt_Nr.size() && m.MwSt_Nr[k] != 0; ++k)
+                if (m.MwSt_Nr[k] > 0)
+                    plain(3, 1, bh.ErhalteneSkonti, m.MwSt[k], bh.ErhalteneSkonti_Nr, m.MwSt_Nr[k], m.SkontoPart[k],
+                          QStringLiteral("Split-Buchung MwSt Skontoausgleich"));
+        }
+    }
+};
+
+}  // namespace
+
+BookResult BookPaymentPoints(AppContext& app, PartnerSide side, const std::vector<int>& points, const QDate& BelegDatum,
+                             const QString& Beleg_Nr)
+{
+    BookResult result;
+    Connection& db = app.UniDBConnection1;
+    const OpenItemTables& t = OpenItemTablesOf(side);
+    const QString base = app.AktBuchhaltung.BasisWaehrung;
+    const bool sup = side == PartnerSide::Supplier;
+    std::vector<int> partners;
+    try {
+        Transaction tx(db);
+        LedgerWriter writer(db);
+        Query members(db, QStringLiteral("SELECT * FROM %1 WHERE SelectedPoint_Nr = :P ORDER BY OP_Nr").arg(t.members));
+        for (int op : points) {
+            const std::optional<OpenItem> point = FindOpenItem(db, side, op);
+            if (!point || !point->isPaymentPoint())
+                continue;
+            const PartnerTerms pr = ReadPartnerTerms(db, side, point->Partner_Nr);
+            SettlementContext c{app, writer, side, 0, QString(), false, false, QDate(), QString()};
+            c.partnerNr = point->Partner_Nr;
+            c.partnerName = pr.name;
+            c.foreignPartner = !IsNoValue(pr.Waehrung) && pr.Waehrung != base;
+            // Each point is paid from its own bank in its own currency.
+            c.foreignPayment = point->FW_Booking == FwBookingCode::Foreign && !IsNoValue(point->FW) && point->FW != base;
+            c.BelegDatum = BelegDatum;
+            c.Beleg_Nr = Beleg_Nr;
+            PointRun run{c, app.AktBuchhaltung, QString(), 0.0, false, 0.0, 0, QString(), 0.0};
+            run.code = c.foreignPayment ? point->FW : c.foreignPartner ? pr.Waehrung : QString();
+            run.bankNr = point->BankKonto_Nr;
+            run.bankName = point->BankKonto;
+            run.SkontoSatz = pr.SkontoSatz;
+
+            Money difference;
+            bool rateMessageShown = false;
+            if (c.foreignPartner) {
+                if (point->OffenerBetrag > Money()) {
+                    // Only the share being settled is revalued; a rest keeps its recorded base value.
+                    const Kursdifferenz k = Berechne_Kursdifferenz(db, base, point->ZahlBetrag + point->SkontoBetrag,
+                                                                   point->ZahlBasisBetrag + point->SkontoBasisBetrag,
+                                                                   pr.Waehrung, app.ui);
+                    rateMessageShown = k.outcome == Kursdifferenz::Outcome::RateMissing;
+                    if (k.rateFound()) {
+                        run.rate = k.AktKurs.value_or(0.0);
+                        difference = k.Differenz;
+                        run.KursDiff_Prozent = k.KursDiff_Prozent;
+                        run.hasDifference = !difference.isZero();
+                    }
+                }
+            } else if (c.foreignPayment) {
+                if (const std::optional<ExchangeRate> r = FindRateByPrefix(db, base, run.code))
+                    run.rate = r->rate();
+            }
+            if (c.foreignPayment && run.rate <= 0.0) {
+                // Without a rate the foreign payment has no amount: the point waits.
+                if (!rateMessageShown && app.ui)
+                    app.ui->ShowMessage(kRateNotInTableMessage);
+                ++result.skipped;
+                continue;
+            }
+            const TAktBuchhaltung& bh = app.AktBuchhaltung;
+            const QString kursText = difference > Money() ? (sup ? QStringLiteral("Kursverlust") : QStringLiteral("Kursgewinn"))
+                                                          : (sup ? QStringLiteral("Kursgewinn") : QStringLiteral("Kursverlust"));
+            if (run.hasDifference) {
+                const Money d = difference > Money() ? difference : -difference;
+                if (sup && difference > Money())
+                    GenerateKursDiffBuchung(c, 3, 2, bh.KVerlustKonto, bh.KreditorKonto, bh.KVerlustKonto_Nr, bh.KreditorKonto_Nr, d,
+                                            kursText, Money(), QString(), 0.0);
+                else if (sup)
+                    GenerateKursDiffBuchung(c, 2, 4, bh.KreditorKonto, bh.KGewinnKonto, bh.KreditorKonto_Nr, bh.KGewinnKonto_Nr, d,
+                                            kursText, Money(), QString(), 0.0);
+                else if (difference > Money())
+                    GenerateKursDiffBuchung(c, 1, 4, bh.DebitorKonto, bh.KGewinnKonto, bh.DebitorKonto_Nr, bh.KGewinnKonto_Nr, d,
+                                            kursText, Money(), QString(), 0.0);
+                else
+                    GenerateKursDiffBuchung(c, 3, 1, bh.KVerlustKonto, bh.DebitorKonto, bh.KVerlustKonto_Nr, bh.DebitorKonto_Nr, d,
+                                            kursText, Money(), QString(), 0.0);
+            }
+
+            // The member copies.
+            std::optional<OpenItem> lastCopy;
+            if (point->Verrechnen == VerrechnenCode::None) {
+                members.reset();
+                members.bind(QStringLiteral("P"), op);
+                std::vector<OpenItem> copies;
+                while (members.next())
+                    copies.push_back(ReadOpenItem(members, side));
+                members.reset();
+                for (const OpenItem& m : copies) {
+                    run.bookCopy(m);
+                    lastCopy = m;
+                }
+            }
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE SelectedPoint_Nr = :P").arg(t.members), {{QStringLiteral("P"), op}});
+            if (point->RestBetrag > Money()) {
+                Query r(db, QStringLiteral("UPDATE %1 SET Status = :St, OffenerBetrag = :O, OffenerBasisBetrag = :OB, ZahlBetrag = 0, "
+                                           "SkontoBetrag = 0, RestBetrag = 0, Status_Sign = 'R', SkontoDatum = :SD, "
+                                           "MwSt_Konto_Nr = :V, MahnDatum = :MD, Mahnstufe = :MS WHERE OP_Nr = :Nr")
+                                .arg(t.items));
+                r.bind(QStringLiteral("St"), StatusIconBytes(app.StartDir, StatusIcon::Open))
+                    .bind(QStringLiteral("O"), point->RestBetrag)
+                    .bind(QStringLiteral("OB"), point->RestBasisBetrag)
+                    .bind(QStringLiteral("SD"), OpenItemDates::Yesterday(app.today()))
+                    .bind(QStringLiteral("V"), lastCopy ? lastCopy->MwSt_Konto_Nr : point->MwSt_Konto_Nr)
+                    .bind(QStringLiteral("MD"), lastCopy && lastCopy->MahnDatum.isValid() ? lastCopy->MahnDatum : point->MahnDatum)
+                    .bind(QStringLiteral("MS"), lastCopy && lastCopy->Mahnstufe != 0 ? lastCopy->Mahnstufe : point->Mahnstufe)
+                    .bind(QStringLiteral("Nr"), op)
+                    .exec();
+            } else {
+                db.exec(QStringLiteral("UPDATE %1 SET SP_Del = 1 WHERE OP_Nr = :Nr").arg(t.items), {{QStringLiteral("Nr"), op}});
+            }
+            if (!sup)
+                UpdateSaldos(db);
+            if (std::find(partners.begin(), partners.end(), c.partnerNr) == partners.end())
+                partners.push_back(c.partnerNr);
+            ++result.booked;
+        }
+        if (sup)
+            UpdateSaldos(db);
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE SP_Del = 1").arg(t.items));
+        for (int nr : partners)
+            ResetPartnerIconsWhenClear(db, side, nr, app.StartDir);
+        tx.commit();
+    } catch (const std::exception&) {
+        if (app.ui)
+            app.ui->ShowMessage(kRolledBackMessage);
+        return BookResult{};
+    }
+    result.ok = true;
+    return result;
+}

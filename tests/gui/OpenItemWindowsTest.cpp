@@ -1,0 +1,257 @@
+#include "core/LedgerChecks.h"
+#include "core/OpenItemBooks.h"
+
+#include "app/MainForm.h"
+#include "app/Program.h"
+#include "mainwindow/GridLayouts.h"
+#include "partners/ui/OpenItemTreeModel.h"
+#include "partners/ui/OpenItemWindow.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/MoneyEdit.h"
+#include "support/Controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+class OpenItemWindows : public OpenItemBooks {
+protected:
+    // Clicks the item's row as a user does: the partner row is opened first.
+    static void clickItem(OpenItemWindow& w, int op, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTreeView* v = w.cxGrid2->view();
+        const QModelIndex i = w.cxGrid2->proxy()->mapFromSource(w.model().itemIndex(op));
+        ASSERT_TRUE(i.isValid()) << op;
+        v->expand(i.parent());
+        v->scrollTo(i);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, mods, v->visualRect(i).center());
+    }
+    static void press(QPushButton* b)
+    {
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    static void chooseBank(OpenItemWindow& w, int nr)
+    {
+        auto* cb = child<QComboBox>(&w, "cbBank");
+        for (int i = 0; i < cb->count(); ++i)
+            if (cb->itemText(i).startsWith(QString::number(nr) + QLatin1Char(' ')))
+                cb->setCurrentIndex(i);
+    }
+};
+}  // namespace
+
+TEST_F(OpenItemWindows, SupplierPaysAnItemAndBooksThePoint)
+{
+    const int op = addItem(PartnerSide::Supplier, SupCHF, "R-1", 100, 100, inPeriod());
+    TKreditorenOP w(App());
+    w.ShowVacantPositions();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Suppliers"));
+    EXPECT_FALSE(child<QPushButton>(&w, "bExcelExport")->isVisible());
+    EXPECT_EQ(child<QPushButton>(&w, "bReset")->text(), QStringLiteral("Reset/TZ"));
+
+    clickItem(w, op);
+    EXPECT_EQ(w.desk().SelCount, 1);
+    EXPECT_TRUE(child<QPushButton>(&w, "bZahlen")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(&w, "bBuchen")->isEnabled());
+    EXPECT_EQ(child<MoneyEdit>(&w, "eB")->value(), chf(98));
+    EXPECT_EQ(child<MoneyEdit>(&w, "eSkonto")->value(), chf(2));
+    // The row shows what the selection wrote.
+    EXPECT_EQ(w.cxGrid2->footerMoney(QStringLiteral("ZahlBetrag")), chf(98));
+
+    // Pay without a bank: the message.
+    press(child<QPushButton>(&w, "bZahlen"));
+    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Please select a bank account!"));
+    chooseBank(w, 1020);
+    press(child<QPushButton>(&w, "bZahlen"));
+    EXPECT_EQ(item(PartnerSide::Supplier, op)->Status_Sign, QStringLiteral("B"));
+    EXPECT_FALSE(child<QPushButton>(&w, "bZahlen")->isEnabled());
+
+    // The point: Book and Undo.
+    clickItem(w, op);
+    EXPECT_TRUE(child<QPushButton>(&w, "bBuchen")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(&w, "bUndo")->isEnabled());
+    child<QLineEdit>(&w, "eBeleg_Nr")->setText(QStringLiteral("Z-7"));
+    press(child<QPushButton>(&w, "bBuchen"));
+    EXPECT_FALSE(item(PartnerSide::Supplier, op));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr = 'Z-7'")), 2);
+    EXPECT_TRUE(LedgerBalances(db()));
+    EXPECT_EQ(w.model().itemCount(), 0);
+
+    // Escape closes (hides) the window; it stays for the next command.
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    w.ShowVacantPositions();
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(OpenItemWindows, SupplierUndoRestoresTheItemAndShiftResets)
+{
+    const int a = addItem(PartnerSide::Supplier, SupCHF, "R-1", 100, 100, pastPeriod());
+    const int b = addItem(PartnerSide::Supplier, SupCHF, "R-2", 40, 40, pastPeriod());
+    TKreditorenOP w(App());
+    w.ShowVacantPositions();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    clickItem(w, a);
+    chooseBank(w, 1020);
+    press(child<QPushButton>(&w, "bZahlen"));
+    clickItem(w, a);
+    press(child<QPushButton>(&w, "bUndo"));
+    EXPECT_EQ(item(PartnerSide::Supplier, a)->Status_Sign, QStringLiteral("A"));
+    EXPECT_EQ(item(PartnerSide::Supplier, a)->OffenerBetrag, chf(100));
+
+    // Two items by Ctrl+click: Offset on, Pay off; Shift+click resets.
+    clickItem(w, a);
+    clickItem(w, b, Qt::ControlModifier);
+    EXPECT_EQ(w.desk().SelCount, 2);
+    EXPECT_TRUE(child<QPushButton>(&w, "bVerrechnen")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(&w, "bZahlen")->isEnabled());
+    clickItem(w, a, Qt::ShiftModifier);
+    EXPECT_EQ(w.desk().SelCount, 0);
+    EXPECT_TRUE(w.cxGrid2->view()->selectionModel()->selectedRows().isEmpty());
+}
+
+TEST_F(OpenItemWindows, CustomerOffsetsDeletesSearchesAndExports)
+{
+    const int credit = addItem(PartnerSide::Customer, CusCHF, "G-1", -30, -30, pastPeriod());
+    const int inv = addItem(PartnerSide::Customer, CusCHF, "R-<1>", 50, 50, pastPeriod());
+    const int other = addItem(PartnerSide::Customer, CusEUR, "R-9", 10, 11, pastPeriod());
+    TDebitorenOP w(App());
+    w.ShowVacantPositions();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Customers"));
+    EXPECT_TRUE(child<QPushButton>(&w, "bExportExcel")->isVisible());
+    EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("bZahlen")), nullptr);
+
+    clickItem(w, credit);
+    clickItem(w, inv, Qt::ControlModifier);
+    press(child<QPushButton>(&w, "bVerrechnen"));
+    EXPECT_FALSE(item(PartnerSide::Customer, credit));
+    EXPECT_EQ(item(PartnerSide::Customer, inv)->OffenerBetrag, chf(20));
+    EXPECT_EQ(item(PartnerSide::Customer, inv)->Verrechnen, 5);
+
+    // Search focuses the item with that document number.
+    child<QLineEdit>(&w, "eSearchReBeleg")->setText(QStringLiteral("R-9"));
+    press(child<QPushButton>(&w, "bSearchReBeleg"));
+    EXPECT_EQ(w.model().itemNr(w.cxGrid2->proxy()->mapToSource(w.cxGrid2->view()->currentIndex())), other);
+
+    // Export: every value escaped, into the chosen file with the extension "html".
+    QTemporaryDir dir;
+    env.ui.fileAnswers = {dir.filePath(QStringLiteral("items"))};
+    press(child<QPushButton>(&w, "bExportExcel"));
+    QFile f(dir.filePath(QStringLiteral("items.html")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(html.contains(QStringLiteral("R-&lt;1&gt;")));
+    EXPECT_FALSE(html.contains(QStringLiteral("R-<1>")));
+
+    // Delete after Yes.
+    clickItem(w, inv);
+    env.ui.confirmAnswers = {true};
+    press(child<QPushButton>(&w, "bDel"));
+    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("You want really delete the vp?"));
+    EXPECT_FALSE(item(PartnerSide::Customer, inv));
+
+    // The preview opens as a modal dialog.
+    env.ui.answerModal(QStringLiteral("PrintPreview"), [](QObject*) { return 0; });
+    press(child<QPushButton>(&w, "cxButton1"));
+    EXPECT_TRUE(env.ui.modalNames.contains(QStringLiteral("PrintPreview")));
+}
+
+TEST_F(OpenItemWindows, ControlsHaveNamesAndBothLevelsJoinTheLayoutRegistry)
+{
+    auto sup = std::make_unique<TKreditorenOP>(App());
+    auto cus = std::make_unique<TDebitorenOP>(App());
+    for (QWidget* w : {static_cast<QWidget*>(sup.get()), static_cast<QWidget*>(cus.get())})
+        for (QWidget* c : w->findChildren<QWidget*>())
+            if (!c->objectName().isEmpty() && !c->objectName().startsWith(QLatin1String("qt_")) &&
+                (qobject_cast<QPushButton*>(c) || qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) ||
+                 qobject_cast<QCheckBox*>(c))) {
+                EXPECT_FALSE(c->accessibleName().isEmpty()) << c->objectName().toStdString();
+            }
+    for (const char* f : {"D_OP_La.ini", "D_OP_Lb.ini", "C_OP_La.ini", "C_OP_Lb.ini"})
+        EXPECT_TRUE(GridLayouts().isRegistered(QString::fromLatin1(f))) << f;
+
+    // A hidden item column comes back from the item level's file.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("C_OP_Lb.ini"));
+    sup->cxGrid2->setColumnVisible(QStringLiteral("Text1"), false);
+    ASSERT_TRUE(sup->saveLevelLayout(file, false));
+    sup->cxGrid2->setColumnVisible(QStringLiteral("Text1"), true);
+    ASSERT_TRUE(sup->restoreLevelLayout(file, false));
+    EXPECT_FALSE(sup->cxGrid2->isColumnVisible(QStringLiteral("Text1")));
+    // The partner level's file leaves the item columns alone.
+    ASSERT_TRUE(sup->saveLevelLayout(dir.filePath(QStringLiteral("C_OP_La.ini")), true));
+    sup->cxGrid2->setColumnVisible(QStringLiteral("Text1"), true);
+    ASSERT_TRUE(sup->restoreLevelLayout(dir.filePath(QStringLiteral("C_OP_La.ini")), true));
+    EXPECT_TRUE(sup->cxGrid2->isColumnVisible(QStringLiteral("Text1")));
+    sup.reset();
+    EXPECT_FALSE(GridLayouts().isRegistered(QStringLiteral("C_OP_La.ini")));
+}
+
+TEST_F(OpenItemWindows, FilterRowFindsItemsByPartnerAndByItemColumns)
+{
+    addItem(PartnerSide::Supplier, SupCHF, "R-1", 100, 100, pastPeriod());
+    addItem(PartnerSide::Supplier, SupEUR, "R-2", 40, 44, pastPeriod());
+    TKreditorenOP w(App());
+    w.ShowVacantPositions();
+    EXPECT_EQ(w.cxGrid2->rowCount(), 2);
+    w.cxGrid2->setFilterText(QStringLiteral("Name"), QStringLiteral("EUR"));
+    ASSERT_EQ(w.cxGrid2->rowCount(), 1);
+    EXPECT_EQ(w.cxGrid2->footerMoney(QStringLiteral("OffenerBetrag")), chf(40));
+    w.cxGrid2->clearFilters();
+    w.cxGrid2->setFilterText(QStringLiteral("Beleg"), QStringLiteral("R-1"));
+    EXPECT_EQ(w.cxGrid2->rowCount(), 1);
+    EXPECT_EQ(w.cxGrid2->footerMoney(QStringLiteral("OffenerBetrag")), chf(100));
+}
+
+TEST_F(OpenItemWindows, VacantPositionsCommandsShowTheWholeRunWindows)
+{
+    addItem(PartnerSide::Supplier, SupCHF, "R-1", 100, 100, pastPeriod());
+    GridLayouts().clear();
+    std::unique_ptr<TForm1> program = CreateProgram(App());
+    TForm1& form = *program;
+    WholeRunWindows& w = App().windows;
+    ASSERT_TRUE(w.KreditorenOP && w.DebitorenOP);
+    form.sbKreditorenClick();
+    EXPECT_TRUE(w.KreditorenOP->isVisible());
+    EXPECT_EQ(w.KreditorenOP->model().itemCount(), 1);
+    EXPECT_FALSE(w.DebitorenOP->isVisible());
+    form.sbDebitorenClick();
+    EXPECT_TRUE(w.DebitorenOP->isVisible());
+    // A second command brings the shown window to the front with fresh rows.
+    addItem(PartnerSide::Supplier, SupCHF, "R-2", 10, 10, pastPeriod());
+    form.sbKreditorenClick();
+    EXPECT_EQ(w.KreditorenOP->model().itemCount(), 2);
+    EXPECT_TRUE(GridLayouts().isRegistered(QStringLiteral("C_OP_La.ini")));
+    GridLayouts().clear();
+}
+
+TEST_F(OpenItemWindows, BookNeedsADateAndOpenedPartnersStayOpenAfterPay)
+{
+    const int a = addItem(PartnerSide::Supplier, SupCHF, "R-1", 100, 100, pastPeriod());
+    TKreditorenOP w(App());
+    w.ShowVacantPositions();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    clickItem(w, a);
+    chooseBank(w, 1020);
+    press(child<QPushButton>(&w, "bZahlen"));
+    const QModelIndex partner = w.cxGrid2->proxy()->mapFromSource(w.model().partnerIndex(SupCHF));
+    EXPECT_TRUE(w.cxGrid2->view()->isExpanded(partner));
+    clickItem(w, a);
+    child<DateEdit>(&w, "cxDateEdit1")->clear();
+    press(child<QPushButton>(&w, "bBuchen"));
+    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Please enter the date of the bookings!"));
+    EXPECT_EQ(item(PartnerSide::Supplier, a)->Status_Sign, QStringLiteral("B"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG")), 0);
+}
