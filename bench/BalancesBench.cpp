@@ -1,7 +1,7 @@
 // UpdateSaldos over books of 10,000, 100,000 and 1,000,000 bookings, beside the
 // plain SQL floor: the per-account sums of the ledger read by a table scan.
 
-#include "BenchBooks.h"
+#include "JournalBooks.h"
 
 #include "data/Db.h"
 #include "ledger/Balances.h"

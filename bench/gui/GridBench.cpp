@@ -4,6 +4,7 @@
 // that reads the same first rows.
 
 #include "BenchBooks.h"
+#include "JournalBooks.h"
 
 #include "app/MainForm.h"
 #include "app/Program.h"
@@ -76,6 +77,8 @@ PageScene& scene(int n)
 {
     if (!g_scene || g_scene->n != n) {
         g_scene.reset();
+        // The program state is program-wide: the books another benchmark made end here.
+        releaseBenchBooks();
         g_scene = std::make_unique<PageScene>(n);
     }
     return *g_scene;

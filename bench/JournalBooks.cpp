@@ -1,4 +1,4 @@
-#include "BenchBooks.h"
+#include "JournalBooks.h"
 
 #include "books/ChartCache.h"
 #include "platform/AppContext.h"
