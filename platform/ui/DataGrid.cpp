@@ -432,6 +432,18 @@ QString DataGrid::sortColumn() const { return sortName_; }
 
 Qt::SortOrder DataGrid::sortOrder() const { return sortOrder_; }
 
+std::vector<int> DataGrid::visibleColumns() const
+{
+    QHeaderView* h = view()->header();
+    std::vector<int> cols;
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (!h->isSectionHidden(c))
+            cols.push_back(c);
+    }
+    return cols;
+}
+
 void DataGrid::fetchAll() const
 {
     if (SqlBackedGrid* sql = proxy_->sqlSource())

@@ -101,6 +101,8 @@ public:
     int rowCount() const;
     // Reads every row the filter leaves into the view: print and export take all rows.
     void fetchAll() const;
+    // The model columns the user sees, in the order the header shows them.
+    std::vector<int> visibleColumns() const;
     // Raw value of a visible top-level row's column (money as qint64 ten-thousandths).
     QVariant value(int row, const QString& column) const;
     Money moneyValue(int row, const QString& column) const;

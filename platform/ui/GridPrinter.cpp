@@ -98,13 +98,7 @@ QString PreviewPrinter::toHtml(const DataGrid& grid, const QString& title)
     // Paper takes every row the filter leaves, not only those the view has fetched.
     grid.fetchAll();
     const QAbstractItemModel& m = *grid.proxy();
-    QHeaderView* h = grid.view()->header();
-    std::vector<int> cols;
-    for (int v = 0; v < h->count(); ++v) {
-        const int c = h->logicalIndex(v);
-        if (!h->isSectionHidden(c))
-            cols.push_back(c);
-    }
+    const std::vector<int> cols = grid.visibleColumns();
     QString out = head(title) + headerRow(m, cols);
     rows(m, QModelIndex(), cols, 0, out);
     bool anySum = false;
