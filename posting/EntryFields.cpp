@@ -132,8 +132,17 @@ void EntryFields::accountChosen(bool debit)
         state.HabenKonto = k;
     }
 
-    if ((debit ? habenAccount() : sollAccount()) && OpenItemLookup)
-        OpenItemLookup(*this);
+    if (debit ? habenAccount() : sollAccount()) {
+        // Only a payment (a supplier debited or a customer credited) can settle an open item.
+        const bool payment = sollAccount()->PS == QLatin1String("K") || habenAccount()->PS == QLatin1String("D");
+        cDiscount.enabled = payment;
+        eOPBeleg_Nr.enabled = payment;
+        eOPBeleg_Nr.tabStop = payment;
+        if (!payment)
+            eOPBeleg_Nr.text.clear();
+        if (OpenItemLookup)
+            OpenItemLookup(*this);
+    }
 
     showBalance(*k, debit ? ceSaldoSollKonto : ceSaldoHabenKonto);
 

@@ -48,6 +48,7 @@ TEST_F(BatchEntryTest, SaveChecksInBothWindows)
         {"negative customer payment",
          [](BatchEntry& e) {
              haben(e, 10100, "D");
+             e.eOPBeleg_Nr.text = QStringLiteral("R-1");
              e.setAmount(chf(-50));
          },
          "Amount must be greater than zero!", "Amount must not be 0!"},
@@ -73,6 +74,7 @@ TEST_F(BatchEntryTest, SaveChecksInBothWindows)
          [](BatchEntry& e) {
              soll(e, 1025);
              haben(e, 10300, "D");
+             e.eOPBeleg_Nr.text = QStringLiteral("R-1");
              e.setForeignAmount(chf(10));
          },
          "An account must be the base currency!", "An account must be the base currency!"},
@@ -87,6 +89,7 @@ TEST_F(BatchEntryTest, SaveChecksInBothWindows)
          [](BatchEntry& e) {
              soll(e, 4200);
              haben(e, 10100, "D");
+             e.eOPBeleg_Nr.text = QStringLiteral("R-1");
          },
          nullptr, "Booking not possible!"},
         // The net-code test comes after the foreign-amount test, just before the currency checks.
@@ -94,6 +97,7 @@ TEST_F(BatchEntryTest, SaveChecksInBothWindows)
          [](BatchEntry& e) {
              soll(e, 4200);
              haben(e, 10200, "D");
+             e.eOPBeleg_Nr.text = QStringLiteral("R-1");
              e.clearForeignAmount();
          },
          "Please enter a foreign currency amount!", "Please enter a foreign currency amount!"},
@@ -677,3 +681,44 @@ TEST_F(BatchEntryTest, StatusBarTexts)
 }
 
 }  // namespace
+
+TEST_F(EntryBooks, OnlyAPaymentOpensTheOpenItemFieldAndNoDiscount)
+{
+    struct Case {
+        int soll;
+        const char* sollPS;
+        int haben;
+        const char* habenPS;
+        bool payment;
+    } const cases[] = {
+        {1020, "S", 10100, "D", true},   // a customer pays
+        {20100, "K", 1020, "S", true},   // a supplier is paid
+        {10100, "D", 3400, "S", false},  // a customer's invoice
+        {4200, "S", 20100, "K", false},  // a supplier's invoice
+        {1020, "S", 3400, "S", false},
+    };
+    for (EntryVariant v : {EntryVariant::Standard, EntryVariant::Advanced})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.soll << "/" << c.haben << (v == EntryVariant::Standard ? " standard" : " advanced"));
+            auto e = open(v);
+            soll(*e, c.soll, c.sollPS);
+            EXPECT_FALSE(e->eOPBeleg_Nr.enabled) << "one side alone decides nothing";
+            haben(*e, c.haben, c.habenPS);
+            EXPECT_EQ(e->eOPBeleg_Nr.enabled, c.payment);
+            EXPECT_EQ(e->eOPBeleg_Nr.tabStop, c.payment);
+            EXPECT_EQ(e->cDiscount.enabled, c.payment);
+        }
+
+    // Turning a payment into an invoice empties the field; "No Discount" keeps its tick.
+    auto e = open(EntryVariant::Standard);
+    soll(*e, 1020);
+    haben(*e, 10100, "D");
+    e->eOPBeleg_Nr.text = QStringLiteral("R-1");
+    e->cDiscount.checked = true;
+    soll(*e, 3400);
+    haben(*e, 1020);
+    EXPECT_FALSE(e->eOPBeleg_Nr.enabled);
+    EXPECT_TRUE(e->eOPBeleg_Nr.text.isEmpty());
+    EXPECT_FALSE(e->cDiscount.enabled);
+    EXPECT_TRUE(e->cDiscount.checked);
+}
