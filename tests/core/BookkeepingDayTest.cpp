@@ -200,6 +200,10 @@ TEST_F(BookkeepingMonth, AMonthBalancesInEveryReportAndLeavesNoOpenItems)
     const AccountTotals t = ReadAccountTotals(db(), true);
     EXPECT_EQ(t.debit, t.credit);
     EXPECT_GT(t.debit, m("50000.00"));
+    // And the balances: assets 50,613.26 + expenses 986.62 = liabilities 50,119.88 + revenue 1,480.00.
+    const AccountTotals s = ReadAccountTotals(db(), false);
+    EXPECT_EQ(s.assets + s.expenses, s.liabilities + s.revenue);
+    EXPECT_EQ(s.assets + s.expenses, m("51599.88"));
 
     // Balance sheet: assets 50,613.26 = liabilities and equity 50,119.88 + result 493.38.
     PeriodQuery sheet(App(), PeriodKind::BalanceSheet);
