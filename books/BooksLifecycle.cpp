@@ -350,17 +350,13 @@ void KPInKonto(AppContext& app)
     tx.commit();
 }
 
-namespace {
-// Removes what an interrupted New of this name left behind: the temporary copy
-// and its journal. The books path itself is never touched here.
-void removeNewLeftovers(const QString& temp)
+void RemoveNewBooksLeftovers(const QString& temp)
 {
     QFile::remove(temp + QStringLiteral("-journal"));
     QFile::remove(temp);
 }
 
-// Makes a rename survive a crash right after it.
-void syncFolder(const QString& folder)
+void SyncFolder(const QString& folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
@@ -368,7 +364,6 @@ void syncFolder(const QString& folder)
         ::close(fd);
     }
 }
-}  // namespace
 
 bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
 {
@@ -392,7 +387,7 @@ bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
     const QString path = BooksFilePath(app, *answer);
     const QString temp = NewBooksTempPath(path);
     QDir().mkpath(app.paths.dataDir());
-    removeNewLeftovers(temp);
+    RemoveNewBooksLeftovers(temp);
     if (!CopyFile(app.paths.templatePath(), temp)) {
         message(app, QStringLiteral("File not found: BTemplate.db"));
         return false;
@@ -409,7 +404,7 @@ bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
         sbCloseClick(app, form, hooks);
         app.UniDBConnection1.close();
         app.AktBuchhaltung.DBPath.clear();
-        removeNewLeftovers(temp);
+        RemoveNewBooksLeftovers(temp);
     };
 
     app.NewBooksCancelled = true;
@@ -430,13 +425,13 @@ bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
     }
     app.UniDBConnection1.close();
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink() || !QFile::rename(temp, path)) {
-        removeNewLeftovers(temp);
+        RemoveNewBooksLeftovers(temp);
         form.setCaption(app.AppTitle);
         app.AktBuchhaltung.DBPath.clear();
         message(app, QStringLiteral("Books named \"%1\" already exist. Please choose another name.").arg(answer->trimmed()));
         return false;
     }
-    syncFolder(app.paths.dataDir());
+    SyncFolder(app.paths.dataDir());
     app.AktBuchhaltung.DBPath = path;
     app.UniDBConnection1.open(path);
 

@@ -95,6 +95,11 @@ QString BooksFilePath(const AppContext& app, const QString& name);
 // Only a complete set of books (books row and chart committed) is renamed to the
 // books path, so an interrupted New never leaves a half-made "<name>.db".
 QString NewBooksTempPath(const QString& booksPath);
+// Removes what an interrupted build left under the temporary name: the file and
+// its journal. The books path itself is never touched.
+void RemoveNewBooksLeftovers(const QString& temp);
+// Makes a rename in `folder` survive a crash right after it.
+void SyncFolder(const QString& folder);
 
 // What Open finds in a file.
 struct BooksFileCheck {
