@@ -416,25 +416,26 @@ void carryBooksRow(Connection& from, Connection& to)
 }
 }  // namespace
 
-void CarryTables(Connection& from, Connection& to, const QDate& oldVon, const std::function<void(const QString&)>& step)
+void CarryTables(Connection& from, Connection& to, const QDate& oldVon, const std::function<void(const QString&)>& progress)
 {
+    const auto step = [&progress](const QString& table) { report(progress, QStringLiteral("Carrying ") + table); };
     Transaction tx(to);
-    report(step, QStringLiteral("Mehrwertsteuer_EFirma"));
+    step(QStringLiteral("Mehrwertsteuer_EFirma"));
     carryVatCodes(from, to);
-    report(step, QStringLiteral("Konto"));
+    step(QStringLiteral("Konto"));
     carryChart(from, to);
-    report(step, QStringLiteral("CalcVorInNewYear"));
+    report(progress, QStringLiteral("Monthly sums of the closed year"));
     CalcVorInNewYear(from, to, QString::number(oldVon.year()));
-    report(step, QStringLiteral("Buchhaltung"));
+    step(QStringLiteral("Buchhaltung"));
     carryBooksRow(from, to);
-    report(step, QStringLiteral("WechselKurs"));
+    step(QStringLiteral("WechselKurs"));
     copyRows(from, to, QStringLiteral("SELECT * FROM WECHSELKURS ORDER BY rowid"), QStringLiteral("WECHSELKURS"),
              latin({"AusgangsWaehrung", "ZielWaehrung", "Text", "AktuellerWechselKurs"}));
-    report(step, QStringLiteral("BuchungsText"));
+    step(QStringLiteral("BuchungsText"));
     copyRows(from, to, QStringLiteral("SELECT * FROM Buchungstext ORDER BY rowid"), QStringLiteral("Buchungstext"),
              latin({"Text"}));
     for (TransferredTable t : TransferredTables()) {
-        report(step, TransferredTableName(t));
+        step(TransferredTableName(t));
         TransferTable(from, to, t);
     }
     tx.commit();
@@ -492,7 +493,7 @@ void PostOpeningBookings(AppContext& app, const TDistriList* distribution, const
     const TContoCollection& cs = *app.cache();
 
     Transaction tx(db);
-    report(step, QStringLiteral("BUDGET"));
+    report(step, QStringLiteral("Budget rows"));
     insertBudgetRows(app);
 
     std::vector<CarriedAccount> rows;
@@ -529,7 +530,7 @@ void PostOpeningBookings(AppContext& app, const TDistriList* distribution, const
     };
     const QString opening = QStringLiteral("Opening");
     for (const CarriedAccount& a : rows) {
-        report(step, QString::number(a.Konto_Nr));
+        report(step, QStringLiteral("Opening bookings: account %1").arg(a.Konto_Nr));
         zero.reset();
         zero.bind(QStringLiteral("r"), a.rowid);
         zero.exec();
@@ -563,7 +564,7 @@ void PostOpeningBookings(AppContext& app, const TDistriList* distribution, const
         }
     }
     engine.FormClose();
-    report(step, QStringLiteral("UpdateSaldos"));
+    report(step, QStringLiteral("Recomputing the balances"));
     UpdateSaldos(db);
     tx.commit();
 }

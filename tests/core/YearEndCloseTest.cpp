@@ -101,7 +101,7 @@ TEST_F(YearEndClose, ClosesAYearIntoNewBooksThatOpenWithTheClosingBalanceSheet)
     EXPECT_EQ(App().AktBuchhaltung.DBPath, newPath);
     EXPECT_EQ(App().UniDBConnection1.path(), newPath);
     EXPECT_FALSE(QFileInfo::exists(NewBooksTempPath(newPath)));
-    EXPECT_TRUE(steps.contains(QStringLiteral("DEBITOREN_OP")) && steps.contains(QStringLiteral("UpdateSaldos")));
+    EXPECT_TRUE(steps.contains(QStringLiteral("Carrying DEBITOREN_OP")) && steps.contains(QStringLiteral("Recomputing the balances")));
 
     // Revenue 12000 + 2200 + 45000.1234 minus expenses 30000.25 + 3000 + 1650 + 500.
     const Money result = Money::fromDouble(24049.8734);

@@ -123,7 +123,7 @@ TEST(YearEndCrash, KilledWhileClosingNeverDamagesTheOldBooksNorLeavesHalfMadeNew
         EXPECT_EQ(closedYear(books), year);
         expectCompleteOrAbsent(newBooks, openingBookings);
         if (!r.finished) {
-            EXPECT_TRUE(!QFileInfo::exists(newBooks) || r.steps.contains(QStringLiteral("UpdateSaldos")));
+            EXPECT_TRUE(!QFileInfo::exists(newBooks) || r.steps.contains(QStringLiteral("Recomputing the balances")));
         }
         std::printf("round %d: %s after %lld steps\n", round, r.finished ? "finished" : "killed", qlonglong(r.steps.size()));
     }
