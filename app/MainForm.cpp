@@ -1044,6 +1044,8 @@ void TForm1::NeueBuchungsperiode1Click()
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     hooks.finished = [&progress] { progress.reset(); };
+    hooks.setCaption = [this](const QString& caption) { state_.setCaption(caption); };
+    hooks.EnableRibbon = [this] { state_.EnableRibbon(); };
     hooks.sbBilanzClick = [this] { sbBilanzClick(); };
     ::NeueBuchungsperiode1Click(app_, state_, hooks);
     progress.reset();

@@ -10,7 +10,6 @@
 #include "data/Keys.h"
 #include "ledger/Balances.h"
 #include "ledger/SignRule.h"
-#include "mainwindow/MainWindowState.h"
 #include "platform/AppContext.h"
 #include "platform/Ui.h"
 #include "posting/BuchungsErfassung.h"
@@ -701,7 +700,8 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
     auto abandon = [&] {
         closeAll();
         RemoveNewBooksLeftovers(temp);
-        form.setCaption(app.AppTitle);
+        if (hooks.setCaption)
+            hooks.setCaption(app.AppTitle);
         if (hooks.finished)
             hooks.finished();
     };
@@ -709,7 +709,8 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
     // 9. and 10. The carry.
     const QDate oldVon = app.AktBuchhaltung.Von;
     app.AktBuchhaltung.DBPath = path;
-    form.setCaption(app.AppTitle + QStringLiteral(" - ") + path);
+    if (hooks.setCaption)
+        hooks.setCaption(app.AppTitle + QStringLiteral(" - ") + path);
     try {
         app.UniDBConnection2.close();
         app.UniDBConnection2.open(temp);
@@ -762,7 +763,8 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
 
     app.BooksOpened = true;
     app.BooksConnected = true;
-    form.EnableRibbon();
+    if (hooks.EnableRibbon)
+        hooks.EnableRibbon();
     if (hooks.sbBilanzClick)
         hooks.sbBilanzClick();
     message(app, QStringLiteral("Balance is reopened!"));

@@ -154,7 +154,9 @@ struct YearEndHooks {
     // The progress of the long steps: each step's text as it starts; `finished` when done.
     std::function<void(const QString&)> progress;
     std::function<void()> finished;
-    // The main window shows the balance-sheet page of the new books.
+    // The main window's caption, its ribbon for open books and its balance-sheet page.
+    std::function<void(const QString&)> setCaption;
+    std::function<void()> EnableRibbon;
     std::function<void()> sbBilanzClick;
 };
 

@@ -51,6 +51,8 @@ protected:
         h.showNewPhase = [](NewPhaseModel& d) { YearEnd::EnterYear2027(d); };
         h.progress = [this](const QString& s) { steps << s; };
         h.sbBilanzClick = [this] { ++balancePage; };
+        h.setCaption = [this](const QString& c) { env.form.setCaption(c); };
+        h.EnableRibbon = [this] { env.form.EnableRibbon(); };
         return h;
     }
     bool close(const YearEndHooks& h, const QString& name = QStringLiteral("Year2027"))
@@ -98,6 +100,8 @@ TEST_F(YearEndClose, ClosesAYearIntoNewBooksThatOpenWithTheClosingBalanceSheet)
     EXPECT_EQ(newPeriodShown, 1);
     EXPECT_EQ(balancePage, 1);
     EXPECT_TRUE(App().BooksOpened && App().BooksConnected);
+    EXPECT_TRUE(env.form.isEnabled(QStringLiteral("ribbonNewPeriod")));
+    EXPECT_EQ(env.form.caption(), App().AppTitle + QStringLiteral(" - ") + newPath);
     EXPECT_EQ(App().AktBuchhaltung.DBPath, newPath);
     EXPECT_EQ(App().UniDBConnection1.path(), newPath);
     EXPECT_FALSE(QFileInfo::exists(NewBooksTempPath(newPath)));
