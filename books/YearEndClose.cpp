@@ -672,11 +672,9 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
         closeAll();
         return false;
     }
-    // The books path of the old file is still the open books' for the name check.
-    app.BooksConnected = true;
-    const QString problem = BooksNameProblem(app, *answer);
-    app.BooksConnected = false;
-    if (!problem.isEmpty()) {
+    // The name rule of new books: the old books, any other existing file and the
+    // template are refused, as is anything but a plain file name.
+    if (const QString problem = BooksNameProblem(app, *answer); !problem.isEmpty()) {
         closeAll();
         message(app, problem);
         return false;
@@ -700,6 +698,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
     auto abandon = [&] {
         closeAll();
         RemoveNewBooksLeftovers(temp);
+        app.AktBuchhaltung.DBPath.clear();
         if (hooks.setCaption)
             hooks.setCaption(app.AppTitle);
         if (hooks.finished)
@@ -754,7 +753,6 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
         LoadInEroeffnungList(app);
     } catch (const std::exception& e) {
         abandon();
-        app.AktBuchhaltung.DBPath.clear();
         message(app, UserErrorText(e));
         return false;
     }

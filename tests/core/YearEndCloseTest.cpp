@@ -10,9 +10,6 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-// Readable failures for rows compared as text.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 std::int64_t scalar(Connection& db, const QString& sql) { return db.scalar(sql).toVariant().toLongLong(); }
 
@@ -402,4 +399,73 @@ TEST(NewPhaseDialog, RefusesIncompleteOrWrongDatesAndConfirmsOnlyAfterWriting)
     EXPECT_EQ(App().AktBuchhaltung.Bis, QDate(2028, 12, 31));
     EXPECT_EQ(rows(App().UniDBConnection1, QStringLiteral("SELECT Firma, Status, SperrDatum, Von, Bis, Datum_Eroeff FROM BUCHHALTUNG")),
               QStringList{QStringLiteral("New AG|Current|e|2027-07-01|2028-12-31|2027-07-01")});
+}
+
+// The opening bookings follow the carried balances row by row: which rows book,
+// on which sides, with which text and sign.
+TEST(OpeningBookings, BookEveryCarriedBalanceAsTheTableSays)
+{
+    TestEnv env;
+    env.createBooks(QStringLiteral("Open"));
+    Connection& db = App().UniDBConnection1;
+    YearEnd::AddPartners(db);
+    db.execScript(QStringLiteral(
+        "INSERT INTO KONTO (Konto_Nr, Name, Spalten_Nr) VALUES (300300, 'Nobody', 6);"
+        "UPDATE KONTO SET Saldo = -500000 WHERE Konto_Nr = 1000;"       // a negative asset
+        "UPDATE KONTO SET Saldo = 0 WHERE Konto_Nr = 1020;"             // nothing to open
+        "UPDATE KONTO SET Saldo = 100000000 WHERE Konto_Nr = 2800;"     // equity with a distribution line
+        "UPDATE KONTO SET Saldo = 990000 WHERE Konto_Nr IN (4000, 3200);"  // profit accounts open at 0
+        "UPDATE KONTO SET Saldo = 70000 WHERE Konto_Nr IN (100100, 300300);"
+        "UPDATE KONTO SET Saldo = -20000 WHERE Konto_Nr = 200100;"));
+    App().AktBuchhaltung.Von = QDate(2027, 7, 1);
+    App().AktBuchhaltung.Bis = QDate(2028, 6, 30);
+    App().AktBuchhaltung.Datum_Eroeff = QDate(2027, 7, 1);
+    const TDistriList distribution = {{2800, Money::fromDouble(2500)}, {2979, Money::fromDouble(-800)},
+                                      {1000, Money::fromDouble(1)}, {2800, Money::fromDouble(7)}};
+    PostOpeningBookings(App(), &distribution, {});
+
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT Text1, SollKonto_Nr, HabenKonto_Nr, BasisBetrag FROM BUCHUNG ORDER BY Buchung_Nr")),
+              (QStringList{QStringLiteral("Opening|1000|9000|-500000"),
+                           QStringLiteral("Distribution of profit|9000|2800|25000000"),
+                           QStringLiteral("Opening|9000|2800|100000000"),
+                           QStringLiteral("Distribution of profit|9000|2979|-8000000"),
+                           QStringLiteral("Opening|100100|9008|70000"),
+                           QStringLiteral("Opening|9009|200100|-20000")}));
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT Konto_Nr, Saldo FROM KONTO WHERE Konto_Nr IN (1000, 2800, 2979, 3200, 4000, 9000, 300300, 200100) "
+                                      "ORDER BY Konto_Nr")),
+              (QStringList{QStringLiteral("1000|-500000"), QStringLiteral("2800|125000000"), QStringLiteral("2979|-8000000"),
+                           QStringLiteral("3200|0"), QStringLiteral("4000|0"), QStringLiteral("9000|0"),
+                           QStringLiteral("200100|-20000"), QStringLiteral("300300|0")}));
+    // No open item comes from an opening booking.
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM DEBITOREN_OP")) + scalar(db, QStringLiteral("SELECT count(*) FROM KREDITOREN_OP")), 0);
+    // A period from July to June: July to December of 2027, then January to June of 2028.
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT YEAR || ' ' || MONTH FROM BUDGET WHERE ACCOUNT_ID = 4000 AND YEAR >= 2027 ORDER BY ID")),
+              (QStringList{QStringLiteral("2027 July"), QStringLiteral("2027 August"), QStringLiteral("2027 September"),
+                           QStringLiteral("2027 October"), QStringLiteral("2027 November"), QStringLiteral("2027 December"),
+                           QStringLiteral("2028 January"), QStringLiteral("2028 February"), QStringLiteral("2028 March"),
+                           QStringLiteral("2028 April"), QStringLiteral("2028 May"), QStringLiteral("2028 June")}));
+}
+
+// The monthly sums of the closed year: calendar months of the start year,
+// February to the 29th in a year divisible by four, the opening-balance
+// accounts' NULL sums as 0.
+TEST(CalcVorInNewYear, WritesTheMonthlySumsOfTheStartYear)
+{
+    TestEnv env;
+    const QString a = env.copyTemplate(QStringLiteral("A"));
+    const QString b = env.copyTemplate(QStringLiteral("B"));
+    Connection from, to;
+    from.open(a);
+    to.open(b);
+    for (Connection* c : {&from, &to})
+        c->execScript(QStringLiteral("INSERT INTO KONTO (Konto_Nr, Spalten_Nr, PJanuar) VALUES (4000, 3, 5), (9000, 5, 5), (1020, 1, 5);"));
+    from.execScript(QStringLiteral(
+        "UPDATE KONTO SET SummeBasisMonat = 9, BasisMonatDiff = 9;"
+        "INSERT INTO KONTOPOSITION (Konto_Nr, BelegDatum, SHBasis) VALUES (4000, '2028-01-01', 10), (4000, '2028-01-31', 20),"
+        " (4000, '2028-02-29', 30), (4000, '2028-03-01', 40), (4000, '2029-01-15', 50), (9000, '2028-01-10', NULL),"
+        " (1020, '2027-12-31', 60);"));
+    CalcVorInNewYear(from, to, QStringLiteral("2028"));
+    EXPECT_EQ(rows(to, QStringLiteral("SELECT Konto_Nr, PJanuar, PFebruar, PMaerz, PDezember FROM KONTO ORDER BY Konto_Nr")),
+              (QStringList{QStringLiteral("1020|5|0|0|0"), QStringLiteral("4000|30|30|40|0"), QStringLiteral("9000|0|0|0|0")}));
+    EXPECT_EQ(rows(from, QStringLiteral("SELECT DISTINCT SummeBasisMonat, BasisMonatDiff FROM KONTO")), QStringList{QStringLiteral("0|0")});
 }
