@@ -19,12 +19,14 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Formats.h"
 #include "platform/ui/GridExport.h"
+#include "platform/ui/MasterDetailModel.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skin.h"
 #include "platform/ui/SqlTableModel.h"
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "partners/Dunning.h"
 #include "partners/ui/PartnerListWindow.h"
 
 #include <QApplication>
@@ -785,8 +787,11 @@ BooksHooks TForm1::booksHooks()
         closeEntryWindows();
         logic_.clearSelChange();
     };
+    hooks.SetStatiOP = [this](AppContext&) { SetStatiOP(); };
     return hooks;
 }
+
+void TForm1::SetStatiOP() { ::SetStatiOP(app_); }
 
 bool TForm1::restoreGridLayouts(int KontenPlan_ID) { return RestoreGridLayouts(app_, KontenPlan_ID); }
 
@@ -823,7 +828,12 @@ void TForm1::SpeedButton_Open_Click() { ::SpeedButton_Open_Click(app_, state_, b
 
 void TForm1::sbBuchungClick()
 {
-    logic_.sbBuchungClick([this](Query& master, Query& detail) { bookingsModel_->load(master, detail); });
+    // The journal reads its rows on demand from the datasets' tables, so the
+    // page opens as fast over a million bookings as over a hundred.
+    logic_.sbBuchungClick([this](Query&, Query&) {
+        TDataModule1& dm = app_.dm();
+        bookingsModel_->open(app_.UniDBConnection1, dm.Buchung, dm.BookingPositions);
+    });
     hideUnlistedColumns(kBookingsView, {"Buchung_Nr", "BelegDatum", "Beleg_Nr", "Text1", "SollKonto_Nr", "Soll",
                                       "HabenKonto_Nr", "Haben", "BasisBetrag", "MwSt", "FremdWaehrung", "Betrag"});
     dgBuchungen->sortBy(QStringLiteral("Buchung_Nr"), Qt::DescendingOrder);

@@ -56,6 +56,8 @@ public:
 
     // The lifecycle's window parts: the new-books dialog, layout restore, font sizes.
     BooksHooks booksHooks();
+    // The dunning escalation over every open item, run by Open once the chart cache is built.
+    void SetStatiOP();
     // Restores the layouts of the chart template (the lifecycle's restore step).
     bool restoreGridLayouts(int KontenPlan_ID);
     // Applies the font sizes of Open to every grid and to the editors.

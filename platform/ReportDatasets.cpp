@@ -121,3 +121,58 @@ std::shared_ptr<ReportDataset> ReportDatasets::ReportAccount(Query& q, std::shar
     ds->addDetail(std::move(positions), QStringLiteral("Account_No"), QStringLiteral("Konto_Nr"));
     return ds;
 }
+
+std::shared_ptr<ReportDataset> ReportDatasets::ReminderPositionsDataSet(Connection& db)
+{
+    Query q(db, QStringLiteral("SELECT MAHNSTUFE_ID, BelegDatum, MahnDatum, Beleg, Text1, OffenerBetrag FROM MahnungPositionen ORDER BY rowid"));
+    return fill(QStringLiteral("ReminderPositionsDataSet"),
+                {{"MAHNSTUFE_ID", "MAHNSTUFE_ID", K::Integer},
+                 {"BELEGDATUM", "BELEGDATUM", K::Date},
+                 {"MAHNDATUM", "MAHNDATUM", K::Date},
+                 {"BELEG", "BELEG", K::Text},
+                 {"TEXT1", "TEXT1", K::Text},
+                 {"OFFENERBETRAG", "OFFENERBETRAG", K::Money}},
+                q);
+}
+
+std::shared_ptr<ReportDataset> ReportDatasets::DSReminderLevel(Connection& db, std::shared_ptr<const ReportDataset> positions)
+{
+    Query q(db, QStringLiteral("SELECT ID, Debitor_Nr, Mahnstufe, Mahnkosten, Mahntext FROM MAHNUNGSTUFEN ORDER BY ID"));
+    auto ds = fill(QStringLiteral("DSReminderLevel"),
+                   {{"ID", "ID", K::Integer},
+                    {"DEBITOR_NR", "DEBITOR_NR", K::Integer},
+                    {"MAHNSTUFE", "Reminder_Level", K::Integer},
+                    {"MAHNKOSTEN", "Reminder_Costs", K::Money},
+                    {"MAHNTEXT", "Reminder_Text", K::Text}},
+                   q);
+    ds->addDetail(std::move(positions), QStringLiteral("ID"), QStringLiteral("MAHNSTUFE_ID"));
+    return ds;
+}
+
+std::shared_ptr<ReportDataset> ReportDatasets::DSReminder(Connection& db, std::shared_ptr<const ReportDataset> levels)
+{
+    Query q(db, QStringLiteral(
+                    "SELECT m.*,"
+                    " coalesce((SELECT sum(p.OffenerBetrag) FROM MahnungPositionen p JOIN MAHNUNGSTUFEN s ON p.MAHNSTUFE_ID = s.ID"
+                    " WHERE s.Debitor_Nr = m.Debitor_Nr), 0) AS Total_Amount,"
+                    " coalesce((SELECT sum(s.Mahnkosten) FROM MAHNUNGSTUFEN s WHERE s.Debitor_Nr = m.Debitor_Nr), 0) AS Reminder_Costs"
+                    " FROM MAHNUNG m ORDER BY m.Debitor_Nr, m.rowid"));
+    auto ds = fill(QStringLiteral("DSReminder"),
+                   {{"ANREDE", "Salutation", K::Text},
+                    {"NAME", "Name", K::Text},
+                    {"STRASSE", "Street", K::Text},
+                    {"PLZ", "ZIP", K::Text},
+                    {"ORT", "Town", K::Text},
+                    {"DEBITOR_NR", "DEBITOR_NR", K::Integer},
+                    {"LAND", "Country", K::Text},
+                    {"WAEHRUNG", "WAEHRUNG", K::Text},
+                    {"VORNAME", "VORNAME", K::Text},
+                    {"VNAME", "FullName", K::Text},
+                    {"VERZUGSZINS", "VERZUGSZINS", K::Money},
+                    {"SUMDEBITORBETRAG", "SUMDEBITORBETRAG", K::Money},
+                    {"TOTAL_AMOUNT", "Total_Amount", K::Money},
+                    {"REMINDER_COSTS", "Reminder_Costs", K::Money}},
+                   q);
+    ds->addDetail(std::move(levels), QStringLiteral("DEBITOR_NR"), QStringLiteral("DEBITOR_NR"));
+    return ds;
+}

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class Connection;
 class Query;
 class TDataModule1;
 
@@ -26,4 +27,13 @@ std::shared_ptr<ReportDataset> BalanceDS(TDataModule1& dm);
 // ledger columns of KontoPosition_Report), in the order the queries give them.
 std::shared_ptr<ReportDataset> ReportKontoPositions(Query& positions);
 std::shared_ptr<ReportDataset> ReportAccount(Query& accounts, std::shared_ptr<const ReportDataset> positions);
+// The reminder letters from the work tables of the reminder run:
+// "ReminderPositionsDataSet" (MahnungPositionen, in the order written), under
+// "DSReminderLevel" (MAHNUNGSTUFEN by MAHNSTUFE_ID = ID, in the order written),
+// under "DSReminder" (MAHNUNG by DEBITOR_NR, by customer number). Besides its
+// named fields DSReminder offers Total_Amount (the sum of the customer's items)
+// and Reminder_Costs (the sum of its fees).
+std::shared_ptr<ReportDataset> ReminderPositionsDataSet(Connection& db);
+std::shared_ptr<ReportDataset> DSReminderLevel(Connection& db, std::shared_ptr<const ReportDataset> positions);
+std::shared_ptr<ReportDataset> DSReminder(Connection& db, std::shared_ptr<const ReportDataset> levels);
 }  // namespace ReportDatasets

@@ -1,5 +1,6 @@
 #include "books/ui/KontoSetDlg.h"
 
+#include "platform/ui/Accessibility.h"
 #include "books/Countries.h"
 #include "platform/AppContext.h"
 #include "platform/Ui.h"
@@ -20,14 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <class W>
-W* named(W* w, const char* name, const QString& accessible)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    w->setAccessibleName(accessible);
-    return w;
-}
-
 void addRow(QFormLayout* form, const QString& caption, QWidget* control)
 {
     auto* label = new QLabel(caption);
@@ -42,23 +35,23 @@ TKontoSet::TKontoSet(AppContext& app, QWidget* parent) : QDialog(parent), app_(a
     setWindowTitle(QStringLiteral("Account"));
     setModal(true);
 
-    ceNumber = named(new QLineEdit, "ceNumber", QStringLiteral("Number"));
+    ceNumber = Named(new QLineEdit, "ceNumber", QStringLiteral("Number"));
     ceNumber->setValidator(new QIntValidator(0, 999999, ceNumber));
-    eDesignation = named(new QLineEdit, "eDesignation", QStringLiteral("Name"));
-    ceCategory = named(new QLineEdit, "ceCategory", QStringLiteral("Category"));
+    eDesignation = Named(new QLineEdit, "eDesignation", QStringLiteral("Name"));
+    ceCategory = Named(new QLineEdit, "ceCategory", QStringLiteral("Category"));
     ceCategory->setReadOnly(true);
-    bGetCategory = named(new QPushButton(QStringLiteral("Get Category")), "bGetCategory", QStringLiteral("Get Category"));
+    bGetCategory = Named(new QPushButton(QStringLiteral("Get Category")), "bGetCategory", QStringLiteral("Get Category"));
     connect(bGetCategory, &QPushButton::clicked, this, &TKontoSet::bGetCategoryClick);
-    cCostType = named(new QCheckBox(QStringLiteral("Cost type")), "cCostType", QStringLiteral("Cost type"));
-    cbCurrency = named(new QComboBox, "cbCurrency", QStringLiteral("Foreign currency"));
+    cCostType = Named(new QCheckBox(QStringLiteral("Cost type")), "cCostType", QStringLiteral("Cost type"));
+    cbCurrency = Named(new QComboBox, "cbCurrency", QStringLiteral("Foreign currency"));
     cbCurrency->addItem(QString());
     cbCurrency->addItems(CurrencyItems());
 
-    rgVAT = named(new QGroupBox(QStringLiteral("VAT")), "rgVAT", QStringLiteral("VAT"));
-    rgVATAssign = named(new QRadioButton(QStringLiteral("Assign Vat to the account")), "rgVATAssign",
+    rgVAT = Named(new QGroupBox(QStringLiteral("VAT")), "rgVAT", QStringLiteral("VAT"));
+    rgVATAssign = Named(new QRadioButton(QStringLiteral("Assign Vat to the account")), "rgVATAssign",
                         QStringLiteral("Assign Vat to the account"));
-    rgVATNone = named(new QRadioButton(QStringLiteral("no assignment")), "rgVATNone", QStringLiteral("no assignment"));
-    cbVAT = named(new QComboBox, "cbVAT", QStringLiteral("VAT code"));
+    rgVATNone = Named(new QRadioButton(QStringLiteral("no assignment")), "rgVATNone", QStringLiteral("no assignment"));
+    cbVAT = Named(new QComboBox, "cbVAT", QStringLiteral("VAT code"));
     auto* vat = new QVBoxLayout(rgVAT);
     vat->addWidget(rgVATAssign);
     vat->addWidget(rgVATNone);
@@ -81,8 +74,8 @@ TKontoSet::TKontoSet(AppContext& app, QWidget* parent) : QDialog(parent), app_(a
     addRow(fields, QStringLiteral("Foreign currency"), cbCurrency);
     fields->addRow(cCostType);
 
-    bOK = named(new QPushButton(QStringLiteral("OK")), "bOK", QStringLiteral("OK"));
-    bCancel = named(new QPushButton(QStringLiteral("Cancel")), "bCancel", QStringLiteral("Cancel"));
+    bOK = Named(new QPushButton(QStringLiteral("OK")), "bOK", QStringLiteral("OK"));
+    bCancel = Named(new QPushButton(QStringLiteral("Cancel")), "bCancel", QStringLiteral("Cancel"));
     bOK->setDefault(true);
     connect(bOK, &QPushButton::clicked, this, &TKontoSet::bOKClick);
     connect(bCancel, &QPushButton::clicked, this, &TKontoSet::reject);

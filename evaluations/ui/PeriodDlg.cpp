@@ -1,5 +1,6 @@
 #include "evaluations/ui/PeriodDlg.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/AppContext.h"
 #include "platform/Ui.h"
 #include "platform/ui/Skin.h"
@@ -20,16 +21,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-template <class W>
-W* named(W* w, const QString& name, const QString& accessible)
-{
-    w->setObjectName(name);
-    w->setAccessibleName(accessible);
-    return w;
-}
-}  // namespace
-
 TPeriodQueryDlg::TPeriodQueryDlg(AppContext& app, PeriodKind kind, PeriodQuery::Hooks hooks, QWidget* parent)
     : QDialog(parent), app_(app), query_(app, kind, std::move(hooks))
 {
@@ -45,17 +36,17 @@ TPeriodQueryDlg::TPeriodQueryDlg(AppContext& app, PeriodKind kind, PeriodQuery::
     modes->setObjectName(QStringLiteral("gbMode"));
     auto* modeLayout = new QVBoxLayout(modes);
     if (profit) {
-        cbEntirePeriod = named(new QCheckBox(QStringLiteral("Entire booking period")), QStringLiteral("cbEntirePeriod"),
+        cbEntirePeriod = Named(new QCheckBox(QStringLiteral("Entire booking period")), QStringLiteral("cbEntirePeriod"),
                                QStringLiteral("Entire booking period"));
         modeLayout->addWidget(cbEntirePeriod);
         connect(cbEntirePeriod, &QCheckBox::toggled, this, &TPeriodQueryDlg::modeChanged);
     } else {
-        rbWholeSpan = named(new QRadioButton(QStringLiteral("Whole time span")), QStringLiteral("rbWholeSpan"),
+        rbWholeSpan = Named(new QRadioButton(QStringLiteral("Whole time span")), QStringLiteral("rbWholeSpan"),
                             QStringLiteral("Whole time span"));
-        rbFilterMonths = named(new QRadioButton(QStringLiteral("Filter months")), QStringLiteral("rbFilterMonths"),
+        rbFilterMonths = Named(new QRadioButton(QStringLiteral("Filter months")), QStringLiteral("rbFilterMonths"),
                                QStringLiteral("Filter months"));
         const QString quarters = vat ? QStringLiteral("Filter quartals") : QStringLiteral("Filter quarters");
-        rbFilterQuarters = named(new QRadioButton(quarters), QStringLiteral("rbFilterQuarters"), quarters);
+        rbFilterQuarters = Named(new QRadioButton(quarters), QStringLiteral("rbFilterQuarters"), quarters);
         for (QRadioButton* b : {rbWholeSpan, rbFilterMonths, rbFilterQuarters}) {
             modeLayout->addWidget(b);
             connect(b, &QRadioButton::toggled, this, [this](bool on) {
@@ -66,28 +57,28 @@ TPeriodQueryDlg::TPeriodQueryDlg(AppContext& app, PeriodKind kind, PeriodQuery::
     }
 
     // ---- months in two columns, quarters
-    rgMonth = named(new QGroupBox(QStringLiteral("Month")), QStringLiteral("rgMonth"), QStringLiteral("Month"));
+    rgMonth = Named(new QGroupBox(QStringLiteral("Month")), QStringLiteral("rgMonth"), QStringLiteral("Month"));
     auto* monthGrid = new QGridLayout(rgMonth);
     auto* monthGroup = new QButtonGroup(this);
     for (int i = 0; i < 12; ++i) {
         const QString name = Period::monthNames().at(i);
-        rgMonthItems[size_t(i)] = named(new QRadioButton(name), QStringLiteral("rgMonth") + name, name);
+        rgMonthItems[size_t(i)] = Named(new QRadioButton(name), QStringLiteral("rgMonth") + name, name);
         monthGroup->addButton(rgMonthItems[size_t(i)], i + 1);
         monthGrid->addWidget(rgMonthItems[size_t(i)], i % 6, i / 6);
     }
-    rgQuarter = named(new QGroupBox(QStringLiteral("Quarter")), QStringLiteral("rgQuarter"), QStringLiteral("Quarter"));
+    rgQuarter = Named(new QGroupBox(QStringLiteral("Quarter")), QStringLiteral("rgQuarter"), QStringLiteral("Quarter"));
     auto* quarterLayout = new QVBoxLayout(rgQuarter);
     auto* quarterGroup = new QButtonGroup(this);
     for (int i = 0; i < 4; ++i) {
         const QString text = Period::quarterItems().at(i);
-        rgQuarterItems[size_t(i)] = named(new QRadioButton(text), QStringLiteral("rgQuarter%1").arg(i + 1), text);
+        rgQuarterItems[size_t(i)] = Named(new QRadioButton(text), QStringLiteral("rgQuarter%1").arg(i + 1), text);
         quarterGroup->addButton(rgQuarterItems[size_t(i)], i + 1);
         quarterLayout->addWidget(rgQuarterItems[size_t(i)]);
     }
     if (profit)
         rgQuarter->hide();
 
-    cbYear = named(new QComboBox, QStringLiteral("cbYear"), QStringLiteral("Year"));
+    cbYear = Named(new QComboBox, QStringLiteral("cbYear"), QStringLiteral("Year"));
     auto* yearLabel = new QLabel(QStringLiteral("Year"));
     yearLabel->setBuddy(cbYear);
 
@@ -106,11 +97,11 @@ TPeriodQueryDlg::TPeriodQueryDlg(AppContext& app, PeriodKind kind, PeriodQuery::
 
     // ---- output of the balance sheet and the profit statement
     if (kind == PeriodKind::BalanceSheet || profit) {
-        rgOutput = named(new QGroupBox(QStringLiteral("Output")), QStringLiteral("rgOutput"), QStringLiteral("Output"));
+        rgOutput = Named(new QGroupBox(QStringLiteral("Output")), QStringLiteral("rgOutput"), QStringLiteral("Output"));
         auto* out = new QVBoxLayout(rgOutput);
-        rbDesignFile = named(new QRadioButton(QStringLiteral("Report-Design-File")), QStringLiteral("rgOutputDesignFile"),
+        rbDesignFile = Named(new QRadioButton(QStringLiteral("Report-Design-File")), QStringLiteral("rgOutputDesignFile"),
                              QStringLiteral("Report-Design-File"));
-        rbStandard = named(new QRadioButton(QStringLiteral("Standard")), QStringLiteral("rgOutputStandard"),
+        rbStandard = Named(new QRadioButton(QStringLiteral("Standard")), QStringLiteral("rgOutputStandard"),
                            QStringLiteral("Standard"));
         out->addWidget(rbDesignFile);
         out->addWidget(rbStandard);
@@ -119,8 +110,8 @@ TPeriodQueryDlg::TPeriodQueryDlg(AppContext& app, PeriodKind kind, PeriodQuery::
                 if (on)
                     outputChanged();
             });
-        beDesignFile = named(new QLineEdit, QStringLiteral("beDesignFile"), QStringLiteral("Design-File"));
-        beDesignFileButton = named(new QToolButton, QStringLiteral("beDesignFileButton"), QStringLiteral("Choose design file"));
+        beDesignFile = Named(new QLineEdit, QStringLiteral("beDesignFile"), QStringLiteral("Design-File"));
+        beDesignFileButton = Named(new QToolButton, QStringLiteral("beDesignFileButton"), QStringLiteral("Choose design file"));
         beDesignFileButton->setText(QStringLiteral("..."));
         connect(beDesignFileButton, &QToolButton::clicked, this, &TPeriodQueryDlg::designFileButtonClick);
         auto* fileLabel = new QLabel(QStringLiteral("Design-File"));
@@ -133,14 +124,14 @@ TPeriodQueryDlg::TPeriodQueryDlg(AppContext& app, PeriodKind kind, PeriodQuery::
         lay->addWidget(rgOutput);
     }
     if (kind == PeriodKind::BalanceSheet) {
-        cbBalanceNotZero = named(new QCheckBox(QStringLiteral("Balance <> 0")), QStringLiteral("cbBalanceNotZero"),
+        cbBalanceNotZero = Named(new QCheckBox(QStringLiteral("Balance <> 0")), QStringLiteral("cbBalanceNotZero"),
                                  QStringLiteral("Balance <> 0"));
         cbBalanceNotZero->hide();
         lay->addWidget(cbBalanceNotZero);
     }
 
-    bOK = named(new QPushButton(QStringLiteral("OK")), QStringLiteral("bOK"), QStringLiteral("OK"));
-    bCancel = named(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("bCancel"), QStringLiteral("Cancel"));
+    bOK = Named(new QPushButton(QStringLiteral("OK")), QStringLiteral("bOK"), QStringLiteral("OK"));
+    bCancel = Named(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("bCancel"), QStringLiteral("Cancel"));
     bOK->setDefault(true);
     connect(bOK, &QPushButton::clicked, this, &TPeriodQueryDlg::bOKClick);
     connect(bCancel, &QPushButton::clicked, this, &TPeriodQueryDlg::bCancelClick);

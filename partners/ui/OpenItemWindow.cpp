@@ -1,5 +1,6 @@
 #include "partners/ui/OpenItemWindow.h"
 
+#include "platform/ui/Accessibility.h"
 #include "mainwindow/GridLayouts.h"
 #include "platform/AppContext.h"
 #include "partners/ui/OpenItemTreeModel.h"
@@ -28,24 +29,16 @@
 #include <QVBoxLayout>
 
 namespace {
-template <class W>
-W* named(W* w, const char* name, const QString& accessible)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    w->setAccessibleName(accessible);
-    return w;
-}
-
 QPushButton* button(const char* name, const QString& caption, const QString& accessible = QString())
 {
-    auto* b = named(new QPushButton(caption), name, accessible.isEmpty() ? caption : accessible);
+    auto* b = Named(new QPushButton(caption), name, accessible.isEmpty() ? caption : accessible);
     b->setAutoDefault(false);
     return b;
 }
 
 MoneyEdit* sumEditor(const char* name, const QString& accessible)
 {
-    auto* e = named(new MoneyEdit, name, accessible);
+    auto* e = Named(new MoneyEdit, name, accessible);
     e->setReadOnly(true);
     e->setReadOnlyLook(true);
     e->setMinimumWidth(100);
@@ -70,7 +63,7 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     desk_ = std::make_unique<OpenItemDesk>(app, side, this);
 
     // Search and the grid's own commands.
-    eSearchReBeleg = named(new QLineEdit, "eSearchReBeleg", QStringLiteral("Document no to search"));
+    eSearchReBeleg = Named(new QLineEdit, "eSearchReBeleg", QStringLiteral("Document no to search"));
     bSearchReBeleg = button("bSearchReBeleg", QStringLiteral("Search"), QStringLiteral("Search document no"));
     bExpand = button("bExpand", QStringLiteral("--"), QStringLiteral("Expand all partners"));
     bCollapse = button("bCollapse", QStringLiteral("+"), QStringLiteral("Collapse all partners"));
@@ -84,13 +77,18 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     top->addWidget(eSearchReBeleg);
     for (QPushButton* b : {bSearchReBeleg, bExpand, bCollapse, bDel, cxButton1, bExcelExport, bRefresh, bReset})
         top->addWidget(b);
+    // The reminder run is the customers' only.
+    if (!sup) {
+        bMahnung = button("bMahnung", QStringLiteral("Reminder"), QStringLiteral("Print reminders"));
+        top->addWidget(bMahnung);
+    }
     top->addStretch(1);
     // The supplier window keeps its export, refresh and reset out of sight.
     bExcelExport->setVisible(!sup);
     bRefresh->setVisible(!sup);
     bReset->setVisible(!sup);
 
-    cxGrid2 = named(new DataGrid, "cxGrid2", texts.caption + QStringLiteral(" and their open items"));
+    cxGrid2 = Named(new DataGrid, "cxGrid2", texts.caption + QStringLiteral(" and their open items"));
     cxGrid2->setSourceModel(model_);
     cxGrid2->setFilterRowVisible(true);
     for (const char* sum : {"OffenerBetrag", "OffenerBasisBetrag", "SkontoBetrag", "ZahlBetrag", "RestBetrag"})
@@ -113,9 +111,9 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { onSelectionChanged(); });
 
     // Part payment and the sums.
-    cxGroupBox1 = named(new QGroupBox(QStringLiteral("Part payment")), "cxGroupBox1", QStringLiteral("Part payment panel"));
-    cxCheckBox1 = named(new QCheckBox(QStringLiteral("Part payment")), "cxCheckBox1", QStringLiteral("Part payment"));
-    eGesamtZahlBetrag = named(new MoneyEdit, "eGesamtZahlBetrag", QStringLiteral("Part payment amount"));
+    cxGroupBox1 = Named(new QGroupBox(QStringLiteral("Part payment")), "cxGroupBox1", QStringLiteral("Part payment panel"));
+    cxCheckBox1 = Named(new QCheckBox(QStringLiteral("Part payment")), "cxCheckBox1", QStringLiteral("Part payment"));
+    eGesamtZahlBetrag = Named(new MoneyEdit, "eGesamtZahlBetrag", QStringLiteral("Part payment amount"));
     eGesamtZahlBetrag->setMinimumWidth(100);
     auto* part = new QHBoxLayout(cxGroupBox1);
     part->addWidget(cxCheckBox1);
@@ -130,12 +128,12 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
         }
     }
 
-    cxGroupBox2 = named(new QGroupBox(sup ? QStringLiteral("Transaction") : QStringLiteral("Transactions")), "cxGroupBox2",
+    cxGroupBox2 = Named(new QGroupBox(sup ? QStringLiteral("Transaction") : QStringLiteral("Transactions")), "cxGroupBox2",
                         QStringLiteral("Transaction panel"));
     auto* trans = new QHBoxLayout(cxGroupBox2);
     if (sup) {
         bZahlen = button("bZahlen", QStringLiteral("Pay"));
-        cbBank = named(new QComboBox, "cbBank", QStringLiteral("Bank"));
+        cbBank = Named(new QComboBox, "cbBank", QStringLiteral("Bank"));
         cbBank->setToolTip(QStringLiteral("Please assign bank account in the settings"));
         cbBank->setMinimumWidth(200);
         trans->addWidget(bZahlen);
@@ -145,16 +143,16 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     bVerrechnen = button("bVerrechnen", QStringLiteral("Offset"));
     trans->addWidget(bVerrechnen);
 
-    cxGroupBox3 = named(new QGroupBox(QStringLiteral("Booking")), "cxGroupBox3", QStringLiteral("Booking panel"));
+    cxGroupBox3 = Named(new QGroupBox(QStringLiteral("Booking")), "cxGroupBox3", QStringLiteral("Booking panel"));
     auto* booking = new QHBoxLayout(cxGroupBox3);
     bBuchen = button("bBuchen", QStringLiteral("Book"));
-    cxDateEdit1 = named(new DateEdit, "cxDateEdit1", QStringLiteral("Date"));
+    cxDateEdit1 = Named(new DateEdit, "cxDateEdit1", QStringLiteral("Date"));
     cxDateEdit1->setMinimumWidth(110);
     booking->addWidget(bBuchen);
     booking->addWidget(new QLabel(QStringLiteral("Date")));
     booking->addWidget(cxDateEdit1);
     if (sup) {
-        eBeleg_Nr = named(new QLineEdit, "eBeleg_Nr", QStringLiteral("Document no"));
+        eBeleg_Nr = Named(new QLineEdit, "eBeleg_Nr", QStringLiteral("Document no"));
         eBeleg_Nr->setMinimumWidth(100);
         bUndo = button("bUndo", QStringLiteral("Undo"));
         booking->addWidget(new QLabel(QStringLiteral("Document no")));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "partners/Dunning.h"
 #include "partners/OpenItemDesk.h"
 
 #include <QWidget>
@@ -90,13 +91,14 @@ public:
     QPushButton* bExcelExport = nullptr;  // "bExportExcel" on the customer window
     QPushButton* bRefresh = nullptr;
     QPushButton* bReset = nullptr;
+    QPushButton* bMahnung = nullptr;      // customers
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+protected:
     void onSelectionChanged();
     void applyControls();
     std::vector<int> selectedItemsOf(int partnerNr) const;
@@ -123,6 +125,13 @@ public:
 class TDebitorenOP : public OpenItemWindow {
     Q_OBJECT
 public:
-    explicit TDebitorenOP(AppContext& app, QWidget* parent = nullptr) : OpenItemWindow(app, PartnerSide::Customer, parent) {}
+    explicit TDebitorenOP(AppContext& app, QWidget* parent = nullptr);
     void bExportExcelClick() { ExcelExport(QStringLiteral("cxGrid2")); }
+
+    // The reminder run: the report chooser, then reminders for the customers
+    // selected in the partner view or, when none is, for the selected items of
+    // one customer; printed in the preview; both tables are read again.
+    void bMahnungClick();
+    // What the run is given from the grid's selection.
+    ReminderSelection reminderSelection() const;
 };

@@ -29,17 +29,9 @@
 #include <memory>
 
 namespace {
-template <class W>
-W* named(W* w, const QString& name, const QString& accessible)
-{
-    w->setObjectName(name);
-    w->setAccessibleName(accessible);
-    return w;
-}
-
 QPushButton* button(const QString& name, const QString& caption)
 {
-    auto* b = named(new QPushButton(caption), name, caption);
+    auto* b = Named(new QPushButton(caption), name, caption);
     b->setAutoDefault(false);
     return b;
 }
@@ -142,7 +134,7 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
     }
     buttons->addStretch();
 
-    FindPanel = named(new QLineEdit, QStringLiteral("FindPanel"), QStringLiteral("Find"));
+    FindPanel = Named(new QLineEdit, QStringLiteral("FindPanel"), QStringLiteral("Find"));
     FindPanel->setPlaceholderText(QStringLiteral("Enter text to search..."));
     FindPanel->setClearButtonEnabled(true);
     bFindClear = button(QStringLiteral("bFindClear"), QStringLiteral("Clear"));
@@ -171,7 +163,7 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
     cxGrid1->setSourceModel(find_);
     cxGrid1->setFilterRowVisible(true);
 
-    cxGrid1DBCardView1 = named(new QListView, QStringLiteral("cxGrid1DBCardView1"), kind_.listCaption + QStringLiteral(" cards"));
+    cxGrid1DBCardView1 = Named(new QListView, QStringLiteral("cxGrid1DBCardView1"), kind_.listCaption + QStringLiteral(" cards"));
     cxGrid1DBCardView1->setFlow(QListView::LeftToRight);
     cxGrid1DBCardView1->setWrapping(true);
     cxGrid1DBCardView1->setResizeMode(QListView::Adjust);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QWidget>
 
 class DataGrid;
 
@@ -12,3 +13,13 @@ void InstallAccessibleNames();
 
 // A grid and its view announced as `name` ("Bookings"), not by object name.
 void NameGrid(DataGrid* grid, const QString& name);
+
+// Gives a control the object name the program finds it by and the name a
+// screen reader announces, which says what the control is.
+template <class W>
+W* Named(W* w, const QString& objectName, const QString& accessible)
+{
+    w->setObjectName(objectName);
+    w->setAccessibleName(accessible);
+    return w;
+}

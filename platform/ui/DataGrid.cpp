@@ -2,6 +2,7 @@
 
 #include "platform/ui/Formats.h"
 #include "platform/ui/GridRoles.h"
+#include "platform/ui/SqlTableModel.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -10,9 +11,12 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <functional>
+#include <utility>
 
 // ---------------------------------------------------------------- filter proxy
 
@@ -20,6 +24,25 @@ GridFilterProxy::GridFilterProxy(QObject* parent) : QSortFilterProxyModel(parent
 {
     setSortRole(GridRole::Raw);
     setSortCaseSensitivity(Qt::CaseInsensitive);
+}
+
+void GridFilterProxy::setSourceModel(QAbstractItemModel* model)
+{
+    sql_ = dynamic_cast<SqlBackedGrid*>(model);
+    QSortFilterProxyModel::setSourceModel(model);
+    if (sql_)
+        sql_->setColumnFilters(filters_);
+}
+
+void GridFilterProxy::sort(int column, Qt::SortOrder order)
+{
+    if (!sql_) {
+        QSortFilterProxyModel::sort(column, order);
+        return;
+    }
+    // The model orders in SQL; the proxy keeps the rows in the order they come.
+    QSortFilterProxyModel::sort(-1, order);
+    sourceModel()->sort(column, order);
 }
 
 void GridFilterProxy::setColumnFilter(int sourceColumn, const QString& text)
@@ -31,7 +54,10 @@ void GridFilterProxy::setColumnFilter(int sourceColumn, const QString& text)
         filters_.remove(sourceColumn);
     else
         filters_.insert(sourceColumn, t);
-    invalidateFilter();
+    if (sql_)
+        sql_->setColumnFilters(filters_);
+    else
+        invalidateFilter();
 }
 
 void GridFilterProxy::clearFilters()
@@ -39,7 +65,10 @@ void GridFilterProxy::clearFilters()
     if (filters_.isEmpty())
         return;
     filters_.clear();
-    invalidateFilter();
+    if (sql_)
+        sql_->setColumnFilters(filters_);
+    else
+        invalidateFilter();
 }
 
 void GridFilterProxy::setCaption(int section, const QString& caption)
@@ -77,7 +106,7 @@ bool GridFilterProxy::rowMatches(int sourceRow, const QModelIndex& sourceParent)
 
 bool GridFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
-    if (filters_.isEmpty())
+    if (filters_.isEmpty() || sql_)
         return true;
     const QAbstractItemModel* m = sourceModel();
     const QModelIndex first = m->index(sourceRow, 0, sourceParent);
@@ -198,6 +227,11 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     filterRow_->setObjectName(QStringLiteral("filterRow"));
     filterRow_->setFixedHeight(QLineEdit().sizeHint().height() + 2);
     filterRow_->hide();
+    // Over a model that filters in SQL, typing waits for a pause before each read.
+    filterTimer_ = new QTimer(this);
+    filterTimer_->setSingleShot(true);
+    filterTimer_->setInterval(TypingPauseMs);
+    connect(filterTimer_, &QTimer::timeout, this, &DataGrid::applyTypedFilters);
     footer_ = new GridFooter(this);
     footer_->hide();
 
@@ -236,7 +270,12 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     view_->installEventFilter(this);
     filterRow_->installEventFilter(this);
 
+    connect(proxy_, &QAbstractItemModel::modelAboutToBeReset, this, &DataGrid::rememberRows);
     connect(proxy_, &QAbstractItemModel::modelReset, this, &DataGrid::modelChanged);
+    connect(proxy_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        if (!parent.isValid())
+            expandFetched(first, last);
+    });
     connect(proxy_, &QAbstractItemModel::columnsInserted, this, &DataGrid::modelChanged);
     connect(proxy_, &QAbstractItemModel::columnsRemoved, this, &DataGrid::modelChanged);
     connect(proxy_, &QAbstractItemModel::rowsInserted, this, &DataGrid::updateFooter);
@@ -342,14 +381,25 @@ void DataGrid::setFilterRowVisible(bool visible)
     layoutFilterRow();
 }
 
+void DataGrid::applyTypedFilters()
+{
+    filterTimer_->stop();
+    const QHash<QString, QString> typed = std::exchange(typedFilters_, {});
+    for (auto it = typed.constBegin(); it != typed.constEnd(); ++it)
+        setFilterText(it.key(), *it);
+}
+
 void DataGrid::setFilterText(const QString& name, const QString& text)
 {
+    typedFilters_.remove(name);
     state(name).filter = text;
     const int c = columnIndex(name);
     if (c < 0)
         return;
-    if (size_t(c) < filterEdits_.size() && filterEdits_[size_t(c)] && filterEdits_[size_t(c)]->text() != text)
+    if (size_t(c) < filterEdits_.size() && filterEdits_[size_t(c)] && filterEdits_[size_t(c)]->text() != text) {
+        const QSignalBlocker quiet(filterEdits_[size_t(c)]);  // this is the change it would ask for
         filterEdits_[size_t(c)]->setText(text);
+    }
     proxy_->setColumnFilter(c, text);
     updateFooter();
 }
@@ -363,6 +413,8 @@ void DataGrid::clearFilters()
     for (QLineEdit* e : filterEdits_)
         if (e)
             e->clear();
+    typedFilters_.clear();
+    filterTimer_->stop();
     proxy_->clearFilters();
     updateFooter();
 }
@@ -380,9 +432,84 @@ QString DataGrid::sortColumn() const { return sortName_; }
 
 Qt::SortOrder DataGrid::sortOrder() const { return sortOrder_; }
 
-void DataGrid::expandAll() { view_->expandAll(); }
+std::vector<int> DataGrid::visibleColumns() const
+{
+    QHeaderView* h = view()->header();
+    std::vector<int> cols;
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (!h->isSectionHidden(c))
+            cols.push_back(c);
+    }
+    return cols;
+}
 
-void DataGrid::collapseAll() { view_->collapseAll(); }
+void DataGrid::fetchAll() const
+{
+    if (SqlBackedGrid* sql = proxy_->sqlSource())
+        sql->fetchAll();
+}
+
+void DataGrid::expandAll()
+{
+    allExpanded_ = true;
+    view_->expandAll();
+}
+
+void DataGrid::collapseAll()
+{
+    allExpanded_ = false;
+    view_->collapseAll();
+}
+
+void DataGrid::rememberRows()
+{
+    remembered_ = Remembered();
+    SqlBackedGrid* sql = proxy_->sqlSource();
+    if (!sql || !sql->rereading())
+        return;
+    remembered_.active = true;
+    for (int r = 0, n = proxy_->rowCount(); r < n; ++r) {
+        const QModelIndex idx = proxy_->index(r, 0);
+        if (view_->isExpanded(idx))
+            remembered_.expanded.insert(idx.data(GridRole::RowKey).toString());
+    }
+    QModelIndex cur = view_->currentIndex();
+    if (cur.isValid() && cur.parent().isValid()) {
+        remembered_.currentChild = cur.row();
+        cur = cur.parent();
+    }
+    if (cur.isValid())
+        remembered_.current = cur.data(GridRole::RowKey).toString();
+}
+
+void DataGrid::restoreRows()
+{
+    if (!remembered_.active)
+        return;
+    // The current row comes back only when it is among the rows read at once:
+    // setting it later would scroll the view away from where the person reads.
+    for (int row = 0, n = proxy_->rowCount(); row < n && !remembered_.current.isEmpty(); ++row) {
+        const QModelIndex idx = proxy_->index(row, 0);
+        if (idx.data(GridRole::RowKey).toString() != remembered_.current)
+            continue;
+        const QModelIndex child = remembered_.currentChild >= 0 ? proxy_->index(remembered_.currentChild, 0, idx) : QModelIndex();
+        view_->setCurrentIndex(child.isValid() ? child : idx);
+    }
+    remembered_.current.clear();
+    expandFetched(0, proxy_->rowCount() - 1);
+}
+
+void DataGrid::expandFetched(int first, int last)
+{
+    if (!allExpanded_ && remembered_.expanded.isEmpty())
+        return;
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex idx = proxy_->index(row, 0);
+        if (proxy_->hasChildren(idx) && (allExpanded_ || remembered_.expanded.contains(idx.data(GridRole::RowKey).toString())))
+            view_->expand(idx);
+    }
+}
 
 void DataGrid::focusFirstRow()
 {
@@ -545,6 +672,7 @@ void DataGrid::modelChanged()
     updateFooter();
     fitColumns();
     layoutFilterRow();
+    restoreRows();
     emit currentRowChanged();
 }
 
@@ -622,7 +750,15 @@ void DataGrid::rebuildFilterRow()
         e->setAccessibleName(tr("Filter %1").arg(proxy_->headerData(columnIndex(n), Qt::Horizontal).toString()));
         e->setClearButtonEnabled(true);
         e->setText(state_.value(n.toLower()).filter);
-        connect(e, &QLineEdit::textChanged, this, [this, n](const QString& t) { setFilterText(n, t); });
+        connect(e, &QLineEdit::textChanged, this, [this, n](const QString& t) {
+            if (!proxy_->sqlSource()) {
+                setFilterText(n, t);
+                return;
+            }
+            typedFilters_.insert(n, t);
+            filterTimer_->start();
+        });
+        connect(e, &QLineEdit::editingFinished, this, &DataGrid::applyTypedFilters);
         filterEdits_.push_back(e);
     }
 }
@@ -712,7 +848,13 @@ void DataGrid::updateFooter()
     }
     std::vector<__int128> ints(cols.size(), 0);
     std::vector<double> reals(cols.size(), 0.0);
-    collectSums(QModelIndex(), cols, ints, reals);
+    if (SqlBackedGrid* sql = proxy_->sqlSource()) {
+        // Over every row the filter leaves, not only the rows fetched so far.
+        for (size_t i = 0; i < cols.size(); ++i)
+            ints[i] = sql->columnSum(cols[i]).value_or(0);  // the proxy keeps the columns
+    } else {
+        collectSums(QModelIndex(), cols, ints, reals);
+    }
     for (size_t i = 0; i < cols.size(); ++i) {
         const auto kind = ColumnKind(proxy_->headerData(cols[i], Qt::Horizontal, GridRole::Kind).toInt());
         QString text;

@@ -3,22 +3,33 @@
 #include "data/Money.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStringList>
 #include <QWidget>
 #include <vector>
 
 class QLineEdit;
+class QTimer;
 class QTreeView;
 class GridFooter;
 
-// Filters and sorts a grid model on the client: one case-insensitive substring
-// per column, all of them must match. Detail rows follow their master; a group
-// row stays while one of its rows matches. Group rows keep their order when sorting.
+class SqlBackedGrid;
+
+// Filters and sorts a grid model: one case-insensitive substring per column, all
+// of them must match. Detail rows follow their master; a group row stays while
+// one of its rows matches. Group rows keep their order when sorting. A model
+// that orders and filters in SQL gets the sort and the filters handed on, and
+// the proxy passes its rows through as they come.
 class GridFilterProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     explicit GridFilterProxy(QObject* parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel* model) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The source when it orders and filters in SQL, else nullptr.
+    SqlBackedGrid* sqlSource() const { return sql_; }
 
     void setColumnFilter(int sourceColumn, const QString& text);
     QString columnFilter(int sourceColumn) const { return filters_.value(sourceColumn); }
@@ -37,6 +48,7 @@ private:
 
     QHash<int, QString> filters_;
     QHash<int, QString> captions_;
+    SqlBackedGrid* sql_ = nullptr;
 };
 
 // The grid of the program's windows: an optional filter row, a sortable tree
@@ -68,6 +80,9 @@ public:
     // The footer sum of a money column (0 when none).
     Money footerMoney(const QString& name) const;
 
+    // The pause after a keystroke in the filter row before a model that filters
+    // in SQL reads again (Enter or leaving the field reads at once).
+    static constexpr int TypingPauseMs = 250;
     void setFilterRowVisible(bool visible);
     bool filterRowVisible() const { return filterRowVisible_; }
     void setFilterText(const QString& name, const QString& text);
@@ -81,8 +96,13 @@ public:
     void collapseAll();
     void focusFirstRow();
 
-    // Visible top-level rows (after filter and sort).
+    // Visible top-level rows (after filter and sort); over a model that reads on
+    // demand, those fetched so far.
     int rowCount() const;
+    // Reads every row the filter leaves into the view: print and export take all rows.
+    void fetchAll() const;
+    // The model columns the user sees, in the order the header shows them.
+    std::vector<int> visibleColumns() const;
     // Raw value of a visible top-level row's column (money as qint64 ten-thousandths).
     QVariant value(int row, const QString& column) const;
     Money moneyValue(int row, const QString& column) const;
@@ -127,6 +147,12 @@ private:
     void layoutFilterRow();
     void updateFooter();
     void modelChanged();
+    void applyTypedFilters();
+    // Around a re-read of an on-demand model: its expanded rows and current row by key.
+    void rememberRows();
+    void restoreRows();
+    // Expands top-level rows first..last that expandAll or a re-read asks for.
+    void expandFetched(int first, int last);
     void updateDecoration();
     void fitColumns();
     QVariant cellValue(const QModelIndex& proxyIndex) const;
@@ -139,6 +165,8 @@ private:
     QWidget* filterRow_ = nullptr;
     GridFooter* footer_ = nullptr;
     std::vector<QLineEdit*> filterEdits_;  // by model column; nullptr for unnamed columns
+    QTimer* filterTimer_ = nullptr;
+    QHash<QString, QString> typedFilters_;  // column name -> text typed, not yet applied
     QStringList footerColumns_;
     QHash<QString, QString> footerTexts_;  // lower-case name -> text
     QHash<QString, __int128> footerRaw_;   // lower-case name -> money sum
@@ -149,5 +177,13 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool filterRowVisible_ = false;
     bool applying_ = false;
+    bool allExpanded_ = false;  // expandAll holds for rows fetched later
+    // Rows expanded before the last re-read, also for rows fetched after it.
+    struct Remembered {
+        bool active = false;
+        QSet<QString> expanded;
+        QString current;
+        int currentChild = -1;
+    } remembered_;
     friend class GridFooter;
 };

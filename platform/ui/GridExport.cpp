@@ -67,13 +67,7 @@ GridSheet sheetOf(const QAbstractItemModel& m, const std::vector<int>& cols)
 
 GridSheet SheetOfGrid(const DataGrid& grid)
 {
-    QHeaderView* h = grid.view()->header();
-    std::vector<int> cols;
-    for (int v = 0; v < h->count(); ++v) {
-        const int c = h->logicalIndex(v);
-        if (!h->isSectionHidden(c))
-            cols.push_back(c);
-    }
+    const std::vector<int> cols = grid.visibleColumns();
     return sheetOf(*grid.proxy(), cols);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/GridPrinter.h"
 
+#include "data/NoValue.h"
 #include "platform/Ui.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridRoles.h"
@@ -23,13 +24,25 @@ QString alignOf(const QModelIndex& idx)
     return {};
 }
 
+ColumnKind kindOf(const QModelIndex& idx) { return ColumnKind(idx.data(GridRole::Kind).toInt()); }
+
 QString cellText(const QModelIndex& idx)
 {
     const QVariant check = idx.data(Qt::CheckStateRole);
     if (check.isValid())
         return check.toInt() == Qt::Checked ? QStringLiteral("&#10003;") : QString();
-    return esc(idx.data(Qt::DisplayRole));
+    const QString shown = idx.data(Qt::DisplayRole).toString();
+    // Paper shows no value as an empty cell: the stored marker, and the 0 that
+    // numbers account and key columns hold when they refer to nothing.
+    if (IsNoValue(shown.trimmed()))
+        return {};
+    if (kindOf(idx) == ColumnKind::Integer && shown.trimmed() == QLatin1String("0"))
+        return {};
+    return shown.toHtmlEscaped();
 }
+
+// Dates and captions never break inside: a wrapped date reads as two values.
+QString noWrap(ColumnKind kind) { return kind == ColumnKind::Date ? QStringLiteral(" style=\"white-space: nowrap\"") : QString(); }
 
 QString head(const QString& title)
 {
@@ -60,7 +73,7 @@ void rows(const QAbstractItemModel& m, const QModelIndex& parent, const std::vec
         for (size_t i = 0; i < cols.size(); ++i) {
             const QModelIndex idx = m.index(r, cols[i], parent);
             const QString pad = i == 0 && depth > 0 ? QString(QStringLiteral("&nbsp;")).repeated(depth * 4) : QString();
-            out += QStringLiteral("<td%1>%2%3</td>").arg(alignOf(idx), pad, cellText(idx));
+            out += QStringLiteral("<td%1%2>%3%4</td>").arg(alignOf(idx), noWrap(kindOf(idx)), pad, cellText(idx));
         }
         out += QStringLiteral("</tr>\n");
         if (m.hasChildren(first))
@@ -73,7 +86,7 @@ QString headerRow(const QAbstractItemModel& m, const std::vector<int>& cols)
     QString out = QStringLiteral("<tr>");
     for (int c : cols) {
         const bool right = m.headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
-        out += QStringLiteral("<th%1>%2</th>")
+        out += QStringLiteral("<th style=\"white-space: nowrap\"%1>%2</th>")
                    .arg(right ? QStringLiteral(" align=\"right\"") : QString(), esc(m.headerData(c, Qt::Horizontal)));
     }
     return out + QStringLiteral("</tr>\n");
@@ -82,14 +95,10 @@ QString headerRow(const QAbstractItemModel& m, const std::vector<int>& cols)
 
 QString PreviewPrinter::toHtml(const DataGrid& grid, const QString& title)
 {
+    // Paper takes every row the filter leaves, not only those the view has fetched.
+    grid.fetchAll();
     const QAbstractItemModel& m = *grid.proxy();
-    QHeaderView* h = grid.view()->header();
-    std::vector<int> cols;
-    for (int v = 0; v < h->count(); ++v) {
-        const int c = h->logicalIndex(v);
-        if (!h->isSectionHidden(c))
-            cols.push_back(c);
-    }
+    const std::vector<int> cols = grid.visibleColumns();
     QString out = head(title) + headerRow(m, cols);
     rows(m, QModelIndex(), cols, 0, out);
     bool anySum = false;

@@ -17,6 +17,8 @@ inline constexpr int Kind = Qt::UserRole + 3;
 inline constexpr int IsDetailHeader = Qt::UserRole + 4;
 // data: text the filter row matches when it differs from the shown text.
 inline constexpr int FilterText = Qt::UserRole + 5;
+// data: a key that names a top-level row across re-reads of a model that reads on demand.
+inline constexpr int RowKey = Qt::UserRole + 6;
 }
 
 // Code: a text code such as a currency or a VAT code, where the stored

@@ -50,6 +50,13 @@ void GridColumnSet::inferKinds(const std::vector<std::vector<QVariant>>& rows)
     }
 }
 
+void GridColumnSet::takeDeclaredKinds(const QHash<QString, ColumnKind>& declared)
+{
+    for (int c = 0; c < count(); ++c)
+        if (!kinds_.contains(names_[c].toLower()))
+            effective_[size_t(c)] = declared.value(names_[c].toLower(), ColumnKind::Text);
+}
+
 int GridColumnSet::indexOf(const QString& name) const
 {
     for (int i = 0; i < names_.size(); ++i)
@@ -75,7 +82,11 @@ QVariant GridColumnSet::rawValue(const SqlValue& v, ColumnKind kind) const
         return {};
     const auto& s = v.storage();
     switch (kind) {
-    case ColumnKind::Money:
+    case ColumnKind::Money: {
+        // A cell that holds no readable amount shows nothing rather than a wrong one.
+        const SqlMoney m = MoneyFromSqlValue(v);
+        return m.ok() ? QVariant(qint64(m.value.raw())) : QVariant();
+    }
     case ColumnKind::Integer:
     case ColumnKind::Flag:
         if (auto* i = std::get_if<std::int64_t>(&s))
@@ -134,8 +145,12 @@ Qt::Alignment GridAlignment(ColumnKind kind)
     }
 }
 
-namespace {
-QVariant cellData(const GridColumnSet& cols, int c, const QVariant& raw, int role)
+ColumnKind GridKindOfDeclaredType(const QString& declaredType)
+{
+    return declaredType.contains(QLatin1String("INT"), Qt::CaseInsensitive) ? ColumnKind::Integer : ColumnKind::Text;
+}
+
+QVariant GridCellData(const GridColumnSet& cols, int c, const QVariant& raw, int role)
 {
     const ColumnKind kind = cols.kind(c);
     switch (role) {
@@ -163,7 +178,7 @@ QVariant cellData(const GridColumnSet& cols, int c, const QVariant& raw, int rol
     }
 }
 
-QVariant headerCell(const GridColumnSet& cols, int c, int role)
+QVariant GridHeaderCell(const GridColumnSet& cols, int c, int role)
 {
     if (c < 0 || c >= cols.count())
         return role == GridRole::ColumnName ? QVariant(QString()) : QVariant();
@@ -181,14 +196,13 @@ QVariant headerCell(const GridColumnSet& cols, int c, int role)
     }
 }
 
-std::vector<QVariant> readRow(const Query& q, const GridColumnSet& cols)
+std::vector<QVariant> GridReadRow(const Query& q, const GridColumnSet& cols)
 {
     std::vector<QVariant> row;
     row.reserve(size_t(cols.count()));
     for (int i = 0; i < cols.count(); ++i)
         row.push_back(cols.rawValue(q.value(i), cols.kind(i)));
     return row;
-}
 }
 
 // ---------------------------------------------------------------- SqlTableModel
@@ -233,12 +247,17 @@ void SqlTableModel::setGroupCaption(const QString& caption)
 
 void SqlTableModel::load(Query& q)
 {
-    beginResetModel();
-    columns_.takeFrom(q);
-    rows_.clear();
+    // Everything is read before the reset, so a query that fails half-way leaves
+    // the rows shown before untouched.
+    GridColumnSet columns = columns_;
+    columns.takeFrom(q);
+    std::vector<std::vector<QVariant>> rows;
     while (q.next())
-        rows_.push_back(readRow(q, columns_));
-    columns_.inferKinds(rows_);
+        rows.push_back(GridReadRow(q, columns));
+    columns.inferKinds(rows);
+    beginResetModel();
+    columns_ = std::move(columns);
+    rows_ = std::move(rows);
     buildTree();
     endResetModel();
 }
@@ -411,7 +430,7 @@ QVariant SqlTableModel::data(const QModelIndex& index, int role) const
     }
     const int c = index.column() - offset();
     if (!group)
-        return cellData(columns_, c, rows_[size_t(n->dataRow)][size_t(c)], role);
+        return GridCellData(columns_, c, rows_[size_t(n->dataRow)][size_t(c)], role);
     // Group rows: the sums of the money columns, nothing in the others.
     const bool money = columns_.kind(c) == ColumnKind::Money;
     switch (role) {
@@ -454,244 +473,12 @@ QVariant SqlTableModel::headerData(int section, Qt::Orientation orientation, int
             return {};
         }
     }
-    return headerCell(columns_, section - offset(), role);
+    return GridHeaderCell(columns_, section - offset(), role);
 }
 
 Qt::ItemFlags SqlTableModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-}
-
-// ---------------------------------------------------------------- MasterDetailModel
-
-MasterDetailModel::MasterDetailModel(QObject* parent) : QAbstractItemModel(parent) {}
-
-void MasterDetailModel::setLink(const QString& masterKey, const QString& detailKey)
-{
-    masterKey_ = masterKey;
-    detailKey_ = detailKey;
-}
-
-void MasterDetailModel::setCaption(const QString& name, const QString& caption)
-{
-    master_.setCaption(name, caption);
-    if (master_.count())
-        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-}
-
-void MasterDetailModel::setColumnKind(const QString& name, ColumnKind kind) { master_.setKind(name, kind); }
-void MasterDetailModel::setDetailCaption(const QString& name, const QString& caption) { detail_.setCaption(name, caption); }
-void MasterDetailModel::setDetailColumnKind(const QString& name, ColumnKind kind) { detail_.setKind(name, kind); }
-
-void MasterDetailModel::setDetailHeaderRow(bool on)
-{
-    beginResetModel();
-    detailHeader_ = on;
-    endResetModel();
-}
-
-void MasterDetailModel::load(Query& master, Query& detail)
-{
-    beginResetModel();
-    masters_.clear();
-    master_.takeFrom(master);
-    detail_.takeFrom(detail);
-    const int mk = master_.indexOf(masterKey_);
-    const int dk = detail_.indexOf(detailKey_);
-    if (mk < 0 || dk < 0) {
-        endResetModel();
-        throw DbError(QStringLiteral("master/detail link column missing: %1 / %2").arg(masterKey_, detailKey_));
-    }
-    std::vector<std::vector<QVariant>> masterRows;
-    while (master.next())
-        masterRows.push_back(readRow(master, master_));
-    std::vector<std::vector<QVariant>> detailRows;
-    while (detail.next())
-        detailRows.push_back(readRow(detail, detail_));
-    master_.inferKinds(masterRows);
-    detail_.inferKinds(detailRows);
-
-    QHash<QString, int> byKey;
-    masters_.reserve(masterRows.size());
-    for (auto& row : masterRows) {
-        const QString key = row[size_t(mk)].toString();
-        if (!key.isEmpty() && !byKey.contains(key))
-            byKey.insert(key, int(masters_.size()));
-        masters_.push_back({std::move(row), {}});
-    }
-    for (auto& row : detailRows) {
-        const auto it = byKey.constFind(row[size_t(dk)].toString());
-        if (it != byKey.constEnd())
-            masters_[size_t(*it)].details.push_back(std::move(row));
-    }
-    place();
-    endResetModel();
-}
-
-void MasterDetailModel::clear()
-{
-    beginResetModel();
-    masters_.clear();
-    endResetModel();
-}
-
-void MasterDetailModel::setDetailPlacement(std::vector<std::pair<QString, QString>> detailUnderMaster)
-{
-    beginResetModel();
-    placement_ = std::move(detailUnderMaster);
-    place();
-    endResetModel();
-}
-
-void MasterDetailModel::place()
-{
-    detailAt_.assign(size_t(master_.count()), -1);
-    for (const auto& [detail, master] : placement_) {
-        const int m = master_.indexOf(master);
-        if (m >= 0)
-            detailAt_[size_t(m)] = detail_.indexOf(detail);
-    }
-}
-
-int MasterDetailModel::detailColumnAt(int c) const
-{
-    if (placement_.empty())
-        return c >= 0 && c < detail_.count() ? c : -1;
-    return c >= 0 && size_t(c) < detailAt_.size() ? detailAt_[size_t(c)] : -1;
-}
-
-int MasterDetailModel::headerRows(int masterRow) const
-{
-    return detailHeader_ && !masters_[size_t(masterRow)].details.empty() ? 1 : 0;
-}
-
-int MasterDetailModel::detailCount(int masterRow) const
-{
-    if (masterRow < 0 || size_t(masterRow) >= masters_.size())
-        return 0;
-    return int(masters_[size_t(masterRow)].details.size());
-}
-
-QVariant MasterDetailModel::masterValue(int masterRow, const QString& name) const
-{
-    const int c = master_.indexOf(name);
-    if (masterRow < 0 || size_t(masterRow) >= masters_.size() || c < 0)
-        return {};
-    return masters_[size_t(masterRow)].values[size_t(c)];
-}
-
-QVariant MasterDetailModel::detailValue(int masterRow, int detailRow, const QString& name) const
-{
-    const int c = detail_.indexOf(name);
-    if (c < 0 || detailRow < 0 || detailRow >= detailCount(masterRow))
-        return {};
-    return masters_[size_t(masterRow)].details[size_t(detailRow)][size_t(c)];
-}
-
-int MasterDetailModel::masterRowOf(const QModelIndex& index) const
-{
-    if (!index.isValid() || index.model() != this)
-        return -1;
-    return index.internalId() == 0 ? index.row() : int(index.internalId() - 1);
-}
-
-int MasterDetailModel::detailRowOf(const QModelIndex& index) const
-{
-    if (!index.isValid() || index.model() != this || index.internalId() == 0)
-        return -1;
-    const int r = index.row() - headerRows(int(index.internalId() - 1));
-    return r < 0 ? -1 : r;
-}
-
-QModelIndex MasterDetailModel::index(int row, int column, const QModelIndex& parent) const
-{
-    if (row < 0 || column < 0 || column >= columnCount())
-        return {};
-    if (!parent.isValid())
-        return size_t(row) < masters_.size() ? createIndex(row, column, quintptr(0)) : QModelIndex();
-    if (parent.internalId() != 0 || parent.column() != 0 || row >= rowCount(parent))
-        return {};
-    return createIndex(row, column, quintptr(parent.row() + 1));
-}
-
-QModelIndex MasterDetailModel::parent(const QModelIndex& child) const
-{
-    if (!child.isValid() || child.internalId() == 0)
-        return {};
-    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
-}
-
-int MasterDetailModel::rowCount(const QModelIndex& parent) const
-{
-    if (!parent.isValid())
-        return int(masters_.size());
-    if (parent.internalId() != 0 || parent.column() != 0)
-        return 0;
-    return detailCount(parent.row()) + headerRows(parent.row());
-}
-
-int MasterDetailModel::columnCount(const QModelIndex&) const
-{
-    return placement_.empty() ? std::max(master_.count(), detail_.count()) : master_.count();
-}
-
-bool MasterDetailModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
-
-QVariant MasterDetailModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid())
-        return {};
-    const int c = index.column();
-    if (index.internalId() == 0) {
-        if (c >= master_.count())
-            return {};
-        return cellData(master_, c, masters_[size_t(index.row())].values[size_t(c)], role);
-    }
-    const int m = int(index.internalId() - 1);
-    const int d = index.row() - headerRows(m);
-    const int dc = detailColumnAt(c);
-    if (d < 0) {
-        // The caption row of the detail block.
-        switch (role) {
-        case Qt::DisplayRole:
-            return dc >= 0 ? QVariant(detail_.caption(dc)) : QVariant();
-        case Qt::TextAlignmentRole:
-            return int(GridAlignment(detail_.kind(dc)));
-        case Qt::FontRole: {
-            QFont f;
-            f.setBold(true);
-            f.setItalic(true);
-            return f;
-        }
-        case Qt::ForegroundRole:
-            return QPalette().color(QPalette::Disabled, QPalette::Text);
-        case GridRole::IsDetailHeader:
-            return true;
-        case GridRole::IsGroup:
-            return false;
-        default:
-            return {};
-        }
-    }
-    if (dc < 0)
-        return {};
-    return cellData(detail_, dc, masters_[size_t(m)].details[size_t(d)][size_t(dc)], role);
-}
-
-QVariant MasterDetailModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal)
-        return {};
-    return headerCell(master_, section, role);
-}
-
-Qt::ItemFlags MasterDetailModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    if (index.internalId() != 0 && detailRowOf(index) < 0)
-        return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }

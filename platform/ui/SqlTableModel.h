@@ -7,7 +7,9 @@
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,8 @@ public:
     void takeFrom(const Query& q);
     // Columns without a given kind become Integer when every value is an integer, else Text.
     void inferKinds(const std::vector<std::vector<QVariant>>& rows);
+    // Columns without a given kind take the kind of their declared type (lower-case name -> kind).
+    void takeDeclaredKinds(const QHash<QString, ColumnKind>& declared);
     void clear()
     {
         names_.clear();
@@ -42,6 +46,33 @@ private:
     QHash<QString, QString> captions_;  // lower-case name -> caption
     QHash<QString, ColumnKind> kinds_;  // lower-case name -> kind
     std::vector<ColumnKind> effective_;  // per column, after inference
+};
+
+// The kind a column's declared SQL type gives: integers for INTEGER columns, else text.
+ColumnKind GridKindOfDeclaredType(const QString& declaredType);
+
+// The roles of one cell and one header section, the same for every grid model.
+QVariant GridCellData(const GridColumnSet& cols, int column, const QVariant& raw, int role);
+QVariant GridHeaderCell(const GridColumnSet& cols, int column, int role);
+// One row of q as the raw values the models keep, read by the kinds of cols.
+std::vector<QVariant> GridReadRow(const Query& q, const GridColumnSet& cols);
+
+// A grid model that orders, filters and sums in SQL. The grid's proxy hands it
+// the sort (QAbstractItemModel::sort) and the filter row instead of working on
+// the rows the model holds, which are only those fetched so far.
+class SqlBackedGrid {
+public:
+    virtual ~SqlBackedGrid() = default;
+    // Per model column a case-insensitive substring of the shown text; every one must match.
+    virtual void setColumnFilters(const QHash<int, QString>& filters) = 0;
+    // The sum of a money or integer column over every row the filter leaves (raw
+    // ten-thousandths for money); nullopt when it cannot be summed.
+    virtual std::optional<std::int64_t> columnSum(int column) = 0;
+    // Reads every row not fetched yet: printing and export take all rows.
+    virtual void fetchAll() = 0;
+    // True while a reset re-reads the same rows in another order or filter, so
+    // that the view keeps its expanded rows and its current row (by GridRole::RowKey).
+    virtual bool rereading() const = 0;
 };
 
 // What a cell shows for a raw value of a kind (money with FormatMoney, dates dd.MM.yyyy).
@@ -103,68 +134,4 @@ private:
     QString groupCaption_;
     std::vector<std::vector<QVariant>> rows_;
     std::unique_ptr<Node> root_;
-};
-
-// Master rows with child rows from a second query, linked by key: the master's
-// key column and the detail's foreign-key column. Children have their own
-// columns; by default each block of children starts with a caption row that
-// names them (the tree has one header, for the masters).
-class MasterDetailModel : public QAbstractItemModel {
-    Q_OBJECT
-public:
-    explicit MasterDetailModel(QObject* parent = nullptr);
-
-    void setLink(const QString& masterKey, const QString& detailKey);
-    void setCaption(const QString& name, const QString& caption);
-    void setColumnKind(const QString& name, ColumnKind kind);
-    void setDetailCaption(const QString& name, const QString& caption);
-    void setDetailColumnKind(const QString& name, ColumnKind kind);
-    void setDetailHeaderRow(bool on);
-    bool detailHeaderRow() const { return detailHeader_; }
-    // The tree has one set of columns, the masters'. By default detail column i
-    // sits under master column i, so a hidden master column hides a detail column
-    // too. A placement puts each named detail column under the named master
-    // column instead; detail columns it does not name are not shown.
-    void setDetailPlacement(std::vector<std::pair<QString, QString>> detailUnderMaster);
-
-    // Reads all rows of both queries; details whose key matches no master are dropped.
-    void load(Query& master, Query& detail);
-    void clear();
-
-    int masterCount() const { return int(masters_.size()); }
-    int detailCount(int masterRow) const;
-    QVariant masterValue(int masterRow, const QString& name) const;
-    QVariant detailValue(int masterRow, int detailRow, const QString& name) const;
-    int masterColumnIndex(const QString& name) const { return master_.indexOf(name); }
-    int detailColumnIndex(const QString& name) const { return detail_.indexOf(name); }
-    // For an index: its master row, and its detail row (-1 for a master row or the caption row).
-    int masterRowOf(const QModelIndex& index) const;
-    int detailRowOf(const QModelIndex& index) const;
-
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    bool hasChildren(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-private:
-    struct Master {
-        std::vector<QVariant> values;
-        std::vector<std::vector<QVariant>> details;
-    };
-    int headerRows(int masterRow) const;
-    // The detail column shown in tree column c, -1 for none.
-    int detailColumnAt(int c) const;
-    void place();
-
-    GridColumnSet master_;
-    GridColumnSet detail_;
-    QString masterKey_, detailKey_;
-    bool detailHeader_ = true;
-    std::vector<std::pair<QString, QString>> placement_;
-    std::vector<int> detailAt_;  // by tree column, when placed
-    std::vector<Master> masters_;
 };

@@ -903,6 +903,12 @@ TEST_F(PostingEngine, UpdateSaldosRecomputesAccountsWithRows)
     EXPECT_EQ(saldo(2200, "Saldo"), m("7.70"));
     EXPECT_EQ(saldo(6500, "Saldo"), m("0.0999"));    // no rows: kept
     EXPECT_EQ(saldo(0, "Saldo"), m("7.00"));         // group placeholder untouched
+
+    // Sums past the money range are refused and change no balance.
+    db().exec(QStringLiteral("INSERT INTO KONTOPOSITION (Konto_Nr, SHBasis) VALUES (6500, 9223372036854775807), (6500, 1)"));
+    EXPECT_THROW(UpdateSaldos(db()), DbError);
+    EXPECT_EQ(saldo(6500, "Saldo"), m("0.0999"));
+    EXPECT_EQ(saldo(1020, "Saldo"), m("920.00"));
 }
 
 TEST_F(PostingEngine, EntryWithoutUsableRateIsRefusedOutsideTheYearEndClose)

@@ -1,14 +1,23 @@
 #include "data/Db.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridPrinter.h"
+#include "platform/ui/MasterDetailModel.h"
 #include "platform/ui/SqlTableModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTreeView>
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,6 +43,7 @@ protected:
         model.setColumnKind(QStringLiteral("Betrag"), ColumnKind::Money);
         model.setColumnKind(QStringLiteral("BelegDatum"), ColumnKind::Date);
         model.setCaption(QStringLiteral("Betrag"), QStringLiteral("Amount"));
+        tester = std::make_unique<QAbstractItemModelTester>(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
 
     void loadFlat()
@@ -53,7 +63,31 @@ protected:
     QTemporaryDir dir;
     Connection db;
     SqlTableModel model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
+
+// Fails at run time on the row whose Buchung_Nr is 3 (abs() of the smallest integer overflows).
+const char* const kFailsOnThirdRow =
+    "SELECT Buchung_Nr, CASE WHEN Buchung_Nr = 3 THEN abs(-9223372036854775807 - 1) ELSE Betrag END AS Betrag "
+    "FROM BUCHUNG ORDER BY Buchung_Nr";
+
+TEST_F(GridFixture, FailedLoadKeepsThePreviousRows)
+{
+    loadFlat();
+    ASSERT_EQ(model.rowCount(), 4);
+    Query bad(db, QString::fromLatin1(kFailsOnThirdRow));
+    EXPECT_THROW(model.load(bad), DbError);
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.rawValue(3, QStringLiteral("Text")).toString(), QStringLiteral("rent deposit"));
+    EXPECT_EQ(model.columnIndex(QStringLiteral("Text")), 3);
+
+    SqlTableModel fresh;
+    QAbstractItemModelTester freshTester(&fresh, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Query again(db, QString::fromLatin1(kFailsOnThirdRow));
+    EXPECT_THROW(fresh.load(again), DbError);
+    EXPECT_EQ(fresh.rowCount(), 0);
+    EXPECT_EQ(fresh.columnCount(), 0);
+}
 
 TEST_F(GridFixture, ModelKindsDisplayAndHeaderNames)
 {
@@ -69,6 +103,16 @@ TEST_F(GridFixture, ModelKindsDisplayAndHeaderNames)
     EXPECT_EQ(model.index(0, datum).data().toString(), QStringLiteral("15.01.2026"));
     EXPECT_EQ(model.index(0, datum).data(GridRole::Raw).toDate(), QDate(2026, 1, 15));
     EXPECT_FALSE(model.hasChildren(model.index(0, 0)));
+
+    // Amounts are read by the data layer's one conversion: reals to even, decimal text, nothing unreadable.
+    GridColumnSet cols;
+    const std::pair<SqlValue, QVariant> amounts[] = {
+        {SqlValue(qint64(15000000)), QVariant(qint64(15000000))}, {SqlValue(12344.5), QVariant(qint64(12344))},
+        {SqlValue(12345.5), QVariant(qint64(12346))},             {SqlValue(QStringLiteral("12.50")), QVariant(qint64(12))},
+        {SqlValue(QStringLiteral("abc")), QVariant()},            {SqlValue(), QVariant()},
+    };
+    for (const auto& [stored, raw] : amounts)
+        EXPECT_EQ(cols.rawValue(stored, ColumnKind::Money), raw) << stored.toVariant().toString().toStdString();
 
     // A code column shows the stored "no value" marker as an empty cell; real codes stay.
     const std::pair<const char*, const char*> codes[] = {{"e", ""}, {"", ""}, {" ", ""}, {"EUR", "EUR"}, {"E", "E"}, {"UN81", "UN81"}};
@@ -166,6 +210,7 @@ TEST_F(GridFixture, LayoutRoundTripWithAndWithoutFilter)
     {
         // Restored before the window has loaded any rows: the layout waits for the columns.
         SqlTableModel later;
+        QAbstractItemModelTester laterTester(&later, QAbstractItemModelTester::FailureReportingMode::Fatal);
         later.setColumnKind(QStringLiteral("Betrag"), ColumnKind::Money);
         DataGrid g;
         g.setSourceModel(&later);
@@ -192,9 +237,8 @@ TEST_F(GridFixture, MasterDetailChildrenFilterAndCurrentValues)
     md.setColumnKind(QStringLiteral("Betrag"), ColumnKind::Money);
     md.setDetailColumnKind(QStringLiteral("SH"), ColumnKind::Money);
     md.setDetailCaption(QStringLiteral("SH"), QStringLiteral("Amount"));
-    Query master(db, QStringLiteral("SELECT * FROM BUCHUNG ORDER BY Buchung_Nr"));
-    Query detail(db, QStringLiteral("SELECT * FROM BOOKINGPOSITIONS ORDER BY Pos_Nr"));
-    md.load(master, detail);
+    QAbstractItemModelTester tester(&md, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    md.open(db, TableDataset(QStringLiteral("BUCHUNG")), TableDataset(QStringLiteral("BOOKINGPOSITIONS")));
 
     ASSERT_EQ(md.masterCount(), 4);
     EXPECT_EQ(md.detailCount(0), 2);
@@ -233,8 +277,10 @@ TEST_F(GridFixture, MasterDetailChildrenFilterAndCurrentValues)
 
     // Placed under named master columns, detail cells keep their own names and values
     // whichever master columns are hidden; details not placed do not show.
+    g.clearFilters();
+    g.sortBy(QStringLiteral("Buchung_Nr"), Qt::AscendingOrder);
     md.setDetailPlacement({{QStringLiteral("SH"), QStringLiteral("Betrag")}, {QStringLiteral("Konto_Nr"), QStringLiteral("Beleg_Nr")}});
-    EXPECT_EQ(md.columnCount(), 5);
+    EXPECT_EQ(md.columnCount(), 6);  // rowid_ and the five columns
     const QModelIndex m0 = md.index(0, 0);
     const int betrag = md.masterColumnIndex(QStringLiteral("Betrag"));
     const int beleg = md.masterColumnIndex(QStringLiteral("Beleg_Nr"));
@@ -244,6 +290,7 @@ TEST_F(GridFixture, MasterDetailChildrenFilterAndCurrentValues)
     EXPECT_EQ(md.index(2, beleg, m0).data().toInt(), 1020);
     EXPECT_FALSE(md.index(1, md.masterColumnIndex(QStringLiteral("Buchung_Nr")), m0).data().isValid());
     g.setColumnVisible(QStringLiteral("Buchung_Nr"), false);
+    g.setFilterText(QStringLiteral("Text"), QStringLiteral("office"));
     g.expandAll();
     const QModelIndex filtered = g.proxy()->index(0, 0);
     g.view()->setCurrentIndex(g.proxy()->index(1, 0, filtered));
@@ -260,6 +307,7 @@ TEST_F(GridFixture, GroupedRowsCarrySumsAndFooterCountsRowsOnce)
         "INSERT INTO KONTO VALUES (1500, 'Maschinen', 'Aktiven', 'Anlagevermoegen', 70000);"
         "INSERT INTO KONTO VALUES (2000, 'Kreditoren', 'Passiven', 'Fremdkapital', 30000);"));
     SqlTableModel m;
+    QAbstractItemModelTester groupedTester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m.setColumnKind(QStringLiteral("Saldo"), ColumnKind::Money);
     m.setGroupColumns({QStringLiteral("Spalten_Name"), QStringLiteral("StructA_Name")});
     Query q(db, QStringLiteral("SELECT * FROM KONTO ORDER BY Konto_Nr"));
@@ -305,6 +353,350 @@ TEST_F(GridFixture, PrinterShowsVisibleColumnsFilteredRowsEscapedWithSums)
     EXPECT_FALSE(html.contains(QStringLiteral("K-7"))) << "hidden column";
     EXPECT_EQ(html.count(QStringLiteral("900.00")), 2) << "the row and the footer";
     EXPECT_FALSE(PreviewPrinter::document(html)->isEmpty());
+}
+
+TEST_F(GridFixture, PrinterKeepsDatesAndCaptionsOnOneLineAndLeavesNoValueEmpty)
+{
+    db.execScript(QStringLiteral(
+        "CREATE TABLE J (Nr INTEGER, BelegDatum TEXT, Gegenkonto INTEGER, Marker TEXT, Text TEXT, A TEXT, B TEXT, C TEXT);"
+        "INSERT INTO J VALUES (7, '2026-01-15', 0, 'e', 'one', 'x', 'y', 'z');"
+        "INSERT INTO J VALUES (8, '2026-02-03', 1020, 'EUR', 'two', 'x', 'y', 'z');"));
+    SqlTableModel m;
+    QAbstractItemModelTester printedTester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m.setColumnKind(QStringLiteral("BelegDatum"), ColumnKind::Date);
+    m.setCaption(QStringLiteral("BelegDatum"), QStringLiteral("Document date"));
+    m.setCaption(QStringLiteral("Gegenkonto"), QStringLiteral("Counter account"));
+    Query q(db, QStringLiteral("SELECT * FROM J ORDER BY Nr"));
+    m.load(q);
+    DataGrid g;
+    g.setSourceModel(&m);
+    const QString html = PreviewPrinter::toHtml(g, QStringLiteral("Journal"));
+    EXPECT_FALSE(html.contains(QStringLiteral(">e<"))) << "the no-value marker";
+    EXPECT_FALSE(html.contains(QStringLiteral(">0<"))) << "account 0 refers to no account";
+    EXPECT_TRUE(html.contains(QStringLiteral(">1020<")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">EUR<")));
+
+    // Laid out far narrower than its columns want, dates and captions still take one line.
+    auto doc = PreviewPrinter::document(html);
+    doc->setTextWidth(160);
+    doc->documentLayout()->documentSize();
+    int checked = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QString t = b.text().replace(QChar::Nbsp, QLatin1Char(' '));
+        if (t == QStringLiteral("15.01.2026") || t == QStringLiteral("Document date") || t == QStringLiteral("Counter account")) {
+            EXPECT_EQ(b.layout()->lineCount(), 1) << t.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A journal large enough for several pages, with ties, NULL amounts, mixed case and "e" codes.
+class SqlGridFixture : public ::testing::Test {
+protected:
+    struct Row {
+        qint64 nr;
+        std::optional<qint64> amount;
+        QString text;
+        QDate date;
+        QString code;
+    };
+
+    void SetUp() override
+    {
+        db.open(QStringLiteral(":memory:"), Connection::Mode::ReadWriteCreate);
+        db.execScript(QStringLiteral(
+            "CREATE TABLE BUCHUNG (Buchung_Nr INTEGER PRIMARY KEY, BelegDatum TEXT, Text1 TEXT, BasisBetrag INTEGER, MwSt_Code TEXT);"
+            "CREATE TABLE BOOKINGPOSITIONS (ID INTEGER PRIMARY KEY, Booking_Nr INTEGER, GegenKonto_Nr INTEGER, BasisBetrag INTEGER);"));
+        Transaction tx(db);
+        Query ins(db, QStringLiteral("INSERT INTO BUCHUNG VALUES (:n, :d, :t, :a, :c)"));
+        Query pos(db, QStringLiteral("INSERT INTO BOOKINGPOSITIONS (Booking_Nr, GegenKonto_Nr, BasisBetrag) VALUES (:n, :k, :a)"));
+        static const char* const texts[] = {"rent ", "Rent ", "office ", "RENT "};
+        for (qint64 i = 1; i <= 450; ++i) {
+            Row r{i, std::nullopt, QString::fromLatin1(texts[i % 4]) + QString::number(i % 11),
+                  QDate(2026, 1, 1).addDays(int(i * 13 % 300)), i % 5 == 0 ? QStringLiteral("e") : QStringLiteral("EUR")};
+            if (i % 7 != 0)
+                r.amount = ((i * 37) % 50 - 25) * 1234505;  // cent ties of both parities, thousands
+            rows.push_back(r);
+            ins.bind(QStringLiteral("n"), r.nr).bind(QStringLiteral("d"), r.date).bind(QStringLiteral("t"), r.text)
+                .bind(QStringLiteral("a"), r.amount ? SqlValue(*r.amount) : SqlValue()).bind(QStringLiteral("c"), r.code);
+            ins.exec();
+            if (i % 50 == 0)  // a composed booking with two lines
+                for (int k : {4000, 6000}) {
+                    pos.bind(QStringLiteral("n"), i).bind(QStringLiteral("k"), k).bind(QStringLiteral("a"), k * 10);
+                    pos.exec();
+                }
+        }
+        tx.commit();
+        md.setLink(QStringLiteral("Buchung_Nr"), QStringLiteral("Booking_Nr"));
+        md.setColumnKind(QStringLiteral("BasisBetrag"), ColumnKind::Money);
+        md.setColumnKind(QStringLiteral("BelegDatum"), ColumnKind::Date);
+        md.setColumnKind(QStringLiteral("MwSt_Code"), ColumnKind::Code);
+        md.setDetailColumnKind(QStringLiteral("BasisBetrag"), ColumnKind::Money);
+        md.setDetailPlacement({{QStringLiteral("GegenKonto_Nr"), QStringLiteral("Text1")},
+                               {QStringLiteral("BasisBetrag"), QStringLiteral("BasisBetrag")}});
+        // Before the grid, so that it checks each change before the view reacts to it.
+        tester = std::make_unique<QAbstractItemModelTester>(&md, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        grid.setSourceModel(&md);
+    }
+
+    void open() { md.open(db, TableDataset(QStringLiteral("BUCHUNG")), TableDataset(QStringLiteral("BOOKINGPOSITIONS"))); }
+
+    // Every row through the view's own paging, as the grid shows them.
+    QList<qint64> shownNumbers()
+    {
+        while (md.canFetchMore({}))
+            md.fetchMore({});
+        QList<qint64> out;
+        for (int r = 0; r < grid.rowCount(); ++r)
+            out << grid.value(r, QStringLiteral("Buchung_Nr")).toLongLong();
+        return out;
+    }
+
+    std::vector<Row> rows;
+    Connection db;
+    MasterDetailModel md;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    DataGrid grid;
+};
+
+TEST_F(SqlGridFixture, PagesFollowTheGridOrderInBothDirections)
+{
+    open();
+    EXPECT_EQ(md.masterCount(), MasterDetailModel::PageSize) << "the first page only";
+    EXPECT_EQ(md.matchingCount(), 450);
+
+    // The order the grid has always given: NULLs first ascending, text without case,
+    // and rows of equal value in key order whichever the direction.
+    auto expected = [&](auto less, bool descending) {
+        std::vector<Row> sorted = rows;
+        std::stable_sort(sorted.begin(), sorted.end(), [&](const Row& a, const Row& b) {
+            return descending ? less(b, a) : less(a, b);
+        });
+        QList<qint64> out;
+        for (const Row& r : sorted)
+            out << r.nr;
+        return out;
+    };
+    auto byAmount = [](const Row& a, const Row& b) { return !a.amount ? bool(b.amount) : b.amount && *a.amount < *b.amount; };
+    auto byText = [](const Row& a, const Row& b) { return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0; };
+    auto byDate = [](const Row& a, const Row& b) { return a.date < b.date; };
+    auto byNr = [](const Row& a, const Row& b) { return a.nr < b.nr; };
+    for (bool descending : {false, true}) {
+        const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+        grid.sortBy(QStringLiteral("BasisBetrag"), order);
+        EXPECT_EQ(shownNumbers(), expected(byAmount, descending)) << descending;
+        grid.sortBy(QStringLiteral("Text1"), order);
+        EXPECT_EQ(shownNumbers(), expected(byText, descending)) << descending;
+        grid.sortBy(QStringLiteral("BelegDatum"), order);
+        EXPECT_EQ(shownNumbers(), expected(byDate, descending)) << descending;
+        grid.sortBy(QStringLiteral("Buchung_Nr"), order);
+        EXPECT_EQ(shownNumbers(), expected(byNr, descending)) << descending;
+    }
+
+    // Lines of composed bookings come with their page, under their caption row.
+    grid.sortBy(QStringLiteral("Buchung_Nr"), Qt::DescendingOrder);
+    ASSERT_EQ(grid.value(0, QStringLiteral("Buchung_Nr")).toInt(), 450);
+    const QModelIndex first = grid.proxy()->index(0, 0);
+    ASSERT_EQ(grid.proxy()->rowCount(first), 3);
+    const int text = grid.columnIndex(QStringLiteral("Text1"));
+    EXPECT_EQ(grid.proxy()->index(1, text, first).data().toInt(), 4000);
+    grid.sortBy(QStringLiteral("BasisBetrag"), Qt::DescendingOrder);  // lines sort with their masters
+    const int nr450 = shownNumbers().indexOf(450);
+    const QModelIndex booking = grid.proxy()->index(nr450, 0);
+    EXPECT_EQ(grid.proxy()->index(1, text, booking).data().toInt(), 6000);
+}
+
+TEST_F(SqlGridFixture, SortAndFilterKeepExpandedRowsAndTheCurrentRow)
+{
+    open();
+    grid.sortBy(QStringLiteral("Buchung_Nr"), Qt::DescendingOrder);
+    auto rowOf = [&](int nr) { return shownNumbers().indexOf(nr); };  // fetches on to the end
+    for (int nr : {400, 100})
+        grid.view()->expand(grid.proxy()->index(rowOf(nr), 0));
+    grid.view()->setCurrentIndex(grid.proxy()->index(2, 0, grid.proxy()->index(rowOf(400), 0)));  // its second line
+
+    // Re-read in another order, the bookings stay open and the line current.
+    grid.sortBy(QStringLiteral("BasisBetrag"), Qt::AscendingOrder);
+    ASSERT_LT(md.masterCount(), 450);
+    EXPECT_EQ(grid.currentValue(QStringLiteral("GegenKonto_Nr")).toInt(), 6000);
+    EXPECT_EQ(grid.currentValue(QStringLiteral("Buchung_Nr")).toInt(), 400);
+    EXPECT_TRUE(grid.view()->isExpanded(grid.proxy()->index(rowOf(400), 0)));
+    EXPECT_TRUE(grid.view()->isExpanded(grid.proxy()->index(rowOf(100), 0)));
+    EXPECT_FALSE(grid.view()->isExpanded(grid.proxy()->index(rowOf(150), 0)));
+    grid.setFilterText(QStringLiteral("Text1"), QStringLiteral("rent 4"));
+    EXPECT_TRUE(grid.view()->isExpanded(grid.proxy()->index(rowOf(400), 0)));
+    EXPECT_EQ(grid.currentValue(QStringLiteral("Buchung_Nr")).toInt(), 400);
+    grid.clearFilters();
+
+    // Expanded all, the rows fetched later open too.
+    grid.sortBy(QStringLiteral("Buchung_Nr"), Qt::AscendingOrder);
+    grid.collapseAll();
+    grid.expandAll();
+    const int row400 = rowOf(400);
+    EXPECT_TRUE(grid.view()->isExpanded(grid.proxy()->index(row400, 0)));
+    EXPECT_FALSE(grid.view()->isExpanded(grid.proxy()->index(row400 - 1, 0))) << "rows without lines stay as they are";
+}
+
+TEST_F(SqlGridFixture, SortAndFilterGivenBeforeTheFirstReadApplyToIt)
+{
+    // As a restored layout does: the grid knows its sort and filter before the model has columns.
+    MasterDetailModel later;
+    later.setLink(QStringLiteral("Buchung_Nr"), QStringLiteral("Booking_Nr"));
+    DataGrid g;
+    g.setSourceModel(&later);
+    // After the grid: a sort the grid asks for while the reset is announced must wait for its end.
+    QAbstractItemModelTester laterTester(&later, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    g.sortBy(QStringLiteral("Buchung_Nr"), Qt::DescendingOrder);
+    g.setFilterText(QStringLiteral("Text1"), QStringLiteral("office"));
+    later.open(db, TableDataset(QStringLiteral("BUCHUNG")), TableDataset(QStringLiteral("BOOKINGPOSITIONS")));
+    ASSERT_GT(g.rowCount(), 1);
+    EXPECT_EQ(g.value(0, QStringLiteral("Buchung_Nr")).toInt(), 450);  // the last "office" booking (450 % 4 == 2)
+    for (int r = 0; r < g.rowCount(); ++r)
+        ASSERT_TRUE(g.value(r, QStringLiteral("Text1")).toString().startsWith(QStringLiteral("office"))) << r;
+    EXPECT_GT(g.value(0, QStringLiteral("Buchung_Nr")).toInt(), g.value(1, QStringLiteral("Buchung_Nr")).toInt());
+}
+
+TEST_F(SqlGridFixture, FilterRowMatchesTheShownTextAndSumsEveryMatchingRow)
+{
+    open();
+    grid.setFooterSum(QStringLiteral("BasisBetrag"), true);
+    qint64 all = 0;
+    for (const Row& r : rows)
+        all += r.amount.value_or(0);
+    EXPECT_EQ(grid.footerMoney(QStringLiteral("BasisBetrag")), Money::fromRaw(all)) << "not only the fetched rows";
+
+    // Each filter matches what the cell shows: the formatted amount, the dd.MM.yyyy date,
+    // no "e" for a missing code, text without regard to case.
+    grid.setFilterText(QStringLiteral("Text1"), QStringLiteral("rent 1"));
+    QList<qint64> rentOne;
+    qint64 rentSum = 0;
+    for (const Row& r : rows)
+        if (r.text.contains(QStringLiteral("rent 1"), Qt::CaseInsensitive)) {
+            rentOne << r.nr;
+            rentSum += r.amount.value_or(0);
+        }
+    EXPECT_EQ(shownNumbers(), rentOne);
+    EXPECT_EQ(grid.footerMoney(QStringLiteral("BasisBetrag")), Money::fromRaw(rentSum));
+    grid.clearFilters();
+    const QString someAmount = GridDisplayValue(*rows[16].amount, ColumnKind::Money).toString();
+    for (const auto& [column, needle] : std::vector<std::pair<QString, QString>>{
+             {"BasisBetrag", someAmount}, {"BasisBetrag", "'"}, {"BasisBetrag", "-"}, {"BasisBetrag", "5.5"},
+             {"BasisBetrag", "0.00"}, {"BelegDatum", ".02.2026"}, {"MwSt_Code", "e"}}) {
+        grid.setFilterText(column, needle);
+        QList<qint64> want;
+        for (int r = 0; r < int(rows.size()); ++r) {
+            const Row& row = rows[size_t(r)];
+            const QVariant raw = column == QLatin1String("BasisBetrag")
+                                     ? (row.amount ? QVariant(*row.amount) : QVariant())
+                                     : column == QLatin1String("BelegDatum") ? QVariant(row.date) : QVariant(row.code);
+            const ColumnKind kind = ColumnKind(md.headerData(md.masterColumnIndex(column), Qt::Horizontal, GridRole::Kind).toInt());
+            if (GridDisplayValue(raw, kind).toString().contains(needle, Qt::CaseInsensitive))
+                want << row.nr;
+        }
+        EXPECT_FALSE(want.isEmpty()) << column.toStdString();
+        EXPECT_EQ(shownNumbers(), want) << column.toStdString() << " " << needle.toStdString();
+        grid.clearFilters();
+    }
+    EXPECT_EQ(shownNumbers().size(), 450);
+}
+
+TEST_F(SqlGridFixture, TypingInTheFilterRowReadsAfterAPauseOrOnEnter)
+{
+    open();
+    grid.setFilterRowVisible(true);
+    auto* edit = grid.findChild<QLineEdit*>(QStringLiteral("filter_Text1"));
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, QStringLiteral("office"));
+    EXPECT_EQ(md.matchingCount(), 450) << "not one read per keystroke";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return md.matchingCount() < 450; }, 5 * DataGrid::TypingPauseMs));
+    const int office = md.matchingCount();
+    QTest::keyClicks(edit, QStringLiteral(" 1"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_LT(md.matchingCount(), office) << "Enter reads at once";
+    EXPECT_EQ(grid.filterText(QStringLiteral("Text1")), QStringLiteral("office 1"));
+}
+
+TEST_F(SqlGridFixture, FilterTextWithQuotesAndSqlKeywordsOnlyFilters)
+{
+    db.execScript(QStringLiteral(
+        "INSERT INTO BUCHUNG (Buchung_Nr, Text1, BasisBetrag) VALUES (900, 'O''Brien''s invoice', 1), "
+        "(901, 'x'' OR ''1''=''1', 2), (902, '100% _done_', 3), (903, 'C:\\Temp\\x', 4), (904, '100 done', 5), "
+        "(905, 'Überweisung ZÜRICH [*]', 6);"));
+    open();
+    const std::pair<const char*, QList<qint64>> cases[] = {
+        {"o'brien", {900}},
+        {"' OR '1'='1", {901}},
+        {"' OR 1=1 --", {}},
+        {"'; DROP TABLE BUCHUNG; --", {}},
+        {"\" OR \"\"=\"", {}},
+        {"%", {902}},   // no wildcards: a literal percent sign
+        {"_done_", {902}},
+        {"100%", {902}},
+        {"c:\\temp", {903}},
+        {"überweisung", {905}},  // letters beyond ASCII without regard to case too
+        {"zürich [*]", {905}},
+        {"zürich*", {}},
+        {") OR (1=1", {}},
+    };
+    for (const auto& [needle, want] : cases) {
+        grid.setFilterText(QStringLiteral("Text1"), QString::fromUtf8(needle));
+        EXPECT_EQ(shownNumbers(), want) << needle;
+    }
+    grid.clearFilters();
+    EXPECT_EQ(md.matchingCount(), 456) << "nothing was changed or dropped";
+}
+
+TEST_F(SqlGridFixture, FailedReadsKeepTheRowsShown)
+{
+    // The third row fails while it is read (abs() of the smallest integer overflows).
+    db.execScript(QStringLiteral(
+        "CREATE TABLE BAD (Buchung_Nr INTEGER PRIMARY KEY);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) INSERT INTO BAD SELECT i FROM n;"
+        "ALTER TABLE BAD ADD COLUMN Betrag INTEGER "
+        "GENERATED ALWAYS AS (CASE WHEN Buchung_Nr IN (3, 250) THEN abs(-9223372036854775807 - 1) ELSE 1 END);"));
+    open();
+    ASSERT_EQ(md.masterCount(), MasterDetailModel::PageSize);
+    EXPECT_THROW(md.open(db, TableDataset(QStringLiteral("BAD")), TableDataset(QStringLiteral("BOOKINGPOSITIONS"))), DbError);
+    EXPECT_EQ(md.masterCount(), MasterDetailModel::PageSize);
+    EXPECT_EQ(md.masterValue(0, QStringLiteral("Text1")).toString(), rows[0].text);
+
+    MasterDetailModel fresh;
+    QAbstractItemModelTester freshTester(&fresh, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    fresh.setLink(QStringLiteral("Buchung_Nr"), QStringLiteral("Booking_Nr"));
+    EXPECT_THROW(fresh.open(db, TableDataset(QStringLiteral("BAD")), TableDataset(QStringLiteral("BOOKINGPOSITIONS"))), DbError);
+    EXPECT_EQ(fresh.rowCount(), 0);
+
+    // A page that fails later (row 250, past the rows read ahead) ends the fetching; the rows read stay.
+    TableDataset later(QStringLiteral("BAD"));
+    later.setFilter(QStringLiteral("Buchung_Nr > :From"), {{QStringLiteral(":From"), 3}});
+    fresh.open(db, later, TableDataset(QStringLiteral("BOOKINGPOSITIONS")));
+    const int held = MasterDetailModel::PageSize + MasterDetailModel::ReadAhead;
+    ASSERT_LT(held + 3, 250);
+    EXPECT_EQ(fresh.masterCount(), MasterDetailModel::PageSize);
+    fresh.fetchMore({});
+    EXPECT_EQ(fresh.masterCount(), held);
+    fresh.fetchMore({});
+    EXPECT_EQ(fresh.masterCount(), held);
+    EXPECT_FALSE(fresh.canFetchMore({}));
+    EXPECT_EQ(fresh.masterValue(0, QStringLiteral("Buchung_Nr")).toInt(), 4);
+}
+
+TEST_F(SqlGridFixture, PrintoutTakesEveryRowTheFilterLeaves)
+{
+    open();
+    grid.setFilterText(QStringLiteral("Text1"), QStringLiteral("office"));
+    const QString html = PreviewPrinter::toHtml(grid, QStringLiteral("Bookings"));
+    int want = 0;
+    for (const Row& r : rows)
+        want += r.text.startsWith(QStringLiteral("office")) ? 1 : 0;
+    EXPECT_GT(want, MasterDetailModel::PageSize / 2);
+    EXPECT_EQ(html.count(QStringLiteral(">office ")), want);
+    EXPECT_FALSE(html.contains(QStringLiteral(">rent "), Qt::CaseInsensitive));
 }
 
 }  // namespace

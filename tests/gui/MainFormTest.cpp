@@ -15,6 +15,7 @@
 #include "support/Controls.h"
 #include "support/SmallBooks.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -298,6 +299,7 @@ TEST_F(MainFormTest, JournalShowsNewestFirstWithTheLinesOfComposedBookings)
         "(2, '2026-01-06', 'R2', 'Rent', 6000, 1000, 'Cash', 200000, 0);"
         "INSERT INTO BOOKINGPOSITIONS (Booking_Nr, GegenKonto_Nr, GegenKonto, Text, BasisBetrag) VALUES "
         "(3, 4000, 'Material', 'line a', 100000), (3, 6000, 'Rent', 'line b', 200000);");
+    QAbstractItemModelTester tester(form->dgBuchungen->sourceModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     action("ribbonTransactions")->trigger();
     DataGrid* g = form->dgBuchungen;
     ASSERT_EQ(page(), QStringLiteral("TopBuchungen"));

@@ -1,0 +1,190 @@
+// The bookings page over books of 10,000, 100,000 and 1,000,000 bookings: time
+// and resident memory of showing it (model ready and first screen painted),
+// sorting it by amount and filtering it by a text, each beside the plain SQL
+// that reads the same first rows.
+
+#include "BenchBooks.h"
+#include "JournalBooks.h"
+
+#include "app/MainForm.h"
+#include "app/Program.h"
+#include "platform/AppContext.h"
+#include "data/Db.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Ribbon.h"
+#include "support/TestBooks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTreeView>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The main window with the cached books opened through the Open command.
+struct PageScene {
+    explicit PageScene(int n) : n(n)
+    {
+        const QString books = env.paths.inData(QStringLiteral("Journal.db"));
+        if (!QFile::copy(CachedJournalBooks(n), books))
+            throw std::runtime_error("cannot copy the cached books");
+        form = CreateProgram(App());
+        form->resize(1366, 768);
+        form->show();
+        QApplication::processEvents();
+        env.ui.fileAnswers.push_back(books);
+        form->dxRibbon1->action(QStringLiteral("ribbonOpen"))->trigger();
+        if (!env.ui.messages.isEmpty())
+            throw std::runtime_error(qPrintable(env.ui.messages.join(QLatin1Char('\n'))));
+    }
+    ~PageScene() { form.reset(); }
+    DataGrid& grid() { return *form->dgBuchungen; }
+    // The bookings page as it is after the command, newest first: where sorting and filtering start.
+    void showPage()
+    {
+        if (!pageShown) {
+            form->dxRibbon1->action(QStringLiteral("ribbonTransactions"))->trigger();
+            pageShown = true;
+        }
+        grid().clearFilters();
+        grid().sortBy(QStringLiteral("Buchung_Nr"), Qt::DescendingOrder);
+        paint();
+    }
+    // What the person sees: layout and paint of the grid's visible rows.
+    void paint()
+    {
+        QApplication::processEvents();
+        grid().view()->viewport()->grab();
+    }
+
+    int n;
+    bool pageShown = false;
+    TestEnv env;
+    std::unique_ptr<TForm1> form;
+};
+
+std::unique_ptr<PageScene> g_scene;
+// A window left when the summary did not run is not destroyed after the application is gone.
+struct LeaveTheLastScene {
+    ~LeaveTheLastScene() { (void)g_scene.release(); }
+} leaveTheLastScene;
+
+PageScene& scene(int n)
+{
+    if (!g_scene || g_scene->n != n) {
+        g_scene.reset();
+        // The program state is program-wide: the books another benchmark made end here.
+        releaseBenchBooks();
+        g_scene = std::make_unique<PageScene>(n);
+    }
+    return *g_scene;
+}
+
+// The first rows by an order and filter in plain SQL, every column read: the floor.
+double sqlFloor(const QString& whereAndOrder)
+{
+    const double start = Now();
+    Query q(App().UniDBConnection1, QStringLiteral("SELECT rowid AS rowid_, * FROM BUCHUNG ") + whereAndOrder +
+                                        QStringLiteral(" LIMIT 100"));
+    int rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < q.columnCount(); ++i)
+            benchmark::DoNotOptimize(q.value(i));
+        ++rows;
+    }
+    benchmark::DoNotOptimize(rows);
+    return Now() - start;
+}
+
+// Runs one step of the page and reports how long until the model is ready and
+// until the first screen is painted too, beside the SQL floor of the same rows.
+void measure(benchmark::State& state, const char* what, const std::function<void(PageScene&)>& step,
+             const QString& floorSql, const QString& goal)
+{
+    const int n = int(state.range(0));
+    PageScene& s = scene(n);
+    for (auto _ : state) {
+        ResetPeakMemory();
+        const double start = Now();
+        step(s);
+        const double ready = Now() - start;
+        s.paint();
+        const double painted = Now() - start;
+        const Memory mem = ProcessMemory();
+        const double floor = sqlFloor(floorSql);
+        state.SetIterationTime(painted);
+        state.counters["ready_ms"] = ready * 1000;
+        state.counters["floor_ms"] = floor * 1000;
+        state.counters["ready_x_floor"] = ready / floor;
+        state.counters["rss_MB"] = mem.rssMB;
+        state.counters["peak_MB"] = mem.peakMB;
+        AddSummaryLine(QStringLiteral("%1 N=%2: ready %3 s, painted %4 s (SQL floor %5 s: ready x%6), resident %7 MB, peak %8 MB%9")
+                           .arg(QString::fromLatin1(what))
+                           .arg(n)
+                           .arg(ready, 0, 'f', 4)
+                           .arg(painted, 0, 'f', 4)
+                           .arg(floor, 0, 'f', 4)
+                           .arg(ready / floor, 0, 'f', 1)
+                           .arg(mem.rssMB, 0, 'f', 0)
+                           .arg(mem.peakMB, 0, 'f', 0)
+                           .arg(goal.isEmpty() ? QString() : QStringLiteral("; goal ") + goal));
+    }
+}
+
+void BM_BookingsPage(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const QString goal = n == 100000    ? QStringLiteral("< 0.3 s, < 100 MB")
+                         : n == 1000000 ? QStringLiteral("< 0.5 s, < 150 MB")
+                                        : QString();
+    measure(
+        state, "bookings page shown",
+        [](PageScene& s) {
+            s.form->dxRibbon1->action(QStringLiteral("ribbonTransactions"))->trigger();
+            s.pageShown = true;
+        },
+        QStringLiteral("ORDER BY Buchung_Nr DESC"), goal);
+}
+
+void BM_SortByAmount(benchmark::State& state)
+{
+    scene(int(state.range(0))).showPage();
+    measure(
+        state, "bookings sorted by amount",
+        [](PageScene& s) { s.grid().sortBy(QStringLiteral("BasisBetrag"), Qt::AscendingOrder); },
+        QStringLiteral("ORDER BY BasisBetrag"), QStringLiteral("<= floor x 3"));
+}
+
+void BM_FilterByText(benchmark::State& state)
+{
+    scene(int(state.range(0))).showPage();
+    measure(
+        state, "bookings filtered by a text",
+        [](PageScene& s) { s.grid().setFilterText(QStringLiteral("Text1"), QStringLiteral("rent office 42")); },
+        QStringLiteral("WHERE Text1 LIKE '%rent office 42%' ORDER BY Buchung_Nr DESC"), QStringLiteral("<= floor x 3"));
+}
+
+// Each size in turn: the page first, while the process is fresh.
+struct Registration {
+    Registration()
+    {
+        for (int n : {10000, 100000, 1000000}) {
+            for (auto [name, fn] : {std::pair{"BM_BookingsPage", &BM_BookingsPage}, std::pair{"BM_SortByAmount", &BM_SortByAmount},
+                                    std::pair{"BM_FilterByText", &BM_FilterByText}})
+                benchmark::RegisterBenchmark(name, fn)->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        }
+        // Closes the last window and prints the figures, each beside its floor and goal.
+        benchmark::RegisterBenchmark("BM_BookingsPageSummary", [](benchmark::State& state) {
+            for (auto _ : state) {
+                g_scene.reset();
+                PrintSummary();
+            }
+        })->Iterations(1);
+    }
+} registration;
+
+}  // namespace

@@ -1,0 +1,300 @@
+#include "core/OpenItemBooks.h"
+
+#include "partners/Dunning.h"
+#include "platform/ReportDocument.h"
+#include "support/ReportSupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+class Dunning : public OpenItemBooks {
+protected:
+    void SetUp() override
+    {
+        OpenItemBooks::SetUp();
+        TAktBuchhaltung& b = App().AktBuchhaltung;
+        b.MahnTage2 = 15;
+        b.Verzugszins = 5;
+        b.Mahnungen[1] = {QStringLiteral("We kindly remind you of the items below."), chf(10)};
+        b.Mahnungen[2] = {QStringLiteral("Second reminder: please pay within ten days."), chf(20)};
+        b.Mahnungen[3] = {QStringLiteral("Last reminder before collection."), chf(30)};
+        db().exec(QStringLiteral("UPDATE DEBITOREN SET Anrede = 'Herr', Vorname = 'Hans', Name = 'Muster', VName = 'Hans Muster',"
+                                 " Strasse = 'Seestrasse 5', PLZ = '8002', Ort = 'Zürich', Land = 'CH' WHERE Debitor_Nr = 100100"));
+    }
+    // An item with its reminder date, level and status.
+    static int due(PartnerSide side, int partner, const QString& beleg, double amount, QDate MahnDatum, int level,
+                   const char* sign = "A", QDate BelegDatum = QDate())
+    {
+        const int op = addItem(side, partner, beleg, amount, amount, today(), sign);
+        db().exec(QStringLiteral("UPDATE %1 SET MahnDatum = :d, Mahnstufe = :l, BelegDatum = coalesce(:b, BelegDatum) WHERE OP_Nr = :n")
+                      .arg(OpenItemTablesOf(side).items),
+                  {{QStringLiteral("d"), MahnDatum}, {QStringLiteral("l"), level}, {QStringLiteral("b"), BelegDatum},
+                   {QStringLiteral("n"), op}});
+        return op;
+    }
+    static QByteArray icon(StatusIcon i) { return StatusIconBytes(App().StartDir, i); }
+    static QByteArray partnerReminderIcon(PartnerSide side, int nr)
+    {
+        const OpenItemTables& t = OpenItemTablesOf(side);
+        return db().scalar(QStringLiteral("SELECT StatusMahnen FROM %1 WHERE %2 = %3").arg(t.partners, t.partnerKey).arg(nr))
+            .toVariant()
+            .toByteArray();
+    }
+    static QStringList rows(const QString& sql)
+    {
+        QStringList out;
+        Query q(db(), sql);
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.columnCount(); ++i)
+                cells << q.value(i).toVariant().toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+};
+}  // namespace
+
+TEST_F(Dunning, EscalationMarksDueItemsMovesTheirDateAndLevel)
+{
+    const QDate t = today();
+    struct Case {
+        const char* name;
+        PartnerSide side;
+        int partner;
+        double amount;
+        int daysToDate;  // MahnDatum relative to today
+        int level;
+        const char* sign;
+        bool escalated;
+        int newLevel;
+    };
+    const PartnerSide C = PartnerSide::Customer, S = PartnerSide::Supplier;
+    const Case cases[] = {
+        {"customer: date passed", C, CusCHF, 100, -3, 0, "A", true, 1},
+        {"date equal to today", C, CusCHF, 100, 0, 0, "A", true, 1},
+        {"date tomorrow", C, CusCHF, 100, 1, 0, "A", false, 0},
+        {"reminded item due again", C, CusCHF, 100, -1, 1, "G", true, 2},
+        {"rest item", C, CusCHF, 100, -1, 1, "R", true, 2},
+        {"credit left over", C, CusCHF, 100, -1, 0, "U", true, 1},
+        {"other origin", C, CusCHF, 100, -1, 2, "F", true, 3},
+        {"already due", C, CusCHF, 100, -1, 1, "M", false, 1},
+        {"payment point", S, SupCHF, 100, -1, 0, "B", false, 0},
+        {"negative credit", C, CusCHF, -100, -1, 0, "A", false, 0},
+        {"zero amount", C, CusCHF, 0, -1, 0, "A", false, 0},
+        {"level 3 stays with the message", C, CusCHF, 100, -1, 3, "G", true, 3},
+        {"a level above 3 from carried data stays", C, CusCHF, 100, -1, 5, "G", true, 5},
+        {"supplier: date passed", S, SupCHF, 100, -5, 0, "A", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("DELETE FROM DEBITOREN_OP"));
+        db().exec(QStringLiteral("DELETE FROM KREDITOREN_OP"));
+        env.ui.messages.clear();
+        const int op = due(c.side, c.partner, QStringLiteral("R-1"), c.amount, t.addDays(c.daysToDate), c.level, c.sign);
+        const EscalationResult r = SetStatiOP(App());
+        const OpenItem i = *item(c.side, op);
+        EXPECT_EQ(r.items, c.escalated ? 1 : 0);
+        EXPECT_EQ(i.Mahnstufe, c.newLevel);
+        EXPECT_EQ(i.Status_Sign, c.escalated ? QStringLiteral("M") : QString::fromLatin1(c.sign));
+        EXPECT_EQ(i.MahnDatum, t.addDays(c.daysToDate + (c.escalated ? 15 : 0)));
+        if (c.escalated) {
+            EXPECT_EQ(i.Status, icon(StatusIcon::Due));
+            EXPECT_EQ(partnerReminderIcon(c.side, c.partner), icon(StatusIcon::Due));
+        }
+        EXPECT_EQ(env.ui.messages, c.level >= 3 && c.escalated ? QStringList{kMaxReminderLevelMessage} : QStringList{});
+    }
+}
+
+TEST_F(Dunning, EscalationSkipsPartnersWithoutDaysToReminderOrOutsideTheChartCache)
+{
+    // CusEUR reminds after 0 days; 100999 is no customer of the chart cache.
+    db().exec(QStringLiteral("UPDATE DEBITOREN SET MahnenNach = 0 WHERE Debitor_Nr = 100200"));
+    LoadInCS(App());
+    const QDate past = today().addDays(-40);
+    const int never = due(PartnerSide::Customer, CusEUR, QStringLiteral("E-1"), 100, past, 0);
+    const int unknown = due(PartnerSide::Customer, 100999, QStringLiteral("X-1"), 100, past, 0);
+    const int a = due(PartnerSide::Customer, CusCHF, QStringLiteral("C-1"), 100, past, 0);
+    const int b = due(PartnerSide::Customer, CusCHF, QStringLiteral("C-2"), 100, past, 3);
+    const EscalationResult r = SetStatiOP(App());
+    EXPECT_EQ(r.items, 2);
+    EXPECT_EQ(r.partners, 1);
+    EXPECT_EQ(item(PartnerSide::Customer, never)->Status_Sign, QStringLiteral("A"));
+    EXPECT_EQ(item(PartnerSide::Customer, unknown)->Status_Sign, QStringLiteral("A"));
+    EXPECT_EQ(item(PartnerSide::Customer, a)->Mahnstufe, 1);
+    EXPECT_EQ(item(PartnerSide::Customer, b)->Status_Sign, QStringLiteral("M"));
+    EXPECT_TRUE(partnerReminderIcon(PartnerSide::Customer, CusEUR).isEmpty());
+    EXPECT_EQ(env.ui.messages, QStringList{kMaxReminderLevelMessage});
+    // Opening again the same day: nothing more is due; the "M" items are left alone.
+    EXPECT_EQ(SetStatiOP(App()).items, 0);
+}
+
+TEST(DunningInterest, CompoundsYearlyOver360DayYearsToTenThousandths)
+{
+    struct Case {
+        const char* name;
+        QDate from, to;
+        double amount, rate;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"36 days at 5 %", QDate(2026, 1, 1), QDate(2026, 2, 6), 1000, 5, "4.8909"},
+        {"360 days are one year", QDate(2026, 1, 1), QDate(2026, 12, 27), 1000, 5, "50.0000"},
+        {"two years compound", QDate(2025, 1, 1), QDate(2026, 12, 22), 1000, 5, "102.5000"},
+        {"leap day counts as a day", QDate(2024, 2, 28), QDate(2024, 3, 1), 36000, 3.6, "7.0741"},
+        {"over a leap year", QDate(2024, 1, 1), QDate(2025, 1, 1), 1000, 5, "50.8542"},
+        {"same day: none", QDate(2026, 3, 1), QDate(2026, 3, 1), 1000, 5, "0.0000"},
+        {"rate 0: none", QDate(2026, 1, 1), QDate(2026, 6, 1), 1000, 0, "0.0000"},
+        {"small amount", QDate(2026, 1, 1), QDate(2026, 1, 31), 12.35, 7.5, "0.0747"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BerechneVerzugsZins(c.from, c.to, Money::fromDouble(c.amount), c.rate), *Money::parse(QString::fromLatin1(c.expected)));
+    }
+}
+
+TEST_F(Dunning, CustomerRunWritesOneLevelRowPerLevelAndSumsFeesInterestAndItems)
+{
+    const QDate t = today();
+    // Escalated 36 days ago (MahnDatum moved on by 15 since).
+    const QDate escalated = t.addDays(-36).addDays(15);
+    const int a = due(PartnerSide::Customer, CusCHF, QStringLiteral("R-1"), 1000, escalated, 2, "M", QDate(2026, 9, 1));
+    const int b = due(PartnerSide::Customer, CusCHF, QStringLiteral("R-2"), 500, escalated, 1, "M", QDate(2026, 8, 1));
+    const int c = due(PartnerSide::Customer, CusCHF, QStringLiteral("R-3"), 200, escalated, 2, "M", QDate(2026, 7, 1));
+    const int open = due(PartnerSide::Customer, CusCHF, QStringLiteral("R-4"), 300, escalated, 0, "A");
+    // Rows of an earlier run must not print again.
+    db().execScript(QStringLiteral("INSERT INTO MAHNUNGSTUFEN (Debitor_Nr, Mahnstufe, Mahnkosten) VALUES (100100, 1, 990000);"
+                                   "INSERT INTO MahnungPositionen (MAHNSTUFE_ID, Beleg, OffenerBetrag) VALUES (1, 'OLD', 10000);"));
+    ASSERT_EQ(StageReminders(App(), {{CusCHF, CusEUR}, 0, {}}), 2);
+
+    EXPECT_EQ(rows(QStringLiteral("SELECT Debitor_Nr, Anrede, Vorname, Name, VName, Strasse, PLZ, Ort, Land, Waehrung, SumDebitorBetrag,"
+                                  " Verzugszins FROM MAHNUNG ORDER BY Debitor_Nr")),
+              (QStringList{"100100|Herr|Hans|Muster|Hans Muster|Seestrasse 5|8002|Zürich|CH|CHF|17383146|83146",
+                           "100200|||Customer EUR||||||EUR|0|0"}))
+        << "1700 + fees 20 + 10 + interest 4.8909 + 2.4455 + 0.9782";
+    EXPECT_EQ(rows(QStringLiteral("SELECT Debitor_Nr, Mahnstufe, Mahntext, Mahnkosten FROM MAHNUNGSTUFEN ORDER BY ID")),
+              (QStringList{"100100|2|Second reminder: please pay within ten days.|200000",
+                           "100100|1|We kindly remind you of the items below.|100000"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT s.Mahnstufe, p.Beleg, p.BelegDatum, p.MahnDatum, p.Text1, p.OffenerBetrag FROM MahnungPositionen p"
+                                  " JOIN MAHNUNGSTUFEN s ON s.ID = p.MAHNSTUFE_ID ORDER BY p.rowid")),
+              (QStringList{"2|R-3|2026-07-01|" + DbDate::toText(t.addDays(-36)) + "|Text of R-3|2000000",
+                           "2|R-1|2026-09-01|" + DbDate::toText(t.addDays(-36)) + "|Text of R-1|10000000",
+                           "1|R-2|2026-08-01|" + DbDate::toText(t.addDays(-36)) + "|Text of R-2|5000000"}));
+    for (int op : {a, b, c}) {
+        EXPECT_EQ(item(PartnerSide::Customer, op)->Status_Sign, QStringLiteral("G"));
+        EXPECT_EQ(item(PartnerSide::Customer, op)->Status, icon(StatusIcon::Reminded));
+    }
+    EXPECT_EQ(item(PartnerSide::Customer, open)->Status_Sign, QStringLiteral("A"));
+    EXPECT_EQ(partnerReminderIcon(PartnerSide::Customer, CusCHF), icon(StatusIcon::Nothing));
+    EXPECT_EQ(partnerReminderIcon(PartnerSide::Customer, CusEUR), icon(StatusIcon::Nothing));
+}
+
+TEST_F(Dunning, RunWithoutInterestRateOrFeesAndWithALevelOutOfRange)
+{
+    App().AktBuchhaltung.Verzugszins = 0;
+    App().AktBuchhaltung.Mahnungen[1].Mahnkosten = Money();
+    App().AktBuchhaltung.Mahnungen[3].Mahnkosten = chf(-5);
+    due(PartnerSide::Customer, CusCHF, QStringLiteral("R-1"), 100, today().addDays(-100), 0, "M");
+    due(PartnerSide::Customer, CusCHF, QStringLiteral("R-2"), 100, today().addDays(-100), 7, "M");
+    StageReminders(App(), {{CusCHF}, 0, {}});
+    EXPECT_EQ(rows(QStringLiteral("SELECT SumDebitorBetrag, Verzugszins FROM MAHNUNG")), QStringList{"2000000|0"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT Mahnstufe, Mahnkosten FROM MAHNUNGSTUFEN ORDER BY ID")), (QStringList{"3|0", "1|0"}));
+}
+
+TEST_F(Dunning, ItemRunTakesOnlyTheChosenDueItems)
+{
+    const QDate d = today().addDays(-10);
+    const int a = due(PartnerSide::Customer, CusCHF, QStringLiteral("R-1"), 100, d, 1, "M", QDate(2026, 5, 1));
+    const int b = due(PartnerSide::Customer, CusCHF, QStringLiteral("R-2"), 200, d, 2, "M", QDate(2026, 6, 1));
+    const int c = due(PartnerSide::Customer, CusCHF, QStringLiteral("R-3"), 300, d, 1, "M", QDate(2026, 4, 1));
+    const int notDue = due(PartnerSide::Customer, CusCHF, QStringLiteral("R-4"), 400, d, 1, "G");
+    const int left = due(PartnerSide::Customer, CusCHF, QStringLiteral("R-5"), 500, d, 1, "M");
+    App().AktBuchhaltung.Verzugszins = 0;
+
+    struct Case {
+        const char* name;
+        std::vector<int> chosen;
+        QStringList mahnung;
+        QStringList levels;
+        QStringList positions;
+        bool partnerCleared;
+    };
+    const Case cases[] = {
+        {"nothing due among the chosen", {notDue}, {}, {}, {}, false},
+        // Grid order a, b, c: the levels are written once each, highest first.
+        {"three chosen of four due", {a, b, c, notDue}, {"100100|6300000"}, {"2|200000", "1|100000"}, {"R-2", "R-3", "R-1"}, false},
+        {"the last due item", {left}, {"100100|5100000"}, {"1|100000"}, {"R-5"}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        db().exec(QStringLiteral("UPDATE DEBITOREN SET StatusMahnen = NULL"));
+        StageReminders(App(), {{}, CusCHF, k.chosen});
+        EXPECT_EQ(rows(QStringLiteral("SELECT Debitor_Nr, SumDebitorBetrag FROM MAHNUNG")), k.mahnung);
+        EXPECT_EQ(rows(QStringLiteral("SELECT Mahnstufe, Mahnkosten FROM MAHNUNGSTUFEN ORDER BY ID")), k.levels);
+        EXPECT_EQ(rows(QStringLiteral("SELECT Beleg FROM MahnungPositionen ORDER BY rowid")), k.positions);
+        EXPECT_EQ(partnerReminderIcon(PartnerSide::Customer, CusCHF), k.partnerCleared ? icon(StatusIcon::Nothing) : QByteArray());
+    }
+    EXPECT_EQ(item(PartnerSide::Customer, notDue)->Status_Sign, QStringLiteral("G"));
+}
+
+TEST_F(Dunning, ReminderLetterPdfReadsBackWithItemsFeesInterestAndTotal)
+{
+    EnsureGuiApplication();
+    const QDate escalated = today().addDays(-36).addDays(15);
+    due(PartnerSide::Customer, CusCHF, QStringLiteral("INV-4711"), 1000, escalated, 2, "M", QDate(2026, 9, 1));
+    due(PartnerSide::Customer, CusCHF, QStringLiteral("INV-4712"), 250.5, escalated, 1, "M", QDate(2026, 10, 3));
+    due(PartnerSide::Customer, CusEUR, QStringLiteral("INV-5000"), 80, escalated, 1, "M", QDate(2026, 10, 5));
+    RecordingViewer viewer;
+    RunReminders(App(), viewer, {{CusCHF, CusEUR}, 0, {}}, {});
+    ASSERT_EQ(viewer.log(), QStringList{"MahnungReport <- ReminderReport.fr3"}) << env.ui.lastMessage().toStdString();
+    const QString pdf = env.root() + QStringLiteral("/reminder.pdf");
+    ASSERT_TRUE(WriteReportPdf(viewer.shown.front().html, pdf, viewer.shown.front().printDate));
+    if (qEnvironmentVariableIsSet("MEROVANT_KEEP_REPORT"))
+        QFile::copy(pdf, qEnvironmentVariable("MEROVANT_KEEP_REPORT"));
+    const QString text = PdfText(pdf);
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 2) << text.toStdString();
+    const QString first = pages[0];
+    for (const char* s : {"Test AG", "Bahnhofstrasse 1", "Herr", "Hans Muster", "Seestrasse 5", "8002 Zürich", "Reminder",
+                          "Customer no. 100100", "Reminder level 2", "Reminder level 1", "Second reminder: please pay within ten days.",
+                          "01.09.2026", "INV-4711", "1'000.00", "03.10.2026", "INV-4712", "250.50", "Total amount", "1'250.50",
+                          "Default interest", "Total including VAT", "Kind regards"})
+        EXPECT_TRUE(first.contains(QString::fromUtf8(s))) << s;
+    // Fees 20.00 and 10.00, together 30.00; interest 4.8909 + 1.2252 = 6.1161; total 1286.6161.
+    EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("Reminder costs\\s+20.00"))));
+    EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("Reminder costs\\s+10.00"))));
+    EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("Reminder costs\\s+30.00"))));
+    EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("Default interest\\s+6.12"))));
+    EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("Total including VAT CHF\\s+1'286.62"))));
+    EXPECT_FALSE(first.contains(QStringLiteral("INV-5000")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("INV-5000")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Customer no. 100200")));
+}
+
+TEST_F(Dunning, ABrokenOrMissingTemplateIsReportedAndTheMarksStay)
+{
+    const int op = due(PartnerSide::Customer, CusCHF, QStringLiteral("R-1"), 100, today(), 1, "M");
+    const QString broken = env.root() + QStringLiteral("/Mine.fr3");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no template");
+    f.close();
+    for (const QString& path : {broken, env.root() + QStringLiteral("/Missing.fr3")}) {
+        RecordingViewer viewer;
+        db().exec(QStringLiteral("UPDATE DEBITOREN_OP SET Status_Sign = 'M'"));
+        RunReminders(App(), viewer, {{CusCHF}, 0, {}}, {true, path});
+        EXPECT_TRUE(viewer.shown.empty());
+        EXPECT_EQ(env.ui.lastMessage(), kWrongReminderReportMessage);
+        EXPECT_EQ(item(PartnerSide::Customer, op)->Status_Sign, QStringLiteral("G"));
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM MahnungPositionen")), 1);
+    }
+    // The delivered template missing from the share folder: the engine's own words, naming the file.
+    QTemporaryDir emptyShare;
+    App().StartDir = emptyShare.path();
+    RecordingViewer viewer;
+    RunReminders(App(), viewer, {{CusCHF}, 0, {}}, {});
+    EXPECT_TRUE(viewer.shown.empty());
+    EXPECT_TRUE(env.ui.lastMessage().contains(QStringLiteral("ReminderReport.fr3"))) << env.ui.lastMessage().toStdString();
+}
