@@ -4,7 +4,6 @@
 // template they were built from.
 
 #include "books/BooksLifecycle.h"
-#include "books/ChartCache.h"
 #include "books/YearEndClose.h"
 #include "data/FileCopy.h"
 #include "platform/AppContext.h"
@@ -62,12 +61,8 @@ void buildBooks(const QString& target)
         tx.commit();
     }
     YearEnd::PostYear(app, 0);  // the fixture's own partners, EUR bank and composed booking
-    LoadInCS(app);
-    LoadInEroeffnungList(app);
-    TBuchungsErfassung engine(app);
-    engine.cxCheckBox1.Checked = false;
-    engine.Init();
-    engine.FormShow();
+    auto ready = YearEnd::ReadyEngine(app);
+    TBuchungsErfassung& engine = *ready;
     Transaction tx(db);
     const int posted = int(db.scalar(QStringLiteral("SELECT count(*) FROM BUCHUNG")).toVariant().toLongLong());
     for (int i = posted; i < kBookings; ++i) {

@@ -365,6 +365,21 @@ void SyncFolder(const QString& folder)
     }
 }
 
+QString CopyTemplateForNewBooks(AppContext& app, const QString& name)
+{
+    if (const QString problem = BooksNameProblem(app, name); !problem.isEmpty())
+        return problem;
+    // A template the user has booked in would hand its data to every new set of books.
+    if (const QString problem = TemplateProblem(app.paths.templatePath()); !problem.isEmpty())
+        return problem;
+    const QString temp = NewBooksTempPath(BooksFilePath(app, name));
+    QDir().mkpath(app.paths.dataDir());
+    RemoveNewBooksLeftovers(temp);
+    if (!CopyFile(app.paths.templatePath(), temp))
+        return QStringLiteral("File not found: BTemplate.db");
+    return QString();
+}
+
 bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
 {
     sbCloseClick(app, form, hooks);
@@ -375,23 +390,12 @@ bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
         return false;
     // The name becomes a file in the data folder: it must not leave the folder or
     // replace existing books or the template.
-    if (const QString problem = BooksNameProblem(app, *answer); !problem.isEmpty()) {
-        message(app, problem);
-        return false;
-    }
-    // A template the user has booked in would hand its data to every new set of books.
-    if (const QString problem = TemplateProblem(app.paths.templatePath()); !problem.isEmpty()) {
+    if (const QString problem = CopyTemplateForNewBooks(app, *answer); !problem.isEmpty()) {
         message(app, problem);
         return false;
     }
     const QString path = BooksFilePath(app, *answer);
     const QString temp = NewBooksTempPath(path);
-    QDir().mkpath(app.paths.dataDir());
-    RemoveNewBooksLeftovers(temp);
-    if (!CopyFile(app.paths.templatePath(), temp)) {
-        message(app, QStringLiteral("File not found: BTemplate.db"));
-        return false;
-    }
 
     // Until the books row and the chart are committed the books live under the
     // temporary name; whatever stops New before then leaves no "<name>.db".

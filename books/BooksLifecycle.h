@@ -100,6 +100,11 @@ QString NewBooksTempPath(const QString& booksPath);
 void RemoveNewBooksLeftovers(const QString& temp);
 // Makes a rename in `folder` survive a crash right after it.
 void SyncFolder(const QString& folder);
+// The start of New and New Period: the name rule, the template check and the
+// copy of the template to NewBooksTempPath(BooksFilePath(app, name)). Returns
+// the message to show when one of them fails (nothing is then copied), or an
+// empty string when the copy is in place.
+QString CopyTemplateForNewBooks(AppContext& app, const QString& name);
 
 // What Open finds in a file.
 struct BooksFileCheck {

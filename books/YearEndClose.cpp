@@ -6,7 +6,6 @@
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
-#include "data/FileCopy.h"
 #include "data/Keys.h"
 #include "ledger/Balances.h"
 #include "ledger/SignRule.h"
@@ -474,14 +473,6 @@ struct CarriedAccount {
     Money Saldo;
     Money FW_Saldo;
 };
-
-KontoPtr findIn(const KontoList& list, int nr)
-{
-    for (const KontoPtr& k : list)
-        if (k->Konto_Nr == nr)
-            return k;
-    return nullptr;
-}
 }  // namespace
 
 void PostOpeningBookings(AppContext& app, const TDistriList* distribution, const std::function<void(const QString&)>& step)
@@ -536,19 +527,19 @@ void PostOpeningBookings(AppContext& app, const TDistriList* distribution, const
         switch (a.Spalten_Nr) {
         case Spalte::Aktiven:
             if (!a.Saldo.isZero() || !a.FW_Saldo.isZero())
-                book(opening, findIn(cs.Aktiven_KList, a.Konto_Nr), k9000, a.Saldo, a.FW_Saldo);
+                book(opening, cs.FindInColumn(Spalte::Aktiven, a.Konto_Nr), k9000, a.Saldo, a.FW_Saldo);
             break;
         case Spalte::Passiven:
             if (distribution) {
                 for (const TDistriObj& d : *distribution)
                     if (d.Konto_Nr == a.Konto_Nr) {
-                        book(QStringLiteral("Distribution of profit"), k9000, findIn(cs.Passiven_KList, a.Konto_Nr),
+                        book(QStringLiteral("Distribution of profit"), k9000, cs.FindInColumn(Spalte::Passiven, a.Konto_Nr),
                              d.Betrag, std::nullopt);
                         break;
                     }
             }
             if (!a.Saldo.isZero() || !a.FW_Saldo.isZero())
-                book(opening, k9000, findIn(cs.Passiven_KList, a.Konto_Nr), a.Saldo, a.FW_Saldo);
+                book(opening, k9000, cs.FindInColumn(Spalte::Passiven, a.Konto_Nr), a.Saldo, a.FW_Saldo);
             break;
         case Spalte::Personen:
             if (a.Saldo.isZero() && a.FW_Saldo.isZero())
@@ -672,29 +663,16 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
         closeAll();
         return false;
     }
-    // The name rule of new books: the old books, any other existing file and the
-    // template are refused, as is anything but a plain file name.
-    if (const QString problem = BooksNameProblem(app, *answer); !problem.isEmpty()) {
+    // 8. The name rule of new books (the old books, any other existing file and
+    // the template are refused) and the template copy, under the temporary name
+    // until the new books are complete.
+    if (const QString problem = CopyTemplateForNewBooks(app, *answer); !problem.isEmpty()) {
         closeAll();
         message(app, problem);
         return false;
     }
-    if (const QString t = TemplateProblem(app.paths.templatePath()); !t.isEmpty()) {
-        closeAll();
-        message(app, t);
-        return false;
-    }
-
-    // 8. The template copy, under the temporary name until the new books are complete.
     const QString path = BooksFilePath(app, *answer);
     const QString temp = NewBooksTempPath(path);
-    QDir().mkpath(app.paths.dataDir());
-    RemoveNewBooksLeftovers(temp);
-    if (!CopyFile(app.paths.templatePath(), temp)) {
-        closeAll();
-        message(app, QStringLiteral("File not found: BTemplate.db"));
-        return false;
-    }
     auto abandon = [&] {
         closeAll();
         RemoveNewBooksLeftovers(temp);
@@ -703,6 +681,12 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
             hooks.setCaption(app.AppTitle);
         if (hooks.finished)
             hooks.finished();
+    };
+    // A failure while the new books are built leaves no trace of them.
+    auto failed = [&](const std::exception& e) {
+        abandon();
+        message(app, UserErrorText(e));
+        return false;
     };
 
     // 9. and 10. The carry.
@@ -720,9 +704,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
         app.UniDBConnection1.open(temp);
         app.dm().resetState();
     } catch (const std::exception& e) {
-        abandon();
-        message(app, UserErrorText(e));
-        return false;
+        return failed(e);
     }
     if (hooks.finished)
         hooks.finished();
@@ -752,9 +734,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
         LoadInCS(app);
         LoadInEroeffnungList(app);
     } catch (const std::exception& e) {
-        abandon();
-        message(app, UserErrorText(e));
-        return false;
+        return failed(e);
     }
     if (hooks.finished)
         hooks.finished();

@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace YearEnd {
@@ -54,16 +55,24 @@ inline void Post(TBuchungsErfassung& engine, QDate date, int soll, int haben, do
         throw std::runtime_error(("entry " + beleg + " refused: " + r.message).toStdString());
 }
 
+// The engine over a freshly built chart cache, ready for a series of entries.
+inline std::unique_ptr<TBuchungsErfassung> ReadyEngine(AppContext& app)
+{
+    LoadInCS(app);
+    LoadInEroeffnungList(app);
+    auto engine = std::make_unique<TBuchungsErfassung>(app);
+    engine->cxCheckBox1.Checked = false;
+    engine->Init();
+    engine->FormShow();
+    return engine;
+}
+
 // The year's bookings; `extra` more sales and expenses spread over the year.
 inline void PostYear(AppContext& app, int extra = 0)
 {
     AddPartners(app.UniDBConnection1);
-    LoadInCS(app);
-    LoadInEroeffnungList(app);
-    TBuchungsErfassung engine(app);
-    engine.cxCheckBox1.Checked = false;
-    engine.Init();
-    engine.FormShow();
+    auto ready = ReadyEngine(app);
+    TBuchungsErfassung& engine = *ready;
     Transaction tx(app.UniDBConnection1);
     Post(engine, QDate(2026, 1, 5), 1020, 2800, 100000, QStringLiteral("E1"));   // share capital paid in
     Post(engine, QDate(2026, 1, 10), 1020, 2140, 20000, QStringLiteral("L1"));   // loan
