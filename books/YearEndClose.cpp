@@ -580,7 +580,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
     const QString oldPath = app.AktBuchhaltung.DBPath;
     if (!app.BooksConnected || oldPath.isEmpty())
         return false;
-    // 1. The open books are closed first; the old file is read again below.
+    // The open books are closed first; the old file is read again below.
     sbCloseClick(app, form, hooks.books);
     Connection& old = app.UniDBConnection1;
     old.open(oldPath);
@@ -592,7 +592,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
 
     DistributionModel dist(app);
     try {
-        // 2. The "NewPeriod" test is exact: "Current" and "current" are other states.
+        // The "NewPeriod" test is exact: "Current" and "current" are other states.
         if (old.scalar(QStringLiteral("SELECT Status FROM BUCHHALTUNG ORDER BY rowid LIMIT 1")).toVariant().toString()
             == QLatin1String("NewPeriod")) {
             closeAll();
@@ -606,7 +606,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
                                         "The new period cannot be opened."));
             return false;
         }
-        // 3. The equity accounts offered.
+        // The equity accounts offered.
         dist.RundungsDifferenz = Money();
         dist.cbDistAccountsItems = QryEKKontos(old, app.AktBuchhaltung.BasisWaehrung);
     } catch (const DbError&) {
@@ -615,7 +615,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
         return false;
     }
 
-    // 4. The result: assets minus liabilities, summed exactly.
+    // The result: assets minus liabilities, summed exactly.
     Money rounded;
     try {
         app.dm().QryUpdateSaldoP();
@@ -628,7 +628,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
         dist.RundungsDifferenz = result - rounded;
         dist.ceTotalDistribution = rounded;
 
-        // 5. The distribution, only for a result.
+        // The distribution, only for a result.
         if (!result.isZero()) {
             dist.FormShow();
             if (hooks.showNewPeriod)
@@ -639,7 +639,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
             }
         }
 
-        // 6. The old file remembers the closed result.
+        // The old file remembers the closed result.
         Transaction tx(old);
         app.dm().QryResetContoChanged();
         old.exec(QStringLiteral("UPDATE BUCHHALTUNG SET DiffBetrag = :d WHERE rowid = (SELECT min(rowid) FROM BUCHHALTUNG)"),
@@ -652,7 +652,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
     }
     const TDistriList* distribution = dist.PeriodDlgExit ? nullptr : &dist.DistriList;
 
-    // 7. The new file's name.
+    // The new file's name.
     const std::optional<QString> answer = app.ui->InputBox(QStringLiteral("New period"), QStringLiteral("Name "), QString());
     if (!answer || answer->trimmed().isEmpty()) {
         try {
@@ -663,7 +663,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
         closeAll();
         return false;
     }
-    // 8. The name rule of new books (the old books, any other existing file and
+    // The name rule of new books (the old books, any other existing file and
     // the template are refused) and the template copy, under the temporary name
     // until the new books are complete.
     if (const QString problem = CopyTemplateForNewBooks(app, *answer); !problem.isEmpty()) {
@@ -689,7 +689,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
         return false;
     };
 
-    // 9. and 10. The carry.
+    // The carry.
     const QDate oldVon = app.AktBuchhaltung.Von;
     app.AktBuchhaltung.DBPath = path;
     if (hooks.setCaption)
@@ -698,7 +698,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
         app.UniDBConnection2.close();
         app.UniDBConnection2.open(temp);
         CarryTables(old, app.UniDBConnection2, oldVon, hooks.progress);
-        // 11. From here on the program works on the new file.
+        // From here on the program works on the new file.
         app.UniDBConnection2.close();
         app.UniDBConnection1.close();
         app.UniDBConnection1.open(temp);
@@ -709,7 +709,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
     if (hooks.finished)
         hooks.finished();
 
-    // 12. The new period's data.
+    // The new period's data.
     NewPhaseModel phase(app);
     phase.cxTextEdit2 = app.AktBuchhaltung.Firma;
     phase.FormShow();
@@ -722,7 +722,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const Yea
         return false;
     }
 
-    // 13. Budget rows, opening bookings and balances, then the new books get their name.
+    // Budget rows, opening bookings and balances, then the new books get their name.
     try {
         PostOpeningBookings(app, distribution, hooks.progress);
         FreeChartCache(app);
