@@ -45,6 +45,9 @@ void CreateWholeRunWindows(AppContext& app, TForm1& form)
     w.BookingStapel = new TBookingStapel(app, &form);
     w.BookingStapel->setMainWindowState(&form.state());
     w.BuchungsErfassung = std::make_shared<TBuchungsErfassung>(app);
+    // Both entry windows post through the one engine.
+    w.BookingStapelEasy->setPostingEngine(w.BuchungsErfassung.get());
+    w.BookingStapel->setPostingEngine(w.BuchungsErfassung.get());
     w.DebitorenOP = new TDebitorenOP(app, &form);
     w.KreditorenOP = new TKreditorenOP(app, &form);
     for (OpenItemWindow* op : {static_cast<OpenItemWindow*>(w.DebitorenOP), static_cast<OpenItemWindow*>(w.KreditorenOP)})

@@ -4,6 +4,7 @@
 
 #include "Figures.h"
 
+#include "bench/BenchSupport.h"
 #include "books/ChartCache.h"
 #include "platform/AppContext.h"
 #include "data/Db.h"
@@ -22,11 +23,6 @@
 
 namespace {
 
-// Rows of one table as the engine wrote them: column names and values.
-struct TableRows {
-    QStringList columns;
-    std::vector<std::vector<SqlValue>> rows;
-};
 struct BatchRows {
     TableRows journal;
     TableRows ledger;
@@ -35,26 +31,6 @@ struct BatchRows {
 std::map<int, BatchRows> g_rows;  // per batch size, captured after the engine run
 std::map<int, double>& g_enginePerSecond = Figures().enginePerSecond;
 std::map<int, double>& g_rawPerSecond = Figures().rawPerSecond;
-
-TableRows capture(Connection& db, const QString& table)
-{
-    TableRows t;
-    Query q(db, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY rowid"));
-    bool first = true;
-    while (q.next()) {
-        if (first) {
-            for (int i = 0; i < q.columnCount(); ++i)
-                t.columns << q.columnName(i);
-            first = false;
-        }
-        std::vector<SqlValue> row;
-        row.reserve(t.columns.size());
-        for (int i = 0; i < q.columnCount(); ++i)
-            row.push_back(q.value(i));
-        t.rows.push_back(std::move(row));
-    }
-    return t;
-}
 
 // Half of the bookings carry a VAT code (a sale with output VAT), half none (an expense).
 TBuchungsErfassung::Entry entryFor(int i)
@@ -76,16 +52,6 @@ TBuchungsErfassung::Entry entryFor(int i)
     return e;
 }
 
-struct Books {
-    Books()
-    {
-        env = std::make_unique<TestEnv>();
-        env->createBooks(QStringLiteral("Bench"));
-        LoadInEroeffnungList(App());
-    }
-    std::unique_ptr<TestEnv> env;
-};
-
 // Posts n bookings through the engine in one transaction; returns the seconds taken.
 double postThroughEngine(int n)
 {
@@ -104,29 +70,15 @@ double postThroughEngine(int n)
     return took.count();
 }
 
-void insertRows(Connection& db, const QString& table, const TableRows& t)
-{
-    QStringList params;
-    for (int i = 0; i < t.columns.size(); ++i)
-        params << QStringLiteral("?");
-    Query q(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(table, t.columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
-    for (const auto& row : t.rows) {
-        for (int i = 0; i < int(row.size()); ++i)
-            q.bind(i + 1, row[i]);
-        q.exec();
-    }
-}
-
 const BatchRows& rowsFor(int n)
 {
     auto it = g_rows.find(n);
     if (it != g_rows.end())
         return it->second;
-    Books books;
+    BenchBooks books(QStringLiteral("Bench"));
     postThroughEngine(n);
-    BatchRows r{capture(App().UniDBConnection1, QStringLiteral("BUCHUNG")),
-                capture(App().UniDBConnection1, QStringLiteral("KONTOPOSITION"))};
+    BatchRows r{CaptureRows(App().UniDBConnection1, QStringLiteral("BUCHUNG")),
+                CaptureRows(App().UniDBConnection1, QStringLiteral("KONTOPOSITION"))};
     return g_rows.emplace(n, std::move(r)).first->second;
 }
 
@@ -137,13 +89,13 @@ void BM_PostThroughEngine(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         {
-            Books books;
+            BenchBooks books(QStringLiteral("Bench"));
             state.ResumeTiming();
             seconds += postThroughEngine(n);
             state.PauseTiming();
             if (!g_rows.count(n))
-                g_rows.emplace(n, BatchRows{capture(App().UniDBConnection1, QStringLiteral("BUCHUNG")),
-                                            capture(App().UniDBConnection1, QStringLiteral("KONTOPOSITION"))});
+                g_rows.emplace(n, BatchRows{CaptureRows(App().UniDBConnection1, QStringLiteral("BUCHUNG")),
+                                            CaptureRows(App().UniDBConnection1, QStringLiteral("KONTOPOSITION"))});
         }
         state.ResumeTiming();
     }
@@ -160,13 +112,13 @@ void BM_PlainInserts(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         {
-            Books books;
+            BenchBooks books(QStringLiteral("Bench"));
             Connection& db = App().UniDBConnection1;
             state.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();
             Transaction tx(db);
-            insertRows(db, QStringLiteral("BUCHUNG"), rows.journal);
-            insertRows(db, QStringLiteral("KONTOPOSITION"), rows.ledger);
+            InsertRows(db, QStringLiteral("BUCHUNG"), rows.journal);
+            InsertRows(db, QStringLiteral("KONTOPOSITION"), rows.ledger);
             tx.commit();
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
             seconds += took.count();

@@ -10,12 +10,14 @@
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Skin.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -57,7 +59,6 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     const OpenItemTexts& texts = OpenItemTextsOf(side);
     setObjectName(windowName(side));
     setWindowTitle(texts.caption);
-    resize(1200, 720);
 
     model_ = new OpenItemTreeModel(side, this);
     desk_ = std::make_unique<OpenItemDesk>(app, side, this);
@@ -160,11 +161,20 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
         booking->addWidget(bUndo);
     }
 
-    auto* panels = new QHBoxLayout;
-    panels->addWidget(cxGroupBox1);
-    panels->addWidget(cxGroupBox2);
-    panels->addWidget(cxGroupBox3);
-    panels->addStretch(1);
+    // The supplier's panels are too wide for one row on a laptop: the part
+    // payment with its sums takes a row of its own there.
+    auto* panels = new QGridLayout;
+    if (sup) {
+        panels->addWidget(cxGroupBox1, 0, 0, 1, 2);
+        panels->addWidget(cxGroupBox2, 1, 0);
+        panels->addWidget(cxGroupBox3, 1, 1);
+        panels->setColumnStretch(2, 1);
+    } else {
+        panels->addWidget(cxGroupBox1, 0, 0);
+        panels->addWidget(cxGroupBox2, 0, 1);
+        panels->addWidget(cxGroupBox3, 0, 2);
+        panels->setColumnStretch(3, 1);
+    }
     auto* root = new QVBoxLayout(this);
     root->addLayout(top);
     root->addWidget(cxGrid2, 1);
@@ -204,6 +214,7 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
                                [this](const QString& f) { return saveLevelLayout(f, false); },
                                [this](const QString& f, bool) { return restoreLevelLayout(f, false); });
     applyControls();
+    FitToScreen(this, QSize(1200, 720));
 }
 
 OpenItemWindow::~OpenItemWindow() = default;

@@ -13,6 +13,8 @@
 #include "platform/ui/Skin.h"
 #include "platform/ui/SqlTableModel.h"
 #include "platform/ui/WindowFit.h"
+#include "posting/BuchungsErfassung.h"
+#include "posting/ui/BatchPostingRun.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -111,9 +113,35 @@ BatchEntryWindow::BatchEntryWindow(AppContext& app, EntryVariant variant, QWidge
     setSizeGripEnabled(true);
     buildCommon();
     bindModel();
+    entry_.bBookingOutClick = [this](BatchEntry&) { bBookingOutClick(); };
 }
 
 BatchEntryWindow::~BatchEntryWindow() = default;
+
+BatchPosting::Result BatchEntryWindow::bBookingOutClick()
+{
+    AppContext& app = this->app();
+    if (!engine_) {
+        ownEngine_ = std::make_unique<TBuchungsErfassung>(app);
+        engine_ = ownEngine_.get();
+    }
+    BatchPosting::Options o;
+    o.variant = entry_.variant();
+    o.BookingUpdated = entry_.BookingUpdated;
+    o.refreshMainWindow = refreshMainWindow_;
+    BatchPosting posting(app, *engine_);
+    BatchPosting::Result r;
+    // The batch grid's selection handler stays quiet while rows go.
+    entry_.SelChange = false;
+    runGuarded([&] { r = RunBatchPosting(this, posting, o); });
+    entry_.SelChange = true;
+    emit entry_.batchChanged();
+    afterPosting();
+    refresh();
+    return r;
+}
+
+void BatchEntryWindow::afterPosting() { entry_.bResetClick(); }
 
 void BatchEntryWindow::buildCommon()
 {

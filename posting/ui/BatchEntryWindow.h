@@ -1,11 +1,13 @@
 #pragma once
 
 #include "posting/BatchEntry.h"
+#include "posting/BatchPosting.h"
 
 #include <QColor>
 #include <QDialog>
 #include <QSize>
 #include <functional>
+#include <memory>
 
 class AccountCombo;
 class DataGrid;
@@ -24,6 +26,7 @@ class QStatusBar;
 class QVBoxLayout;
 class SqlTableModel;
 class SplitColumnStyle;
+class TBuchungsErfassung;
 struct AppContext;
 
 // What both booking entry windows have in common: the entry fields over one
@@ -41,6 +44,14 @@ public:
 
     // The main window whose entry commands the window gives back when it closes.
     void setMainWindowState(MainWindowState* state);
+
+    // The posting engine the batch is replayed through; until one is set the
+    // window makes its own.
+    void setPostingEngine(TBuchungsErfassung* engine) { engine_ = engine; }
+    // Shows the main window's pages afresh after a posting.
+    void setMainWindowRefresh(std::function<void()> refresh) { refreshMainWindow_ = std::move(refresh); }
+    // Posts the whole batch: after every Save in direct mode, and "Book batch".
+    BatchPosting::Result bBookingOutClick();
 
     // Resets the entry and reloads the lists; called before every show.
     void Init();
@@ -91,6 +102,9 @@ protected:
     virtual void FormClose() {}
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // What the window does once a posting is done; clears the entry.
+    virtual void afterPosting();
+
     // Model to widgets; safe to call at any time.
     virtual void refresh();
     // A key the window sees before its controls; true when handled.
@@ -122,6 +136,9 @@ private:
 
     BatchEntry entry_;
     MainWindowState* mainWindow_ = nullptr;
+    TBuchungsErfassung* engine_ = nullptr;
+    std::unique_ptr<TBuchungsErfassung> ownEngine_;
+    std::function<void()> refreshMainWindow_;
     SqlTableModel* batchModel_ = nullptr;
     SplitColumnStyle* splitStyle_ = nullptr;
     int sollRevision_ = -1;

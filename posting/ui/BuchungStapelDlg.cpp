@@ -117,6 +117,10 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent) : BatchEntryWin
         batchTabWidgets_ << b;
     }
 
+    bStapelBuchen = button(QStringLiteral("Book batch"), "bStapelBuchen", this);
+    buttons_->addWidget(bStapelBuchen);
+    connect(bStapelBuchen, &QPushButton::clicked, this, [this] { bBookingOutClick(); });
+
     connect(bDel, &QPushButton::clicked, this, &TBookingStapel::bDelClick);
     connect(bFlexReport, &QPushButton::clicked, this, &TBookingStapel::bFlexReportClick);
     connect(cxButton5, &QPushButton::clicked, this, &TBookingStapel::cxButton5Click);
@@ -160,6 +164,13 @@ void TBookingStapel::cxButton5Click()
 {
     if (ExcelExport)
         ExcelExport(*cxGrid1DBTableView1);
+}
+
+void TBookingStapel::afterPosting()
+{
+    entry().ceNettoKostenBetrag.set(Money());
+    reloadCostLines();
+    entry().bResetBDlgClick();
 }
 
 void TBookingStapel::reloadCostLines()

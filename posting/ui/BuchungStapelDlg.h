@@ -49,9 +49,12 @@ public:
     QPushButton* bDel = nullptr;
     QPushButton* bFlexReport = nullptr;
     QPushButton* cxButton5 = nullptr;
+    QPushButton* bStapelBuchen = nullptr;
 
 protected:
     void refresh() override;
+    // The cost panel starts empty again.
+    void afterPosting() override;
     bool handleKey(QKeyEvent* key, QObject* target) override;
     void showEvent(QShowEvent* event) override;
     void FormClose() override;

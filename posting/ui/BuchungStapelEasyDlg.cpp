@@ -35,6 +35,15 @@ void TBookingStapelEasy::bSplitBookingClick()
 
 void TBookingStapelEasy::bResetClick() { entry().bResetClick(); }
 
+void TBookingStapelEasy::afterPosting()
+{
+    if (entry().BookingUpdated) {
+        entry().BookingUpdated = false;
+        close();
+    }
+    entry().bResetClick();
+}
+
 void TBookingStapelEasy::refresh()
 {
     BatchEntryWindow::refresh();

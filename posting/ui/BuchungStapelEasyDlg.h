@@ -23,4 +23,6 @@ public:
 
 protected:
     void refresh() override;
+    // A replacement of a posted booking ends with its posting: the window closes.
+    void afterPosting() override;
 };

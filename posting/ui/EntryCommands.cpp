@@ -13,6 +13,7 @@ void Button_NeueBuchung_Click(EntryWindows& w)
     w.state.setEnabled(QStringLiteral("ribbonBookingEntry"), false);
     w.easy.app().AdvancedEntryOpen = false;
     w.easy.setMainWindowState(&w.state);
+    w.easy.setMainWindowRefresh(w.sbBuchungClick);
     w.easy.Init();
     w.easy.show();
 }
@@ -26,6 +27,7 @@ void bAdvancedClick(EntryWindows& w)
     w.state.setEnabled(QStringLiteral("ribbonAdvancedEntry"), false);
     w.easy.app().AdvancedEntryOpen = true;
     w.advanced.setMainWindowState(&w.state);
+    w.advanced.setMainWindowRefresh(w.sbBuchungClick);
     w.advanced.Init();
     w.advanced.show();
 }
@@ -37,6 +39,7 @@ void bComposedClick(EntryWindows& w)
     w.state.setEnabled(QStringLiteral("ribbonAdvancedEntry"), false);
     w.easy.app().AdvancedEntryOpen = false;
     w.easy.setMainWindowState(&w.state);
+    w.easy.setMainWindowRefresh(w.sbBuchungClick);
     w.easy.Init();
     w.easy.show();
     w.easy.bSplitBookingClick();

@@ -9,6 +9,7 @@
 #include "evaluations/ui/PeriodDlg.h"
 #include "partners/ui/PartnerEntryDialog.h"
 #include "partners/ui/PartnerListWindow.h"
+#include "partners/ui/OpenItemWindow.h"
 #include "platform/ui/AccountCombo.h"
 #include "platform/ui/DateEdit.h"
 #include "posting/ui/BuchungStapelDlg.h"
@@ -150,5 +151,11 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
         PartnerEntryDialog entry(App(), side);
         entry.show();
         EXPECT_TRUE(unnamed(&entry).isEmpty()) << unnamed(&entry).join("\n").toStdString();
+    }
+    for (QWidget* op : {static_cast<QWidget*>(App().windows.DebitorenOP), static_cast<QWidget*>(App().windows.KreditorenOP)}) {
+        ASSERT_TRUE(op);
+        op->show();
+        EXPECT_TRUE(unnamed(op).isEmpty()) << op->objectName().toStdString() << ":\n" << unnamed(op).join("\n").toStdString();
+        op->close();
     }
 }

@@ -18,9 +18,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -55,9 +57,11 @@ protected:
     }
 };
 
-TEST_F(EntryWindowTest, SaveStoresTheEntryAndShowsItInTheBatch)
+TEST_F(EntryWindowTest, SavePostsTheEntryAtOnceAndRefreshesTheMainWindow)
 {
     TBookingStapelEasy w(App());
+    int refreshed = 0;
+    w.setMainWindowRefresh([&] { ++refreshed; });
     w.Init();
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Booking entry"));
@@ -76,19 +80,58 @@ TEST_F(EntryWindowTest, SaveStoresTheEntryAndShowsItInTheBatch)
 
     child<QPushButton>(w, "OKBtn")->click();
     EXPECT_TRUE(env.ui.messages.isEmpty()) << lastMessage().toStdString();
-    ASSERT_EQ(batchRows(), 1);
+    EXPECT_EQ(batchRows(), 0);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT BasisBetrag FROM BUCHUNG WHERE Beleg_Nr = 'R-100'")).toVariant().toLongLong(),
+              chf(108.10).raw());
     DataGrid* grid = child<DataGrid>(w, "cxGrid1DBTableView1");
-    ASSERT_EQ(grid->rowCount(), 1);
-    EXPECT_EQ(grid->value(0, QStringLiteral("Beleg_Nr")).toString(), QStringLiteral("R-100"));
-    EXPECT_EQ(grid->currentValue(QStringLiteral("CBuchung_Nr")).toInt(), 1);
+    EXPECT_EQ(grid->rowCount(), 0);
     EXPECT_EQ(child<MoneyEdit>(w, "eBasisBetrag")->value(), Money());
+    EXPECT_TRUE(child<AccountCombo>(w, "cbSoll")->currentText().isEmpty());
 
-    // Enter saves too: the next entry.
-    child<QLineEdit>(w, "eBeleg_Nr")->setText(QStringLiteral("R-101"));
-    child<MoneyEdit>(w, "eBasisBetrag")->setText(QStringLiteral("20"));
+    // Enter saves too: the next entry is posted as well.
+    type(w, QStringLiteral("06.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
+         QStringLiteral("R-101"), QStringLiteral("20"));
     press(child<QLineEdit>(w, "eBeleg_Nr"), Qt::Key_Return);
-    EXPECT_EQ(batchRows(), 2);
-    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(batchRows(), 0);
+    EXPECT_EQ(refreshed, 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr IN ('R-100', 'R-101')")).toVariant().toInt(), 2);
+}
+
+TEST_F(EntryWindowTest, BookBatchPostsTheAdvancedBatchWithProgressAndCancel)
+{
+    TBookingStapel w(App());
+    w.Init();
+    w.show();
+    type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
+         QStringLiteral("R-100"), QStringLiteral("50"));
+    child<QPushButton>(w, "OKBtn")->click();
+    ASSERT_EQ(batchRows(), 1);
+    auto* book = child<QPushButton>(w, "bStapelBuchen");
+    EXPECT_EQ(book->text(), QStringLiteral("Book batch"));
+    book->click();
+    EXPECT_EQ(batchRows(), 0);
+    EXPECT_EQ(child<DataGrid>(w, "cxGrid1DBTableView1")->rowCount(), 0);
+
+    // A long batch shows its progress; Cancel leaves the rest in the batch.
+    db().execScript(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+        "INSERT INTO CBUCHUNG (BelegDatum, Beleg_Nr, Text1, SollKonto_Nr, Soll, HabenKonto_Nr, Haben, BasisBetrag, OPBeleg_Nr) "
+        "SELECT '2026-03-06', 'L-' || i, 'Long', 1020, '1020 Bank', 3400, '3400 Revenue from services', 100000, '0' FROM n;"));
+    QTimer::singleShot(0, &w, [&w] {
+        auto* dlg = w.findChild<QProgressDialog*>(QStringLiteral("BatchPostingProgress"));
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Book batch"));
+        dlg->cancel();
+    });
+    const BatchPosting::Result r = w.bBookingOutClick();
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_GT(r.posted, 0);
+    EXPECT_LT(r.posted, 400);
+    EXPECT_EQ(batchRows(), 400 - r.posted);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr LIKE 'L-%'")).toVariant().toInt(), r.posted);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM CBUCHUNG c JOIN BUCHUNG b ON b.Beleg_Nr = c.Beleg_Nr")).toVariant().toInt(), 0);
+    EXPECT_EQ(child<DataGrid>(w, "cxGrid1DBTableView1")->rowCount(), 400 - r.posted);
 }
 
 TEST_F(EntryWindowTest, MissingAmountIsColouredWithoutAMessage)

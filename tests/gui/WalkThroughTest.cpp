@@ -7,6 +7,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Ribbon.h"
+#include "platform/ui/SqlTableModel.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "support/Controls.h"
@@ -18,14 +19,16 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
 // A bookkeeper's first day, end to end through the real main window: new books
-// through the ribbon, one booking typed into the standard entry window, a
-// refusal, and the unposted batch still there after the books are opened again.
+// through the ribbon, one booking typed into the standard entry window and
+// posted at once, seen in the journal and in the balance sheet, a refusal, and
+// the journal still there after the books are opened again.
 namespace {
 
 // The picker item a user scrolls to: the account whose reference starts with its number.
@@ -70,6 +73,19 @@ protected:
     void TearDown() override { form.reset(); }
 
     QAction* action(const char* name) { return form->dxRibbon1->action(QString::fromLatin1(name)); }
+    QString page() { return form->PageControl1->currentWidget()->objectName(); }
+
+    // The journal as the bookings page lists it: Beleg_Nr, text and amount of each row.
+    QStringList journal()
+    {
+        QStringList rows;
+        DataGrid* g = form->dgBuchungen;
+        for (int r = 0; r < g->rowCount(); ++r)
+            rows << QStringLiteral("%1 %2 %3").arg(g->value(r, QStringLiteral("Beleg_Nr")).toString(),
+                                                   g->value(r, QStringLiteral("Text1")).toString(),
+                                                   g->moneyValue(r, QStringLiteral("BasisBetrag")).toString());
+        return rows;
+    }
 
     // Ctrl+E in the main window, then the entry window in front, as the user sees it.
     void openStandardEntry()
@@ -108,7 +124,7 @@ protected:
     int exits = 0;
 };
 
-TEST_F(WalkThroughTest, NewBooksFirstBookingRefusalAndTheBatchSurvivesReopening)
+TEST_F(WalkThroughTest, NewBooksFirstBookingPostedSeenInJournalAndBalanceSheetAndAfterReopening)
 {
     // ---- New books through the ribbon: a name, then the new-books dialog filled in.
     env.ui.inputAnswers.push_back(QStringLiteral("Walk"));
@@ -160,44 +176,63 @@ TEST_F(WalkThroughTest, NewBooksFirstBookingRefusalAndTheBatchSurvivesReopening)
     ASSERT_EQ(QApplication::focusWidget(), betrag);
     QTest::keyClick(betrag, Qt::Key_Return);
     ASSERT_TRUE(env.ui.messages.isEmpty()) << env.ui.lastMessage().toStdString();
-    ASSERT_EQ(batchRows(), 1);
+
+    // ---- Posted at once: the batch is empty again, the journal holds the booking.
+    EXPECT_EQ(batchRows(), 0);
     EXPECT_EQ(row(QStringLiteral("SELECT BelegDatum || '|' || Beleg_Nr || '|' || Text1 || '|' || SollKonto_Nr || '|' ||"
-                                 " HabenKonto_Nr || '|' || MwSt_Code FROM CBUCHUNG")),
+                                 " HabenKonto_Nr || '|' || MwSt_Code FROM BUCHUNG")),
               QStringLiteral("2026-03-05|R-1|Sale of goods|1020|3200|UN81"));
-    EXPECT_EQ(Money::fromRaw(row(QStringLiteral("SELECT BasisBetrag FROM CBUCHUNG")).toLongLong()), Money::fromDouble(108.10));
-    EXPECT_EQ(Money::fromRaw(row(QStringLiteral("SELECT NettoBetrag FROM CBUCHUNG")).toLongLong()), Money::fromDouble(100.00));
-    EXPECT_EQ(Money::fromRaw(row(QStringLiteral("SELECT MwStBetrag FROM CBUCHUNG")).toLongLong()), Money::fromDouble(8.10));
+    EXPECT_EQ(Money::fromRaw(row(QStringLiteral("SELECT BasisBetrag FROM BUCHUNG")).toLongLong()), Money::fromDouble(108.10));
+    EXPECT_EQ(Money::fromRaw(row(QStringLiteral("SELECT Netto FROM BUCHUNG")).toLongLong()), Money::fromDouble(100.00));
+    EXPECT_EQ(Money::fromRaw(row(QStringLiteral("SELECT MwSt FROM BUCHUNG")).toLongLong()), Money::fromDouble(8.10));
     EXPECT_EQ(row(QStringLiteral("SELECT MwSt_Prozent FROM Mehrwertsteuer_EFirma WHERE Code = 'UN81'")).toDouble(), 8.1);
 
     DataGrid* grid = child<DataGrid>(w, "cxGrid1DBTableView1");
-    ASSERT_EQ(grid->rowCount(), 1);
-    EXPECT_EQ(grid->value(0, QStringLiteral("Beleg_Nr")).toString(), QStringLiteral("R-1"));
-    EXPECT_EQ(grid->value(0, QStringLiteral("Text1")).toString(), QStringLiteral("Sale of goods"));
+    EXPECT_EQ(grid->rowCount(), 0);
     EXPECT_EQ(betrag->value(), Money());
     EXPECT_EQ(QApplication::focusWidget(), child<DateEdit>(w, "cxDateEdit1"));  // ready for the next receipt
 
-    // ---- A refusal: the same account on both sides stores nothing.
+    // The main window shows the journal page behind the entry window, the new booking on top.
+    EXPECT_EQ(page(), QStringLiteral("TopBuchungen"));
+    EXPECT_EQ(journal(), QStringList{QStringLiteral("R-1 Sale of goods 108.10")});
+
+    // ---- The balance sheet: the bank holds the receipt, the VAT owed its tax.
+    action("ribbonBalanceSheet")->trigger();
+    ASSERT_EQ(page(), QStringLiteral("Bilanz"));
+    auto* balance = qobject_cast<SqlTableModel*>(form->cxGridBilanzA->sourceModel());
+    ASSERT_NE(balance, nullptr);
+    QStringList accounts;
+    for (int r = 0; r < balance->dataRowCount(); ++r)
+        if (Money::fromRaw(balance->rawValue(r, "SALDO").toLongLong()) != Money())
+            accounts << balance->rawValue(r, "Konto_Nr").toString() + ":" +
+                            Money::fromRaw(balance->rawValue(r, "SALDO").toLongLong()).toString();
+    EXPECT_EQ(accounts, (QStringList{"1020:108.10", "2200:8.10"}));
+    EXPECT_EQ(row(QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = 3200")).toLongLong(), Money::fromDouble(100).raw());
+
+    // ---- A refusal: the same account on both sides stores and posts nothing.
+    easy->activateWindow();
     typeEntry(QStringLiteral("06.03.2026"), QStringLiteral("1020 "), QStringLiteral("1020 "), QStringLiteral("R-2"),
               QStringLiteral("Wrong"), QStringLiteral("50"));
     QTest::keyClick(betrag, Qt::Key_Return);
     EXPECT_EQ(env.ui.messages, QStringList{QStringLiteral("Debit and credit accounts must be different!")});
-    EXPECT_EQ(batchRows(), 1);
-    EXPECT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(batchRows(), 0);
+    EXPECT_EQ(row(QStringLiteral("SELECT COUNT(*) FROM BUCHUNG")).toInt(), 1);
 
     // ---- Closing the window gives the command back.
     easy->close();
     EXPECT_FALSE(easy->isVisible());
     EXPECT_TRUE(action("ribbonBookingEntry")->isEnabled());
 
-    // ---- The books opened again: the unposted row is still in the batch.
+    // ---- The books opened again: the booking is in the journal, the batch is empty.
     env.ui.fileAnswers.push_back(path);
     action("ribbonOpen")->trigger();
     ASSERT_EQ(env.ui.messages.size(), 1) << env.ui.lastMessage().toStdString();
     EXPECT_TRUE(env.ui.fileAnswers.empty());
     EXPECT_TRUE(form->windowTitle().endsWith(path));
+    action("ribbonTransactions")->trigger();
+    EXPECT_EQ(journal(), QStringList{QStringLiteral("R-1 Sale of goods 108.10")});
     openStandardEntry();
-    ASSERT_EQ(grid->rowCount(), 1);
-    EXPECT_EQ(grid->value(0, QStringLiteral("Beleg_Nr")).toString(), QStringLiteral("R-1"));
+    EXPECT_EQ(grid->rowCount(), 0);
     EXPECT_EQ(betrag->value(), Money());
     easy->close();
     EXPECT_EQ(exits, 0);

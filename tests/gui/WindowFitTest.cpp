@@ -7,6 +7,7 @@
 #include "evaluations/ui/PeriodDlg.h"
 #include "partners/ui/PartnerEntryDialog.h"
 #include "partners/ui/PartnerListWindow.h"
+#include "partners/ui/OpenItemWindow.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "support/SmallBooks.h"
@@ -97,5 +98,10 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
         list->close();
         PartnerEntryDialog entry(App(), side, form.get());
         expectFits(&entry, "PartnerEntryDialog");
+    }
+    for (QWidget* op : {static_cast<QWidget*>(App().windows.DebitorenOP), static_cast<QWidget*>(App().windows.KreditorenOP)}) {
+        ASSERT_TRUE(op);
+        expectFits(op, op->objectName().toLatin1().constData());
+        op->close();
     }
 }

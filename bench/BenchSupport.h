@@ -1,0 +1,62 @@
+#pragma once
+
+#include "books/ChartCache.h"
+#include "platform/AppContext.h"
+#include "data/Db.h"
+#include "support/TestBooks.h"
+
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+// Fresh books of chart 1 from the real template, open for the run of one benchmark.
+struct BenchBooks {
+    explicit BenchBooks(const QString& name)
+    {
+        env = std::make_unique<TestEnv>();
+        env->createBooks(name);
+        LoadInEroeffnungList(App());
+    }
+    std::unique_ptr<TestEnv> env;
+};
+
+// The rows of one table as a run wrote them, to insert again with plain
+// prepared statements as the baseline of a benchmark.
+struct TableRows {
+    QStringList columns;
+    std::vector<std::vector<SqlValue>> rows;
+};
+
+inline TableRows CaptureRows(Connection& db, const QString& table)
+{
+    TableRows t;
+    Query q(db, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY rowid"));
+    bool first = true;
+    while (q.next()) {
+        if (first) {
+            for (int i = 0; i < q.columnCount(); ++i)
+                t.columns << q.columnName(i);
+            first = false;
+        }
+        std::vector<SqlValue> row;
+        row.reserve(t.columns.size());
+        for (int i = 0; i < q.columnCount(); ++i)
+            row.push_back(q.value(i));
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+inline void InsertRows(Connection& db, const QString& table, const TableRows& t)
+{
+    QStringList params;
+    for (int i = 0; i < t.columns.size(); ++i)
+        params << QStringLiteral("?");
+    Query q(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(table, t.columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+    for (const auto& row : t.rows) {
+        for (int i = 0; i < int(row.size()); ++i)
+            q.bind(i + 1, row[i]);
+        q.exec();
+    }
+}
