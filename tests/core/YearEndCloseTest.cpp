@@ -193,6 +193,20 @@ TEST_F(YearEndClose, ClosesAYearIntoNewBooksThatOpenWithTheClosingBalanceSheet)
     EXPECT_EQ(scalar(again, QStringLiteral("SELECT DiffBetrag FROM BUCHHALTUNG")), 240498700);
 }
 
+// A result of exactly 0: no distribution dialog and no distribution booking.
+TEST_F(YearEndClose, AResultOfZeroNeedsNoDistribution)
+{
+    // The year's profit already stands on the equity account.
+    App().UniDBConnection1.exec(QStringLiteral("UPDATE KONTO SET Saldo = Saldo + 240498734 WHERE Konto_Nr = 2979"));
+    ASSERT_TRUE(close(hooks()));
+    EXPECT_EQ(newPeriodShown, 0);
+    Connection& db = App().UniDBConnection1;
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Text1 = 'Distribution of profit'")), 0);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = 2979")), 240498734);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT DiffBetrag FROM BUCHHALTUNG")), 0);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = 9000")), 0);
+}
+
 // A missing exchange rate: the EUR bank and the EUR partners open with their
 // carried base balance, and the rate message is shown.
 TEST_F(YearEndClose, AMissingRateOpensTheForeignAccountsWithTheirCarriedBaseBalance)
