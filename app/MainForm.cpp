@@ -6,6 +6,9 @@
 #include "mainwindow/ColourSchemes.h"
 #include "mainwindow/GridLayouts.h"
 #include "books/ui/BHNewDlg.h"
+#include "books/ui/NewPeriodDlg.h"
+#include "books/ui/NewPhaseDlg.h"
+#include "books/YearEndClose.h"
 #include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "data/FileCopy.h"
@@ -34,6 +37,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -1025,9 +1029,38 @@ void TForm1::ribbonLightClick() { ::ribbonLightClick(app_, state_); }
 
 void TForm1::ribbonDarkClick() { ::ribbonDarkClick(app_, state_); }
 
-// Commands whose windows come with their own parts of the program; until then
-// they do nothing.
-void TForm1::NeueBuchungsperiode1Click() {}
+void TForm1::NeueBuchungsperiode1Click()
+{
+    YearEndHooks hooks;
+    hooks.books = booksHooks();
+    hooks.showNewPeriod = [this](DistributionModel& m) { ShowNewPeriodDialog(app_, m, this); };
+    hooks.showNewPhase = [this](NewPhaseModel& m) { ShowNewPhaseDialog(app_, m, this); };
+    // A modal progress window: it shows the steps and keeps New and Open out of
+    // reach while the new period is being built.
+    std::unique_ptr<QProgressDialog> progress;
+    hooks.progress = [this, &progress](const QString& step) {
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(this);
+            progress->setObjectName(QStringLiteral("NewPeriodProgress"));
+            progress->setWindowTitle(QStringLiteral("New period"));
+            progress->setAccessibleName(QStringLiteral("Progress of the new period"));
+            progress->setCancelButton(nullptr);
+            progress->setRange(0, 0);
+            progress->setMinimumDuration(0);
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->show();
+        }
+        progress->setLabelText(step);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    hooks.finished = [&progress] { progress.reset(); };
+    hooks.setCaption = [this](const QString& caption) { state_.setCaption(caption); };
+    hooks.EnableRibbon = [this] { state_.EnableRibbon(); };
+    hooks.sbBilanzClick = [this] { sbBilanzClick(); };
+    ::NeueBuchungsperiode1Click(app_, state_, hooks);
+    progress.reset();
+}
+
 namespace {
 // The entry windows when they exist (a test may run the main window alone).
 template <class F>
@@ -1045,6 +1078,9 @@ void TForm1::Button_NeueBuchung_Click() { withEntryWindows(*this, [](EntryWindow
 void TForm1::bAdvancedClick() { withEntryWindows(*this, [](EntryWindows& w) { ::bAdvancedClick(w); }); }
 void TForm1::bComposedClick() { withEntryWindows(*this, [](EntryWindows& w) { ::bComposedClick(w); }); }
 void TForm1::sbKontenrahmenClick() { logic_.sbKontenrahmenClick(chartEditor); }
+
+// Commands whose windows come with their own parts of the program; until then
+// they do nothing.
 void TForm1::sbBudgetClick() {}
 void TForm1::sbKontenAnalyseClick() {}
 void TForm1::KostenbuchungenClick() {}

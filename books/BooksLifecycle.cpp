@@ -350,17 +350,13 @@ void KPInKonto(AppContext& app)
     tx.commit();
 }
 
-namespace {
-// Removes what an interrupted New of this name left behind: the temporary copy
-// and its journal. The books path itself is never touched here.
-void removeNewLeftovers(const QString& temp)
+void RemoveNewBooksLeftovers(const QString& temp)
 {
     QFile::remove(temp + QStringLiteral("-journal"));
     QFile::remove(temp);
 }
 
-// Makes a rename survive a crash right after it.
-void syncFolder(const QString& folder)
+void SyncFolder(const QString& folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
@@ -368,7 +364,21 @@ void syncFolder(const QString& folder)
         ::close(fd);
     }
 }
-}  // namespace
+
+QString CopyTemplateForNewBooks(AppContext& app, const QString& name)
+{
+    if (const QString problem = BooksNameProblem(app, name); !problem.isEmpty())
+        return problem;
+    // A template the user has booked in would hand its data to every new set of books.
+    if (const QString problem = TemplateProblem(app.paths.templatePath()); !problem.isEmpty())
+        return problem;
+    const QString temp = NewBooksTempPath(BooksFilePath(app, name));
+    QDir().mkpath(app.paths.dataDir());
+    RemoveNewBooksLeftovers(temp);
+    if (!CopyFile(app.paths.templatePath(), temp))
+        return QStringLiteral("File not found: BTemplate.db");
+    return QString();
+}
 
 bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
 {
@@ -380,23 +390,12 @@ bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
         return false;
     // The name becomes a file in the data folder: it must not leave the folder or
     // replace existing books or the template.
-    if (const QString problem = BooksNameProblem(app, *answer); !problem.isEmpty()) {
-        message(app, problem);
-        return false;
-    }
-    // A template the user has booked in would hand its data to every new set of books.
-    if (const QString problem = TemplateProblem(app.paths.templatePath()); !problem.isEmpty()) {
+    if (const QString problem = CopyTemplateForNewBooks(app, *answer); !problem.isEmpty()) {
         message(app, problem);
         return false;
     }
     const QString path = BooksFilePath(app, *answer);
     const QString temp = NewBooksTempPath(path);
-    QDir().mkpath(app.paths.dataDir());
-    removeNewLeftovers(temp);
-    if (!CopyFile(app.paths.templatePath(), temp)) {
-        message(app, QStringLiteral("File not found: BTemplate.db"));
-        return false;
-    }
 
     // Until the books row and the chart are committed the books live under the
     // temporary name; whatever stops New before then leaves no "<name>.db".
@@ -409,7 +408,7 @@ bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
         sbCloseClick(app, form, hooks);
         app.UniDBConnection1.close();
         app.AktBuchhaltung.DBPath.clear();
-        removeNewLeftovers(temp);
+        RemoveNewBooksLeftovers(temp);
     };
 
     app.NewBooksCancelled = true;
@@ -430,13 +429,13 @@ bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
     }
     app.UniDBConnection1.close();
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink() || !QFile::rename(temp, path)) {
-        removeNewLeftovers(temp);
+        RemoveNewBooksLeftovers(temp);
         form.setCaption(app.AppTitle);
         app.AktBuchhaltung.DBPath.clear();
         message(app, QStringLiteral("Books named \"%1\" already exist. Please choose another name.").arg(answer->trimmed()));
         return false;
     }
-    syncFolder(app.paths.dataDir());
+    SyncFolder(app.paths.dataDir());
     app.AktBuchhaltung.DBPath = path;
     app.UniDBConnection1.open(path);
 

@@ -95,6 +95,16 @@ QString BooksFilePath(const AppContext& app, const QString& name);
 // Only a complete set of books (books row and chart committed) is renamed to the
 // books path, so an interrupted New never leaves a half-made "<name>.db".
 QString NewBooksTempPath(const QString& booksPath);
+// Removes what an interrupted build left under the temporary name: the file and
+// its journal. The books path itself is never touched.
+void RemoveNewBooksLeftovers(const QString& temp);
+// Makes a rename in `folder` survive a crash right after it.
+void SyncFolder(const QString& folder);
+// The start of New and New Period: the name rule, the template check and the
+// copy of the template to NewBooksTempPath(BooksFilePath(app, name)). Returns
+// the message to show when one of them fails (nothing is then copied), or an
+// empty string when the copy is in place.
+QString CopyTemplateForNewBooks(AppContext& app, const QString& name);
 
 // What Open finds in a file.
 struct BooksFileCheck {

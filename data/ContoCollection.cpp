@@ -20,6 +20,12 @@ KontoPtr TContoCollection::FindKonto(int Konto_Nr) const
     return nullptr;
 }
 
+KontoPtr TContoCollection::FindInColumn(int Spalten_Nr, int Konto_Nr) const
+{
+    const KontoList* l = columnList(Spalten_Nr);
+    return l ? findIn(*l, Konto_Nr) : nullptr;
+}
+
 KontoPtr TContoCollection::FindDebitorKonto(int Konto_Nr) const { return findIn(Debitoren_KList, Konto_Nr); }
 KontoPtr TContoCollection::FindKreditorKonto(int Konto_Nr) const { return findIn(Kreditoren_KList, Konto_Nr); }
 

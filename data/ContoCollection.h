@@ -75,6 +75,8 @@ public:
     KostenKontoList KostenTraeger_KList;
 
     KontoPtr FindKonto(int Konto_Nr) const;
+    // The account of chart column 1 to 4 with that number, or nullptr.
+    KontoPtr FindInColumn(int Spalten_Nr, int Konto_Nr) const;
     KontoPtr FindDebitorKonto(int Konto_Nr) const;
     KontoPtr FindKreditorKonto(int Konto_Nr) const;
     // Spalten_Nr 1 to 4 only.

@@ -228,7 +228,10 @@ bool TBuchungsErfassung::eFWBetragExit()
         return false;
     }
     try {
-        eBasisBetrag.Value = rate->toBase(eFWBetrag.value());
+        // A customer's or supplier's opening balance keeps its carried base
+        // amount; only the rate of its foreign part is taken.
+        if (!(CarriedOpeningBookings && FWBuchung && openingBookingMode()))
+            eBasisBetrag.Value = rate->toBase(eFWBetrag.value());
     } catch (const MoneyOverflow&) {
         // A tiny rate (a damaged file) would make a base amount beyond any books.
         rateState_ = RateState::TooLarge;

@@ -135,6 +135,7 @@ public:
     // Set by the year-end close while it posts the opening bookings of the new
     // period: only then does an opening booking whose foreign amount has no usable
     // rate post the carried base balance; every other entry without one is refused.
+    // A customer's or supplier's opening booking keeps its base amount as set.
     bool CarriedOpeningBookings = false;
     bool Showing = false;        // between FormShow and FormClose
 

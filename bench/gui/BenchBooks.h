@@ -1,6 +1,9 @@
 #pragma once
 
+#include "data/Db.h"
 #include "platform/AppContext.h"
+
+#include <benchmark/benchmark.h>
 
 #include <functional>
 #include <memory>
@@ -35,4 +38,18 @@ inline void releaseBenchBooks()
 {
     benchBooksSlot().books.reset();
     benchBooksSlot().key.clear();
+}
+
+// The floor of a window benchmark: reads every cell of a query's rows, as a
+// model that keeps them all would, and returns how many rows there were.
+inline int ReadEveryCell(const QString& sql)
+{
+    Query q(App().UniDBConnection1, sql);
+    int rows = 0;
+    while (q.next()) {
+        for (int c = 0; c < q.columnCount(); ++c)
+            benchmark::DoNotOptimize(q.value(c));
+        ++rows;
+    }
+    return rows;
 }

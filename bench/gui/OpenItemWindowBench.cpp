@@ -84,14 +84,7 @@ void BM_ReadOpenItemRowsPlain(benchmark::State& state)
     const int n = int(state.range(0));
     books(n);
     for (auto _ : state) {
-        Query q(App().UniDBConnection1, QStringLiteral("SELECT * FROM KREDITOREN_OP ORDER BY Kreditor_Nr, BelegDatum DESC"));
-        int rows = 0;
-        while (q.next()) {
-            for (int c = 0; c < q.columnCount(); ++c)
-                benchmark::DoNotOptimize(q.value(c));
-            ++rows;
-        }
-        if (rows != n)
+        if (ReadEveryCell(QStringLiteral("SELECT * FROM KREDITOREN_OP ORDER BY Kreditor_Nr, BelegDatum DESC")) != n)
             state.SkipWithError("rows missing");
     }
     state.counters["items"] = n;

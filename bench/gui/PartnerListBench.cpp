@@ -79,14 +79,7 @@ void BM_ReadPartnerRowsPlain(benchmark::State& state)
     const int n = int(state.range(0));
     books(n);
     for (auto _ : state) {
-        Query q(App().UniDBConnection1, PartnerListSql(PartnerKindOf(PartnerSide::Customer)));
-        int rows = 0;
-        while (q.next()) {
-            for (int c = 0; c < q.columnCount(); ++c)
-                benchmark::DoNotOptimize(q.value(c));
-            ++rows;
-        }
-        if (rows != n)
+        if (ReadEveryCell(PartnerListSql(PartnerKindOf(PartnerSide::Customer))) != n)
             state.SkipWithError("rows missing");
     }
     state.counters["partners"] = n;

@@ -3,6 +3,8 @@
 #include "app/Program.h"
 #include "books/ui/BHNewDlg.h"
 #include "books/ui/KontoSetDlg.h"
+#include "books/ui/NewPeriodDlg.h"
+#include "books/ui/NewPhaseDlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "evaluations/ui/PeriodDlg.h"
 #include "partners/ui/PartnerEntryDialog.h"
@@ -109,6 +111,18 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
     TNewBH newBooks(App(), env.form, form.get());
     newBooks.show();
     EXPECT_TRUE(unnamed(&newBooks).isEmpty()) << unnamed(&newBooks).join("\n").toStdString();
+    // The year-end close's dialogs, with a distribution line in the grid.
+    DistributionModel distribution(App());
+    distribution.cbDistAccountsItems = {{QStringLiteral("2979 Annual profit or loss"), {2979, Money()}}};
+    TNewPeriod closing(App(), distribution, form.get());
+    closing.cbDistAccounts->setCurrentIndex(0);
+    closing.bAddClick();
+    closing.show();
+    EXPECT_TRUE(unnamed(&closing).isEmpty()) << unnamed(&closing).join("\n").toStdString();
+    NewPhaseModel phase(App());
+    TNewPhase newPeriod(App(), phase, form.get());
+    newPeriod.show();
+    EXPECT_TRUE(unnamed(&newPeriod).isEmpty()) << unnamed(&newPeriod).join("\n").toStdString();
     TAboutBox about(App().ui, App().StartDir, form.get());
     about.show();
     EXPECT_TRUE(unnamed(&about).isEmpty()) << unnamed(&about).join("\n").toStdString();
