@@ -2,11 +2,11 @@
 // does it, and checked against figures worked out by hand.
 #include "core/LedgerChecks.h"
 #include "core/OpenItemBooks.h"
+#include "support/EntryBooks.h"
 
 #include "evaluations/PeriodQuery.h"
 #include "ledger/Balances.h"
 #include "partners/PartnerEntryForm.h"
-#include "posting/BatchEntry.h"
 #include "posting/BatchPosting.h"
 #include "posting/BuchungsErfassung.h"
 
@@ -68,24 +68,14 @@ protected:
         const char* sollPS = "S";
         const char* habenPS = "S";
     };
-    static int item(const AccountPicker& p, int nr, const char* PS)
-    {
-        for (int i = 0; i < p.count(); ++i) {
-            const KontoPtr& k = p.at(i).object;
-            if (k && k->Konto_Nr == nr && (k->PS == QLatin1String(PS) || (k->PS.isEmpty() && QLatin1String(PS) == "S")))
-                return i;
-        }
-        ADD_FAILURE() << "no account " << nr << " " << PS;
-        return -1;
-    }
     static void enter(const Line& l)
     {
         BatchEntry e(App(), EntryVariant::Standard);
         e.Init();
         e.FormShow();
         e.cxDateEdit1.date = l.date;
-        e.selectSoll(item(e.cbSoll, l.soll, l.sollPS));
-        e.selectHaben(item(e.cbHaben, l.haben, l.habenPS));
+        e.selectSoll(AccountItem(e.cbSoll, l.soll, l.sollPS));
+        e.selectHaben(AccountItem(e.cbHaben, l.haben, l.habenPS));
         e.eBeleg_Nr.text = QString::fromUtf8(l.beleg);
         EXPECT_EQ(e.eOPBeleg_Nr.enabled, l.opBeleg != nullptr) << l.beleg;
         if (l.opBeleg)
@@ -108,6 +98,14 @@ protected:
     {
         TBuchungsErfassung engine(App());
         return BatchPosting(App(), engine).bBookingOutClick({});
+    }
+    // Runs one period evaluation as its dialog's OK does; returns the range it covered.
+    static std::optional<PeriodRange> evaluate(PeriodKind kind, const PeriodChoice& choice)
+    {
+        PeriodQuery q(App(), kind);
+        q.FormShow();
+        EXPECT_TRUE(q.bOKClick(choice)) << int(kind);
+        return q.range;
     }
     static Money saldo(int konto)
     {
@@ -194,9 +192,7 @@ TEST_F(BookkeepingMonth, AMonthBalancesInEveryReportAndLeavesNoOpenItems)
 
     const PeriodChoice whole{PeriodMode::WholeSpan, 1, 1, QString()};
     // Trial balance: the debit and credit sums of all accounts are equal.
-    PeriodQuery list(App(), PeriodKind::BalanceList);
-    list.FormShow();
-    ASSERT_TRUE(list.bOKClick(whole));
+    evaluate(PeriodKind::BalanceList, whole);
     const AccountTotals t = ReadAccountTotals(db(), true);
     EXPECT_EQ(t.debit, t.credit);
     EXPECT_GT(t.debit, m("50000.00"));
@@ -206,27 +202,21 @@ TEST_F(BookkeepingMonth, AMonthBalancesInEveryReportAndLeavesNoOpenItems)
     EXPECT_EQ(s.assets + s.expenses, m("51599.88"));
 
     // Balance sheet: assets 50,613.26 = liabilities and equity 50,119.88 + result 493.38.
-    PeriodQuery sheet(App(), PeriodKind::BalanceSheet);
-    sheet.FormShow();
-    ASSERT_TRUE(sheet.bOKClick(whole));
+    const auto sheet = evaluate(PeriodKind::BalanceSheet, whole);
     const AccountTotals b = ReadAccountTotals(db(), true);
     EXPECT_EQ(b.assets, m("50613.26"));
     EXPECT_EQ(b.liabilities, m("50119.88"));
-    EXPECT_EQ(b.assets, b.liabilities + ProfitOfRange(db(), sheet.range));
+    EXPECT_EQ(b.assets, b.liabilities + ProfitOfRange(db(), sheet));
 
     // Profit: revenue 1,000 + 500 − 20 = 1,480.00; expenses 950 + 15 + 21.62 = 986.62; result 493.38.
-    PeriodQuery profit(App(), PeriodKind::Profit);
-    profit.FormShow();
-    ASSERT_TRUE(profit.bOKClick(whole));
+    const auto profit = evaluate(PeriodKind::Profit, whole);
     const AccountTotals p = ReadAccountTotals(db(), true);
     EXPECT_EQ(p.revenue, m("1480.00"));
     EXPECT_EQ(p.expenses, m("986.62"));
-    EXPECT_EQ(ProfitOfRange(db(), profit.range), m("493.38"));
+    EXPECT_EQ(ProfitOfRange(db(), profit), m("493.38"));
 
     // VAT for December: output VAT 81.00 − 1.62 + 40.50 = 119.88 owed, input tax 76.95 claimed.
-    PeriodQuery vat(App(), PeriodKind::Vat);
-    vat.FormShow();
-    ASSERT_TRUE(vat.bOKClick({PeriodMode::Months, 12, 1, QStringLiteral("2026")}));
+    evaluate(PeriodKind::Vat, {PeriodMode::Months, 12, 1, QStringLiteral("2026")});
     EXPECT_EQ(money(QStringLiteral("SELECT sum(SALDO) FROM VATCALC WHERE KONTONR = 2200")), m("119.88"));
     EXPECT_EQ(money(QStringLiteral("SELECT sum(SALDO) FROM VATCALC WHERE KONTONR = 1170")), m("-76.95"));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM VATCALC WHERE KONTONR = 2200")), 3);

@@ -9,6 +9,19 @@
 
 #include <gtest/gtest.h>
 
+// The item of an account in an entry window's picker: general accounts ("S") by
+// number, partners with their kind ("D", "K"); -1 and a failure when absent.
+inline int AccountItem(const AccountPicker& p, int nr, const char* PS = "S")
+{
+    for (int i = 0; i < p.count(); ++i) {
+        const KontoPtr& k = p.at(i).object;
+        if (k && k->Konto_Nr == nr && (k->PS == QLatin1String(PS) || (k->PS.isEmpty() && QLatin1String(PS) == "S")))
+            return i;
+    }
+    ADD_FAILURE() << "no account " << nr << " " << PS;
+    return -1;
+}
+
 // Real books of chart 1 (CHF) with what the entry windows need besides the
 // template's chart: partners in several currencies, rates, a 7.7 % gross and net
 // code, a code with both tax accounts, posted bookings B-1 and the composed C-1,
@@ -51,17 +64,7 @@ protected:
         return e;
     }
 
-    // The item of an account in a picker: general accounts by number, partners with their kind.
-    static int item(const AccountPicker& p, int nr, const char* PS = "S")
-    {
-        for (int i = 0; i < p.count(); ++i) {
-            const KontoPtr& k = p.at(i).object;
-            if (k && k->Konto_Nr == nr && (k->PS == QLatin1String(PS) || (k->PS.isEmpty() && QLatin1String(PS) == "S")))
-                return i;
-        }
-        ADD_FAILURE() << "no account " << nr << " " << PS;
-        return -1;
-    }
+    static int item(const AccountPicker& p, int nr, const char* PS = "S") { return AccountItem(p, nr, PS); }
     static void soll(BatchEntry& e, int nr, const char* PS = "S") { e.selectSoll(item(e.cbSoll, nr, PS)); }
     static void haben(BatchEntry& e, int nr, const char* PS = "S") { e.selectHaben(item(e.cbHaben, nr, PS)); }
 
