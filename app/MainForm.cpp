@@ -1118,8 +1118,7 @@ void TForm1::bResetClick() {}
 
 void TForm1::exportGrid(const QString& acxGrid)
 {
-    if (app_.ui)
-        ExcelExport(*app_.ui, this, acxGrid, app_.paths.dataDir());
+    ExcelExport(*app_.ui, this, acxGrid, app_.paths.dataDir());
 }
 
 void TForm1::bBuchungenExcelExportClick() { exportGrid(QStringLiteral("dgBuchungen")); }
@@ -1130,18 +1129,15 @@ void TForm1::cxButton35Click() { exportGrid(QStringLiteral("cxGrid2")); }
 
 void TForm1::cxButtonFlexReportClick()
 {
-    if (app_.ui)
-        PreviewGrid(*app_.ui, *dgBuchungen, QStringLiteral("Transactions"), app_.today(), this);
+    PreviewGrid(*app_.ui, *dgBuchungen, QStringLiteral("Transactions"), app_.today(), this);
 }
 
 void TForm1::cxButton1Click()
 {
-    if (app_.ui)
-        PreviewGrid(*app_.ui, *cxGrid2, QStringLiteral("VAT"), app_.today(), this);
+    PreviewGrid(*app_.ui, *cxGrid2, QStringLiteral("VAT"), app_.today(), this);
 }
 
 void TForm1::bFlexMCalcClick()
 {
-    if (app_.ui)
-        PreviewGrid(*app_.ui, *cxGridMCalculation, QStringLiteral("VAT Calculation"), app_.today(), this);
+    PreviewGrid(*app_.ui, *cxGridMCalculation, QStringLiteral("VAT Calculation"), app_.today(), this);
 }

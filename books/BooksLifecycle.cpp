@@ -21,8 +21,7 @@
 namespace {
 void message(AppContext& app, const QString& text)
 {
-    if (app.ui)
-        app.ui->ShowMessage(text);
+    app.ui->ShowMessage(text);
 }
 
 // Paths compared as the file system sees them, so "Data/../Data/x.db" and a
@@ -384,8 +383,7 @@ bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
 {
     sbCloseClick(app, form, hooks);
 
-    std::optional<QString> answer = app.ui ? app.ui->InputBox(QStringLiteral("New accounting"), QStringLiteral("Name"), QString())
-                                           : std::nullopt;
+    std::optional<QString> answer = app.ui->InputBox(QStringLiteral("New accounting"), QStringLiteral("Name"), QString());
     if (!answer || answer->trimmed().isEmpty())
         return false;
     // The name becomes a file in the data folder: it must not leave the folder or
@@ -463,9 +461,8 @@ bool SpeedButton_Open_Click(AppContext& app, MainWindowState& form, const BooksH
 {
     sbCloseClick(app, form, hooks);
 
-    std::optional<QString> file = app.ui ? app.ui->OpenFile(QStringLiteral("Open accounting"), app.paths.dataDir(),
-                                                            QStringLiteral("Merovanta database (*.db)"))
-                                         : std::nullopt;
+    std::optional<QString> file = app.ui->OpenFile(QStringLiteral("Open accounting"), app.paths.dataDir(),
+                                                   QStringLiteral("Merovanta database (*.db)"));
     if (!file || file->isEmpty())
         return false;
     const QString path = QFileInfo(*file).absoluteFilePath();

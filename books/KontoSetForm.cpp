@@ -8,8 +8,7 @@
 namespace {
 void say(AppContext& app, const char* text)
 {
-    if (app.ui)
-        app.ui->ShowMessage(QString::fromUtf8(text));
+    app.ui->ShowMessage(QString::fromUtf8(text));
 }
 }  // namespace
 

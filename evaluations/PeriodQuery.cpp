@@ -154,8 +154,7 @@ void PeriodQuery::FormShow()
 
 void PeriodQuery::say(const QString& text)
 {
-    if (app_.ui)
-        app_.ui->ShowMessage(text);
+    app_.ui->ShowMessage(text);
 }
 
 void PeriodQuery::setLabel(const QString& text)

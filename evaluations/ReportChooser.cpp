@@ -27,8 +27,6 @@ void ReportChooser::RadioGroupClick(int item)
 void ReportChooser::DesignButtonClick()
 {
     FileDialogDir = app_.StartDir;
-    if (!app_.ui)
-        return;
     const auto file = app_.ui->OpenFile(QStringLiteral("Report Datei öffnen"), FileDialogDir, QStringLiteral("Report (*.fr3)"));
     if (!file || file->isEmpty())
         return;
@@ -44,8 +42,7 @@ bool ReportChooser::bOKClick()
         Ind = true;
         DesignDatei = DesignFile;
     } else {
-        if (app_.ui)
-            app_.ui->ShowMessage(QStringLiteral("Bitte wählen Sie eine Design-Datei!"));
+        app_.ui->ShowMessage(QStringLiteral("Bitte wählen Sie eine Design-Datei!"));
         return false;
     }
     Exit = false;

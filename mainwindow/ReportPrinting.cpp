@@ -54,8 +54,7 @@ QString ReportPrinting::productTemplate(const QString& fileName) const { return 
 
 void ReportPrinting::message(const QString& text)
 {
-    if (app_.ui)
-        app_.ui->ShowMessage(text);
+    app_.ui->ShowMessage(text);
 }
 
 void ReportPrinting::StoreTimeSpan()

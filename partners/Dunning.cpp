@@ -281,10 +281,8 @@ EscalationResult SetStatiOP(AppContext& app)
         escalateSide(app, PartnerSide::Supplier, result, atMaximum);
         tx.commit();
     }
-    if (app.ui) {
-        for (int i = 0; i < atMaximum; ++i)
-            app.ui->ShowMessage(kMaxReminderLevelMessage);
-    }
+    for (int i = 0; i < atMaximum; ++i)
+        app.ui->ShowMessage(kMaxReminderLevelMessage);
     return result;
 }
 
@@ -355,8 +353,7 @@ bool PrintReminders(AppContext& app, ReportViewer& viewer, const ReminderOutput&
         return true;
     } catch (const ReportError& e) {
         // The delivered template reports what is wrong with it; a design of the user's own only that it is not right.
-        if (app.ui)
-            app.ui->ShowMessage(output.Ind ? kWrongReminderReportMessage : e.message());
+        app.ui->ShowMessage(output.Ind ? kWrongReminderReportMessage : e.message());
         return false;
     }
 }

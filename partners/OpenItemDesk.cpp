@@ -143,8 +143,7 @@ OpenItemDesk::OpenItemDesk(AppContext& app, PartnerSide side, OpenItemView* view
 
 void OpenItemDesk::message(const QString& text) const
 {
-    if (app_.ui)
-        app_.ui->ShowMessage(text);
+    app_.ui->ShowMessage(text);
 }
 
 namespace {
@@ -537,7 +536,7 @@ SelectionOutcome OpenItemDesk::SelectionChanged(const SelectionEvent& e)
 
 bool OpenItemDesk::bDelClick(const std::vector<int>& selectedItems)
 {
-    if (!selectionView || !app_.ui)
+    if (!selectionView)
         return false;
     if (!app_.ui->Confirm(texts().confirmDelete))
         return false;

@@ -11,8 +11,7 @@
 namespace {
 void show(AppContext& app, const QString& text)
 {
-    if (app.ui)
-        app.ui->ShowMessage(text);
+    app.ui->ShowMessage(text);
 }
 
 std::optional<int> wholeNumber(const QString& text)

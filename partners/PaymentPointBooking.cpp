@@ -428,8 +428,7 @@ BookResult BookPaymentPoints(AppContext& app, PartnerSide side, const std::vecto
             ResetPartnerIconsWhenClear(db, side, nr, app.StartDir);
         tx.commit();
     } catch (const std::exception&) {
-        if (app.ui)
-            app.ui->ShowMessage(kRolledBackMessage);
+        app.ui->ShowMessage(kRolledBackMessage);
         return BookResult{};
     }
     result.ok = true;

@@ -132,8 +132,7 @@ void TKontoSet::FormShow(KontoSetForm::Mode mode, int Spalte, const KontoSetForm
 bool TKontoSet::Execute(KontoSetForm::Mode mode, int Spalte, const KontoSetForm::Node& node)
 {
     FormShow(mode, Spalte, node);
-    if (app_.ui)
-        app_.ui->RunModal(QStringLiteral("TKontoSet"), this);
+    app_.ui->RunModal(QStringLiteral("TKontoSet"), this);
     return !form_.KontoDlgClosed;
 }
 
@@ -149,8 +148,7 @@ void TKontoSet::bOKClick()
 void TKontoSet::bGetCategoryClick()
 {
     TCategory dlg(form_.categories(), this);
-    if (app_.ui)
-        app_.ui->RunModal(QStringLiteral("TCategory"), &dlg);
+    app_.ui->RunModal(QStringLiteral("TCategory"), &dlg);
     if (dlg.chosen != 0)
         ceCategory->setText(QString::number(dlg.chosen));
 }

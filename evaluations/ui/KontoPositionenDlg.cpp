@@ -178,8 +178,7 @@ void TKontoPositionen::bResetClick()
 
 void TKontoPositionen::bFlexReportClick()
 {
-    if (app_.ui)
-        PreviewPrinter::preview(*app_.ui, *cxGrid4, QStringLiteral("Account sheets"), this);
+    PreviewPrinter::preview(*app_.ui, *cxGrid4, QStringLiteral("Account sheets"), this);
 }
 
 void TKontoPositionen::bStdReportClick()
@@ -188,8 +187,7 @@ void TKontoPositionen::bStdReportClick()
     TKontoPositionenRange dlg(app_, this);
     dlg.showReport = showCardReport;
     dlg.FormShow();
-    if (app_.ui)
-        app_.ui->RunModal(QStringLiteral("TKontoPositionenRange"), &dlg);
+    app_.ui->RunModal(QStringLiteral("TKontoPositionenRange"), &dlg);
 }
 
 void TKontoPositionen::updateFooter()

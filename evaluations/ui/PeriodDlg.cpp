@@ -216,8 +216,6 @@ void TPeriodQueryDlg::outputChanged()
 
 void TPeriodQueryDlg::designFileButtonClick()
 {
-    if (!app_.ui)
-        return;
     if (std::optional<QString> file = app_.ui->OpenFile(QStringLiteral("Report Datei öffnen"), app_.StartDir,
                                                         QStringLiteral("Report (*.fr3)"))) {
         QString f = *file;
@@ -285,7 +283,6 @@ PeriodDialogResult RunPeriodDialog(AppContext& app, PeriodKind kind, PeriodQuery
     case PeriodKind::Vat: dlg = std::make_unique<TMQry>(app, std::move(hooks), parent); break;
     }
     dlg->FormShow();
-    if (app.ui)
-        app.ui->RunModal(InfoOf(kind).dialogClass, dlg.get());
+    app.ui->RunModal(InfoOf(kind).dialogClass, dlg.get());
     return dlg->outcome();
 }

@@ -396,8 +396,7 @@ void OpenItemWindow::bUndoClick()
 void OpenItemWindow::bBuchenClick()
 {
     if (!cxDateEdit1->date().isValid()) {
-        if (app_.ui)
-            app_.ui->ShowMessage(QStringLiteral("Please enter the date of the bookings!"));
+        app_.ui->ShowMessage(QStringLiteral("Please enter the date of the bookings!"));
         cxDateEdit1->setFocus();
         return;
     }
@@ -450,13 +449,12 @@ void OpenItemWindow::bRefreshClick() { reload(); }
 
 void OpenItemWindow::cxButton1Click()
 {
-    if (app_.ui)
-        PreviewPrinter::preview(*app_.ui, *cxGrid2, desk_->texts().previewTitle, this);
+    PreviewPrinter::preview(*app_.ui, *cxGrid2, desk_->texts().previewTitle, this);
 }
 
 void OpenItemWindow::ExcelExport(const QString& acxGrid)
 {
-    if (!findChild<DataGrid*>(acxGrid) || !app_.ui)
+    if (!findChild<DataGrid*>(acxGrid))
         return;
     std::optional<QString> path = app_.ui->SaveFile(QStringLiteral("Export HTML->Excel"), QDir::homePath(),
                                                     QStringLiteral("HTML (*.html)"), windowName(side_) + QStringLiteral(".html"));

@@ -49,8 +49,7 @@ void TDebitorenOP::bMahnungClick()
     ReminderOutput output;
     {
         TRMStdInd chooser(app_, this);
-        if (app_.ui)
-            app_.ui->RunModal(QStringLiteral("TRMStdInd"), &chooser);
+        app_.ui->RunModal(QStringLiteral("TRMStdInd"), &chooser);
         if (chooser.Exit())
             return;
         output = {chooser.Ind(), chooser.DesignDatei()};
@@ -60,8 +59,7 @@ void TDebitorenOP::bMahnungClick()
     try {
         RunReminders(app_, viewer, selection, output);
     } catch (const std::exception& e) {
-        if (app_.ui)
-            app_.ui->ShowMessage(UserErrorText(e));
+        app_.ui->ShowMessage(UserErrorText(e));
     }
     reload();
 }
