@@ -21,7 +21,7 @@
 namespace {
 void message(AppContext& app, const QString& text)
 {
-    app.ui->ShowMessage(text);
+    app.ui->ShowWarning(text);
 }
 
 // Paths compared as the file system sees them, so "Data/../Data/x.db" and a

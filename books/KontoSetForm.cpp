@@ -8,7 +8,7 @@
 namespace {
 void say(AppContext& app, const char* text)
 {
-    app.ui->ShowMessage(QString::fromUtf8(text));
+    app.ui->ShowWarning(QString::fromUtf8(text));
 }
 }  // namespace
 

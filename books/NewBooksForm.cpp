@@ -17,7 +17,7 @@ QString orE(const QString& s) { return blank(s) ? QStringLiteral("e") : s; }
 
 void message(AppContext& app, const QString& text)
 {
-    app.ui->ShowMessage(text);
+    app.ui->ShowWarning(text);
 }
 
 bool validIndex(int index, int count) { return index >= 0 && index < count; }

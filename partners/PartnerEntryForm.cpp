@@ -11,7 +11,7 @@
 namespace {
 void show(AppContext& app, const QString& text)
 {
-    app.ui->ShowMessage(text);
+    app.ui->ShowWarning(text);
 }
 
 std::optional<int> wholeNumber(const QString& text)

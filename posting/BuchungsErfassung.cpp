@@ -94,7 +94,7 @@ void TBuchungsErfassung::Init()
             cbMwSt.AddItem(code, std::move(d));
         }
     } catch (const DbError&) {
-        app_.ui->ShowMessage(kDbError);
+        app_.ui->ShowWarning(kDbError);
         return;
     }
 
@@ -406,7 +406,8 @@ void TBuchungsErfassung::notify(const QString& message)
     if (entryMessages_.contains(message))
         return;
     entryMessages_ << message;
-    app_.ui->ShowMessage(message);
+    // Everything the engine says is a refusal or a fault.
+    app_.ui->ShowWarning(message);
 }
 
 void TBuchungsErfassung::ShowMessage(const QString& message) { notify(message); }

@@ -292,6 +292,7 @@ TEST(BooksNew, DialogRefusesIncompleteOrInconsistentEntries)
         EXPECT_EQ(missing, expected) << c.what;
         EXPECT_EQ(int(r.missing.size()), NewBooksForm::RequiredFields().size()) << c.what;  // every required field coloured or white
         EXPECT_EQ(env.ui.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.what;
+        EXPECT_EQ(env.ui.warnings, env.ui.messages) << c.what;  // refusals carry the warning sign
         EXPECT_EQ(count(app.UniDBConnection1, QStringLiteral("SELECT count(*) FROM BUCHHALTUNG")), 0) << c.what;
         EXPECT_TRUE(app.NewBooksCancelled) << c.what;
 

@@ -596,6 +596,8 @@ TEST_F(PostingEngine, EachEntryStartsFromItsOwnAccounts)
     r = post(lost);
     EXPECT_FALSE(r.posted);
     EXPECT_EQ(r.message, QStringLiteral("Account not found!"));
+    // A refusal is shown with the warning sign.
+    EXPECT_TRUE(env->ui.warnings.contains(QStringLiteral("Account not found!")));
     EXPECT_EQ(rowCount(db(), QStringLiteral("BUCHUNG")), 2);
 }
 
