@@ -3,7 +3,7 @@
 #include "app/AboutDlg.h"
 #include "posting/ui/EntryCommands.h"
 #include "books/BooksLifecycle.h"
-#include "mainwindow/ColourSchemes.h"
+#include "books/ColourSchemes.h"
 #include "mainwindow/GridLayouts.h"
 #include "books/ui/BHNewDlg.h"
 #include "books/ui/NewPeriodDlg.h"
@@ -778,7 +778,7 @@ void TForm1::guarded(const std::function<void()>& command)
 BooksHooks TForm1::booksHooks()
 {
     BooksHooks hooks;
-    hooks.showNewBooksDialog = [this](AppContext& app, MainWindowState& form) { ShowNewBooksDialog(app, form, this); };
+    hooks.showNewBooksDialog = [this](AppContext& app, BooksWindow& form) { ShowNewBooksDialog(app, form, this); };
     hooks.restoreLayouts = [this](int id) { restoreGridLayouts(id); };
     hooks.applyFontSizes = [this](std::optional<int> grid, std::optional<int> editor) { applyFontSizes(grid, editor); };
     hooks.dpi = logicalDpiY();

@@ -2,8 +2,8 @@
 
 #include "books/BudgetMonths.h"
 #include "books/ChartCache.h"
-#include "mainwindow/ColourSchemes.h"
-#include "mainwindow/MainWindowState.h"
+#include "books/ColourSchemes.h"
+#include "books/BooksWindow.h"
 #include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
@@ -46,7 +46,7 @@ QString chartTable(int KontenPlan_ID)
 
 // Captions that carry the base currency; the VAT-code related ones only for the
 // VAT method 0.
-void setCurrencyCaptions(AppContext& app, MainWindowState& form, bool amountLabels)
+void setCurrencyCaptions(AppContext& app, BooksWindow& form, bool amountLabels)
 {
     const QString base = app.AktBuchhaltung.BasisWaehrung;
     if (amountLabels)
@@ -212,7 +212,7 @@ void ReadReminderTexts(AppContext& app)
     app.UniDBConnection2.close();
 }
 
-FontSizes LoadBooksRow(AppContext& app, MainWindowState& form, int dpi)
+FontSizes LoadBooksRow(AppContext& app, BooksWindow& form, int dpi)
 {
     TAktBuchhaltung& b = app.AktBuchhaltung;
     Query q = app.dm().Buchhaltung.open(app.UniDBConnection1);
@@ -267,7 +267,7 @@ FontSizes LoadBooksRow(AppContext& app, MainWindowState& form, int dpi)
 
 // ------------------------------------------------------------------ close
 
-void sbCloseClick(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
+void sbCloseClick(AppContext& app, BooksWindow& form, const BooksHooks& hooks)
 {
     form.setCaption(app.AppTitle);
     // Whether books are shown is read from the ribbon itself.
@@ -379,7 +379,7 @@ QString CopyTemplateForNewBooks(AppContext& app, const QString& name)
     return QString();
 }
 
-bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
+bool Neu1Click(AppContext& app, BooksWindow& form, const BooksHooks& hooks)
 {
     sbCloseClick(app, form, hooks);
 
@@ -457,7 +457,7 @@ bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
 
 // ------------------------------------------------------------------ open
 
-bool SpeedButton_Open_Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks)
+bool SpeedButton_Open_Click(AppContext& app, BooksWindow& form, const BooksHooks& hooks)
 {
     sbCloseClick(app, form, hooks);
 

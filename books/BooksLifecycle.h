@@ -5,10 +5,10 @@
 #include <optional>
 
 struct AppContext;
-class MainWindowState;
+class BooksWindow;
 
 // Creating, opening and closing a set of books. The commands work on the
-// program-wide state (AppContext) and the main window's model (MainWindowState);
+// program-wide state (AppContext) and the main window's model (BooksWindow);
 // what needs widgets is injected through BooksHooks, so the commands run in tests
 // without a display.
 //
@@ -27,7 +27,7 @@ struct BooksHooks {
     // Shows the new-books dialog TNewBH modally (the window creates it and calls
     // app.ui->RunModal("TNewBH", dialog)). The dialog clears app.NewBooksCancelled
     // when it stored the books row. Unset: New ends as if cancelled.
-    std::function<void(AppContext&, MainWindowState&)> showNewBooksDialog;
+    std::function<void(AppContext&, BooksWindow&)> showNewBooksDialog;
 
     // Restores the grid layouts of the chart template. Called by Open only when
     // the bookings layout file "Bookings.ini<KontenPlan_ID>" exists in the data root.
@@ -57,7 +57,7 @@ struct BooksHooks {
 // copies the chart template (KPInKonto) and builds the chart cache. A cancelled
 // dialog closes the connection again and deletes the copied file. Returns true
 // when new books are open at the end.
-bool Neu1Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks);
+bool Neu1Click(AppContext& app, BooksWindow& form, const BooksHooks& hooks);
 
 // Copies the chart template of AktBuchhaltung.KontenPlan_ID (1, 3 or 5) into
 // KONTO and creates the budget rows of every expense account (column 3) for the
@@ -71,13 +71,13 @@ void KPInKonto(AppContext& app);
 // state, the colour scheme, the entry mode, the font sizes, the chart cache, the
 // captions, runs the dunning status update, restores the grid layouts and enables
 // the ribbon. Returns true when books are open at the end.
-bool SpeedButton_Open_Click(AppContext& app, MainWindowState& form, const BooksHooks& hooks);
+bool SpeedButton_Open_Click(AppContext& app, BooksWindow& form, const BooksHooks& hooks);
 
 // The implicit close run first by New, Open and the year-end close: caption back
 // to the title; when books are shown, disables the ribbon, and when connected makes
 // SaldoPM current, frees the chart cache and closes both connections; clears the
 // three books flags and shows the start page. AktBuchhaltung and the data module stay.
-void sbCloseClick(AppContext& app, MainWindowState& form, const BooksHooks& hooks = {});
+void sbCloseClick(AppContext& app, BooksWindow& form, const BooksHooks& hooks = {});
 
 // ---- pieces shared with the year-end close and the settings
 
@@ -131,7 +131,7 @@ struct FontSizes {
     std::optional<int> grid;
     std::optional<int> editor;
 };
-FontSizes LoadBooksRow(AppContext& app, MainWindowState& form, int dpi);
+FontSizes LoadBooksRow(AppContext& app, BooksWindow& form, int dpi);
 
 // Font size for the large-font settings: 10 at 96 dpi, 12 above, unchanged
 // (nullopt) below 96; 8 when large fonts are off.

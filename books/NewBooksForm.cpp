@@ -2,7 +2,7 @@
 
 #include "books/BooksLifecycle.h"
 
-#include "mainwindow/ColourSchemes.h"
+#include "books/ColourSchemes.h"
 #include "books/Countries.h"
 #include "platform/AppContext.h"
 #include "data/DataModule.h"
@@ -23,7 +23,7 @@ void message(AppContext& app, const QString& text)
 bool validIndex(int index, int count) { return index >= 0 && index < count; }
 }  // namespace
 
-NewBooksForm::NewBooksForm(AppContext& app, MainWindowState& form) : app_(app), form_(form) {}
+NewBooksForm::NewBooksForm(AppContext& app, BooksWindow& form) : app_(app), form_(form) {}
 
 const QStringList& NewBooksForm::ColorItems()
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct AppContext;
-class MainWindowState;
+class BooksWindow;
 
 // The object attached to each chart template item of cbKontenPlan.
 struct TKPObj {
@@ -21,7 +21,7 @@ struct TKPObj {
 // Pickers hold an index into their items; -1 means nothing chosen.
 class NewBooksForm {
 public:
-    NewBooksForm(AppContext& app, MainWindowState& form);
+    NewBooksForm(AppContext& app, BooksWindow& form);
 
     // ---- the fields, named as the dialog's controls
     QString eFirma;
@@ -80,5 +80,5 @@ public:
 
 private:
     AppContext& app_;
-    MainWindowState& form_;
+    BooksWindow& form_;
 };

@@ -575,7 +575,7 @@ bool hasOpeningAccounts(Connection& db)
 }
 }  // namespace
 
-bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const YearEndHooks& hooks)
+bool NeueBuchungsperiode1Click(AppContext& app, BooksWindow& form, const YearEndHooks& hooks)
 {
     const QString oldPath = app.AktBuchhaltung.DBPath;
     if (!app.BooksConnected || oldPath.isEmpty())

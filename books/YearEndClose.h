@@ -11,7 +11,7 @@
 
 struct AppContext;
 class Connection;
-class MainWindowState;
+class BooksWindow;
 
 // The year-end close ("New Period"): distributes the closed period's result over
 // the equity accounts, builds the next period's books from the template with the
@@ -161,4 +161,4 @@ struct YearEndHooks {
 };
 
 // The command. Returns true when the new period's books are open at the end.
-bool NeueBuchungsperiode1Click(AppContext& app, MainWindowState& form, const YearEndHooks& hooks);
+bool NeueBuchungsperiode1Click(AppContext& app, BooksWindow& form, const YearEndHooks& hooks);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "books/BooksWindow.h"
+
 #include <QObject>
 #include <QString>
 #include <map>
@@ -11,7 +13,7 @@
 // controls of the main window and of the whole-run windows that the books commands
 // switch. The window draws it and listens to changed(); the commands and the tests
 // work on it alone.
-class MainWindowState : public QObject {
+class MainWindowState : public QObject, public BooksWindow {
     Q_OBJECT
 public:
     struct Item {
@@ -35,18 +37,18 @@ public:
     void setEnabled(const QString& name, bool on);
     void setVisible(const QString& name, bool on);
 
-    bool tabsVisible() const { return tabsVisible_; }
+    bool tabsVisible() const override { return tabsVisible_; }
     void setTabVisible(const QString& tab, bool on);
     bool tabVisible(const QString& tab) const;
 
     // The no-books state: New Period and the commands that need books disabled,
     // tab headers and groups hidden.
-    void DisableRibbon();
+    void DisableRibbon() override;
     // The exact reverse.
-    void EnableRibbon();
+    void EnableRibbon() override;
     // Entry mode of the books: 0 shows the standard entry command, 1 the advanced one;
     // the bookings page buttons follow. Other values change nothing.
-    void ApplyEntryMode(int B);
+    void ApplyEntryMode(int B) override;
 
     // An entry window closed: the commands that opened it come back, the standard
     // window's by the books' entry mode B (0: "Enter booking" and "Booking Entry",
@@ -54,21 +56,21 @@ public:
     void EntryWindowClosed(bool advanced, int B);
 
     QString caption() const { return caption_; }
-    void setCaption(const QString& c);
+    void setCaption(const QString& c) override;
     QString page() const { return page_; }
-    void showPage(const QString& page);
+    void showPage(const QString& page) override;
     QString pageColourName() const { return skin_; }
-    void setPageColourName(const QString& skin);
+    void setPageColourName(const QString& skin) override;
     QString ribbonScheme() const { return ribbonScheme_; }
-    void setRibbonScheme(const QString& scheme);
+    void setRibbonScheme(const QString& scheme) override;
 
     // Named controls outside the ribbon ("b1Buchung", "lBasisBetrag", columns, ...).
     bool controlEnabled(const QString& name, bool fallback = true) const;
     bool controlVisible(const QString& name, bool fallback = true) const;
     QString controlCaption(const QString& name, const QString& fallback = QString()) const;
-    void setControlEnabled(const QString& name, bool on);
-    void setControlVisible(const QString& name, bool on);
-    void setControlCaption(const QString& name, const QString& caption);
+    void setControlEnabled(const QString& name, bool on) override;
+    void setControlVisible(const QString& name, bool on) override;
+    void setControlCaption(const QString& name, const QString& caption) override;
     // Every named control that has a state of its own, for the windows that draw them.
     QStringList controlNames() const;
 

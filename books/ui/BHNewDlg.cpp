@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 
-TNewBH::TNewBH(AppContext& app, MainWindowState& form, QWidget* parent)
+TNewBH::TNewBH(AppContext& app, BooksWindow& form, QWidget* parent)
     : QDialog(parent), app_(app), model_(app, form)
 {
     setObjectName(QStringLiteral("NewBH"));
@@ -168,7 +168,7 @@ void TNewBH::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void ShowNewBooksDialog(AppContext& app, MainWindowState& form, QWidget* parent)
+void ShowNewBooksDialog(AppContext& app, BooksWindow& form, QWidget* parent)
 {
     TNewBH dlg(app, form, parent);
     app.ui->RunModal(QStringLiteral("TNewBH"), &dlg);

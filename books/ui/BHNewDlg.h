@@ -11,7 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 struct AppContext;
-class MainWindowState;
+class BooksWindow;
 
 // The new-books dialog ("New Accounting"): the window over NewBooksForm. Every
 // control carries its name as objectName and has its caption as a label buddy.
@@ -20,7 +20,7 @@ class MainWindowState;
 class TNewBH : public QDialog {
     Q_OBJECT
 public:
-    TNewBH(AppContext& app, MainWindowState& form, QWidget* parent = nullptr);
+    TNewBH(AppContext& app, BooksWindow& form, QWidget* parent = nullptr);
 
     QLineEdit* eFirma = nullptr;
     QLineEdit* eBezeichnung = nullptr;
@@ -60,4 +60,4 @@ private:
 };
 
 // Shows TNewBH modally through app.ui (dialog name "TNewBH"); the hook New uses.
-void ShowNewBooksDialog(AppContext& app, MainWindowState& form, QWidget* parent);
+void ShowNewBooksDialog(AppContext& app, BooksWindow& form, QWidget* parent);

@@ -39,7 +39,7 @@ void fillValid(NewBooksForm& f)
 bool runNew(TestEnv& env, const QString& name, const std::function<void(NewBooksForm&)>& change = {})
 {
     BooksHooks hooks;
-    hooks.showNewBooksDialog = [&](AppContext& app, MainWindowState& form) {
+    hooks.showNewBooksDialog = [&](AppContext& app, BooksWindow& form) {
         NewBooksForm f(app, form);
         f.FormShow();
         fillValid(f);
@@ -414,7 +414,7 @@ TEST(BooksNew, CancelledDialogLeavesNoFileAndNoBooksOpen)
     TestEnv env;
     const QString old = env.createBooks(QStringLiteral("Old"));
     BooksHooks hooks;
-    hooks.showNewBooksDialog = [&](AppContext& app, MainWindowState& form) {
+    hooks.showNewBooksDialog = [&](AppContext& app, BooksWindow& form) {
         NewBooksForm f(app, form);
         f.FormShow();
         fillValid(f);

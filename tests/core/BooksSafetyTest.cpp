@@ -23,7 +23,7 @@ QStringList dataFiles(const TestEnv& env) { return QDir(env.paths.dataDir()).ent
 bool runNew(TestEnv& env, const QString& name, const std::function<void()>& during = {})
 {
     BooksHooks hooks;
-    hooks.showNewBooksDialog = [&](AppContext& app, MainWindowState& form) {
+    hooks.showNewBooksDialog = [&](AppContext& app, BooksWindow& form) {
         NewBooksForm f(app, form);
         f.FormShow();
         FillNewBooksDialog(f);

@@ -34,7 +34,7 @@ void pressEnterIn(QWidget* w)
 BooksHooks dialogHooks()
 {
     BooksHooks hooks;
-    hooks.showNewBooksDialog = [](AppContext& app, MainWindowState& form) { ShowNewBooksDialog(app, form, nullptr); };
+    hooks.showNewBooksDialog = [](AppContext& app, BooksWindow& form) { ShowNewBooksDialog(app, form, nullptr); };
     return hooks;
 }
 }  // namespace

@@ -46,7 +46,7 @@ QString TestEnv::createBooks(const QString& name, int KontenPlan_ID, QDate Von, 
 {
     BooksHooks hooks;
     bool filled = true;
-    hooks.showNewBooksDialog = [&](AppContext& app, MainWindowState& f) {
+    hooks.showNewBooksDialog = [&](AppContext& app, BooksWindow& f) {
         NewBooksForm dlg(app, f);
         dlg.FormShow();
         filled = FillNewBooksDialog(dlg, KontenPlan_ID, Von, Bis, BasisWaehrung);

@@ -1,11 +1,11 @@
-#include "mainwindow/ColourSchemes.h"
+#include "books/ColourSchemes.h"
 
-#include "mainwindow/MainWindowState.h"
+#include "books/BooksWindow.h"
 #include "platform/AppContext.h"
 #include "data/DataModule.h"
 
 namespace {
-void applyScheme(AppContext& app, MainWindowState& form, const QString& ribbon, const QString& skin)
+void applyScheme(AppContext& app, BooksWindow& form, const QString& ribbon, const QString& skin)
 {
     form.setRibbonScheme(ribbon);
     SetColorSkin(app, form, skin);
@@ -15,7 +15,7 @@ void applyScheme(AppContext& app, MainWindowState& form, const QString& ribbon, 
 }
 }  // namespace
 
-void SetColorSkin(AppContext& app, MainWindowState& form, const QString& Color)
+void SetColorSkin(AppContext& app, BooksWindow& form, const QString& Color)
 {
     if (Color != QLatin1String("Blue") && Color != QLatin1String("Gray") && Color != QLatin1String("Light"))
         return;
@@ -23,17 +23,17 @@ void SetColorSkin(AppContext& app, MainWindowState& form, const QString& Color)
     form.setPageColourName(Color);
 }
 
-void ribbonBlueClick(AppContext& app, MainWindowState& form)
+void ribbonBlueClick(AppContext& app, BooksWindow& form)
 {
     applyScheme(app, form, QStringLiteral("Office2010Blue"), QStringLiteral("Blue"));
 }
 
-void ribbonDarkClick(AppContext& app, MainWindowState& form)
+void ribbonDarkClick(AppContext& app, BooksWindow& form)
 {
     applyScheme(app, form, QStringLiteral("DarkGray"), QStringLiteral("Gray"));
 }
 
-void ribbonLightClick(AppContext& app, MainWindowState& form)
+void ribbonLightClick(AppContext& app, BooksWindow& form)
 {
     applyScheme(app, form, QStringLiteral("Office2010Silver"), QStringLiteral("Light"));
 }
