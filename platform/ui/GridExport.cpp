@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QTreeView>
+#include <optional>
 
 namespace {
 SheetValue cellValue(const QModelIndex& idx, int headerKind)
@@ -90,14 +91,30 @@ bool ExportSheet(Ui& ui, const GridSheet& sheet, const QString& sheetName, const
     return true;
 }
 
-void ExcelExport(Ui& ui, QWidget* window, const QString& acxGrid, const QString& folder)
+namespace {
+std::optional<QString> chooseExportFile(Ui& ui, const QString& acxGrid, const QString& folder)
 {
     const auto chosen = ui.SaveFile(QStringLiteral("Export in Excel-File"), folder, QStringLiteral("Excel-File (*.xlsx)"),
                                     acxGrid + QStringLiteral(".xlsx"));
     if (!chosen || chosen->isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+}  // namespace
+
+void ExcelExport(Ui& ui, QWidget* window, const QString& acxGrid, const QString& folder)
+{
+    const auto chosen = chooseExportFile(ui, acxGrid, folder);
+    if (!chosen)
         return;
     const DataGrid* grid = window ? window->findChild<DataGrid*>(acxGrid) : nullptr;
     if (!grid)
         return;
     ExportSheet(ui, SheetOfGrid(*grid), acxGrid, *chosen);
+}
+
+void ExcelExport(Ui& ui, const DataGrid& grid, const QString& acxGrid, const QString& folder)
+{
+    if (const auto chosen = chooseExportFile(ui, acxGrid, folder))
+        ExportSheet(ui, SheetOfGrid(grid), acxGrid, *chosen);
 }

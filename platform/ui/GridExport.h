@@ -25,5 +25,7 @@ GridSheet SheetOfModel(const QAbstractItemModel& model);
 // window that asks and writes it. Nothing is written when the user cancels or
 // the window has no such grid; a file that cannot be written is reported.
 void ExcelExport(Ui& ui, QWidget* window, const QString& acxGrid, const QString& folder);
+// The same for a grid the caller already holds, exported under the name acxGrid.
+void ExcelExport(Ui& ui, const DataGrid& grid, const QString& acxGrid, const QString& folder);
 // Writes the sheet to the file; false after the failure was reported.
 bool ExportSheet(Ui& ui, const GridSheet& sheet, const QString& sheetName, const QString& chosenFile);

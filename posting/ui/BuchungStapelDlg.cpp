@@ -7,6 +7,7 @@
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/GridExport.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Skin.h"
@@ -162,8 +163,7 @@ void TBookingStapel::bFlexReportClick()
 
 void TBookingStapel::cxButton5Click()
 {
-    if (ExcelExport)
-        ExcelExport(*cxGrid1DBTableView1);
+    ExcelExport(*app().ui, *cxGrid1DBTableView1, QStringLiteral("cxGrid1"), app().paths.dataDir());
 }
 
 void TBookingStapel::afterPosting()

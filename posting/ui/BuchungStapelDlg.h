@@ -27,7 +27,6 @@ public:
     DataGrid* costGrid() const { return cxGridDBTableView1; }
 
     // Hooks for the steps other windows provide.
-    std::function<void(DataGrid&)> ExcelExport;
     std::function<void(TBookingStapel&)> InsertCostLine;       // Enter in the cost fields, "Insert"
     std::function<void(TBookingStapel&)> ResetCostEntry;       // "Reset" in the details panel
     std::function<void(TBookingStapel&)> FocusReconciliation;  // F6

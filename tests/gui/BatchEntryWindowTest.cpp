@@ -12,6 +12,7 @@
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "posting/ui/EntryCommands.h"
+#include "support/SheetReader.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -132,6 +133,33 @@ TEST_F(EntryWindowTest, BookBatchPostsTheAdvancedBatchWithProgressAndCancel)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr LIKE 'L-%'")).toVariant().toInt(), r.posted);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM CBUCHUNG c JOIN BUCHUNG b ON b.Beleg_Nr = c.Beleg_Nr")).toVariant().toInt(), 0);
     EXPECT_EQ(child<DataGrid>(w, "cxGrid1DBTableView1")->rowCount(), 400 - r.posted);
+}
+
+TEST_F(EntryWindowTest, ExportExcelWritesTheBatchRows)
+{
+    TBookingStapel w(App());
+    w.Init();
+    w.show();
+    type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
+         QStringLiteral("R-200"), QStringLiteral("75.50"));
+    child<QPushButton>(w, "OKBtn")->click();
+    ASSERT_EQ(batchRows(), 1);
+    const QString file = env.root() + QStringLiteral("/Batch.xlsx");
+    env.ui.fileAnswers.push_back(file);
+    child<QPushButton>(w, "cxButton5")->click();
+    const auto cells = readSheet(file);
+    bool document = false, amount = false;
+    for (const auto& [ref, c] : cells) {
+        document = document || (c.type == QStringLiteral("s") && c.value == QStringLiteral("R-200"));
+        amount = amount || (c.type == QStringLiteral("n") && c.value.toDouble() == 75.5);
+    }
+    EXPECT_TRUE(document) << describe(cells, QStringLiteral("A2")).toStdString();
+    EXPECT_TRUE(amount);
+    // Cancelling the file dialog writes nothing.
+    QFile::remove(file);
+    env.ui.fileAnswers.push_back(std::nullopt);
+    child<QPushButton>(w, "cxButton5")->click();
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_F(EntryWindowTest, MissingAmountIsColouredWithoutAMessage)
