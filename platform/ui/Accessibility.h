@@ -14,6 +14,15 @@ void InstallAccessibleNames();
 // A grid and its view announced as `name` ("Bookings"), not by object name.
 void NameGrid(DataGrid* grid, const QString& name);
 
+// The control with its object name, the name the program and the tests know it
+// by; for controls whose accessible name comes from their label.
+template <class W>
+W* Named(W* w, const QString& objectName)
+{
+    w->setObjectName(objectName);
+    return w;
+}
+
 // Gives a control the object name the program finds it by and the name a
 // screen reader announces, which says what the control is.
 template <class W>
