@@ -88,18 +88,36 @@ Money checked(__int128 num, __int128 den)
         throw std::overflow_error("amount out of range");
     return Money::fromRaw(RoundDivHalfEven(num, den));
 }
+
+// The product of an amount and a factor's digits, refused before it leaves 128 bits:
+// a factor read from the books (a discount rate of 1e34) can have 35 digits.
+__int128 product(Money amount, __int128 factor)
+{
+    __int128 r = 0;
+    if (__builtin_mul_overflow(__int128(amount.raw()), factor, &r))
+        throw std::overflow_error("amount out of range");
+    return r;
+}
+
+__int128 denominatorOf(const ExactDecimal& d, __int128 times)
+{
+    __int128 r = 0;
+    if (__builtin_mul_overflow(d.denominator(), times, &r))
+        throw std::overflow_error("amount out of range");
+    return r;
+}
 }  // namespace
 
 Money Percent(Money amount, double percent)
 {
     const ExactDecimal p = ShortestDecimal(percent);
-    return checked(__int128(amount.raw()) * p.mantissa, p.denominator() * 100);
+    return checked(product(amount, p.mantissa), denominatorOf(p, 100));
 }
 
 Money Times(Money amount, double rate)
 {
     const ExactDecimal r = ShortestDecimal(rate);
-    return checked(__int128(amount.raw()) * r.mantissa, r.denominator());
+    return checked(product(amount, r.mantissa), denominatorOf(r, 1));
 }
 
 Money Ratio(Money amount, Money num, Money den)
@@ -273,10 +291,55 @@ void OpenItemDesk::writePaymentColumns(int OP_Nr, Money zahlBasis, Money skontoB
         view_->itemChanged(OP_Nr);
 }
 
+OpenItemDesk::SelectionState OpenItemDesk::selectionState() const
+{
+    return {controls, amountEditor, SelCount, Deselect, selectionView, gridCount, firstStatus, partner, current, sums,
+            partAmount, rest,     restBase, paymentParts, credits,   order_};
+}
+
+void OpenItemDesk::restoreSelectionState(SelectionState s)
+{
+    controls = s.controls;
+    amountEditor = s.amountEditor;
+    SelCount = s.SelCount;
+    Deselect = s.Deselect;
+    selectionView = s.selectionView;
+    gridCount = s.gridCount;
+    firstStatus = std::move(s.firstStatus);
+    partner = std::move(s.partner);
+    current = std::move(s.current);
+    sums = s.sums;
+    partAmount = s.partAmount;
+    rest = s.rest;
+    restBase = s.restBase;
+    paymentParts = std::move(s.paymentParts);
+    credits = std::move(s.credits);
+    order_ = std::move(s.order);
+}
+
 SelectionOutcome OpenItemDesk::SelectionChanged(const SelectionEvent& e)
 {
     if (!app_.OPSelEnabled)
         return SelectionOutcome::Ignored;
+    // The item's amounts are computed before anything of it is written; when they
+    // cannot be (a discount rate that no amount survives), the selection stays as
+    // it was before the click, in the grid too.
+    SelectionState before = selectionState();
+    try {
+        return applySelectionChange(e);
+    } catch (const std::overflow_error&) {
+        restoreSelectionState(std::move(before));
+        if (view_ && e.focusedSelected) {
+            SelectionOff off(app_);
+            view_->deselectItem(e.focusedOP);
+        }
+        message(MoneyTooLargeMessage());
+        return SelectionOutcome::Stopped;
+    }
+}
+
+SelectionOutcome OpenItemDesk::applySelectionChange(const SelectionEvent& e)
+{
     // 1. A ticked part payment needs its amount first.
     if (controls.partPaymentChecked && amountEditor.isZero() && gridCount == 0) {
         message(kEnterAmountMessage);
