@@ -112,6 +112,19 @@ void BatchPosting::unsetCostFlags()
                            "(SELECT KostenBuchung_Nr FROM CBUCHUNG WHERE KostenBuchung_Nr IS NOT NULL))"));
 }
 
+namespace {
+bool diskFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return IsDiskFailure(e);
+    } catch (...) {
+        return false;
+    }
+}
+}  // namespace
+
 BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
 {
     Connection& db = app_.UniDBConnection1;
@@ -181,7 +194,12 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
             if (!failure)
                 failure = std::current_exception();
         }
-        tx.commit();
+        // On a full disk nothing of the run is kept, even where SQLite undid only
+        // the one statement, so that "nothing was posted" holds.
+        if (failure && diskFailure(failure))
+            tx.rollback();
+        else
+            tx.commit();
     }
 
     result.left = batchSize(app_);
