@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -92,7 +93,23 @@ ReportDocument::ReportDocument(const QString& html, QObject* parent) : QTextDocu
     setHtml(html);
 }
 
-QVariant ReportDocument::loadResource(int, const QUrl&) { return {}; }
+QVariant ReportDocument::loadResource(int type, const QUrl&)
+{
+    // Every name gets an answer, and never the named thing: for an image Qt would
+    // otherwise open the name itself, as a path relative to the working folder, a
+    // file: URL or an absolute path, and embed what it finds in the report. The
+    // program ships no pictures for its reports, so a picture prints as one
+    // transparent dot and a style sheet as an empty one.
+    if (type == QTextDocument::ImageResource) {
+        static const QImage nothing = [] {
+            QImage dot(1, 1, QImage::Format_ARGB32);
+            dot.fill(Qt::transparent);
+            return dot;
+        }();
+        return nothing;
+    }
+    return QString();
+}
 
 QPageLayout ReportPageLayout()
 {

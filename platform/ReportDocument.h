@@ -8,7 +8,8 @@
 class QPagedPaintDevice;
 
 // The text document of a rendered report. It loads no resources: an image or
-// style sheet named in a template is never read from disk or network.
+// style sheet named in a template, by path, relative name or URL of any scheme,
+// is never read from disk or network; images print as nothing.
 class ReportDocument : public QTextDocument {
 public:
     explicit ReportDocument(const QString& html, QObject* parent = nullptr);

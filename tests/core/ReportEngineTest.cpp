@@ -2,7 +2,10 @@
 #include "platform/ReportDocument.h"
 #include "support/ReportSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -118,17 +121,63 @@ TEST(ReportEngineTest, MissingAndBrokenTemplatesAreRefusedWithTheirFileName)
     EXPECT_NO_THROW(ReportTemplate::load(write("good.fr3", "<html><body>{{#BH}}{{Company}}{{/BH}}</body></html>")));
 }
 
+namespace {
+QByteArray pdfOf(QTextDocument& doc, const QString& path)
+{
+    {
+        QPdfWriter pdf(path);
+        doc.print(&pdf);
+    }
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+// A template names pictures and style sheets in every way a name can be written;
+// none of them is read, so nothing of the disk (or a network) reaches the report.
 TEST(ReportEngineTest, ADocumentReadsNoFileItNames)
 {
     EnsureGuiApplication();
     QTemporaryDir dir;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString png = dir.filePath(QStringLiteral("pic.png"));
+    ASSERT_TRUE(picture.save(png));
     const QString css = dir.filePath(QStringLiteral("x.css"));
     QFile f(css);
-    f.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("p { color: red }");
     f.close();
-    ReportDocument doc(QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\"></head><body><img src=\"%1\"><p>x</p></body></html>")
-                           .arg(QUrl::fromLocalFile(css).toString()));
-    EXPECT_FALSE(doc.resource(QTextDocument::StyleSheetResource, QUrl::fromLocalFile(css)).isValid());
-    EXPECT_FALSE(doc.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(css)).isValid());
+    QFile pngFile(png);
+    ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
+    const QString dataUrl = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngFile.readAll().toBase64());
+
+    // Relative names are read from the working folder when anything reads them.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const QString names[] = {png, QStringLiteral("pic.png"), QStringLiteral("./pic.png"), QUrl::fromLocalFile(png).toString(),
+                             QStringLiteral("file:pic.png"), QStringLiteral("qrc:/pic.png"), QStringLiteral("http://127.0.0.1:9/pic.png"),
+                             dataUrl};
+    const auto html = [&](const QString& name) {
+        return QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\"></head><body><p>x</p><img src=\"%2\">"
+                              "<table style=\"background-image: url(%2)\"><tr><td>y</td></tr></table></body></html>")
+            .arg(QUrl::fromLocalFile(css).toString(), name);
+    };
+    // The check itself: a plain document does embed the picture.
+    QTextDocument plain;
+    plain.setHtml(html(png));
+    EXPECT_TRUE(pdfOf(plain, dir.filePath(QStringLiteral("plain.pdf"))).contains("/Width 40"));
+
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.left(60).toStdString());
+        ReportDocument doc(html(name));
+        EXPECT_TRUE(doc.resource(QTextDocument::StyleSheetResource, QUrl::fromLocalFile(css)).toString().isEmpty());
+        EXPECT_FALSE(pdfOf(doc, dir.filePath(QStringLiteral("doc.pdf"))).contains("/Width 40"));
+        ASSERT_TRUE(WriteReportPdf(html(name), dir.filePath(QStringLiteral("report.pdf")), QDate(2026, 3, 31)));
+        QFile report(dir.filePath(QStringLiteral("report.pdf")));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(report.readAll().contains("/Width 40"));
+    }
+    QDir::setCurrent(before);
 }
+
