@@ -2,6 +2,7 @@
 
 #include "platform/AppContext.h"
 #include "data/Db.h"
+#include "data/FileReplacement.h"
 #include "data/NoValue.h"
 #include "ledger/ExchangeDifference.h"
 #include "partners/PaymentPointBooking.h"
@@ -9,7 +10,6 @@
 #include "platform/Ui.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
 #include <limits>
@@ -938,14 +938,9 @@ QString OpenItemDesk::ExportHtmlText() const
 
 bool OpenItemDesk::ExportHtml(const QString& path) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        message(QStringLiteral("The file could not be written: ") + path);
-        return false;
-    }
-    f.write(ExportHtmlText().toUtf8());
-    if (!f.commit()) {
-        message(QStringLiteral("The file could not be written: ") + path);
+    FileReplacement f(path);
+    if (!f.open() || !f.write(ExportHtmlText().toUtf8()) || !f.commit()) {
+        message(f.message());
         return false;
     }
     return true;

@@ -270,3 +270,22 @@ TEST(ReportEngineTest, HostileDesignsAreRefusedWithTheirReason)
     EXPECT_TRUE(html.contains(QStringLiteral("(90 91 92 93 94 95 96 97 98 99 10)]"))) << html.right(80).toStdString();
 }
 
+// A report of more pages than a report may have prints none of them and says so.
+TEST(ReportEngineTest, AReportOfTooManyPagesPrintsNothing)
+{
+    EnsureGuiApplication();
+    QTemporaryDir dir;
+    QString html = QStringLiteral("<html><body>");
+    for (int i = 0; i < 400; ++i)
+        html += QStringLiteral("<p>Line %1</p>").arg(i);
+    html += QStringLiteral("</body></html>");
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    QString message;
+    const bool written = WritePdfFile(pdf, ReportPageLayout(), 300,
+                                      [&](QPagedPaintDevice& d) { return PrintReportPages(html, d, QDate(2026, 3, 31), 3); }, &message);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(message.contains(QStringLiteral("more than 3 pages"))) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(WritePdfFile(pdf, ReportPageLayout(), 300,
+                             [&](QPagedPaintDevice& d) { return PrintReportPages(html, d, QDate(2026, 3, 31), 50); }, &message));
+}
