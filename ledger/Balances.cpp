@@ -95,9 +95,21 @@ void UpdateSaldosOfNewRows(Connection& db, TDataModule1& dm, std::int64_t lastRo
             s.fwSaldo += ledgerAmount(rows.value(2));
         }
         Query stored(db, QStringLiteral("SELECT Saldo, FW_Saldo FROM KONTO WHERE Konto_Nr = :K"));
+        Query earlier(db, QStringLiteral("SELECT 1 FROM KONTOPOSITION WHERE Konto_Nr = :K AND rowid <= :R LIMIT 1"));
+        Query set(db, QStringLiteral("UPDATE Konto SET Saldo = :S, FW_SALDO = :WS WHERE Konto_Nr = :K"));
         for (const auto& [konto, d] : deltas) {
             if (konto == 0)
                 continue;
+            // An account without earlier ledger rows keeps no stored balance: the
+            // full recomputation would make it the sum of the new rows alone.
+            earlier.reset();
+            earlier.bind(QStringLiteral("K"), konto).bind(QStringLiteral("R"), lastRowBefore);
+            if (!earlier.next()) {
+                set.reset();
+                set.bind(QStringLiteral("S"), d.saldo).bind(QStringLiteral("WS"), d.fwSaldo).bind(QStringLiteral("K"), konto);
+                set.exec();
+                continue;
+            }
             // The stored balances plus the change must stay amounts; SQLite would
             // turn an overflowing sum into a real without a word.
             stored.reset();

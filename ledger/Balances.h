@@ -22,8 +22,9 @@ std::int64_t LastLedgerRow(Connection& db);
 // The incremental form of UpdateSaldos for a posting that only added ledger rows
 // (a Save in direct mode): adds the rows written after `lastRowBefore` to the
 // balances of their accounts through the data module's incremental updates, so
-// the cost does not grow with the books. Gives the same balances as
-// UpdateSaldos when the stored balances were up to date before the posting.
+// the cost does not grow with the books; an account that had no ledger rows
+// before gets the sum of its new rows, as UpdateSaldos gives it. So the balances
+// are those UpdateSaldos gives whenever they were up to date before the posting.
 // One transaction; a balance beyond the range of amounts throws DbError and
 // changes nothing.
 void UpdateSaldosOfNewRows(Connection& db, TDataModule1& dm, std::int64_t lastRowBefore);

@@ -56,8 +56,9 @@ int main(int argc, char** argv)
     // are the smallest PNGs that show them: a few colours, best compression. The
     // files keep their names; readers know a picture by its content.
     for (const Icon& i : icons) {
+        const QList<QRgb> palette{qRgba(0, 0, 0, 0), i.colour.rgb(), i.colour.darker(150).rgb(), qRgb(255, 255, 255)};
         const QImage small = badge(QString::fromLatin1(i.label), i.colour, 16)
-                                 .convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+                                 .convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither | Qt::AvoidDither);
         if (!small.save(dir + QLatin1Char('/') + QString::fromLatin1(i.file), "PNG", 0)) {
             std::fprintf(stderr, "cannot write %s\n", i.file);
             return 1;

@@ -529,7 +529,9 @@ TEST_F(BatchPostingTest, IncrementalBalancesEqualTheFullRecomputationOverRandomE
             registerDocument(composedNr, 1020, QStringLiteral("S"), 1, QStringLiteral("S"));
         if (pick(3) == 0)
             db().exec(QStringLiteral("UPDATE CBUCHUNG SET MwSt_Code = 'X77'"));
-        posted += post(EntryVariant::Standard, {.incrementalBalances = true}).posted;
+        BatchPosting::Options direct;
+        direct.incrementalBalances = true;
+        posted += post(EntryVariant::Standard, direct).posted;
         db().exec(QStringLiteral("DELETE FROM CBUCHUNG"));
     }
     ASSERT_GT(posted, 30);
