@@ -129,7 +129,7 @@ struct Announcing {
 };
 }  // namespace
 
-MasterDetailModel::MasterDetailModel(QObject* parent) : QAbstractItemModel(parent) {}
+MasterDetailModel::MasterDetailModel(QObject* parent) : ReadFirstModel(parent) {}
 
 void MasterDetailModel::setLink(const QString& masterKey, const QString& detailKey)
 {
@@ -336,18 +336,18 @@ void MasterDetailModel::open(Connection& db, const TableDataset& master, const T
         src.sortColumn = -1;
         src.filters.clear();
     }
-    Page first = readPage(src, m, d, nullptr, PageSize + ReadAhead);
-    deferred_.reset();
     {
         const Announcing announcing(announcing_);
-        beginResetModel();
-        master_ = std::move(m);
-        detail_ = std::move(d);
-        src_ = std::move(src);
-        takeFirstPage(std::move(first));
-        sums_.clear();
-        place();
-        endResetModel();
+        readThenReset([&] { return readPage(src, m, d, nullptr, PageSize + ReadAhead); },
+                      [&](Page&& first) {
+                          deferred_.reset();
+                          master_ = std::move(m);
+                          detail_ = std::move(d);
+                          src_ = std::move(src);
+                          takeFirstPage(std::move(first));
+                          sums_.clear();
+                          place();
+                      });
     }
     runDeferred();
 }

@@ -15,7 +15,7 @@
 // (keyset paging), and their children. Children have their own columns; by
 // default each block of children starts with a caption row that names them
 // (the tree has one header, for the masters).
-class MasterDetailModel : public QAbstractItemModel, public SqlBackedGrid {
+class MasterDetailModel : public ReadFirstModel, public SqlBackedGrid {
     Q_OBJECT
 public:
     // Rows of the first page, read together with ReadAhead more; later pages grow

@@ -2,6 +2,7 @@
 
 #include "data/Db.h"
 #include "platform/ui/GridRoles.h"
+#include "platform/ui/ReadFirstModel.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -84,7 +85,7 @@ Qt::Alignment GridAlignment(ColumnKind kind);
 // a first column "Group" carries the group names, group rows hold the sums of
 // the money columns of their rows, and the rows sit under their groups in the
 // order they arrived.
-class SqlTableModel : public QAbstractItemModel {
+class SqlTableModel : public ReadFirstModel {
     Q_OBJECT
 public:
     static inline const QString GroupColumnName = QStringLiteral("Group");
