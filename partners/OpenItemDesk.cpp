@@ -83,9 +83,7 @@ Money checked(__int128 num, __int128 den)
         num = -num;
         den = -den;
     }
-    const __int128 q = num / den;
-    if (q > std::numeric_limits<std::int64_t>::max() / 2 || q < std::numeric_limits<std::int64_t>::min() / 2)
-        throw std::overflow_error("amount out of range");
+    // Beyond the range of amounts: MoneyOverflow, which the person sees as the amount message.
     return Money::fromRaw(RoundDivHalfEven(num, den));
 }
 }  // namespace
@@ -93,20 +91,28 @@ Money checked(__int128 num, __int128 den)
 Money Percent(Money amount, double percent)
 {
     const ExactDecimal p = ShortestDecimal(percent);
-    return checked(__int128(amount.raw()) * p.mantissa, p.denominator() * 100);
+    return checked(MulWide(amount.raw(), p.mantissa), MulWide(p.denominator(), 100));
 }
 
 Money Times(Money amount, double rate)
 {
     const ExactDecimal r = ShortestDecimal(rate);
-    return checked(__int128(amount.raw()) * r.mantissa, r.denominator());
+    return checked(MulWide(amount.raw(), r.mantissa), r.denominator());
 }
 
 Money Ratio(Money amount, Money num, Money den)
 {
     if (den.isZero())
         return Money();
-    return checked(__int128(amount.raw()) * num.raw(), den.raw());
+    return checked(MulWide(amount.raw(), num.raw()), den.raw());
+}
+
+Money PercentOfPercent(Money amount, double p1, double p2)
+{
+    const ExactDecimal a = ShortestDecimal(p1);
+    const ExactDecimal b = ShortestDecimal(p2);
+    return checked(MulWide(MulWide(amount.raw(), a.mantissa), b.mantissa),
+                   MulWide(MulWide(a.denominator(), b.denominator()), 10000));
 }
 }  // namespace OpenItemMath
 
@@ -646,6 +652,9 @@ bool OpenItemDesk::bZahlenClick(const std::optional<BankEntry>& bank)
         SetPartnerIcons(db, side_, supplierNr, StatusIcon::PaymentPoint,
                         due ? std::nullopt : std::optional(StatusIcon::Nothing), app_.StartDir);
         tx.commit();
+    } catch (const MoneyOverflow&) {
+        message(MoneyTooLargeMessage());
+        return false;
     } catch (const std::exception&) {
         message(kRolledBackMessage);
         return false;
@@ -726,6 +735,9 @@ bool OpenItemDesk::bVerrechnenClick()
         if (!PartnerHasItem(db, side_, partnerNr, ItemStatus::Due))
             SetPartnerIcons(db, side_, partnerNr, std::nullopt, StatusIcon::Nothing, app_.StartDir);
         tx.commit();
+    } catch (const MoneyOverflow&) {
+        message(MoneyTooLargeMessage());
+        return false;
     } catch (const std::exception&) {
         message(kRolledBackMessage);
         return false;
@@ -764,6 +776,9 @@ bool OpenItemDesk::bUndoClick(int pointNr)
         db.exec(QStringLiteral("UPDATE %1 SET Selected = 0 WHERE Selected IN (1, 2) AND %2 = :K").arg(t.items, t.partnerKey),
                 {{QStringLiteral("K"), point->Partner_Nr}});
         tx.commit();
+    } catch (const MoneyOverflow&) {
+        message(MoneyTooLargeMessage());
+        return false;
     } catch (const std::exception&) {
         message(kRolledBackMessage);
         return false;

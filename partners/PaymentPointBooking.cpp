@@ -191,15 +191,6 @@ struct BookAbort : std::runtime_error {
     BookAbort() : std::runtime_error("settlement booking failed") {}
 };
 
-// amount x p1 / 100 x p2 / 100, rounded once.
-Money percentOfPercent(Money amount, double p1, double p2)
-{
-    const ExactDecimal a = ShortestDecimal(p1);
-    const ExactDecimal b = ShortestDecimal(p2);
-    const __int128 num = __int128(amount.raw()) * a.mantissa * b.mantissa;
-    return Money::fromRaw(RoundDivHalfEven(num, a.denominator() * b.denominator() * 10000));
-}
-
 struct PointRun {
     SettlementContext& c;
     const TAktBuchhaltung& bh;
@@ -266,7 +257,7 @@ struct PointRun {
             Money n, v, nf, vf;
             if (VSt != 0) {
                 n = discBase;
-                v = percentOfPercent(openBase, SkontoSatz, p);
+                v = OpenItemMath::PercentOfPercent(openBase, SkontoSatz, p);
             } else {
                 n = Vat::CalculateNettoBetrag(discBase, P);
                 v = Vat::CalculateMwStBetrag(discBase, P);
@@ -427,6 +418,9 @@ BookResult BookPaymentPoints(AppContext& app, PartnerSide side, const std::vecto
         for (int nr : partners)
             ResetPartnerIconsWhenClear(db, side, nr, app.StartDir);
         tx.commit();
+    } catch (const MoneyOverflow&) {
+        app.ui->ShowMessage(MoneyTooLargeMessage());
+        return BookResult{};
     } catch (const std::exception&) {
         app.ui->ShowMessage(kRolledBackMessage);
         return BookResult{};

@@ -110,6 +110,8 @@ private:
     bool sortsByRowid(const Source& src, const GridColumnSet& master) const;
     // Reads the first page for src; on success it becomes the model's state.
     bool reload(const Source& src);
+    // A read the view asked for failed: the person sees "DB Error!" with the reason.
+    static void readFailed(const DbError& e);
     void request(Source src);
     void runDeferred();
 

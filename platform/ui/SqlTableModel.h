@@ -67,7 +67,8 @@ public:
     // Per model column a case-insensitive substring of the shown text; every one must match.
     virtual void setColumnFilters(const QHash<int, QString>& filters) = 0;
     // The sum of a money or integer column over every row the filter leaves (raw
-    // ten-thousandths for money); nullopt when it cannot be summed.
+    // ten-thousandths for money); nullopt when it cannot be summed. Throws
+    // MoneyOverflow when the sum is beyond the range of amounts.
     virtual std::optional<std::int64_t> columnSum(int column) = 0;
     // Reads every row not fetched yet: printing and export take all rows.
     virtual void fetchAll() = 0;

@@ -523,3 +523,16 @@ TEST_F(OpenItemSelection, UndoOfAForeignPartPaymentPointRestoresTheItem)
     EXPECT_EQ(p->FW_Booking, 0);
     EXPECT_EQ(p->BankKonto_Nr, 0);
 }
+
+// The open-item products beyond the range of amounts (or of 128 bits) are
+// refused as amounts, never wrapped and never a generic error.
+TEST(OpenItemMath, ProductsBeyondTheRangeOfAmountsThrowTheAmountError)
+{
+    EXPECT_THROW(OpenItemMath::Percent(Money::max(), 150), MoneyOverflow);
+    EXPECT_THROW(OpenItemMath::Times(Money::max(), 2.5), MoneyOverflow);
+    EXPECT_THROW(OpenItemMath::Ratio(Money::max(), Money::max(), Money::fromRaw(1)), MoneyOverflow);
+    // Two percentages of seventeen digits: the product needs more than 128 bits.
+    EXPECT_THROW(OpenItemMath::PercentOfPercent(Money::max(), 1.2345678901234567, 98.765432109876543), MoneyOverflow);
+    EXPECT_EQ(OpenItemMath::PercentOfPercent(Money::fromDouble(1000), 2, 8.1), Money::fromDouble(1.62));
+    EXPECT_EQ(OpenItemMath::Percent(Money::fromDouble(-200), 2.5), Money::fromDouble(-5));
+}
