@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 const OpenItemTexts& OpenItemTextsOf(PartnerSide side)
 {
@@ -844,10 +845,10 @@ QString OpenItemDesk::ExportHtmlText() const
     for (const char* c : {"NR", "NAME", "DAYS TO REMINDER", "DISCOUNT DAYS", "DISCOUNT PERCENT"})
         head(QString::fromLatin1(c));
     html += QStringLiteral("</tr>\n");
+    // Every partner the grid shows, those without items included.
     Query partners(app_.UniDBConnection1,
-                   QStringLiteral("SELECT p.%1 AS Nr, p.Name, p.MahnenNach, p.SKONTOTAGE, p.SKONTOSATZ FROM %2 p "
-                                  "WHERE EXISTS (SELECT 1 FROM %3 i WHERE i.%1 = p.%1) ORDER BY p.%1")
-                       .arg(t.partnerKey, t.partners, t.items));
+                   QStringLiteral("SELECT p.%1 AS Nr, p.Name, p.MahnenNach, p.SKONTOTAGE, p.SKONTOSATZ FROM %2 p ORDER BY p.%1")
+                       .arg(t.partnerKey, t.partners));
     Query items(app_.UniDBConnection1, QStringLiteral("SELECT * FROM %1 WHERE %2 = :P ORDER BY BelegDatum DESC, OP_Nr").arg(t.items, t.partnerKey));
     const QStringList itemHeads = sup ? QStringList{"DATE", "DOCUMENT", "STATUS", "TEXT", "OUTSTANDING BALANCE", "REMINDER DATE",
                                                     "REMINDER LEVEL", "DISCOUNT DATE", "VAT ACCOUNT NO"}
@@ -861,13 +862,17 @@ QString OpenItemDesk::ExportHtmlText() const
         cell(partners.text(QStringLiteral("MahnenNach")));
         cell(partners.text(QStringLiteral("SKONTOTAGE")));
         cell(partners.text(QStringLiteral("SKONTOSATZ")));
-        html += QStringLiteral("</tr>\n<tr><td></td><td colspan=\"4\"><table border=\"1\"><tr>");
-        for (const QString& h : itemHeads)
-            head(h);
         html += QStringLiteral("</tr>\n");
         items.reset();
         items.bind(QStringLiteral("P"), partners.toInt(QStringLiteral("Nr")));
+        bool first = true;
         while (items.next()) {
+            if (std::exchange(first, false)) {
+                html += QStringLiteral("<tr><td></td><td colspan=\"4\"><table border=\"1\"><tr>");
+                for (const QString& h : itemHeads)
+                    head(h);
+                html += QStringLiteral("</tr>\n");
+            }
             const OpenItem i = ReadOpenItem(items, side_);
             html += QStringLiteral("<tr>");
             cell(date(i.BelegDatum));
@@ -882,7 +887,8 @@ QString OpenItemDesk::ExportHtmlText() const
             cell(QString::number(i.MwSt_Konto_Nr));
             html += QStringLiteral("</tr>\n");
         }
-        html += QStringLiteral("</table></td></tr>\n");
+        if (!first)
+            html += QStringLiteral("</table></td></tr>\n");
     }
     html += QStringLiteral("</table>\n</body></html>\n");
     return html;

@@ -446,6 +446,8 @@ TEST_F(OpenItemSelection, SearchFindsTheFirstItemOfEachPartnerAndExportEscapesEv
     EXPECT_EQ(hits[1], std::make_pair(int(SupEUR), b));
     EXPECT_TRUE(d.SearchBeleg(QStringLiteral("R-")).empty());
 
+    // A supplier without items is a row of the grid, so of the export too.
+    db().exec(QStringLiteral("INSERT INTO KREDITOREN (Kreditor_Nr, Name, Waehrung) VALUES (200900, 'Idle Supplier', 'CHF')"));
     db().exec(QStringLiteral("UPDATE KREDITOREN SET Name = '<b>Smith & \"Sons\"</b>' WHERE Kreditor_Nr = 200100"));
     db().exec(QStringLiteral("UPDATE KREDITOREN_OP SET Text1 = '<script>alert(''x'')</script>' WHERE OP_Nr = %1").arg(a));
     QTemporaryDir dir;
@@ -460,6 +462,7 @@ TEST_F(OpenItemSelection, SearchFindsTheFirstItemOfEachPartnerAndExportEscapesEv
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td>100.00</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral("Vacant positions suppliers")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<tr><td>200900</td><td>Idle Supplier</td>"))) << html.toStdString();
     EXPECT_EQ(FormatGridMoney(chf(-1234567.5)), QStringLiteral("-1,234,567.50"));
 }
 

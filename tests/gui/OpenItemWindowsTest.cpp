@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -148,7 +149,9 @@ TEST_F(OpenItemWindows, CustomerOffsetsDeletesSearchesAndExports)
     // Export: every value escaped, into the chosen file with the extension "html".
     QTemporaryDir dir;
     env.ui.fileAnswers = {dir.filePath(QStringLiteral("items"))};
+    const QString workingDir = QDir::currentPath();
     press(child<QPushButton>(&w, "bExportExcel"));
+    EXPECT_EQ(QDir::currentPath(), workingDir) << "the export leaves the working directory alone";
     QFile f(dir.filePath(QStringLiteral("items.html")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(f.readAll());
