@@ -29,6 +29,15 @@ Money percentOf(Money amount, double percent)
     return Money::fromRaw(RoundDivHalfEven(MulWide(amount.raw(), p.mantissa), MulWide(p.denominator(), 100)));
 }
 
+// amount x p1 / 100 x p2 / 100, exact, rounded once to 0.0001.
+Money percentOfPercent(Money amount, double p1, double p2)
+{
+    const ExactDecimal a = ShortestDecimal(p1);
+    const ExactDecimal b = ShortestDecimal(p2);
+    return Money::fromRaw(RoundDivHalfEven(MulWide(MulWide(amount.raw(), a.mantissa), b.mantissa),
+                                           MulWide(MulWide(a.denominator(), b.denominator()), 10000)));
+}
+
 // An entry the books cannot take as it stands; nothing of it is kept.
 struct Refusal {
     QString message;
@@ -131,7 +140,8 @@ void OpenItemPosting::lookupItem(TBuchungsErfassung& e)
     merged_ = {};
     const bool customer = e.DebitorImHaben;
     const KontoPtr& partner = customer ? e.AktHabenKonto : e.AktSollKonto;
-    if (!partner)
+    // No item number: the payment is an advance, whatever items have an empty document number.
+    if (!partner || e.eOPBeleg_Nr.Text.trimmed().isEmpty())
         return;
     Query& q = statements(e).of(customer).QryGetOPfromBeleg;
     q.reset();
@@ -312,7 +322,11 @@ OpenItemHook::Decision OpenItemPosting::payment(TBuchungsErfassung& e)
         p.F = e.eFWBetrag.value().roundedToCents();
         p.currency = e.eWaehrung.Text;
     }
-    p.N = p.foreignItem ? e.eFWBetrag.value() : e.eBasisBetrag.value();
+    // A payment of a foreign item without its foreign amount would post and settle nothing.
+    if (p.foreignItem && e.eFWBetrag.value().isZero() && !p.B.isZero())
+        return {Decision::Refused, QStringLiteral("The payment of an item in %1 needs its amount in %1!").arg(p.item.Waehrung)};
+    // The item is reduced by exactly what the partner's row books: the foreign amount to cents.
+    p.N = p.foreignItem ? e.eFWBetrag.value().roundedToCents() : e.eBasisBetrag.value();
     p.P = std::max(p.item.P, 0.0);
 
     // No discount on a credit, after the discount date, through a revenue
@@ -363,7 +377,9 @@ OpenItemHook::Decision OpenItemPosting::settle(TBuchungsErfassung& e, Payment& p
     const bool caseE = p.P > 0 && p.moneyColumn == (p.customer ? 4 : 3);
     if (p.O > p.N) {
         const Money rest = p.A - p.N;
-        const Money restBase = p.foreignItem ? p.rate->toBase(rest) : rest;
+        // Reduced by what the partner's row books, in base currency too (the same
+        // as the rest at today's rate whenever the base amount is the foreign one at that rate).
+        const Money restBase = p.foreignItem ? p.AB - p.B : rest;
         s.update.reset();
         s.update.bind(QStringLiteral("A"), rest)
             .bind(QStringLiteral("AB"), restBase)
@@ -498,7 +514,8 @@ int OpenItemPosting::bookPaymentCases(TBuchungsErfassung& e, Payment& p, bool* e
         if (p.item.VSt_Konto_Nr != 0 && p.item.MwSt_Konto_Nr != 0) {
             // Tax on acquisitions: the whole discount is net; its VAT moves between the two tax accounts.
             line(discountNr, discountName, discountCol, p.DB, foreignPartner ? p.D : Money(), false);
-            const Money VD = percentOf(percentOf(p.AB, p.P), p.item.Skontosatz);
+            // One rounding: the VAT of the discount, not the discount of a rounded VAT.
+            const Money VD = percentOfPercent(p.AB, p.P, p.item.Skontosatz);
             if (e.GenerateBuchung(e.cxDateEdit1.Date, 2, 1, p.item.MwStKonto_Name, p.item.VStKonto_Name,
                                   p.item.MwSt_Konto_Nr, p.item.VSt_Konto_Nr, VD, p.currency, Money(), QString(),
                                   e.eBeleg_Nr.Text, e.app().today()) == 0)
