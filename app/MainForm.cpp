@@ -13,6 +13,7 @@
 #include "data/DataModule.h"
 #include "data/FileCopy.h"
 #include "data/Keys.h"
+#include "evaluations/ui/CSVImportDlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "platform/Ui.h"
 #include "platform/ui/Accessibility.h"
@@ -1086,6 +1087,11 @@ void TForm1::sbKontenAnalyseClick() {}
 void TForm1::KostenbuchungenClick() {}
 void TForm1::KostenstellenClick() {}
 void TForm1::mBABClick() {}
+void TForm1::CSV1Click()
+{
+    TCSVImport dialog(app_, this);
+    app_.ui->RunModal(QStringLiteral("TCSVImport"), &dialog);
+}
 void TForm1::sbDebitorenClick() { logic_.sbDebitorenClick(customerOpenItems); }
 void TForm1::Debitorenverwaltung1Click() { showPartnerList(PartnerSide::Customer); }
 void TForm1::sbKreditorenClick() { logic_.sbKreditorenClick(supplierOpenItems); }
@@ -1105,7 +1111,6 @@ void TForm1::mBackupClick() {}
 void TForm1::mRestoreClick() {}
 void TForm1::Buchhaltung2Click() {}
 void TForm1::Zahlungszieleverwaltung1Click() {}
-void TForm1::CSV1Click() {}
 void TForm1::bBUpdateClick() {}
 void TForm1::bDeleteClick() {}
 void TForm1::WiederkBuchungClick() {}
