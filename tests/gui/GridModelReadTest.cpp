@@ -49,15 +49,15 @@ TEST(GridModelRead, AFailedReadLeavesTheRowsShownAndNoResetOpen)
         AccountSheetsModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         auto none = [&db](int) { return Query(db, QStringLiteral("SELECT * FROM KONTOPOSITION WHERE 0")); };
-        Query all(db, QStringLiteral("SELECT Konto_Nr, Name FROM KONTO WHERE Konto_Nr > 0 ORDER BY Konto_Nr"));
+        Query all(db, QStringLiteral("SELECT * FROM KONTO WHERE Konto_Nr > 0 ORDER BY Konto_Nr"));
         model.load(all, none);
         const int accounts = model.accountCount();
         ASSERT_GT(accounts, 2);
         ResetCounts resets(model);
         // The third account's row fails while it is read (abs() of the smallest integer overflows).
-        Query failing(db, QStringLiteral("SELECT Konto_Nr, CASE WHEN rn = 3 THEN abs(-9223372036854775807 - 1) ELSE Name END AS Name "
-                                         "FROM (SELECT Konto_Nr, Name, row_number() OVER (ORDER BY Konto_Nr) AS rn FROM KONTO "
-                                         "WHERE Konto_Nr > 0)"));
+        Query failing(db, QStringLiteral("SELECT k.*, CASE WHEN k.Konto_Nr = (SELECT Konto_Nr FROM KONTO WHERE Konto_Nr > 0 "
+                                         "ORDER BY Konto_Nr LIMIT 1 OFFSET 2) THEN abs(-9223372036854775807 - 1) END AS Fails "
+                                         "FROM KONTO k WHERE k.Konto_Nr > 0 ORDER BY k.Konto_Nr"));
         EXPECT_THROW(model.load(failing, none), DbError);
         EXPECT_EQ(resets.begun.count(), resets.ended.count());
         EXPECT_EQ(model.accountCount(), accounts);
