@@ -141,6 +141,8 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
     } closing{app_, engine_};
 
     std::exception_ptr failure;
+    QString tailFailure;
+    std::exception_ptr tailException;  // a full disk in the tail, kept with its cause
     {
         Transaction tx(db);
         const int firstNewBooking =
@@ -189,16 +191,27 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
             else
                 UpdateSaldos(db);
             tail.commit();
-        } catch (const std::exception&) {
-            if (!failure)
-                failure = std::current_exception();
+        } catch (const std::exception& e) {
+            // Bookings without their balances or their summary would leave the
+            // books out of step: the whole run goes back, every row with it.
+            tailFailure = QStringLiteral("%1; nothing was posted, every row stays in the batch").arg(ErrorReason(e));
+            if (IsDiskFailure(e))
+                tailException = std::current_exception();
         }
         // On a full disk nothing of the run is kept, even where SQLite undid only
         // the one statement, so that "nothing was posted" holds.
-        if (failure && diskFailure(failure))
-            tx.rollback();
-        else
+        const bool diskFull = failure && diskFailure(failure);
+        if (tailFailure.isEmpty() && !diskFull)
             tx.commit();
+    }
+    if (failure && diskFailure(failure)) {
+        // The cause goes on as it was: the window names the full disk.
+        result.posted = 0;
+        result.refused.clear();
+    } else if (!tailFailure.isEmpty()) {
+        result.posted = 0;
+        result.refused.clear();
+        failure = tailException ? tailException : std::make_exception_ptr(DbError(tailFailure));
     }
 
     result.left = batchSize(app_);
