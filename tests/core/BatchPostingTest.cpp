@@ -248,6 +248,7 @@ TEST_F(BatchPostingTest, AFullDiskPostsNothingAndNamesTheCause)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CBUCHUNG")), rows);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG")), bookings);
     EXPECT_EQ(money(QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = 1020")), bank);
+}
 
 // The run's tail (cost flags, consolidation, balances) failing takes the whole
 // run back: every row stays in the batch, the journal, the ledger and the

@@ -560,6 +560,7 @@ TEST_F(OpenItemSelection, ADiscountRateBeyondAnyAmountLeavesTheSelectionAsItWas)
     EXPECT_FALSE(d.bZahlenClick(bank(1020)));
     EXPECT_EQ(item(PartnerSide::Supplier, a)->Status_Sign, QStringLiteral("A"));
     EXPECT_EQ(item(PartnerSide::Supplier, a)->OffenerBetrag, chf(1000));
+}
 
 // The open-item products beyond the range of amounts (or of 128 bits) are
 // refused as amounts, never wrapped and never a generic error.
