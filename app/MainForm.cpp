@@ -26,6 +26,7 @@
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "posting/ui/KostenBookingsDlg.h"
 #include "partners/Dunning.h"
 #include "partners/ui/PartnerListWindow.h"
 
@@ -1083,9 +1084,13 @@ void TForm1::sbKontenrahmenClick() { logic_.sbKontenrahmenClick(chartEditor); }
 // they do nothing.
 void TForm1::sbBudgetClick() {}
 void TForm1::sbKontenAnalyseClick() {}
-void TForm1::KostenbuchungenClick() {}
 void TForm1::KostenstellenClick() {}
 void TForm1::mBABClick() {}
+void TForm1::KostenbuchungenClick()
+{
+    auto* list = new TKostenBookings(app_, this);
+    list->show();
+}
 void TForm1::sbDebitorenClick() { logic_.sbDebitorenClick(customerOpenItems); }
 void TForm1::Debitorenverwaltung1Click() { showPartnerList(PartnerSide::Customer); }
 void TForm1::sbKreditorenClick() { logic_.sbKreditorenClick(supplierOpenItems); }

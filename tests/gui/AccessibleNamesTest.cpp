@@ -14,6 +14,8 @@
 #include "platform/ui/DateEdit.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "posting/ui/KostenBookingsDlg.h"
+#include "posting/ui/KostenBuchungsErfassungDlg.h"
 #include "support/EntryBooks.h"
 
 #include <QAbstractButton>
@@ -136,6 +138,16 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
         EXPECT_TRUE(unnamed(w).isEmpty()) << unnamed(w).join("\n").toStdString();
         w->close();
     }
+    // The cost distribution dialog and the list of cost bookings.
+    App().windows.KostenBuchungsErfassung->Init();
+    App().windows.KostenBuchungsErfassung->show();
+    EXPECT_TRUE(unnamed(App().windows.KostenBuchungsErfassung).isEmpty())
+        << unnamed(App().windows.KostenBuchungsErfassung).join("\n").toStdString();
+    App().windows.KostenBuchungsErfassung->close();
+    QPointer<TKostenBookings> costs = new TKostenBookings(App(), form.get());
+    costs->show();
+    EXPECT_TRUE(unnamed(costs).isEmpty()) << unnamed(costs).join("\n").toStdString();
+    costs->close();
     TKontoPositionenRange range(App(), form.get());
     range.show();
     EXPECT_TRUE(unnamed(&range).isEmpty()) << unnamed(&range).join("\n").toStdString();

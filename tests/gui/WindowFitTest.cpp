@@ -10,6 +10,8 @@
 #include "partners/ui/OpenItemWindow.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "posting/ui/KostenBookingsDlg.h"
+#include "posting/ui/KostenBuchungsErfassungDlg.h"
 #include "support/SmallBooks.h"
 
 #include <QAbstractButton>
@@ -86,6 +88,12 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
     App().windows.KontoPositionen->close();
     expectFits(App().windows.KontoSet, "TKontoSet");
     App().windows.KontoSet->close();
+    App().windows.KostenBuchungsErfassung->Init();
+    expectFits(App().windows.KostenBuchungsErfassung, "TKostenBuchungsErfassung");
+    App().windows.KostenBuchungsErfassung->close();
+    QPointer<TKostenBookings> costs = new TKostenBookings(App(), form.get());
+    expectFits(costs, "TKostenBookings");
+    costs->close();
     TKontoPositionenRange range(App(), form.get());
     expectFits(&range, "TKontoPositionenRange");
     TPeriodQueryDlg period(App(), PeriodKind::BalanceSheet, {}, form.get());
