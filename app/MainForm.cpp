@@ -13,6 +13,7 @@
 #include "data/DataModule.h"
 #include "data/FileCopy.h"
 #include "data/Keys.h"
+#include "evaluations/ui/CSVImportDlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "platform/Ui.h"
 #include "platform/ui/Accessibility.h"
@@ -1091,6 +1092,11 @@ void TForm1::KostenbuchungenClick()
     auto* list = new TKostenBookings(app_, this);
     list->show();
 }
+void TForm1::CSV1Click()
+{
+    TCSVImport dialog(app_, this);
+    app_.ui->RunModal(QStringLiteral("TCSVImport"), &dialog);
+}
 void TForm1::sbDebitorenClick() { logic_.sbDebitorenClick(customerOpenItems); }
 void TForm1::Debitorenverwaltung1Click() { showPartnerList(PartnerSide::Customer); }
 void TForm1::sbKreditorenClick() { logic_.sbKreditorenClick(supplierOpenItems); }
@@ -1110,7 +1116,6 @@ void TForm1::mBackupClick() {}
 void TForm1::mRestoreClick() {}
 void TForm1::Buchhaltung2Click() {}
 void TForm1::Zahlungszieleverwaltung1Click() {}
-void TForm1::CSV1Click() {}
 void TForm1::bBUpdateClick() {}
 void TForm1::bDeleteClick() {}
 void TForm1::WiederkBuchungClick() {}
