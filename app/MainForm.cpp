@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "posting/ui/EntryCommands.h"
+#include "books/ui/ArchiveCommands.h"
 #include "books/BooksLifecycle.h"
 #include "books/ColourSchemes.h"
 #include "mainwindow/GridLayouts.h"
@@ -1101,8 +1102,8 @@ void TForm1::showPartnerList(PartnerSide side)
 }
 void TForm1::ribbonPaymentTermClick() {}
 void TForm1::CSV2Click() {}
-void TForm1::mBackupClick() {}
-void TForm1::mRestoreClick() {}
+void TForm1::mBackupClick() { RunBackupCommand(app_, this); }
+void TForm1::mRestoreClick() { RunRestoreCommand(app_, state_, booksHooks(), this); }
 void TForm1::Buchhaltung2Click() {}
 void TForm1::Zahlungszieleverwaltung1Click() {}
 void TForm1::CSV1Click() {}

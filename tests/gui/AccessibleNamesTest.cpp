@@ -2,6 +2,9 @@
 #include "app/MainForm.h"
 #include "app/Program.h"
 #include "books/ui/BHNewDlg.h"
+#include "books/ui/BackupDlg.h"
+#include "books/ui/FolderTree.h"
+#include "books/ui/RestoreDlg.h"
 #include "books/ui/KontoSetDlg.h"
 #include "books/ui/NewPeriodDlg.h"
 #include "books/ui/NewPhaseDlg.h"
@@ -158,4 +161,15 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
         EXPECT_TRUE(unnamed(op).isEmpty()) << op->objectName().toStdString() << ":\n" << unnamed(op).join("\n").toStdString();
         op->close();
     }
+}
+
+TEST_F(AccessibleNamesTest, TheBackupAndRestoreDialogsNameEveryControl)
+{
+    TBackup backup(App());
+    backup.show();
+    EXPECT_TRUE(unnamed(&backup).isEmpty()) << unnamed(&backup).join("\n").toStdString();
+    EXPECT_EQ(spokenName(backup.tvSource), QStringLiteral("Please select the source directory"));
+    TRestore restore(App());
+    restore.show();
+    EXPECT_TRUE(unnamed(&restore).isEmpty()) << unnamed(&restore).join("\n").toStdString();
 }

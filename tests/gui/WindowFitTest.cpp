@@ -2,6 +2,8 @@
 #include "app/MainForm.h"
 #include "app/Program.h"
 #include "books/ui/BHNewDlg.h"
+#include "books/ui/BackupDlg.h"
+#include "books/ui/RestoreDlg.h"
 #include "books/ui/KontoSetDlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "evaluations/ui/PeriodDlg.h"
@@ -104,4 +106,13 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
         expectFits(op, op->objectName().toLatin1().constData());
         op->close();
     }
+}
+
+TEST(WindowFit, TheBackupAndRestoreDialogsFitALaptop)
+{
+    TestEnv env;
+    TBackup backup(App());
+    expectFits(&backup, "TBackup");
+    TRestore restore(App());
+    expectFits(&restore, "TRestore");
 }
