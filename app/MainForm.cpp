@@ -27,6 +27,7 @@
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "partners/ui/ZahlungszieleList.h"
 #include "partners/Dunning.h"
 #include "partners/ui/PartnerListWindow.h"
 
@@ -1100,12 +1101,12 @@ void TForm1::showPartnerList(PartnerSide side)
             s->entry().RefillAccountLists();
     });
 }
-void TForm1::ribbonPaymentTermClick() {}
+void TForm1::ribbonPaymentTermClick() { ShowPaymentTerms(app_, this, false); }
 void TForm1::CSV2Click() {}
 void TForm1::mBackupClick() { RunBackupCommand(app_, this); }
 void TForm1::mRestoreClick() { RunRestoreCommand(app_, state_, booksHooks(), this); }
 void TForm1::Buchhaltung2Click() {}
-void TForm1::Zahlungszieleverwaltung1Click() {}
+void TForm1::Zahlungszieleverwaltung1Click() { ShowPaymentTerms(app_, this, true); }
 void TForm1::CSV1Click() {}
 void TForm1::bBUpdateClick() {}
 void TForm1::bDeleteClick() {}

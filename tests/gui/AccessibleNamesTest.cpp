@@ -13,6 +13,8 @@
 #include "partners/ui/PartnerEntryDialog.h"
 #include "partners/ui/PartnerListWindow.h"
 #include "partners/ui/OpenItemWindow.h"
+#include "partners/ui/AdresseErfassung.h"
+#include "partners/ui/ZahlungszieleList.h"
 #include "platform/ui/AccountCombo.h"
 #include "platform/ui/DateEdit.h"
 #include "posting/ui/BuchungStapelDlg.h"
@@ -163,7 +165,7 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
     }
 }
 
-TEST_F(AccessibleNamesTest, TheBackupAndRestoreDialogsNameEveryControl)
+TEST_F(AccessibleNamesTest, TheBackupTermsAndAddressDialogsNameEveryControl)
 {
     TBackup backup(App());
     backup.show();
@@ -172,4 +174,13 @@ TEST_F(AccessibleNamesTest, TheBackupAndRestoreDialogsNameEveryControl)
     TRestore restore(App());
     restore.show();
     EXPECT_TRUE(unnamed(&restore).isEmpty()) << unnamed(&restore).join("\n").toStdString();
+    TZahlungszieleList terms(App());
+    terms.show();
+    EXPECT_TRUE(unnamed(&terms).isEmpty()) << unnamed(&terms).join("\n").toStdString();
+    TZahlZielErfassung term(App());
+    term.show();
+    EXPECT_TRUE(unnamed(&term).isEmpty()) << unnamed(&term).join("\n").toStdString();
+    TAdresseErfassung address(App());
+    address.show();
+    EXPECT_TRUE(unnamed(&address).isEmpty()) << unnamed(&address).join("\n").toStdString();
 }

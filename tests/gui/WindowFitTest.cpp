@@ -10,6 +10,8 @@
 #include "partners/ui/PartnerEntryDialog.h"
 #include "partners/ui/PartnerListWindow.h"
 #include "partners/ui/OpenItemWindow.h"
+#include "partners/ui/AdresseErfassung.h"
+#include "partners/ui/ZahlungszieleList.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "support/SmallBooks.h"
@@ -108,11 +110,17 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
     }
 }
 
-TEST(WindowFit, TheBackupAndRestoreDialogsFitALaptop)
+TEST(WindowFit, TheBackupTermsAndAddressDialogsFitALaptop)
 {
     TestEnv env;
     TBackup backup(App());
     expectFits(&backup, "TBackup");
     TRestore restore(App());
     expectFits(&restore, "TRestore");
+    TZahlungszieleList terms(App());
+    expectFits(&terms, "TZahlungszieleList");
+    TZahlZielErfassung term(App());
+    expectFits(&term, "TZahlZielErfassung");
+    TAdresseErfassung address(App());
+    expectFits(&address, "TAdresseErfassung");
 }
