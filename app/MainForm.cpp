@@ -27,7 +27,7 @@
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
-#include "partners/ui/ZahlungszieleList.h"
+#include "partners/ui/Zahlungsziele.h"
 #include "partners/Dunning.h"
 #include "partners/ui/PartnerListWindow.h"
 

@@ -1,6 +1,6 @@
 #include "partners/ui/PartnerListWindow.h"
 
-#include "partners/ui/AdresseErfassung.h"
+#include "partners/ui/AdresseErfassungDlg.h"
 
 #include "platform/AppContext.h"
 #include "data/Db.h"

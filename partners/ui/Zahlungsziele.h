@@ -6,11 +6,7 @@
 #include <vector>
 
 struct AppContext;
-class QCheckBox;
-class QDoubleSpinBox;
-class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTableView;
 
 // The rows of ZAHLUNGSZIELE for the list's grid: edited in place through the
@@ -64,32 +60,6 @@ protected:
 
 private:
     AppContext& app_;
-};
-
-// "Enter payment term": stays open for the next term after each Save.
-class TZahlZielErfassung : public QDialog {
-    Q_OBJECT
-public:
-    explicit TZahlZielErfassung(AppContext& app, QWidget* parent = nullptr);
-
-    QLineEdit* eBezeichnung = nullptr;    // "Name *"
-    QLineEdit* eN_Tage = nullptr;         // "Reminder days"
-    QSpinBox* eS_Tage = nullptr;          // "Payment term" (discount days)
-    QDoubleSpinBox* eS_Prozent = nullptr; // "Percentage"
-    QCheckBox* cbNoDiscount = nullptr;    // "No discount"
-    QPushButton* bSave = nullptr;
-    QPushButton* bCancel = nullptr;
-
-    void FormShow();
-    void cbNoDiscountClick();
-    void eN_TageChange();
-    void bSaveClick();
-    // Terms saved since the dialog opened.
-    int saved() const { return saved_; }
-
-private:
-    AppContext& app_;
-    int saved_ = 0;
 };
 
 // The ribbon's "Payment Term" (modeless) and "Payment Targets" (modal, through

@@ -1,4 +1,4 @@
-#include "partners/ui/AdresseErfassung.h"
+#include "partners/ui/AdresseErfassungDlg.h"
 
 #include "books/Countries.h"
 #include "data/Db.h"
