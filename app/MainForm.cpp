@@ -14,6 +14,7 @@
 #include "data/DataModule.h"
 #include "data/FileCopy.h"
 #include "data/Keys.h"
+#include "evaluations/ui/CSVExportDlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "platform/Ui.h"
 #include "platform/ui/Accessibility.h"
@@ -1102,7 +1103,11 @@ void TForm1::showPartnerList(PartnerSide side)
     });
 }
 void TForm1::ribbonPaymentTermClick() { ShowPaymentTerms(app_, this, false); }
-void TForm1::CSV2Click() {}
+void TForm1::CSV2Click()
+{
+    TCSVExport dlg(app_, this);
+    app_.ui->RunModal(QStringLiteral("TCSVExport"), &dlg);
+}
 void TForm1::mBackupClick() { RunBackupCommand(app_, this); }
 void TForm1::mRestoreClick() { RunRestoreCommand(app_, state_, booksHooks(), this); }
 void TForm1::Buchhaltung2Click() {}

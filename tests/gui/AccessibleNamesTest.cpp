@@ -8,6 +8,8 @@
 #include "books/ui/KontoSetDlg.h"
 #include "books/ui/NewPeriodDlg.h"
 #include "books/ui/NewPhaseDlg.h"
+#include "evaluations/ui/CSVExportDlg.h"
+#include "evaluations/ui/CSVKontoImportADlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "evaluations/ui/PeriodDlg.h"
 #include "partners/ui/PartnerEntryDialog.h"
@@ -184,4 +186,10 @@ TEST_F(AccessibleNamesTest, TheBackupTermsAndAddressDialogsNameEveryControl)
     TAdresseErfassung address(App());
     address.show();
     EXPECT_TRUE(unnamed(&address).isEmpty()) << unnamed(&address).join("\n").toStdString();
+    TCSVKontoImportA accounts(App());
+    accounts.show();
+    EXPECT_TRUE(unnamed(&accounts).isEmpty()) << unnamed(&accounts).join("\n").toStdString();
+    TCSVExport exports(App());
+    exports.show();
+    EXPECT_TRUE(unnamed(&exports).isEmpty()) << unnamed(&exports).join("\n").toStdString();
 }

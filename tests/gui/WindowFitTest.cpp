@@ -5,6 +5,8 @@
 #include "books/ui/BackupDlg.h"
 #include "books/ui/RestoreDlg.h"
 #include "books/ui/KontoSetDlg.h"
+#include "evaluations/ui/CSVExportDlg.h"
+#include "evaluations/ui/CSVKontoImportADlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "evaluations/ui/PeriodDlg.h"
 #include "partners/ui/PartnerEntryDialog.h"
@@ -124,4 +126,8 @@ TEST(WindowFit, TheBackupTermsAndAddressDialogsFitALaptop)
     expectFits(&term, "TZahlZielErfassung");
     TAdresseErfassung address(App());
     expectFits(&address, "TAdresseErfassung");
+    TCSVKontoImportA accounts(App());
+    expectFits(&accounts, "TCSVKontoImportA");
+    TCSVExport exports(App());
+    expectFits(&exports, "TCSVExport");
 }
