@@ -15,6 +15,8 @@
 #include "data/FileCopy.h"
 #include "data/Keys.h"
 #include "evaluations/ui/CSVExportDlg.h"
+#include "evaluations/ui/CSVImportDlg.h"
+#include "evaluations/ui/CSVKontoImportADlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "platform/Ui.h"
 #include "platform/ui/Accessibility.h"
@@ -1089,6 +1091,15 @@ void TForm1::sbKontenAnalyseClick() {}
 void TForm1::KostenbuchungenClick() {}
 void TForm1::KostenstellenClick() {}
 void TForm1::mBABClick() {}
+void TForm1::CSV1Click()
+{
+    TCSVImport dialog(app_, this);
+    dialog.showAccountsImport = [this](QWidget* parent) {
+        TCSVKontoImportA accounts(app_, parent);
+        app_.ui->RunModal(QStringLiteral("TCSVKontoImportA"), &accounts);
+    };
+    app_.ui->RunModal(QStringLiteral("TCSVImport"), &dialog);
+}
 void TForm1::sbDebitorenClick() { logic_.sbDebitorenClick(customerOpenItems); }
 void TForm1::Debitorenverwaltung1Click() { showPartnerList(PartnerSide::Customer); }
 void TForm1::sbKreditorenClick() { logic_.sbKreditorenClick(supplierOpenItems); }
@@ -1112,7 +1123,6 @@ void TForm1::mBackupClick() { RunBackupCommand(app_, this); }
 void TForm1::mRestoreClick() { RunRestoreCommand(app_, state_, booksHooks(), this); }
 void TForm1::Buchhaltung2Click() {}
 void TForm1::Zahlungszieleverwaltung1Click() { ShowPaymentTerms(app_, this, true); }
-void TForm1::CSV1Click() {}
 void TForm1::bBUpdateClick() {}
 void TForm1::bDeleteClick() {}
 void TForm1::WiederkBuchungClick() {}
