@@ -1,5 +1,7 @@
 #include "evaluations/AccountCsvImport.h"
 
+#include "evaluations/AccountCsvLine.h"
+
 #include "books/BudgetMonths.h"
 #include "books/BudgetRows.h"
 #include "books/ChartCache.h"
@@ -10,13 +12,6 @@
 namespace {
 
 const char* const kSpaltenNames[] = {"Assets", "Liabilities", "Expenses", "Revenue"};
-
-std::optional<int> wholeNumber(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
-}
 
 }  // namespace
 
@@ -53,7 +48,6 @@ AccountCsvImport::Result AccountCsvImport::run(const QString& path, const QStrin
     const auto columns = header->assign({numberColumn, nameColumn, typeColumn}, &r.error);
     if (!columns)
         return r;
-    const int numberAt = (*columns)[0], nameAt = (*columns)[1], typeAt = (*columns)[2];
 
     Connection& db = app_.UniDBConnection1;
     const auto months = BudgetMonths(app_.AktBuchhaltung.Von, app_.AktBuchhaltung.Bis);
@@ -68,48 +62,32 @@ AccountCsvImport::Result AccountCsvImport::run(const QString& path, const QStrin
         // Reading ends at the first empty line.
         if (rec.blank)
             break;
-        const QString numberText = rec.field(numberAt);
-        const QString name = rec.field(nameAt);
-        const QString typeText = rec.field(typeAt);
-        const std::pair<const QString*, const QString*> mapped[] = {
-            {&numberColumn, &numberText}, {&nameColumn, &name}, {&typeColumn, &typeText}};
-        for (const auto& [column, value] : mapped)
-            if (value->trimmed().isEmpty()) {
-                r.error = QStringLiteral("Line %1: the field \"%2\" is empty. No account was imported.")
-                              .arg(rec.line)
-                              .arg(*column);
-                return r;  // the transaction rolls back
-            }
-        const auto number = wholeNumber(numberText);
-        const auto type = wholeNumber(typeText);
-        if (!number || !type) {
-            r.error = QStringLiteral("Line %1: \"%2\" is not a whole number. No account was imported.")
-                          .arg(rec.line)
-                          .arg(!number ? numberText : typeText);
-            return r;
+        const AccountCsvLine l = AccountCsvLine::read(rec, *columns, {numberColumn, nameColumn, typeColumn});
+        if (l.outcome == AccountCsvLine::Outcome::Abort) {
+            r.error = l.message;
+            return r;  // the transaction rolls back
         }
-        const QString at = QStringLiteral("Line %1: ").arg(rec.line);
-        if (*number < 1 || *number > 99999) {
-            r.skipped << at + QStringLiteral("Account no: %1 must be between 1 and 99999!").arg(numberText.trimmed());
-        } else if (*type < 1 || *type > 4) {
-            r.skipped << at + QStringLiteral("Type %1 of account no %2 must be 1, 2, 3 or 4!").arg(typeText.trimmed()).arg(*number);
+        if (l.outcome == AccountCsvLine::Outcome::Skip) {
+            r.skipped << l.message;
         } else {
             exists.reset();
-            exists.bind(QStringLiteral("n"), *number);
+            exists.bind(QStringLiteral("n"), l.number);
             if (exists.next()) {
-                r.skipped << at + QStringLiteral("Account no: %1 already exists in the account framework!").arg(*number);
+                r.skipped << QStringLiteral("Line %1: Account no: %2 already exists in the account framework!")
+                                 .arg(rec.line)
+                                 .arg(l.number);
             } else {
-                const bool balance = *type <= 2;
+                const bool balance = l.type <= 2;
                 insert.reset();
-                insert.bind(QStringLiteral("nr"), *number)
-                    .bind(QStringLiteral("name"), name)
-                    .bind(QStringLiteral("type"), *type)
-                    .bind(QStringLiteral("typeName"), QString::fromLatin1(kSpaltenNames[*type - 1]))
+                insert.bind(QStringLiteral("nr"), l.number)
+                    .bind(QStringLiteral("name"), l.name)
+                    .bind(QStringLiteral("type"), l.type)
+                    .bind(QStringLiteral("typeName"), QString::fromLatin1(kSpaltenNames[l.type - 1]))
                     .bind(QStringLiteral("a"), balance ? 1 : 0)
                     .bind(QStringLiteral("aName"), balance ? QStringLiteral("Neu") : QString());
                 insert.exec();
-                if (*type == 3)
-                    budgets.write(*number, months);
+                if (l.type == 3)
+                    budgets.write(l.number, months);
                 ++r.added;
             }
         }
