@@ -8,6 +8,8 @@
 #include "evaluations/AccountCsvImport.h"
 #include "evaluations/CsvExport.h"
 #include "platform/AppContext.h"
+#include "posting/BuchungsErfassung.h"
+#include "posting/CsvBookingImport.h"
 #include "support/CrashChild.h"
 
 #include <QDir>
@@ -261,4 +263,40 @@ TEST(CsvAccountsCrash, AKilledImportLeavesNoneOrAllOfItsAccounts)
         EXPECT_TRUE((added == 0 && budgets == 0) || (added == kAccounts && budgets == kAccounts / 4 * 12))
             << added << " accounts, " << budgets << " budget rows";
     }
+}
+
+// Bookings exported to "Bookings.csv" and imported by the bookings import into new
+// books of the same chart give the same journal.
+TEST_F(CsvExchange, ExportedBookingsImportIntoNewBooksAsTheSameJournal)
+{
+    const QLocale swiss(QLocale::German, QLocale::Switzerland);
+    const QByteArray journal = QString::fromUtf8(
+        "Datum;Beleg;Text;Soll;Haben;Betrag\r\n"
+        "05.03.2026;R1;\"Miete; März \"\"Büro\"\"\";6000;1020;1200.00\r\n"
+        "07.03.2026;R2;Bareinlage;1020;2800;500.55\r\n"
+        "31.03.2026;R3;Material;4000;1020;99.95\r\n").toUtf8();
+    auto importInto = [&](const CsvDocument& doc, const QStringList& roles) {
+        TBuchungsErfassung engine(App());
+        CsvBookingImport::Options options;
+        options.locale = swiss;
+        const CsvBookingImport::Result r = CsvBookingImport(App(), engine).run(doc, roles, options);
+        EXPECT_TRUE(r.committed) << CsvBookingImport::summary(r).toStdString();
+        EXPECT_EQ(r.posted, 3);
+    };
+    const QString journalOf = QStringLiteral(
+        "SELECT BelegDatum, Beleg_Nr, Text1, SollKonto_Nr, HabenKonto_Nr, BasisBetrag FROM BUCHUNG ORDER BY Buchung_Nr");
+    importInto(CsvReader::parse(journal), {QStringLiteral("Datum"), QStringLiteral("Beleg"), QStringLiteral("Text"),
+                                           QStringLiteral("Soll"), QStringLiteral("Haben"), QStringLiteral("Betrag")});
+    const QStringList before = rows(journalOf);
+    ASSERT_EQ(before.size(), 3);
+    ASSERT_EQ(CsvExport(App(), swiss).run(true, false), QString());
+    const QString exported = env.paths.inData(QStringLiteral("exported-bookings.csv"));
+    ASSERT_TRUE(QFile::copy(CsvExport(App(), swiss).bookingsPath(), exported));
+
+    sbCloseClick(App(), env.form);
+    env.createBooks(QStringLiteral("Again"));
+    importInto(CsvReader::readFile(exported), {QStringLiteral("DATE"), QStringLiteral("DOCUMENT NO"), QStringLiteral("TEXT"),
+                                               QStringLiteral("DEBIT ACCOUNT"), QStringLiteral("CREDIT ACCOUNT"),
+                                               QStringLiteral("AMOUNT")});
+    EXPECT_EQ(rows(journalOf), before);
 }
