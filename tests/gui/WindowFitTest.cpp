@@ -2,12 +2,19 @@
 #include "app/MainForm.h"
 #include "app/Program.h"
 #include "books/ui/BHNewDlg.h"
+#include "books/ui/BackupDlg.h"
+#include "books/ui/RestoreDlg.h"
 #include "books/ui/KontoSetDlg.h"
+#include "evaluations/ui/CSVExportDlg.h"
+#include "evaluations/ui/CSVKontoImportADlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "evaluations/ui/PeriodDlg.h"
 #include "partners/ui/PartnerEntryDialog.h"
 #include "partners/ui/PartnerListWindow.h"
 #include "partners/ui/OpenItemWindow.h"
+#include "partners/ui/AdresseErfassungDlg.h"
+#include "partners/ui/ZahlZielErfassungDlg.h"
+#include "partners/ui/Zahlungsziele.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "posting/ui/KostenBookingsDlg.h"
@@ -112,4 +119,23 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
         expectFits(op, op->objectName().toLatin1().constData());
         op->close();
     }
+}
+
+TEST(WindowFit, TheBackupTermsAndAddressDialogsFitALaptop)
+{
+    TestEnv env;
+    TBackup backup(App());
+    expectFits(&backup, "TBackup");
+    TRestore restore(App());
+    expectFits(&restore, "TRestore");
+    TZahlungszieleList terms(App());
+    expectFits(&terms, "TZahlungszieleList");
+    TZahlZielErfassung term(App());
+    expectFits(&term, "TZahlZielErfassung");
+    TAdresseErfassung address(App());
+    expectFits(&address, "TAdresseErfassung");
+    TCSVKontoImportA accounts(App());
+    expectFits(&accounts, "TCSVKontoImportA");
+    TCSVExport exports(App());
+    expectFits(&exports, "TCSVExport");
 }
