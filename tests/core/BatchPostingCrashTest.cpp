@@ -7,13 +7,10 @@
 #include "posting/BatchPosting.h"
 #include "posting/BuchungsErfassung.h"
 
+#include "support/CrashChild.h"
+
 #include <QFile>
-#include <chrono>
-#include <csignal>
 #include <random>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 // A posting killed at any moment leaves the books as they were before it or
 // with the whole batch posted: the file opens, every booking balances, and every
@@ -22,61 +19,27 @@ namespace {
 
 constexpr int kRows = 1000;
 
-// Child side: posts the batch of the file at `path`, telling the parent through
-// `ready` the moment it starts. Never returns.
-[[noreturn]] void postInChild(const QString& path, int ready)
+// Child side: posts the batch of the file at `path`, reporting its start, every
+// replayed row and its end. Returns its exit code.
+int postInChild(const QString& path)
 {
     AppContext& app = App();
     app.UniDBConnection1.open(path);
     TBuchungsErfassung engine(app);
     BatchPosting posting(app, engine);
-    const char go = 'g';
-    if (write(ready, &go, 1) != 1)
-        _exit(3);
-    try {
-        const BatchPosting::Result r = posting.bBookingOutClick({});
-        _exit(r.posted == kRows ? 0 : 2);
-    } catch (...) {
-        _exit(4);
-    }
-}
-
-struct ChildRun {
-    pid_t pid = 0;
-    int status = 0;
-    std::chrono::steady_clock::duration took{};
-};
-
-// Starts a child posting the file; kills it `killAfter` after it started, or lets it finish.
-ChildRun postAndMaybeKill(const QString& path, std::optional<std::chrono::microseconds> killAfter)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        throw std::runtime_error("pipe");
-    ChildRun run;
-    run.pid = fork();
-    if (run.pid < 0)
-        throw std::runtime_error("fork");
-    if (run.pid == 0) {
-        close(fds[0]);
-        postInChild(path, fds[1]);
-    }
-    close(fds[1]);
-    char go = 0;
-    const bool started = read(fds[0], &go, 1) == 1;
-    close(fds[0]);
-    const auto start = std::chrono::steady_clock::now();
-    if (started && killAfter) {
-        std::this_thread::sleep_for(*killAfter);
-        kill(run.pid, SIGKILL);
-    }
-    waitpid(run.pid, &run.status, 0);
-    run.took = std::chrono::steady_clock::now() - start;
-    return run;
+    BatchPosting::Options options;
+    options.progress = [](int done, int) {
+        ReportToParent(QStringLiteral("row %1").arg(done));
+        return true;
+    };
+    ReportToParent(QStringLiteral("begin"));
+    const BatchPosting::Result r = posting.bBookingOutClick(options);
+    ReportToParent(QStringLiteral("done"));
+    return r.posted == kRows ? 0 : 2;
 }
 
 // What the file holds after a run, checked for the promises of the posting.
-void expectWholeBooks(const QString& path, int& postedRuns)
+int expectWholeBooks(const QString& path)
 {
     Connection db;
     db.open(path);
@@ -99,8 +62,7 @@ void expectWholeBooks(const QString& path, int& postedRuns)
               db.scalar(QStringLiteral("SELECT coalesce(sum(SHBasis), 0) FROM KONTOPOSITION WHERE Konto_Nr = 1020"))
                   .toVariant()
                   .toLongLong());
-    if (posted == kRows)
-        ++postedRuns;
+    return posted;
 }
 
 TEST(BatchPostingCrash, KilledAtRandomMomentsTheBooksStayWhole)
@@ -126,31 +88,36 @@ TEST(BatchPostingCrash, KilledAtRandomMomentsTheBooksStayWhole)
         ASSERT_TRUE(QFile::copy(master, work));
     };
 
-    // One whole run tells how long a posting takes on this machine.
-    freshCopy();
-    const ChildRun whole = postAndMaybeKill(work, std::nullopt);
-    ASSERT_TRUE(WIFEXITED(whole.status));
-    ASSERT_EQ(WEXITSTATUS(whole.status), 0);
-    int postedRuns = 0;
-    expectWholeBooks(work, postedRuns);
-    ASSERT_EQ(postedRuns, 1);
-
-    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(whole.took);
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
-    // A few kills may fall after the commit; most land inside the posting.
-    std::uniform_int_distribution<long> moment(0, long(span.count() * 11 / 10));
-    int killed = 0;
+
+    // One whole run posts the whole batch.
+    freshCopy();
+    const CrashRun whole = RunForkedCrashChild([&] { return postInChild(work); }, std::nullopt, random);
+    ASSERT_TRUE(whole.exitedOk) << whole.err.constData();
+    ASSERT_TRUE(whole.units.endsWith(QStringLiteral("done")));
+    ASSERT_EQ(expectWholeBooks(work), kRows);
+
+    // The kill strikes after a drawn row, or (at kRows) in the run's tail or after it.
+    std::uniform_int_distribution<int> row(0, kRows);
     for (int k = 0; k < 20; ++k) {
         freshCopy();
-        const std::chrono::microseconds at(moment(random));
-        SCOPED_TRACE(testing::Message() << "seed " << seed << ", kill " << k << " after " << at.count() << " us");
-        const ChildRun r = postAndMaybeKill(work, at);
-        if (WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL)
-            ++killed;
-        expectWholeBooks(work, postedRuns);
+        const int killAt = row(random);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", kill " << k << " at row " << killAt);
+        const CrashRun r = RunForkedCrashChild([&] { return postInChild(work); }, killAt, random);
+        std::printf("kill %d: at row %d after %lld reported units\n", k, killAt, qlonglong(r.units.size()));
+        ASSERT_TRUE(r.begun) << r.err.constData();
+        ASSERT_FALSE(r.failed()) << r.err.constData();
+        EXPECT_TRUE(r.units.size() == killAt || r.units.size() == killAt + 1) << r.units.size();
+        const int posted = expectWholeBooks(work);
+        // Killed among the rows, before the run could commit: nothing is posted.
+        if (r.units.size() < kRows) {
+            EXPECT_EQ(posted, 0);
+        }
+        if (r.units.endsWith(QStringLiteral("done"))) {
+            EXPECT_EQ(posted, kRows);
+        }
     }
-    EXPECT_GT(killed, 10);
 }
 
 }  // namespace

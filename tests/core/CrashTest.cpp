@@ -5,8 +5,8 @@
 #include "data/Db.h"
 #include "support/TestBooks.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
+#include "support/CrashChild.h"
+
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <random>
@@ -14,34 +14,12 @@
 namespace {
 std::int64_t bookings(Connection& db) { return db.scalar(QStringLiteral("SELECT count(*) FROM BUCHUNG")).toVariant().toLongLong(); }
 
-// Runs the posting child on the books for about `ms` milliseconds, kills it with
-// SIGKILL and returns the number of entries it reported committed.
-int postAndKill(const QString& books, int ms)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QStringLiteral(MEROVANT_POSTING_CHILD), {books, QStringLiteral("2000")});
-    if (!child.waitForStarted(10000))
-        return -1;
-    QElapsedTimer t;
-    t.start();
-    while (child.state() == QProcess::Running && t.elapsed() < ms)
-        child.waitForReadyRead(int(std::max<qint64>(1, ms - t.elapsed())));
-    child.kill();
-    child.waitForFinished(10000);
-    int reported = 0;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
-        if (!line.trimmed().isEmpty())
-            reported = line.trimmed().toInt();
-    const QByteArray err = child.readAllStandardError();
-    EXPECT_TRUE(err.trimmed().isEmpty() || child.exitStatus() == QProcess::CrashExit) << err.constData();
-    return reported;
-}
+constexpr int kEntries = 300;
 }  // namespace
 
-// Ten kills at random moments of a run of 2,000 entries: every time the books
-// open, are sound, every booking balances, and they hold exactly the entries the
-// process reported committed (or the one it committed but had no time to report).
+// Ten kills at drawn entries of a run of 300: every time the books open, are
+// sound, every booking balances, and they hold exactly the entries the process
+// reported committed (or the one it committed but had no time to report).
 TEST(Crash, KilledWhilePostingTheBooksKeepEveryCommittedEntryAndNothingElse)
 {
     TestEnv env;
@@ -52,13 +30,19 @@ TEST(Crash, KilledWhilePostingTheBooksKeepEveryCommittedEntryAndNothingElse)
     const unsigned seed = device();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> moment(30, 900);
+    std::uniform_int_distribution<int> entry(0, kEntries - 1);
 
     std::int64_t expected = 0;
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const int reported = postAndKill(books, moment(random));
-        ASSERT_GE(reported, 0) << "the posting process did not start";
+        const int killAt = entry(random);
+        const CrashRun run = RunCrashChild({MEROVANT_POSTING_CHILD, books.toStdString(), std::to_string(kEntries)}, killAt, random);
+        std::printf("round %d: killed at entry %d after %lld reported entries\n", round, killAt, qlonglong(run.units.size()));
+        ASSERT_TRUE(run.begun) << "the posting process did not begin: " << run.err.constData();
+        ASSERT_FALSE(run.failed()) << run.err.constData();
+        const int reported = run.units.isEmpty() ? 0 : run.units.last().toInt();
+        EXPECT_EQ(reported, run.units.size());
+        EXPECT_TRUE(reported == killAt || reported == killAt + 1) << "reported " << reported;
 
         env.ui.messages.clear();
         env.ui.fileAnswers.push_back(books);
@@ -73,8 +57,5 @@ TEST(Crash, KilledWhilePostingTheBooksKeepEveryCommittedEntryAndNothingElse)
         EXPECT_TRUE(found == reported || found == reported + 1) << "reported " << reported << ", found " << found;
         expected = bookings(db);
         sbCloseClick(App(), env.form);
-        std::printf("round %d: killed after %d reported entries\n", round, reported);
     }
-    // The kills struck while entries were being written, not before the first.
-    EXPECT_GT(expected, 0);
 }

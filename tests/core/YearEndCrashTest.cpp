@@ -6,11 +6,11 @@
 #include "support/TestBooks.h"
 #include "support/YearEndBooks.h"
 
+#include "support/CrashChild.h"
+
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <random>
@@ -35,37 +35,13 @@ QByteArray closedYear(const QString& path)
     return h.result();
 }
 
-struct ChildRun {
-    QStringList steps;
-    bool finished = false;
-    qint64 firstStep = -1;  // milliseconds until the close reported its first step
-};
-
-// Runs the close in a child process and kills it after `ms` milliseconds (never when ms < 0).
-ChildRun closeAndKill(const QString& root, const QString& books, int ms)
+// Runs the close in a child process and kills it after the drawn step (never without one).
+CrashRun closeAndKill(const QString& root, const QString& books, std::optional<int> killAt, std::mt19937& random)
 {
-    QProcess child;
-    child.start(QStringLiteral(MEROVANT_YEAREND_CHILD), {root, books, QStringLiteral("Year2027")});
-    ChildRun r;
-    if (!child.waitForStarted(10000))
-        return r;
-    QElapsedTimer t;
-    t.start();
-    while (child.state() == QProcess::Running && (ms < 0 || t.elapsed() < ms)) {
-        child.waitForReadyRead(ms < 0 ? 30000 : int(std::max<qint64>(1, ms - t.elapsed())));
-        if (r.firstStep < 0 && child.bytesAvailable() > 0)
-            r.firstStep = t.elapsed();
-    }
-    if (child.state() == QProcess::Running) {
-        child.kill();
-        child.waitForFinished(10000);
-    }
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
-        if (!line.trimmed().isEmpty())
-            r.steps << QString::fromUtf8(line.trimmed());
-    r.finished = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && r.steps.endsWith(QStringLiteral("done"));
-    return r;
+    return RunCrashChild({MEROVANT_YEAREND_CHILD, root.toStdString(), books.toStdString(), "Year2027"}, killAt, random);
 }
+
+bool finished(const CrashRun& r) { return r.exitedOk && r.units.endsWith(QStringLiteral("done")); }
 
 // The new books, when they exist under their name, are complete.
 void expectCompleteOrAbsent(const QString& path, std::int64_t openingBookings)
@@ -84,7 +60,7 @@ void expectCompleteOrAbsent(const QString& path, std::int64_t openingBookings)
 }
 }  // namespace
 
-// Twenty kills at random moments of the close: the old books always keep their
+// Twenty kills at drawn steps of the close: the old books always keep their
 // year, and "Year2027.db" either does not exist or holds the complete new period.
 TEST(YearEndCrash, KilledWhileClosingNeverDamagesTheOldBooksNorLeavesHalfMadeNewBooks)
 {
@@ -95,43 +71,44 @@ TEST(YearEndCrash, KilledWhileClosingNeverDamagesTheOldBooksNorLeavesHalfMadeNew
     const QString newBooks = App().paths.inData(QStringLiteral("Year2027.db"));
     const QByteArray year = closedYear(books);
 
-    // One run to its end: how long a close takes and what it writes.
-    QElapsedTimer t;
-    t.start();
-    const ChildRun full = closeAndKill(env.root(), books, -1);
-    const int duration = int(t.elapsed());
-    ASSERT_TRUE(full.finished) << full.steps.join(QLatin1Char(' ')).toStdString();
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+
+    // One run to its end: how many steps a close reports and what it writes.
+    const CrashRun full = closeAndKill(env.root(), books, std::nullopt, random);
+    ASSERT_TRUE(finished(full)) << full.units.join(QLatin1Char(' ')).toStdString() << full.err.constData();
     Connection done;
     done.open(newBooks, Connection::Mode::ReadOnly);
     const std::int64_t openingBookings = done.scalar(QStringLiteral("SELECT count(*) FROM BUCHUNG")).toVariant().toLongLong();
     done.close();
     ASSERT_GT(openingBookings, 0);
 
-    std::random_device device;
-    const unsigned seed = device();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
-    // The kills strike while the close works, not while the process starts.
-    std::uniform_int_distribution<int> moment(int(std::max<qint64>(0, full.firstStep - 10)), duration);
-    int interrupted = 0;
+    // Any step of the close, from its start to the report of its end.
+    std::uniform_int_distribution<int> step(0, int(full.units.size()) - 1);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         QFile::remove(newBooks);
-        const ChildRun r = closeAndKill(env.root(), books, moment(random));
-        if (!r.finished)
-            ++interrupted;
+        const int killAt = step(random);
+        const CrashRun r = closeAndKill(env.root(), books, killAt, random);
+        std::printf("round %d: killed at step %d after %lld reported steps\n", round, killAt, qlonglong(r.units.size()));
+        ASSERT_TRUE(r.begun) << r.err.constData();
+        ASSERT_FALSE(r.failed()) << r.err.constData();
+        EXPECT_TRUE(r.units.size() == killAt || r.units.size() == killAt + 1) << r.units.size();
         EXPECT_EQ(closedYear(books), year);
         expectCompleteOrAbsent(newBooks, openingBookings);
-        if (!r.finished) {
-            EXPECT_TRUE(!QFileInfo::exists(newBooks) || r.steps.contains(QStringLiteral("Recomputing the balances")));
+        if (!r.units.contains(QStringLiteral("Recomputing the balances"))) {
+            EXPECT_FALSE(QFileInfo::exists(newBooks));
         }
-        std::printf("round %d: %s after %lld steps\n", round, r.finished ? "finished" : "killed", qlonglong(r.steps.size()));
+        if (r.units.contains(QStringLiteral("done"))) {
+            EXPECT_TRUE(QFileInfo::exists(newBooks));
+        }
     }
-    EXPECT_GT(interrupted, 0);
 
     // A close after the kills cleans up what they left and completes.
     QFile::remove(newBooks);
-    ASSERT_TRUE(closeAndKill(env.root(), books, -1).finished);
+    ASSERT_TRUE(finished(closeAndKill(env.root(), books, std::nullopt, random)));
     expectCompleteOrAbsent(newBooks, openingBookings);
     EXPECT_FALSE(QFileInfo::exists(NewBooksTempPath(newBooks)));
 }

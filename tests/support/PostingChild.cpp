@@ -1,10 +1,12 @@
 // A process that posts entries into a set of books, one committed entry at a
-// time, and reports each committed entry on standard output. The crash test
-// kills it at random moments and checks what it left.
+// time, and reports on standard output when it begins and after each committed
+// entry (the crash tests' protocol, support/CrashChild.h). The crash test kills
+// it at a drawn entry and checks what it left.
 //
 // Usage: merovant_posting_child <books file> <number of entries>
 
 #include "books/ChartCache.h"
+#include "support/CrashChild.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "support/ScriptedUi.h"
@@ -38,6 +40,7 @@ int main(int argc, char** argv)
     engine->cxCheckBox1.Checked = false;
     engine->Init();
     engine->FormShow();
+    ReportToParent(QStringLiteral("begin"));
     for (int i = 1; i <= entries; ++i) {
         TBuchungsErfassung::Entry e;
         e.BelegDatum = QDate(2026, 1 + i % 12, 1 + i % 28);
@@ -53,8 +56,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "entry %d refused: %s\n", i, qUtf8Printable(engine->lastResult().message));
             return 1;
         }
-        std::printf("%d\n", i);
-        std::fflush(stdout);
+        ReportToParent(QString::number(i));
     }
     engine.reset();
     ResetApp(Paths{}, nullptr, nullptr);

@@ -1,6 +1,7 @@
-// A process that runs the year-end close of a set of books and reports each
-// step on standard output. The crash test kills it at random moments and checks
-// what it left.
+// A process that runs the year-end close of a set of books and reports on
+// standard output when it begins and after each step (the crash tests'
+// protocol, support/CrashChild.h). The crash test kills it at a drawn step and
+// checks what it left.
 //
 // Usage: merovant_yearend_child <data root> <books file> <new name>
 
@@ -9,6 +10,7 @@
 #include "mainwindow/MainWindowState.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
+#include "support/CrashChild.h"
 #include "support/ScriptedUi.h"
 #include "support/YearEndBooks.h"
 
@@ -39,12 +41,10 @@ int main(int argc, char** argv)
     YearEndHooks hooks;
     hooks.showNewPeriod = [](DistributionModel& d) { YearEnd::DistributeToAnnualProfit(d); };
     hooks.showNewPhase = [](NewPhaseModel& d) { YearEnd::EnterYear2027(d); };
-    hooks.progress = [](const QString& step) {
-        std::printf("%s\n", qUtf8Printable(step));
-        std::fflush(stdout);
-    };
+    hooks.progress = [](const QString& step) { ReportToParent(step); };
+    ReportToParent(QStringLiteral("begin"));
     const bool ok = NeueBuchungsperiode1Click(app, form, hooks);
-    std::printf(ok ? "done\n" : "failed\n");
+    ReportToParent(ok ? QStringLiteral("done") : QStringLiteral("failed"));
     if (!ok)
         std::fprintf(stderr, "close failed: %s\n", qUtf8Printable(ui.messages.join(QLatin1Char('|'))));
     ResetApp(Paths{}, nullptr, nullptr);
