@@ -17,6 +17,7 @@
 #include "data/DataModule.h"
 #include "data/FileCopy.h"
 #include "data/Keys.h"
+#include "evaluations/ui/CSVImportDlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "platform/Ui.h"
 #include "platform/ui/Accessibility.h"
@@ -1100,6 +1101,11 @@ void TForm1::sbKontenAnalyseClick() {}
 void TForm1::KostenbuchungenClick() {}
 void TForm1::KostenstellenClick() { ShowCostInstances(app_, this); }
 void TForm1::mBABClick() {}
+void TForm1::CSV1Click()
+{
+    TCSVImport dialog(app_, this);
+    app_.ui->RunModal(QStringLiteral("TCSVImport"), &dialog);
+}
 void TForm1::sbDebitorenClick() { logic_.sbDebitorenClick(customerOpenItems); }
 void TForm1::Debitorenverwaltung1Click() { showPartnerList(PartnerSide::Customer); }
 void TForm1::sbKreditorenClick() { logic_.sbKreditorenClick(supplierOpenItems); }
@@ -1124,7 +1130,6 @@ void TForm1::Buchhaltung2Click()
     app_.ui->RunModal(QStringLiteral("TBH_Einstellungen"), &dlg);
 }
 void TForm1::Zahlungszieleverwaltung1Click() {}
-void TForm1::CSV1Click() {}
 void TForm1::bBUpdateClick() {}
 void TForm1::bDeleteClick() {}
 void TForm1::WiederkBuchungClick() {}

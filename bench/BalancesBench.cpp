@@ -1,5 +1,5 @@
 // UpdateSaldos over books of 10,000, 100,000 and 1,000,000 bookings, beside the
-// plain SQL floor: the per-account sums of the ledger read by a table scan.
+// plain SQL floor: the per-account sums of the ledger read from its covering index.
 
 #include "JournalBooks.h"
 
@@ -42,7 +42,7 @@ void BM_UpdateSaldos(benchmark::State& state)
         const double took = bestOf3([&] { UpdateSaldos(db); });
         const Memory mem = ProcessMemory();
         const double floor = bestOf3([&] {
-            Query q(db, QStringLiteral("SELECT Konto_Nr, sum(SHBasis), sum(SH) FROM KONTOPOSITION NOT INDEXED GROUP BY Konto_Nr"));
+            Query q(db, QStringLiteral("SELECT Konto_Nr, sum(SHBasis), sum(SH) FROM KONTOPOSITION GROUP BY Konto_Nr"));
             while (q.next())
                 benchmark::DoNotOptimize(q.value(1));
         });
@@ -59,7 +59,7 @@ void BM_UpdateSaldos(benchmark::State& state)
                            .arg(took / floor, 0, 'f', 1)
                            .arg(took * 1e9 / double(ledgerRows), 0, 'f', 0)
                            .arg(mem.peakMB, 0, 'f', 0)
-                           .arg(n == 100000 ? QStringLiteral("; goal < 0.1 s, linear in the ledger rows") : QString()));
+                           .arg(n == 100000 ? QStringLiteral("; goal < 0.05 s, linear in the ledger rows") : QString()));
     }
 }
 

@@ -78,10 +78,27 @@ void pickerCounters(benchmark::State& state, int items)
         benchmark::Counter(double(items) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The first Init of an engine fills and sorts its two account combos.
 void BM_EngineInit(benchmark::State& state)
 {
     booksFor(int(state.range(0)));
+    int items = 0;
+    for (auto _ : state) {
+        TBuchungsErfassung engine(App());
+        engine.Init();
+        benchmark::DoNotOptimize(engine.cbSoll.ItemIndex());
+        items = int(engine.cbSoll.Items().size());
+    }
+    pickerCounters(state, items);
+}
+
+// Init again over the same chart, as every Save in direct mode does: the
+// combos keep their items.
+void BM_EngineInitAgain(benchmark::State& state)
+{
+    booksFor(int(state.range(0)));
     TBuchungsErfassung engine(App());
+    engine.Init();
     for (auto _ : state) {
         engine.Init();
         benchmark::DoNotOptimize(engine.cbSoll.ItemIndex());
@@ -129,5 +146,6 @@ BENCHMARK(BM_EntryModelInit)->Arg(20000)->Unit(benchmark::kMillisecond)->Teardow
 BENCHMARK(BM_SortTheTextsOnly)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->Teardown(releaseBooks);
 BENCHMARK(BM_EngineInit)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->Teardown(releaseBooks);
 BENCHMARK(BM_EntryModelInit)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->Teardown(releaseBooks);
+BENCHMARK(BM_EngineInitAgain)->Arg(100000)->Unit(benchmark::kMillisecond)->Teardown(releaseBooks);
 
 }  // namespace

@@ -116,6 +116,7 @@ void rebuildColumn(AppContext& app, int column)
         return;
     KontoList& list = *cs->columnList(column);
     list = KontoList();
+    cs->ListsChanged();
     try {
         prepareKonto(app, QStringLiteral("Spalten_Nr, StructA_Nr, StructAB_Nr, Konto_Nr"));
         TableDataset& konto = app.dm().Konto;
@@ -166,6 +167,7 @@ void LoadInEroeffnungList(AppContext& app)
     if (!cs)
         return;
     cs->Eroeffnung_KList = KontoList();
+    cs->ListsChanged();
     cs->EroeffnungBuilt = true;
     try {
         prepareKonto(app, QStringLiteral("Spalten_Nr; StructA_Nr; StructAB_Nr; Konto_Nr"));
@@ -193,6 +195,7 @@ void LoadInDebitorenList(AppContext& app)
 {
     if (TContoCollection* cs = app.cache()) {
         cs->Debitoren_KList = KontoList();
+        cs->ListsChanged();
         fillPartners(app, cs->Debitoren_KList, Partner::Customer, false);
     }
 }
@@ -201,6 +204,7 @@ void LoadInKreditorenList(AppContext& app)
 {
     if (TContoCollection* cs = app.cache()) {
         cs->Kreditoren_KList = KontoList();
+        cs->ListsChanged();
         fillPartners(app, cs->Kreditoren_KList, Partner::Supplier, false);
     }
 }

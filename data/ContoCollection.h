@@ -4,7 +4,11 @@
 
 #include <QDate>
 #include <QString>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // One cached account, customer or supplier. Entries are shared: windows keep them
@@ -59,8 +63,10 @@ using KontoList = std::vector<KontoPtr>;
 using KostenKontoPtr = std::shared_ptr<TKostenKonto>;
 using KostenKontoList = std::vector<KostenKontoPtr>;
 
-// The in-memory chart of the open books. Finders scan linearly and return the
-// first match, the entry itself.
+// The in-memory chart of the open books. Finders return the first match in list
+// order, the entry itself. They go through a hash per list, built when first
+// needed after a list changed, so a lookup costs the same with 100,000 partners
+// as with none.
 class TContoCollection {
 public:
     KontoList Aktiven_KList;
@@ -89,4 +95,29 @@ public:
     // The account whose reference text ("<number> <name>") is `reference`, in the
     // order the entry windows fill their pickers.
     KontoPtr FindByReference(const QString& reference) const;
+    // The first entry of `list` (one of the seven account lists) with that number.
+    KontoPtr FindInList(const KontoList& list, int Konto_Nr) const;
+
+    // A builder that replaced or refilled a list calls this, so the finders
+    // build their hash again. (A list that merely grew is noticed by itself.)
+    void ListsChanged() const;
+    // Changes whenever a builder changed a list, unique across caches: a picker
+    // filled from the lists needs filling again only when it differs (or when
+    // the lists' sizes differ).
+    std::uint64_t revision() const { return revision_; }
+    std::size_t accountCount() const;
+
+private:
+    struct ListIndex {
+        std::size_t size = 0;
+        const void* data = nullptr;
+        bool built = false;
+        std::unordered_map<int, std::vector<KontoPtr>> byNr;  // entries of one number in list order
+    };
+    int slotOf(const KontoList& list) const;  // -1 for a list not of this cache
+    const std::vector<KontoPtr>* entries(int slot, const KontoList& list, int Konto_Nr) const;
+
+    mutable std::array<ListIndex, 7> index_;
+    mutable std::uint64_t revision_ = nextRevision();
+    static std::uint64_t nextRevision();
 };

@@ -34,9 +34,8 @@ int ColumnOf(const TContoCollection* chart, int Konto_Nr, int fallback)
         return fallback;
     for (const KontoList* l : {&chart->Aktiven_KList, &chart->Passiven_KList, &chart->Aufwand_KList,
                                &chart->Ertrag_KList, &chart->Eroeffnung_KList})
-        for (const auto& k : *l)
-            if (k->Konto_Nr == Konto_Nr)
-                return k->Spalten_Nr;
+        if (const KontoPtr k = chart->FindInList(*l, Konto_Nr))
+            return k->Spalten_Nr;
     if (chart->FindDebitorKonto(Konto_Nr))
         return 1;
     if (chart->FindKreditorKonto(Konto_Nr))

@@ -17,98 +17,81 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace {
 
 // ---------------------------------------------------------------- escalation
 
-struct Escalation {
-    int OP_Nr = 0;
-    QDate MahnDatum;
-    int Mahnstufe = 0;
-};
+// The items the escalation marks: a reminder date that has come (a valid date;
+// the index on it finds them without reading the others), a status the run may
+// mark (open, rest, credit, other origin, reminded) and an amount still open.
+const QString kDueItems = QStringLiteral(
+    "MahnDatum IS NOT NULL AND MahnDatum <> '' AND MahnDatum <= :today AND date(MahnDatum) IS MahnDatum"
+    " AND Status_Sign IN ('A', 'R', 'U', 'F', 'G') AND OffenerBetrag > 0");
 
 // Escalates the items of one side; adds what it did to result and counts the
-// items already at the last level.
+// items already at the last level. The due items' partners are checked against
+// the chart cache (days to the first reminder); the items of those that remind
+// are then changed by one statement, and their partners marked by another.
 void escalateSide(AppContext& app, PartnerSide side, EscalationResult& result, int& atMaximum)
 {
     const OpenItemTables& t = OpenItemTablesOf(side);
     Connection& db = app.UniDBConnection1;
+    const TContoCollection* cache = app.cache();
+    if (!cache)
+        return;
     const QDate today = app.today();
 
-    // Days to the first reminder per partner, from the chart cache; looked up
-    // once per partner instead of scanning the list for each one.
-    std::unordered_map<int, int> mahnTage;
-    if (const TContoCollection* cache = app.cache()) {
-        const KontoList& list = side == PartnerSide::Customer ? cache->Debitoren_KList : cache->Kreditoren_KList;
-        mahnTage.reserve(list.size());
-        for (const KontoPtr& k : list)
-            mahnTage.emplace(k->Konto_Nr, k->MahnTage);  // the first entry of a number wins, as the finders return it
-    }
-
-    // Read first, then write: the rows are collected so that no update runs
-    // under the open statement that walks the table.
-    std::vector<Escalation> changes;
     std::vector<int> partners;
     {
-        Query q(db, QStringLiteral("SELECT OP_Nr, %1 AS Partner, MahnDatum, Mahnstufe, Status_Sign, OffenerBetrag FROM %2"
-                                   " WHERE MahnDatum IS NOT NULL AND MahnDatum <> '' AND MahnDatum <= :today"
-                                   " ORDER BY %1, OP_Nr")
-                        .arg(t.partnerKey, t.items));
+        Query q(db, QStringLiteral("SELECT DISTINCT %1 AS Partner FROM %2 WHERE %3 ORDER BY 1").arg(t.partnerKey, t.items, kDueItems));
         q.bind(QStringLiteral("today"), today);
-        int lastPartner = 0;
-        int partnerDays = 0;
-        bool lastMarked = false;
         while (q.next()) {
             const int partner = q.toInt(QStringLiteral("Partner"));
-            if (partner != lastPartner) {
-                const auto it = mahnTage.find(partner);
-                partnerDays = it == mahnTage.end() ? 0 : it->second;
-                lastPartner = partner;
-                lastMarked = false;
-            }
-            if (partnerDays <= 0)
-                continue;
-            const QDate MahnDatum = q.date(QStringLiteral("MahnDatum"));
-            if (!OpenItemDates::ReminderDue(today, MahnDatum))
-                continue;
-            if (!EscalationMayMark(q.text(QStringLiteral("Status_Sign")), q.money(QStringLiteral("OffenerBetrag"))))
-                continue;
-            // A level of 3 (or more, from carried data) stays as it is.
-            const int level = q.toInt(QStringLiteral("Mahnstufe"));
-            const bool atLast = level >= 3;
-            const int next = atLast ? level : OpenItemDates::NextMahnstufe(level);
-            if (atLast)
-                ++atMaximum;
-            changes.push_back({q.toInt(QStringLiteral("OP_Nr")), OpenItemDates::NextMahnDatum(MahnDatum, app.AktBuchhaltung.MahnTage2), next});
-            if (!lastMarked) {
+            const KontoPtr k = side == PartnerSide::Customer ? cache->FindDebitorKonto(partner) : cache->FindKreditorKonto(partner);
+            if (k && k->MahnTage > 0)
                 partners.push_back(partner);
-                lastMarked = true;
-            }
         }
+    }
+    if (partners.empty())
+        return;
+
+    db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS escalation_partners (nr INTEGER PRIMARY KEY)"));
+    db.exec(QStringLiteral("DELETE FROM temp.escalation_partners"));
+    {
+        Query add(db, QStringLiteral("INSERT OR IGNORE INTO temp.escalation_partners (nr) VALUES (:n)"));
+        for (int partner : partners) {
+            add.reset();
+            add.bind(QStringLiteral("n"), partner);
+            add.exec();
+        }
+    }
+    const QString items = kDueItems + QStringLiteral(" AND %1 IN (SELECT nr FROM temp.escalation_partners)").arg(t.partnerKey);
+    {
+        Query count(db, QStringLiteral("SELECT count(*) AS N, coalesce(sum(coalesce(Mahnstufe, 0) >= 3), 0) AS AtLast FROM %1 WHERE %2")
+                            .arg(t.items, items));
+        count.bind(QStringLiteral("today"), today);
+        count.next();
+        result.items += count.toInt(QStringLiteral("N"));
+        atMaximum += count.toInt(QStringLiteral("AtLast"));
     }
 
     const QByteArray dueIcon = StatusIconBytes(app.StartDir, StatusIcon::Due);
-    Query upd(db, QStringLiteral("UPDATE %1 SET Status = :icon, Status_Sign = :sign, MahnDatum = :d, Mahnstufe = :l WHERE OP_Nr = :n")
-                      .arg(t.items));
+    // A level of 3 (or more, from carried data) stays as it is.
+    Query upd(db, QStringLiteral("UPDATE %1 SET Status = :icon, Status_Sign = :sign, MahnDatum = date(MahnDatum, :shift),"
+                                 " Mahnstufe = CASE WHEN coalesce(Mahnstufe, 0) >= 3 THEN Mahnstufe"
+                                 " ELSE max(coalesce(Mahnstufe, 0) + 1, 1) END WHERE %2")
+                      .arg(t.items, items));
     upd.bind(QStringLiteral("icon"), dueIcon);
     upd.bind(QStringLiteral("sign"), StatusLetter(ItemStatus::Due));
-    for (const Escalation& e : changes) {
-        upd.reset();
-        upd.bind(QStringLiteral("d"), e.MahnDatum);
-        upd.bind(QStringLiteral("l"), e.Mahnstufe);
-        upd.bind(QStringLiteral("n"), e.OP_Nr);
-        upd.exec();
-    }
-    Query mark(db, QStringLiteral("UPDATE %1 SET StatusMahnen = :icon WHERE %2 = :n").arg(t.partners, t.partnerKey));
+    upd.bind(QStringLiteral("shift"), QString::asprintf("%+d days", app.AktBuchhaltung.MahnTage2));
+    upd.bind(QStringLiteral("today"), today);
+    upd.exec();
+    Query mark(db, QStringLiteral("UPDATE %1 SET StatusMahnen = :icon WHERE %2 IN (SELECT nr FROM temp.escalation_partners)")
+                       .arg(t.partners, t.partnerKey));
     mark.bind(QStringLiteral("icon"), dueIcon);
-    for (int partner : partners) {
-        mark.reset();
-        mark.bind(QStringLiteral("n"), partner);
-        mark.exec();
-    }
-    result.items += int(changes.size());
+    mark.exec();
+    db.exec(QStringLiteral("DELETE FROM temp.escalation_partners"));
     result.partners += int(partners.size());
 }
 

@@ -6,7 +6,6 @@
 #include "posting/BuchungsErfassung.h"
 #include "posting/ComposedConsolidation.h"
 
-#include <QHash>
 #include <exception>
 #include <map>
 #include <vector>
@@ -14,32 +13,28 @@
 namespace {
 using TAccountCombo = TBuchungsErfassung::TAccountCombo;
 
-// The items of an account picker by account number, built once per run.
-QHash<int, std::vector<int>> itemsByNumber(const TAccountCombo& cb)
-{
-    QHash<int, std::vector<int>> byNr;
-    const auto& items = cb.Items();
-    for (int i = 0; i < int(items.size()); ++i)
-        if (items[size_t(i)].Data)
-            byNr[items[size_t(i)].Data->Konto_Nr].push_back(i);
-    return byNr;
-}
-
 // The reference the engine knows the row's account by: found by number, the
 // stored text choosing between a general account and a partner of the same
 // number; a renamed account still posts to the account the row was entered on.
-QString currentReference(const TAccountCombo& cb, const QHash<int, std::vector<int>>& byNr, int nr, const QString& stored)
+// The picker is sorted by "<number> <name>", so the items of one number follow
+// each other from where their prefix sorts.
+QString currentReference(const TAccountCombo& cb, int nr, const QString& stored)
 {
     if (nr == 0)
         return stored;
-    const auto it = byNr.constFind(nr);
-    if (it == byNr.constEnd())
-        return QString();
     const auto& items = cb.Items();
-    for (int i : *it)
-        if (items[size_t(i)].Text == stored)
+    const QString prefix = QString::number(nr) + QLatin1Char(' ');
+    int first = -1;
+    for (int i = cb.LowerBound(prefix); i < int(items.size()) && items[size_t(i)].Text.startsWith(prefix); ++i) {
+        const auto& item = items[size_t(i)];
+        if (!item.Data || item.Data->Konto_Nr != nr)
+            continue;
+        if (item.Text == stored)
             return stored;
-    return items[size_t(it->front())].Text;
+        if (first < 0)
+            first = i;
+    }
+    return first < 0 ? QString() : items[size_t(first)].Text;
 }
 
 // The document number consolidation works under.
@@ -137,6 +132,7 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
         Transaction tx(db);
         const int firstNewBooking =
             int(db.scalar(QStringLiteral("SELECT coalesce(max(Buchung_Nr), 0) FROM BUCHUNG")).toVariant().toInt());
+        const std::int64_t lastLedgerRow = LastLedgerRow(db);
         cleanRegister(o);
 
         std::vector<ComposedDocument> docs = ComposedDocument::readAll(db);
@@ -175,7 +171,10 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
                 delDoc.bind(QStringLiteral("ID"), doc.ID);
                 delDoc.exec();
             }
-            UpdateSaldos(db);
+            if (o.incrementalBalances)
+                UpdateSaldosOfNewRows(db, app_.dm(), lastLedgerRow);
+            else
+                UpdateSaldos(db);
             tail.commit();
         } catch (const std::exception&) {
             if (!failure)
@@ -204,8 +203,6 @@ void BatchPosting::replay(const Options& o, Result& result, Documents& docs)
     }
     result.total = int(keys.size());
 
-    const QHash<int, std::vector<int>> sollItems = itemsByNumber(engine_.cbSoll);
-    const QHash<int, std::vector<int>> habenItems = itemsByNumber(engine_.cbHaben);
     Query row(db, QStringLiteral("SELECT * FROM CBUCHUNG WHERE CBuchung_Nr = :N"));
     Query del(db, QStringLiteral("DELETE FROM CBUCHUNG WHERE CBuchung_Nr = :N"));
     bool stopAsked = false;
@@ -225,9 +222,9 @@ void BatchPosting::replay(const Options& o, Result& result, Documents& docs)
         e.BelegDatum = row.date(QStringLiteral("BelegDatum"));
         e.BuchungsDatum = row.date(QStringLiteral("BuchungsDatum"));
         e.Text = row.text(QStringLiteral("Text1"));
-        e.Soll = currentReference(engine_.cbSoll, sollItems, row.toInt(QStringLiteral("SollKonto_Nr")),
+        e.Soll = currentReference(engine_.cbSoll, row.toInt(QStringLiteral("SollKonto_Nr")),
                                   row.text(QStringLiteral("Soll")));
-        e.Haben = currentReference(engine_.cbHaben, habenItems, row.toInt(QStringLiteral("HabenKonto_Nr")),
+        e.Haben = currentReference(engine_.cbHaben, row.toInt(QStringLiteral("HabenKonto_Nr")),
                                    row.text(QStringLiteral("Haben")));
         e.Beleg_Nr = row.text(QStringLiteral("Beleg_Nr"));
         const QString op = row.text(QStringLiteral("OPBeleg_Nr"));

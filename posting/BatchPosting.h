@@ -24,6 +24,10 @@ public:
         // Called after every replayed row; returning false asks to stop. The run
         // stops at the next row that does not split a composed document.
         std::function<bool(int done, int total)> progress;
+        // A Save in direct mode: the run only adds bookings, so the balances of the
+        // accounts it touched are updated by the rows it wrote instead of
+        // recomputing every account.
+        bool incrementalBalances = false;
         // After the run is committed: the main window shows its bookings page afresh.
         std::function<void()> refreshMainWindow;
     };

@@ -55,8 +55,17 @@ TBuchungsErfassung::~TBuchungsErfassung() = default;
 
 void TBuchungsErfassung::Init()
 {
-    cbSoll.Clear();
-    cbHaben.Clear();
+    const TContoCollection* chart = app_.cache();
+    const bool chartLoaded = chart && loadedChartRevision_ == chart->revision() &&
+                             loadedChartSize_ == chart->accountCount();
+    if (chartLoaded) {
+        cbSoll.ClearSelection();
+        cbHaben.ClearSelection();
+    } else {
+        cbSoll.Clear();
+        cbHaben.Clear();
+        loadedChartRevision_ = 0;
+    }
     cbMwSt.Clear();
     cbStammText.Items.clear();
     cxDateEdit1.Date = QDate();
@@ -79,11 +88,14 @@ void TBuchungsErfassung::Init()
     statementsDb_ = nullptr;
     app_.OPSelEnabled = false;
 
-    if (const TContoCollection* cs = app_.cache()) {
+    if (chart && !chartLoaded) {
         for (TAccountCombo* cb : {&cbSoll, &cbHaben})
-            for (const KontoList* l : {&cs->Aktiven_KList, &cs->Passiven_KList, &cs->Aufwand_KList, &cs->Ertrag_KList,
-                                       &cs->Debitoren_KList, &cs->Kreditoren_KList, &cs->Eroeffnung_KList})
+            for (const KontoList* l : {&chart->Aktiven_KList, &chart->Passiven_KList, &chart->Aufwand_KList,
+                                       &chart->Ertrag_KList, &chart->Debitoren_KList, &chart->Kreditoren_KList,
+                                       &chart->Eroeffnung_KList})
                 LoadCBBuchungsKontos(*cb, *l);
+        loadedChartRevision_ = chart->revision();
+        loadedChartSize_ = chart->accountCount();
     }
 
     try {
@@ -757,16 +769,24 @@ void TBuchungsErfassung::resetAfterSave()
 
 TBuchungsErfassung::PostResult TBuchungsErfassung::post(const Entry& e)
 {
+    // The combo is sorted by reference text ("<number> <name>"), so both searches
+    // are binary: the cached entry by its reference, else the first item whose
+    // text starts with the number.
     auto accountIndex = [&](const TAccountCombo& cb, int nr, const QString& reference) {
         if (nr == 0)
             return cb.IndexOf(reference);
+        const auto& items = cb.Items();
         if (const TContoCollection* cs = app_.cache())
-            if (const KontoPtr k = cs->FindKonto(nr))
-                for (int i = 0; i < int(cb.Items().size()); ++i)
-                    if (cb.Items()[size_t(i)].Data == k)
-                        return i;
-        for (int i = 0; i < int(cb.Items().size()); ++i)
-            if (cb.Items()[size_t(i)].Data->Konto_Nr == nr)
+            if (const KontoPtr k = cs->FindKonto(nr)) {
+                const QString text = k->reference();
+                if (int i = cb.IndexOf(text); i >= 0)
+                    for (; i < int(items.size()) && items[size_t(i)].Text == text; ++i)
+                        if (items[size_t(i)].Data == k)
+                            return i;
+            }
+        const QString prefix = QString::number(nr) + QLatin1Char(' ');
+        for (int i = cb.LowerBound(prefix); i < int(items.size()) && items[size_t(i)].Text.startsWith(prefix); ++i)
+            if (items[size_t(i)].Data && items[size_t(i)].Data->Konto_Nr == nr)
                 return i;
         return -1;
     };

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,6 +103,17 @@ public:
         {
             items_.clear();
             index_ = -1;
+        }
+        // Selects nothing and keeps the items, without OnChange.
+        void ClearSelection() { index_ = -1; }
+        // The first item whose text does not sort before `prefix`: the items whose
+        // text starts with a prefix of digits and blanks follow it in a row.
+        int LowerBound(const QString& prefix) const
+        {
+            const auto& items = Items();
+            return int(std::lower_bound(items.begin(), items.end(), prefix,
+                                        [](const Item& item, const QString& t) { return PickerTextLess(item.Text, t); }) -
+                       items.begin());
         }
         int IndexOf(const QString& text) const { return items_.indexOf(text, index_); }
         const Item* selected() const { return ItemIndex() >= 0 ? &Items()[size_t(index_)] : nullptr; }
@@ -323,6 +335,11 @@ private:
     std::unique_ptr<OpenItemHook> ownHook_;  // the open-item bookkeeping, unless a caller sets another
     PostResult lastResult_;
     QStringList entryMessages_;
+    // The chart the account combos were last filled from: Init fills them again
+    // only when the chart changed, so a Save in direct mode does not sort every
+    // account of the books anew.
+    std::uint64_t loadedChartRevision_ = 0;
+    std::size_t loadedChartSize_ = 0;
 
     enum class RateState { NotAsked, Found, Missing, TooLarge };
     RateState rateState_ = RateState::NotAsked;

@@ -590,6 +590,8 @@ CREATE INDEX DEBITOREN_OP_Beleg ON DEBITOREN_OP (Beleg);
 -- partner's other rows.
 CREATE INDEX DEBITOREN_OP_Partner_Beleg ON DEBITOREN_OP (Debitor_Nr, Beleg);
 CREATE INDEX DEBITOREN_OP_Partner_Status ON DEBITOREN_OP (Debitor_Nr, Status_Sign);
+-- The escalation on Open reads only the items whose reminder date has come.
+CREATE INDEX DEBITOREN_OP_MahnDatum ON DEBITOREN_OP (MahnDatum);
 
 CREATE TABLE KREDITOREN_OP (
     OP_Nr                   INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -691,6 +693,7 @@ CREATE TABLE KREDITOREN_OP (
 CREATE INDEX KREDITOREN_OP_Beleg ON KREDITOREN_OP (Beleg);
 CREATE INDEX KREDITOREN_OP_Partner_Beleg ON KREDITOREN_OP (Kreditor_Nr, Beleg);
 CREATE INDEX KREDITOREN_OP_Partner_Status ON KREDITOREN_OP (Kreditor_Nr, Status_Sign);
+CREATE INDEX KREDITOREN_OP_MahnDatum ON KREDITOREN_OP (MahnDatum);
 
 -- Member copies of the items merged into a payment point: every column of
 -- the item table, in the same order, so that undoing a point restores each

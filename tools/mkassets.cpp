@@ -52,8 +52,14 @@ int main(int argc, char** argv)
         {"SP.ico", "SP", QColor(239, 108, 0)},   // payment point
         {"MP.ico", "MP", QColor(106, 27, 154)},  // reminded with payment point
     };
+    // Every open item and partner row holds its status picture, so the pictures
+    // are the smallest PNGs that show them: a few colours, best compression. The
+    // files keep their names; readers know a picture by its content.
     for (const Icon& i : icons) {
-        if (!badge(QString::fromLatin1(i.label), i.colour, 32).save(dir + QLatin1Char('/') + QString::fromLatin1(i.file), "ICO")) {
+        const QList<QRgb> palette{qRgba(0, 0, 0, 0), i.colour.rgb(), i.colour.darker(150).rgb(), qRgb(255, 255, 255)};
+        const QImage small = badge(QString::fromLatin1(i.label), i.colour, 16)
+                                 .convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither | Qt::AvoidDither);
+        if (!small.save(dir + QLatin1Char('/') + QString::fromLatin1(i.file), "PNG", 0)) {
             std::fprintf(stderr, "cannot write %s\n", i.file);
             return 1;
         }

@@ -116,12 +116,12 @@ BatchEntryWindow::BatchEntryWindow(AppContext& app, EntryVariant variant, QWidge
     setSizeGripEnabled(true);
     buildCommon();
     bindModel();
-    entry_.bBookingOutClick = [this](BatchEntry&) { bBookingOutClick(); };
+    entry_.bBookingOutClick = [this](BatchEntry&) { bBookingOutClick(true); };
 }
 
 BatchEntryWindow::~BatchEntryWindow() = default;
 
-BatchPosting::Result BatchEntryWindow::bBookingOutClick()
+BatchPosting::Result BatchEntryWindow::bBookingOutClick(bool direct)
 {
     AppContext& app = this->app();
     if (!engine_) {
@@ -131,6 +131,9 @@ BatchPosting::Result BatchEntryWindow::bBookingOutClick()
     BatchPosting::Options o;
     o.variant = entry_.variant();
     o.BookingUpdated = entry_.BookingUpdated;
+    // A replacement of a posted booking goes with the removal of the old one, so
+    // it keeps the full recomputation.
+    o.incrementalBalances = direct && !entry_.BookingUpdated;
     o.refreshMainWindow = refreshMainWindow_;
     BatchPosting posting(app, *engine_);
     BatchPosting::Result r;

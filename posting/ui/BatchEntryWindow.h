@@ -51,7 +51,8 @@ public:
     // Shows the main window's pages afresh after a posting.
     void setMainWindowRefresh(std::function<void()> refresh) { refreshMainWindow_ = std::move(refresh); }
     // Posts the whole batch: after every Save in direct mode, and "Book batch".
-    BatchPosting::Result bBookingOutClick();
+    // `direct`: started by a Save in direct mode rather than by "Book batch".
+    BatchPosting::Result bBookingOutClick(bool direct = false);
 
     // Resets the entry and reloads the lists; called before every show.
     void Init();

@@ -4,7 +4,10 @@
 #include "data/Dataset.h"
 #include "data/Keys.h"
 #include "posting/BatchPosting.h"
+#include "ledger/Balances.h"
 #include "posting/BuchungsErfassung.h"
+
+#include <random>
 
 namespace {
 
@@ -478,3 +481,61 @@ TEST_F(BatchPostingTest, ComposedSupplierInvoiceMergesIntoOneItemAndOneCreditRow
 }
 
 }  // namespace
+
+// A Save in direct mode updates only the balances its rows touch. Over a run of
+// random batches (invoices and payments of partners, VAT, foreign currency,
+// composed documents) that update leaves every account with the balances the
+// full recomputation gives.
+TEST_F(BatchPostingTest, IncrementalBalancesEqualTheFullRecomputationOverRandomEntries)
+{
+    UpdateSaldos(db());
+    struct Side {
+        int nr;
+        const char* PS;
+    };
+    const std::vector<Side> sides = {{1020, "S"},  {3400, "S"},  {6000, "S"},  {4200, "S"},  {2100, "S"},
+                                     {10100, "D"}, {10200, "D"}, {10300, "D"}, {20100, "K"}, {9000, "S"}};
+    auto balances = [] {
+        std::vector<std::pair<qint64, qint64>> b;
+        Query q(db(), QStringLiteral("SELECT Saldo, FW_Saldo FROM KONTO ORDER BY rowid"));
+        while (q.next())
+            b.emplace_back(q.value(0).toVariant().toLongLong(), q.value(1).toVariant().toLongLong());
+        return b;
+    };
+    std::mt19937 random(23);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    int posted = 0;
+    for (int batch = 0; batch < 30; ++batch) {
+        const int rows = 1 + pick(3);
+        const bool composed = batch % 7 == 3;
+        const QString composedNr = QStringLiteral("K-%1").arg(batch);
+        for (int r = 0; r < rows; ++r) {
+            Side s = sides[size_t(pick(int(sides.size())))];
+            Side h = sides[size_t(pick(int(sides.size())))];
+            if (composed)
+                s = {1020, "S"};
+            if (s.nr == h.nr)
+                h = {3400, "S"};
+            add({.BelegDatum = QDate(2026, 1 + pick(12), 1 + pick(28)),
+                 .soll = s.nr,
+                 .haben = h.nr,
+                 .Beleg_Nr = composed ? composedNr : QStringLiteral("Z-%1-%2").arg(batch).arg(r),
+                 .amount = double(1 + pick(500000)) / 100.0,
+                 .split = composed,
+                 .sollPS = QString::fromLatin1(s.PS),
+                 .habenPS = QString::fromLatin1(h.PS)});
+        }
+        if (composed)
+            registerDocument(composedNr, 1020, QStringLiteral("S"), 1, QStringLiteral("S"));
+        if (pick(3) == 0)
+            db().exec(QStringLiteral("UPDATE CBUCHUNG SET MwSt_Code = 'X77'"));
+        BatchPosting::Options direct;
+        direct.incrementalBalances = true;
+        posted += post(EntryVariant::Standard, direct).posted;
+        db().exec(QStringLiteral("DELETE FROM CBUCHUNG"));
+    }
+    ASSERT_GT(posted, 30);
+    const auto incremental = balances();
+    UpdateSaldos(db());
+    EXPECT_EQ(incremental, balances());
+}

@@ -131,6 +131,41 @@ TEST_F(ChartCacheTest, FindersSearchTheirListsOnly)
     EXPECT_FALSE(cs().ExistKonto(1, 4000));
 }
 
+// The finders hash each list; the hash must keep first-match order across lists
+// and within one, and follow lists that grow or are rebuilt after a lookup.
+TEST_F(ChartCacheTest, FindersKeepListOrderAndFollowChangedLists)
+{
+    db().execScript(QStringLiteral("INSERT INTO DEBITOREN (Debitor_Nr, Name) VALUES (1020, 'Bank customer'), (1000, 'Cash');"));
+    LoadInCS(app());
+    LoadInEroeffnungList(app());
+    EXPECT_EQ(cs().FindKonto(1020)->PS, QStringLiteral("S"));           // the general account comes first
+    EXPECT_EQ(cs().FindDebitorKonto(1020)->Konto_Name, QStringLiteral("Bank customer"));
+    EXPECT_EQ(cs().FindByReference(QStringLiteral("1020 Bank customer"))->PS, QStringLiteral("D"));
+    EXPECT_EQ(cs().FindByReference(QStringLiteral("1000 Cash"))->PS, QStringLiteral("S"));  // same text: first list wins
+    for (const char* none : {"1020 Nobody", "1020", "Bank 1020", "", "01020 Bank"})
+        EXPECT_FALSE(cs().FindByReference(QString::fromLatin1(none))) << none;
+
+    // Two entries of one number in one list: the first one.
+    auto twin = std::make_shared<TKonto>(*cs().FindKonto(1000));
+    twin->Konto_Name = QStringLiteral("Twin");
+    cs().Aktiven_KList.push_back(twin);
+    EXPECT_NE(cs().FindKonto(1000), twin);
+    EXPECT_EQ(cs().FindByReference(QStringLiteral("1000 Twin")), twin);
+    // An entry appended after a lookup is found.
+    auto late = std::make_shared<TKonto>();
+    late->Konto_Nr = 1999;
+    cs().Aktiven_KList.push_back(late);
+    EXPECT_EQ(cs().FindKonto(1999), late);
+    EXPECT_TRUE(cs().ExistKontoInKP(1999));
+
+    // A rebuild of the same size gives the new entries.
+    const KontoPtr before = cs().FindDebitorKonto(1020);
+    db().exec(QStringLiteral("UPDATE DEBITOREN SET Name = 'Renamed' WHERE Debitor_Nr = 1020"));
+    LoadInDebitorenList(app());
+    EXPECT_NE(cs().FindDebitorKonto(1020), before);
+    EXPECT_EQ(cs().FindDebitorKonto(1020)->Konto_Name, QStringLiteral("Renamed"));
+}
+
 TEST_F(ChartCacheTest, RowsWithAnUnknownColumnDoNotEmptyTheCache)
 {
     db().execScript(QStringLiteral("INSERT INTO KONTO (Konto_Nr, Name, Spalten_Nr) VALUES (777, 'Imported zero', 0), "

@@ -11,10 +11,13 @@
 #include "platform/ui/MoneyEdit.h"
 #include "support/Controls.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -254,4 +257,49 @@ TEST_F(OpenItemWindows, BookNeedsADateAndOpenedPartnersStayOpenAfterPay)
     EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Please enter the date of the bookings!"));
     EXPECT_EQ(item(PartnerSide::Supplier, a)->Status_Sign, QStringLiteral("B"));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG")), 0);
+}
+
+// Books written before the status icons became small PNGs hold 32-pixel ICO
+// pictures in their item and partner rows; they open and show those pictures
+// beside the new ones.
+TEST_F(OpenItemWindows, BooksWithTheEarlierIconPicturesShowThem)
+{
+    const QByteArray fresh = StatusIconBytes(App().StartDir, StatusIcon::Open);
+    ASSERT_TRUE(fresh.startsWith("\x89PNG"));
+    EXPECT_LT(fresh.size(), 1024);
+    QImage old(32, 32, QImage::Format_ARGB32);
+    old.fill(QColor(46, 125, 50));
+    QByteArray ico;
+    QBuffer buffer(&ico);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(old.save(&buffer, "ICO"));
+    ASSERT_GT(ico.size(), 4000);
+
+    const int early = addItem(PartnerSide::Customer, CusCHF, "R-1", 100, 100, pastPeriod());
+    const int late = addItem(PartnerSide::Customer, CusCHF, "R-2", 50, 50, pastPeriod());
+    db().exec(QStringLiteral("UPDATE DEBITOREN_OP SET Status = :s WHERE OP_Nr = :n"),
+              {{QStringLiteral("s"), ico}, {QStringLiteral("n"), early}});
+    db().exec(QStringLiteral("UPDATE DEBITOREN SET StatusMahnen = :s WHERE Debitor_Nr = :n"),
+              {{QStringLiteral("s"), ico}, {QStringLiteral("n"), CusCHF}});
+    TDebitorenOP w(App());
+    w.ShowVacantPositions();
+    const auto& columns = w.model().columns();
+    auto column = [&](const char* name) {
+        for (size_t c = 0; c < columns.size(); ++c)
+            if (columns[c].name == QLatin1String(name))
+                return int(c);
+        return -1;
+    };
+    auto picture = [&](const QModelIndex& row, const char* name) {
+        const QModelIndex i = w.model().index(row.row(), column(name), row.parent());
+        return w.model().data(i, Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    };
+    for (int op : {early, late}) {
+        const QImage shown = picture(w.model().itemIndex(op), "Status");
+        ASSERT_FALSE(shown.isNull()) << op;
+        EXPECT_GT(qAlpha(shown.pixel(8, 8)), 0) << op;
+    }
+    const QImage partner = picture(w.model().partnerIndex(CusCHF), "StatusMahnen");
+    ASSERT_FALSE(partner.isNull());
+    EXPECT_EQ(QColor(partner.pixel(8, 8)).rgb(), QColor(46, 125, 50).rgb());
 }

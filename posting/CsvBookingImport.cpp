@@ -1,0 +1,239 @@
+#include "posting/CsvBookingImport.h"
+
+#include "data/ContoCollection.h"
+#include "data/Db.h"
+#include "ledger/Balances.h"
+#include "platform/AppContext.h"
+#include "platform/SilentUi.h"
+#include "posting/BuchungsErfassung.h"
+
+#include <QCoreApplication>
+#include <unordered_map>
+
+using namespace CsvBookingLine;
+
+const QString CsvBookingImport::OpeningBalanceName = QStringLiteral("Opening balance real accounts");
+const QString CsvBookingImport::SuccessMessage = QStringLiteral("Transactions were imported successfully!");
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("CsvBookingImport", text);
+}
+
+// While the import runs, the engine's messages go nowhere: they are gathered per
+// line from its results and shown together at the end.
+struct UiSwap {
+    AppContext& app;
+    Ui* saved;
+    SilentUi quiet;
+    explicit UiSwap(AppContext& a) : app(a), saved(a.ui) { app.ui = &quiet; }
+    ~UiSwap() { app.ui = saved; }
+};
+
+// The chart cache's finders as hash lookups built once per run; the first match
+// in the finders' own order wins, as there.
+class AccountIndex {
+public:
+    explicit AccountIndex(const TContoCollection* cs)
+    {
+        if (!cs)
+            return;
+        for (const KontoList* l : {&cs->Aktiven_KList, &cs->Passiven_KList, &cs->Aufwand_KList, &cs->Ertrag_KList,
+                                   &cs->Debitoren_KList, &cs->Kreditoren_KList, &cs->Eroeffnung_KList})
+            for (const KontoPtr& k : *l)
+                general_.emplace(k->Konto_Nr, k);
+        for (const KontoPtr& k : cs->Debitoren_KList)
+            customers_.emplace(k->Konto_Nr, k);
+        for (const KontoPtr& k : cs->Kreditoren_KList)
+            suppliers_.emplace(k->Konto_Nr, k);
+    }
+    KontoPtr FindKonto(int nr) const { return find(general_, nr); }
+    KontoPtr FindDebitorKonto(int nr) const { return find(customers_, nr); }
+    KontoPtr FindKreditorKonto(int nr) const { return find(suppliers_, nr); }
+
+private:
+    using Map = std::unordered_map<int, KontoPtr>;
+    static KontoPtr find(const Map& m, int nr)
+    {
+        auto it = m.find(nr);
+        return it == m.end() ? nullptr : it->second;
+    }
+    Map general_, customers_, suppliers_;
+};
+
+}  // namespace
+
+CsvBookingImport::CsvBookingImport(AppContext& app, TBuchungsErfassung& engine) : app_(app), engine_(engine) {}
+
+CsvBookingImport::Result CsvBookingImport::run(const CsvDocument& doc, const QStringList& chosenNames,
+                                               const Options& options)
+{
+    Result result;
+    auto columns = assignRoles(doc, chosenNames, &result.refusal);
+    if (!columns)
+        return result;
+    for (size_t i = 1; i < doc.records.size(); ++i)
+        if (!doc.records[i].blank)
+            ++result.lines;
+
+    const AccountIndex accounts(app_.cache());
+    const Context context{options.locale, app_.today(), app_.AktBuchhaltung.Von, app_.AktBuchhaltung.Bis};
+    UiSwap swap(app_);
+    engine_.cxCheckBox1.Checked = false;
+    engine_.Init();
+    engine_.FormShow();
+
+    auto note = [&](int line, const QString& text) { result.messages.push_back({line, text}); };
+    enum class Partner { None, DebitCustomer, CreditCustomer, DebitSupplier, CreditSupplier };
+
+    // Posts one line that read; returns the message of a line that is skipped.
+    auto postLine = [&](const CsvRecord& record, Fields f, Carry& carry) -> std::optional<QString> {
+        QString debitName, creditName;
+        if (f.debit == OpeningAccount)
+            debitName = OpeningBalanceName;
+        else if (f.credit == OpeningAccount)
+            creditName = OpeningBalanceName;
+
+        // The first partner found decides: customers before suppliers, debit before credit.
+        Partner partner = Partner::None;
+        if (KontoPtr k = accounts.FindDebitorKonto(f.debit)) {
+            partner = Partner::DebitCustomer;
+            debitName = k->Konto_Name;
+        } else if (KontoPtr k = accounts.FindDebitorKonto(f.credit)) {
+            partner = Partner::CreditCustomer;
+            creditName = k->Konto_Name;
+        } else if (KontoPtr k = accounts.FindKreditorKonto(f.debit)) {
+            partner = Partner::DebitSupplier;
+            debitName = k->Konto_Name;
+        } else if (KontoPtr k = accounts.FindKreditorKonto(f.credit)) {
+            partner = Partner::CreditSupplier;
+            creditName = k->Konto_Name;
+        }
+
+        // "0" repeats the last account given on that side.
+        if (f.debit == 0)
+            f.debit = carry.lastDebit;
+        else if (f.credit == 0)
+            f.credit = carry.lastCredit;
+
+        auto nameOf = [&](int nr) {
+            KontoPtr k = accounts.FindKonto(nr);
+            return k ? k->Konto_Name : QString();
+        };
+        if (partner == Partner::DebitCustomer || partner == Partner::DebitSupplier) {
+            creditName = nameOf(f.credit);
+        } else if (partner != Partner::None) {
+            debitName = nameOf(f.debit);
+        } else if (f.debit == OpeningAccount) {
+            creditName = nameOf(f.credit);
+        } else if (f.credit == OpeningAccount) {
+            debitName = nameOf(f.debit);
+        } else {
+            debitName = nameOf(f.debit);
+            creditName = nameOf(f.credit);
+        }
+
+        // The engine's own entries are "<number> <name>"; one it does not list is not booked.
+        const QString debitRef = QString::number(f.debit) + QLatin1Char(' ') + debitName;
+        const QString creditRef = QString::number(f.credit) + QLatin1Char(' ') + creditName;
+        if (debitName.isEmpty() || engine_.cbSoll.IndexOf(debitRef) < 0)
+            return QString::number(f.debit) + QStringLiteral(" not found in accounts!");
+        if (creditName.isEmpty() || engine_.cbHaben.IndexOf(creditRef) < 0)
+            return QString::number(f.credit) + QStringLiteral(" not found in accounts!");
+
+        TBuchungsErfassung::Entry e;
+        e.BelegDatum = f.date;
+        e.BuchungsDatum = context.today;
+        e.Text = f.text;
+        e.Soll = debitRef;
+        e.Haben = creditRef;
+        // A payment names the item it pays and carries the number as its own too.
+        e.Beleg_Nr = f.Beleg_Nr;
+        if (partner == Partner::DebitSupplier || partner == Partner::CreditCustomer)
+            e.OPBeleg_Nr = f.Beleg_Nr;
+        e.BasisBetrag = f.amount;
+        e.FWBetrag = f.amount;
+        // A payment takes its cash discount when it is due.
+        e.StateDiscount = true;
+        const TBuchungsErfassung::PostResult r = engine_.post(e);
+        for (const QString& m : r.messages)
+            note(record.line, m);
+        if (!r.posted)
+            return r.messages.contains(r.message) ? QString() : r.message;
+        return std::nullopt;
+    };
+
+    Connection& db = app_.UniDBConnection1;
+    try {
+        Transaction tx(db);
+        Carry carry;
+        int done = 0;
+        for (size_t i = 1; i < doc.records.size(); ++i) {
+            const CsvRecord& record = doc.records[i];
+            if (record.blank)
+                continue;
+            ++done;
+            try {
+                QString error;
+                std::optional<QString> skipped;
+                if (auto f = readFields(record, *columns, context, carry, &error))
+                    skipped = postLine(record, *f, carry);
+                else
+                    skipped = error;
+                if (skipped) {
+                    ++result.skipped;
+                    if (!skipped->isEmpty())
+                        note(record.line, *skipped);
+                } else {
+                    ++result.posted;
+                }
+            } catch (const std::exception& ex) {
+                // A failure of the database, not of the line: the import ends here and
+                // keeps the lines posted before it.
+                result.failure = UserErrorText(ex);
+                note(record.line, result.failure);
+                ++result.skipped;
+                break;
+            }
+            if (options.progress && !options.progress(done, result.lines)) {
+                result.cancelled = true;
+                break;
+            }
+        }
+        if (result.cancelled) {
+            tx.rollback();
+            result.posted = 0;
+        } else {
+            UpdateSaldos(db);
+            tx.commit();
+            result.committed = true;
+        }
+    } catch (const std::exception& ex) {
+        // The commit itself failed: the whole import rolled back.
+        result.failure = UserErrorText(ex);
+        result.posted = 0;
+        result.committed = false;
+    }
+    engine_.FormClose();
+    return result;
+}
+
+QString CsvBookingImport::summary(const Result& r)
+{
+    if (r.refused())
+        return r.refusal + QLatin1Char('\n') + tr("Nothing was imported.");
+    if (r.cancelled)
+        return tr("The import was cancelled: nothing was imported.");
+    if (!r.committed)
+        return tr("The import failed: %1\nNothing was imported.").arg(r.failure);
+    QString text = r.posted == r.lines
+                       ? SuccessMessage
+                       : tr("%1 of %2 lines were imported, %3 skipped.").arg(r.posted).arg(r.lines).arg(r.skipped);
+    if (!r.failure.isEmpty())
+        text += QLatin1Char('\n') + tr("The import stopped: %1").arg(r.failure);
+    for (const LineMessage& m : r.messages)
+        text += QLatin1Char('\n') + tr("Line %1: %2").arg(m.line).arg(m.text);
+    return text;
+}
