@@ -314,23 +314,24 @@ void TransferTable(Connection& from, Connection& to, TransferredTable table)
 
 void CalcVorInNewYear(Connection& from, Connection& to, const QString& VorJahr)
 {
+    // The old books' scratch columns are emptied whole or not at all.
+    Transaction scratch(from);
     from.exec(QStringLiteral("UPDATE KONTO SET SummeBasisMonat = 0, SummeBasisMonatPM = 0, SummeFWMonat = 0, "
                              "SummeBasisMonatKum = 0, PSummeBasisMonat = 0, PSummeBasisMonatKum = 0, "
                              "BasisMonatDiff = 0, BasisMonatKumDiff = 0"));
+    scratch.commit();
     static const char* const monthColumns[12] = {"PJanuar", "PFebruar", "PMaerz",     "PApril",   "PMai",      "PJuni",
                                                  "PJuli",   "PAugust",  "PSeptember", "POktober", "PNovember", "PDezember"};
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const int year = VorJahr.toInt();
     Query sums(from, QStringLiteral("SELECT Konto_Nr, SUM(SHBasis) AS SumMonth FROM KONTOPOSITION "
                                     "WHERE BelegDatum >= :Von AND BelegDatum <= :Bis GROUP BY Konto_Nr"));
     for (int m = 0; m < 12; ++m) {
-        // Dates are ISO text, so the range bounds are text too; February follows
-        // the every-fourth-year rule.
-        const int last = (m == 1 && year % 4 == 0) ? 29 : days[m];
+        // Dates are ISO text, so the range bounds are text too.
+        const int last = QDate(year, m + 1, 1).daysInMonth();
         const QString prefix = QStringLiteral("%1-%2-").arg(VorJahr).arg(m + 1, 2, 10, QLatin1Char('0'));
         sums.reset();
         sums.bind(QStringLiteral("Von"), prefix + QStringLiteral("01"));
-        sums.bind(QStringLiteral("Bis"), prefix + QString::number(last));
+        sums.bind(QStringLiteral("Bis"), prefix + QStringLiteral("%1").arg(last, 2, 10, QLatin1Char('0')));
         Query set(to, QStringLiteral("UPDATE KONTO SET %1 = :s WHERE Konto_Nr = :k").arg(QLatin1String(monthColumns[m])));
         while (sums.next()) {
             set.reset();
@@ -507,6 +508,7 @@ void PostOpeningBookings(AppContext& app, const TDistriList* distribution, const
     engine.CarriedOpeningBookings = true;
 
     Query zero(db, QStringLiteral("UPDATE KONTO SET Saldo = 0, FW_Saldo = 0 WHERE rowid = :r"));
+    int account = 0;  // the account whose opening booking is being posted
     auto book = [&](const QString& text, const KontoPtr& soll, const KontoPtr& haben, Money base, std::optional<Money> fw) {
         TBuchungsErfassung::Entry e;
         e.BelegDatum = app.AktBuchhaltung.Datum_Eroeff;
@@ -516,11 +518,15 @@ void PostOpeningBookings(AppContext& app, const TDistriList* distribution, const
         e.Haben = haben ? haben->reference() : QString();
         e.BasisBetrag = base;
         e.FWBetrag = fw;
-        engine.post(e);
+        // A missing opening booking would open the account at 0: the close stops here.
+        const TBuchungsErfassung::PostResult r = engine.post(e);
+        if (!r.posted)
+            throw OpeningBookingRefused(account, r.message);
     };
     const QString opening = QStringLiteral("Opening");
     for (const CarriedAccount& a : rows) {
         report(step, QStringLiteral("Opening bookings: account %1").arg(a.Konto_Nr));
+        account = a.Konto_Nr;
         zero.reset();
         zero.bind(QStringLiteral("r"), a.rowid);
         zero.exec();
@@ -618,8 +624,12 @@ bool NeueBuchungsperiode1Click(AppContext& app, BooksWindow& form, const YearEnd
     // The result: assets minus liabilities, summed exactly.
     Money rounded;
     try {
+        // The old books' work columns: SaldoPM whole, before the dialog; the
+        // result and the change flags together after it.
+        Transaction saldoPM(old);
         app.dm().QryUpdateSaldoP();
         app.dm().QryUpdateSaldoM();
+        saldoPM.commit();
         const Money result = Money::fromRaw(
             old.scalar(QStringLiteral("SELECT COALESCE(SUM(SaldoPM), 0) FROM KONTO WHERE Spalten_Nr IN (1, 2)"))
                 .toVariant()
@@ -685,7 +695,10 @@ bool NeueBuchungsperiode1Click(AppContext& app, BooksWindow& form, const YearEnd
     // A failure while the new books are built leaves no trace of them.
     auto failed = [&](const std::exception& e) {
         abandon();
-        message(app, UserErrorText(e));
+        if (const auto* refused = dynamic_cast<const OpeningBookingRefused*>(&e))
+            message(app, refused->text());
+        else
+            message(app, UserErrorText(e));
         return false;
     };
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 struct AppContext;
@@ -139,10 +140,35 @@ void CalcVorInNewYear(Connection& from, Connection& to, const QString& VorJahr);
 // `step` reports each table as it starts. Throws DbError.
 void CarryTables(Connection& from, Connection& to, const QDate& oldVon, const std::function<void(const QString&)>& step);
 
+// An opening booking the engine refused or failed to post: the close stops,
+// and its message names the account.
+class OpeningBookingRefused : public std::runtime_error {
+public:
+    OpeningBookingRefused(int Konto_Nr, const QString& reason)
+        : std::runtime_error("opening booking refused"), Konto_Nr_(Konto_Nr), reason_(reason)
+    {
+    }
+    int Konto_Nr() const { return Konto_Nr_; }
+    QString text() const
+    {
+        QString t = QStringLiteral("The opening booking of account %1 could not be posted").arg(Konto_Nr_);
+        QString reason = reason_.trimmed();
+        if (!reason.isEmpty() && !reason.endsWith(QLatin1Char('.')) && !reason.endsWith(QLatin1Char('!')))
+            reason += QLatin1Char('.');
+        t += reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason;
+        return t + QStringLiteral(" The new period was not opened; the closed books are as they were.");
+    }
+
+private:
+    int Konto_Nr_;
+    QString reason_;
+};
+
 // The budget rows and opening bookings of the new period on app.UniDBConnection1,
 // with the chart cache built, then the balances recomputed; all in one
 // transaction, each booking in its own savepoint. `step` is called once per
-// account row. Throws DbError.
+// account row. Throws DbError, and OpeningBookingRefused when a booking is not
+// posted (nothing of the run is kept then).
 void PostOpeningBookings(AppContext& app, const TDistriList* distribution, const std::function<void(const QString&)>& step);
 
 struct YearEndHooks {

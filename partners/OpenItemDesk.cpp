@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 const OpenItemTexts& OpenItemTextsOf(PartnerSide side)
 {
@@ -83,9 +84,7 @@ Money checked(__int128 num, __int128 den)
         num = -num;
         den = -den;
     }
-    const __int128 q = num / den;
-    if (q > std::numeric_limits<std::int64_t>::max() / 2 || q < std::numeric_limits<std::int64_t>::min() / 2)
-        throw std::overflow_error("amount out of range");
+    // Beyond the range of amounts: MoneyOverflow, which the person sees as the amount message.
     return Money::fromRaw(RoundDivHalfEven(num, den));
 }
 }  // namespace
@@ -93,20 +92,28 @@ Money checked(__int128 num, __int128 den)
 Money Percent(Money amount, double percent)
 {
     const ExactDecimal p = ShortestDecimal(percent);
-    return checked(__int128(amount.raw()) * p.mantissa, p.denominator() * 100);
+    return checked(MulWide(amount.raw(), p.mantissa), MulWide(p.denominator(), 100));
 }
 
 Money Times(Money amount, double rate)
 {
     const ExactDecimal r = ShortestDecimal(rate);
-    return checked(__int128(amount.raw()) * r.mantissa, r.denominator());
+    return checked(MulWide(amount.raw(), r.mantissa), r.denominator());
 }
 
 Money Ratio(Money amount, Money num, Money den)
 {
     if (den.isZero())
         return Money();
-    return checked(__int128(amount.raw()) * num.raw(), den.raw());
+    return checked(MulWide(amount.raw(), num.raw()), den.raw());
+}
+
+Money PercentOfPercent(Money amount, double p1, double p2)
+{
+    const ExactDecimal a = ShortestDecimal(p1);
+    const ExactDecimal b = ShortestDecimal(p2);
+    return checked(MulWide(MulWide(amount.raw(), a.mantissa), b.mantissa),
+                   MulWide(MulWide(a.denominator(), b.denominator()), 10000));
 }
 }  // namespace OpenItemMath
 
@@ -646,6 +653,9 @@ bool OpenItemDesk::bZahlenClick(const std::optional<BankEntry>& bank)
         SetPartnerIcons(db, side_, supplierNr, StatusIcon::PaymentPoint,
                         due ? std::nullopt : std::optional(StatusIcon::Nothing), app_.StartDir);
         tx.commit();
+    } catch (const MoneyOverflow&) {
+        message(MoneyTooLargeMessage());
+        return false;
     } catch (const std::exception&) {
         message(kRolledBackMessage);
         return false;
@@ -726,6 +736,9 @@ bool OpenItemDesk::bVerrechnenClick()
         if (!PartnerHasItem(db, side_, partnerNr, ItemStatus::Due))
             SetPartnerIcons(db, side_, partnerNr, std::nullopt, StatusIcon::Nothing, app_.StartDir);
         tx.commit();
+    } catch (const MoneyOverflow&) {
+        message(MoneyTooLargeMessage());
+        return false;
     } catch (const std::exception&) {
         message(kRolledBackMessage);
         return false;
@@ -764,6 +777,9 @@ bool OpenItemDesk::bUndoClick(int pointNr)
         db.exec(QStringLiteral("UPDATE %1 SET Selected = 0 WHERE Selected IN (1, 2) AND %2 = :K").arg(t.items, t.partnerKey),
                 {{QStringLiteral("K"), point->Partner_Nr}});
         tx.commit();
+    } catch (const MoneyOverflow&) {
+        message(MoneyTooLargeMessage());
+        return false;
     } catch (const std::exception&) {
         message(kRolledBackMessage);
         return false;
@@ -829,10 +845,10 @@ QString OpenItemDesk::ExportHtmlText() const
     for (const char* c : {"NR", "NAME", "DAYS TO REMINDER", "DISCOUNT DAYS", "DISCOUNT PERCENT"})
         head(QString::fromLatin1(c));
     html += QStringLiteral("</tr>\n");
+    // Every partner the grid shows, those without items included.
     Query partners(app_.UniDBConnection1,
-                   QStringLiteral("SELECT p.%1 AS Nr, p.Name, p.MahnenNach, p.SKONTOTAGE, p.SKONTOSATZ FROM %2 p "
-                                  "WHERE EXISTS (SELECT 1 FROM %3 i WHERE i.%1 = p.%1) ORDER BY p.%1")
-                       .arg(t.partnerKey, t.partners, t.items));
+                   QStringLiteral("SELECT p.%1 AS Nr, p.Name, p.MahnenNach, p.SKONTOTAGE, p.SKONTOSATZ FROM %2 p ORDER BY p.%1")
+                       .arg(t.partnerKey, t.partners));
     Query items(app_.UniDBConnection1, QStringLiteral("SELECT * FROM %1 WHERE %2 = :P ORDER BY BelegDatum DESC, OP_Nr").arg(t.items, t.partnerKey));
     const QStringList itemHeads = sup ? QStringList{"DATE", "DOCUMENT", "STATUS", "TEXT", "OUTSTANDING BALANCE", "REMINDER DATE",
                                                     "REMINDER LEVEL", "DISCOUNT DATE", "VAT ACCOUNT NO"}
@@ -846,13 +862,17 @@ QString OpenItemDesk::ExportHtmlText() const
         cell(partners.text(QStringLiteral("MahnenNach")));
         cell(partners.text(QStringLiteral("SKONTOTAGE")));
         cell(partners.text(QStringLiteral("SKONTOSATZ")));
-        html += QStringLiteral("</tr>\n<tr><td></td><td colspan=\"4\"><table border=\"1\"><tr>");
-        for (const QString& h : itemHeads)
-            head(h);
         html += QStringLiteral("</tr>\n");
         items.reset();
         items.bind(QStringLiteral("P"), partners.toInt(QStringLiteral("Nr")));
+        bool first = true;
         while (items.next()) {
+            if (std::exchange(first, false)) {
+                html += QStringLiteral("<tr><td></td><td colspan=\"4\"><table border=\"1\"><tr>");
+                for (const QString& h : itemHeads)
+                    head(h);
+                html += QStringLiteral("</tr>\n");
+            }
             const OpenItem i = ReadOpenItem(items, side_);
             html += QStringLiteral("<tr>");
             cell(date(i.BelegDatum));
@@ -867,7 +887,8 @@ QString OpenItemDesk::ExportHtmlText() const
             cell(QString::number(i.MwSt_Konto_Nr));
             html += QStringLiteral("</tr>\n");
         }
-        html += QStringLiteral("</table></td></tr>\n");
+        if (!first)
+            html += QStringLiteral("</table></td></tr>\n");
     }
     html += QStringLiteral("</table>\n</body></html>\n");
     return html;

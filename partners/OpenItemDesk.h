@@ -234,6 +234,9 @@ Money Percent(Money amount, double percent);
 Money Times(Money amount, double rate);
 // amount x num / den (den not 0)
 Money Ratio(Money amount, Money num, Money den);
+// amount x p1 / 100 x p2 / 100, rounded once.
+Money PercentOfPercent(Money amount, double p1, double p2);
+// Each throws MoneyOverflow when the result is beyond the range of amounts.
 }
 
 // "1,234.50" / "-1,234.50": the grid's money format.

@@ -1,6 +1,7 @@
 #include "partners/PaymentPointBooking.h"
 
 #include "platform/AppContext.h"
+#include "data/ChartCodes.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/NoValue.h"
@@ -53,7 +54,7 @@ LedgerRow accountRow(const SettlementContext& c, int Buchung_Nr, int Konto_Nr, c
 // The partner's own row: column 1 for customers, 2 for suppliers.
 LedgerRow partnerRow(const SettlementContext& c, int Buchung_Nr, bool debit, Money a, int gegenNr, const QString& gegenName)
 {
-    LedgerRow r = accountRow(c, Buchung_Nr, c.partnerNr, QString(), supplierSide(c) ? 2 : 1, debit, a, gegenNr, gegenName, QString());
+    LedgerRow r = accountRow(c, Buchung_Nr, c.partnerNr, QString(), supplierSide(c) ? Spalte::Passiven : Spalte::Aktiven, debit, a, gegenNr, gegenName, QString());
     r.Konto_Name.reset();
     r.Text1.reset();
     return r;
@@ -66,6 +67,9 @@ int GenerateOPBuchung(SettlementContext& c, int Soll_Spalte, int Haben_Spalte, c
 {
     const bool sup = supplierSide(c);
     const bool bankForeign = c.foreignPayment && FWBanc;
+    // Each account signs by the column the chart keeps it in.
+    Soll_Spalte = SignRule::ColumnOf(c.app.cache(), SollKonto_Nr, Soll_Spalte);
+    Haben_Spalte = SignRule::ColumnOf(c.app.cache(), HabenKonto_Nr, Haben_Spalte);
     // Balances first.
     moveSaldo(c, SollKonto_Nr, signedOf(Soll_Spalte, true, a));
     moveSaldo(c, HabenKonto_Nr, signedOf(Haben_Spalte, false, a));
@@ -99,7 +103,7 @@ int GenerateOPBuchung(SettlementContext& c, int Soll_Spalte, int Haben_Spalte, c
         j.SollKonto_Nr = c.partnerNr;
         j.Haben = Haben;
         j.HabenKonto_Nr = HabenKonto_Nr;
-        if (foreignAmount && Haben_Spalte == 1 && !e.isZero()) {
+        if (foreignAmount && Haben_Spalte == Spalte::Aktiven && !e.isZero()) {
             j.BuchungsTyp = QStringLiteral("Kursbuchung");
             j.KursKonto = 2;
         }
@@ -108,7 +112,7 @@ int GenerateOPBuchung(SettlementContext& c, int Soll_Spalte, int Haben_Spalte, c
         j.SollKonto_Nr = SollKonto_Nr;
         j.Haben = c.partnerName;
         j.HabenKonto_Nr = c.partnerNr;
-        if (foreignAmount && Soll_Spalte == 1 && !e.isZero()) {
+        if (foreignAmount && Soll_Spalte == Spalte::Aktiven && !e.isZero()) {
             j.BuchungsTyp = QStringLiteral("Kursbuchung");
             j.KursKonto = 1;
         }
@@ -145,7 +149,10 @@ int GenerateKursDiffBuchung(SettlementContext& c, int Soll_Spalte, int Haben_Spa
 {
     (void)FWZahlBetrag;
     const bool sup = supplierSide(c);
-    const bool gain = Haben_Spalte == 4;
+    const bool gain = Haben_Spalte == Spalte::Ertrag;
+    // Each account signs by the column the chart keeps it in.
+    Soll_Spalte = SignRule::ColumnOf(c.app.cache(), SollKonto_Nr, Soll_Spalte);
+    Haben_Spalte = SignRule::ColumnOf(c.app.cache(), HabenKonto_Nr, Haben_Spalte);
     moveSaldo(c, SollKonto_Nr, signedOf(Soll_Spalte, true, a));
     moveSaldo(c, HabenKonto_Nr, signedOf(Haben_Spalte, false, a));
     // The partner's account moves with the collective account of its side.
@@ -190,15 +197,6 @@ namespace {
 struct BookAbort : std::runtime_error {
     BookAbort() : std::runtime_error("settlement booking failed") {}
 };
-
-// amount x p1 / 100 x p2 / 100, rounded once.
-Money percentOfPercent(Money amount, double p1, double p2)
-{
-    const ExactDecimal a = ShortestDecimal(p1);
-    const ExactDecimal b = ShortestDecimal(p2);
-    const __int128 num = __int128(amount.raw()) * a.mantissa * b.mantissa;
-    return Money::fromRaw(RoundDivHalfEven(num, a.denominator() * b.denominator() * 10000));
-}
 
 struct PointRun {
     SettlementContext& c;
@@ -245,15 +243,15 @@ struct PointRun {
         const QString collName = sup ? bh.KreditorKonto : bh.DebitorKonto;
         auto payment = [&] {
             if (sup)
-                GenerateOPBuchung(c, 2, 1, collName, bankName, coll, bankNr, payBase, t, pay, code, rate, true);
+                GenerateOPBuchung(c, Spalte::Passiven, Spalte::Aktiven, collName, bankName, coll, bankNr, payBase, t, pay, code, rate, true);
             else
-                GenerateOPBuchung(c, 1, 1, bankName, collName, bankNr, coll, payBase, t, pay, code, rate, true);
+                GenerateOPBuchung(c, Spalte::Aktiven, Spalte::Aktiven, bankName, collName, bankNr, coll, payBase, t, pay, code, rate, true);
         };
         auto discount = [&](Money a, Money f) {
             if (sup)
-                GenerateOPBuchung(c, 2, 3, collName, bh.ErhalteneSkonti, coll, bh.ErhalteneSkonti_Nr, a, t, f, code, rate, false);
+                GenerateOPBuchung(c, Spalte::Passiven, Spalte::Aufwand, collName, bh.ErhalteneSkonti, coll, bh.ErhalteneSkonti_Nr, a, t, f, code, rate, false);
             else
-                GenerateOPBuchung(c, 4, 1, bh.GewaehrteSkonti, collName, bh.GewaehrteSkonti_Nr, coll, a, t, f, code, rate, false);
+                GenerateOPBuchung(c, Spalte::Ertrag, Spalte::Aktiven, bh.GewaehrteSkonti, collName, bh.GewaehrteSkonti_Nr, coll, a, t, f, code, rate, false);
         };
         const Money zero;
         if (vat == 0) {
@@ -266,7 +264,7 @@ struct PointRun {
             Money n, v, nf, vf;
             if (VSt != 0) {
                 n = discBase;
-                v = percentOfPercent(openBase, SkontoSatz, p);
+                v = OpenItemMath::PercentOfPercent(openBase, SkontoSatz, p);
             } else {
                 n = Vat::CalculateNettoBetrag(discBase, P);
                 v = Vat::CalculateMwStBetrag(discBase, P);
@@ -282,13 +280,13 @@ struct PointRun {
             discount(n, nf);
             if (sup) {
                 if (VSt != 0)
-                    plain(2, 1, m.MwStKonto_Name, m.VStKonto_Name, vat, VSt, v, QString());
+                    plain(Spalte::Passiven, Spalte::Aktiven, m.MwStKonto_Name, m.VStKonto_Name, vat, VSt, v, QString());
                 else
-                    GenerateOPBuchung(c, 2, 1, collName, m.MwStKonto_Name, coll, vat, v, t, vf, code, rate, false);
+                    GenerateOPBuchung(c, Spalte::Passiven, Spalte::Aktiven, collName, m.MwStKonto_Name, coll, vat, v, t, vf, code, rate, false);
                 if (m.NaS_Konto_Nr != 0)
-                    plain(1, 3, m.MwStKonto_Name, m.NaS_Konto, vat, m.NaS_Konto_Nr, OpenItemMath::Percent(v, m.NaS_Prozent), t);
+                    plain(Spalte::Aktiven, Spalte::Aufwand, m.MwStKonto_Name, m.NaS_Konto, vat, m.NaS_Konto_Nr, OpenItemMath::Percent(v, m.NaS_Prozent), t);
             } else if (VSt == 0) {
-                GenerateOPBuchung(c, 2, 1, m.MwStKonto_Name, collName, vat, coll, v, t, vf, code, rate, false);
+                GenerateOPBuchung(c, Spalte::Passiven, Spalte::Aktiven, m.MwStKonto_Name, collName, vat, coll, v, t, vf, code, rate, false);
             }
             payment();
         } else if (payBase > zero) {
@@ -297,7 +295,7 @@ struct PointRun {
         if (sup && m.S_MwSt == 1 && discBase > zero) {
             for (size_t k = 0; k < m.MwSt_Nr.size() && m.MwSt_Nr[k] != 0; ++k)
                 if (m.MwSt_Nr[k] > 0)
-                    plain(3, 1, bh.ErhalteneSkonti, m.MwSt[k], bh.ErhalteneSkonti_Nr, m.MwSt_Nr[k], m.SkontoPart[k],
+                    plain(Spalte::Aufwand, Spalte::Aktiven, bh.ErhalteneSkonti, m.MwSt[k], bh.ErhalteneSkonti_Nr, m.MwSt_Nr[k], m.SkontoPart[k],
                           QStringLiteral("Split-Buchung MwSt Skontoausgleich"));
         }
     }
@@ -370,16 +368,16 @@ BookResult BookPaymentPoints(AppContext& app, PartnerSide side, const std::vecto
             if (run.hasDifference) {
                 const Money d = difference > Money() ? difference : -difference;
                 if (sup && difference > Money())
-                    GenerateKursDiffBuchung(c, 3, 2, bh.KVerlustKonto, bh.KreditorKonto, bh.KVerlustKonto_Nr, bh.KreditorKonto_Nr, d,
+                    GenerateKursDiffBuchung(c, Spalte::Aufwand, Spalte::Passiven, bh.KVerlustKonto, bh.KreditorKonto, bh.KVerlustKonto_Nr, bh.KreditorKonto_Nr, d,
                                             kursText, Money(), QString(), 0.0);
                 else if (sup)
-                    GenerateKursDiffBuchung(c, 2, 4, bh.KreditorKonto, bh.KGewinnKonto, bh.KreditorKonto_Nr, bh.KGewinnKonto_Nr, d,
+                    GenerateKursDiffBuchung(c, Spalte::Passiven, Spalte::Ertrag, bh.KreditorKonto, bh.KGewinnKonto, bh.KreditorKonto_Nr, bh.KGewinnKonto_Nr, d,
                                             kursText, Money(), QString(), 0.0);
                 else if (difference > Money())
-                    GenerateKursDiffBuchung(c, 1, 4, bh.DebitorKonto, bh.KGewinnKonto, bh.DebitorKonto_Nr, bh.KGewinnKonto_Nr, d,
+                    GenerateKursDiffBuchung(c, Spalte::Aktiven, Spalte::Ertrag, bh.DebitorKonto, bh.KGewinnKonto, bh.DebitorKonto_Nr, bh.KGewinnKonto_Nr, d,
                                             kursText, Money(), QString(), 0.0);
                 else
-                    GenerateKursDiffBuchung(c, 3, 1, bh.KVerlustKonto, bh.DebitorKonto, bh.KVerlustKonto_Nr, bh.DebitorKonto_Nr, d,
+                    GenerateKursDiffBuchung(c, Spalte::Aufwand, Spalte::Aktiven, bh.KVerlustKonto, bh.DebitorKonto, bh.KVerlustKonto_Nr, bh.DebitorKonto_Nr, d,
                                             kursText, Money(), QString(), 0.0);
             }
 
@@ -415,18 +413,19 @@ BookResult BookPaymentPoints(AppContext& app, PartnerSide side, const std::vecto
             } else {
                 db.exec(QStringLiteral("UPDATE %1 SET SP_Del = 1 WHERE OP_Nr = :Nr").arg(t.items), {{QStringLiteral("Nr"), op}});
             }
-            if (!sup)
-                UpdateSaldos(db);
             if (std::find(partners.begin(), partners.end(), c.partnerNr) == partners.end())
                 partners.push_back(c.partnerNr);
             ++result.booked;
         }
-        if (sup)
-            UpdateSaldos(db);
+        // The balances once for the whole command, from the ledger rows it wrote.
+        UpdateSaldos(db);
         db.exec(QStringLiteral("DELETE FROM %1 WHERE SP_Del = 1").arg(t.items));
         for (int nr : partners)
             ResetPartnerIconsWhenClear(db, side, nr, app.StartDir);
         tx.commit();
+    } catch (const MoneyOverflow&) {
+        app.ui->ShowMessage(MoneyTooLargeMessage());
+        return BookResult{};
     } catch (const std::exception&) {
         app.ui->ShowMessage(kRolledBackMessage);
         return BookResult{};

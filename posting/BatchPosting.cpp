@@ -128,6 +128,7 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
     } closing{app_, engine_};
 
     std::exception_ptr failure;
+    QString tailFailure;
     {
         Transaction tx(db);
         const int firstNewBooking =
@@ -176,11 +177,18 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
             else
                 UpdateSaldos(db);
             tail.commit();
-        } catch (const std::exception&) {
-            if (!failure)
-                failure = std::current_exception();
+        } catch (const std::exception& e) {
+            // Bookings without their balances or their summary would leave the
+            // books out of step: the whole run goes back, every row with it.
+            tailFailure = QStringLiteral("%1; nothing was posted, every row stays in the batch").arg(ErrorReason(e));
         }
-        tx.commit();
+        if (tailFailure.isEmpty())
+            tx.commit();
+    }
+    if (!tailFailure.isEmpty()) {
+        result.posted = 0;
+        result.refused.clear();
+        failure = std::make_exception_ptr(DbError(tailFailure));
     }
 
     result.left = batchSize(app_);

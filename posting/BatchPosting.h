@@ -50,7 +50,9 @@ public:
 
     // Runs the posting. A database failure outside the engine's own Save ends the
     // run: the rows posted before it are kept (with their deletes from the batch)
-    // and the error is thrown on to the caller.
+    // and the error is thrown on to the caller. A failure of the run's tail
+    // (cost flags, consolidation, balances) takes the whole run back: every row
+    // stays in the batch and the error says so.
     Result bBookingOutClick(const Options& options);
 
     // "Composed Booking" in the standard window, "Split-Buchung" in the advanced one.

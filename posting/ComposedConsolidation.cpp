@@ -1,6 +1,7 @@
 #include "posting/ComposedConsolidation.h"
 
 #include "platform/AppContext.h"
+#include "data/ChartCodes.h"
 #include "data/ContoCollection.h"
 #include "data/Dataset.h"
 #include "data/Db.h"
@@ -87,9 +88,9 @@ bool ComposedConsolidation::consolidate(const ComposedDocument& doc, const QStri
     }
 
     std::optional<Money> mergedOpen;
-    if (doc.ContoType == QLatin1String("D") && doc.SumContoSpalte == 1)
+    if (doc.ContoType == QLatin1String("D") && doc.SumContoSpalte == Spalte::Aktiven)
         mergedOpen = mergeOpenItems(doc, D, true);
-    else if (doc.ContoType == QLatin1String("K") && doc.SumContoSpalte == 2)
+    else if (doc.ContoType == QLatin1String("K") && doc.SumContoSpalte == Spalte::Passiven)
         mergedOpen = mergeOpenItems(doc, D, false);
 
     writeSummary(doc, D, lines, S, mergedOpen);
@@ -216,8 +217,8 @@ void ComposedConsolidation::collapseLedger(const ComposedDocument& doc, const QS
         RowValues v = baseRow(doc.SumConto, doc.SumContoName, summaryText_);
         // The side columns carry the amount unsigned as the column's sign rule reads it.
         const int col = doc.SumContoSpalte;
-        const bool leftColumn = col == 1 || col == 3;
-        if (leftColumn || col == 2 || col == 4) {
+        const bool leftColumn = col == Spalte::Aktiven || col == Spalte::Aufwand;
+        if (leftColumn || col == Spalte::Passiven || col == Spalte::Ertrag) {
             const Money base = leftColumn == debitSide ? T : -T;
             const Money foreign = leftColumn == debitSide ? F : -F;
             v.push_back({debitSide ? QStringLiteral("SollBasis") : QStringLiteral("HabenBasis"), base});

@@ -5,6 +5,7 @@
 #include "posting/BuchungsErfassung.h"
 
 #include "platform/AppContext.h"
+#include "data/ChartCodes.h"
 #include "data/ContoCollection.h"
 #include "data/Db.h"
 #include "ledger/BookingWriter.h"
@@ -177,7 +178,7 @@ int TBuchungsErfassung::GenerateKursDiffBuchungDebitoren(std::uint8_t Soll_Spalt
     PartnerLine l = lineOf(Soll_Spalte, Haben_Spalte, Soll, Haben, SollKonto_Nr, HabenKonto_Nr, BasisBetrag,
                            FWZahlBetrag, FW, Kurs);
     // A gain debits the collective account, a loss credits it.
-    l.collectiveOnDebit = Haben_Spalte == 4;
+    l.collectiveOnDebit = Haben_Spalte == Spalte::Ertrag;
     l.exchangeDiff = true;
     l.journalText = Text;
     return writePartnerBooking(l);
@@ -238,8 +239,8 @@ void TBuchungsErfassung::correctPaymentVat(int Booking_Nr, Money BasisBetrag, in
     const Money net = Vat::CalculateNettoBetrag(BasisBetrag, Vat::PercentAsMoney(percent));
     const Money vat = BasisBetrag - net;
     const KontoPtr tax = app_.cache() ? app_.cache()->FindKonto(taxNr) : nullptr;
-    const int taxColumn = SignRule::ColumnOf(app_.cache(), taxNr, revenue ? 2 : 1);
-    const int accountColumn = SignRule::ColumnOf(app_.cache(), Konto_Nr, revenue ? 4 : 3);
+    const int taxColumn = SignRule::ColumnOf(app_.cache(), taxNr, revenue ? Spalte::Passiven : Spalte::Aktiven);
+    const int accountColumn = SignRule::ColumnOf(app_.cache(), Konto_Nr, revenue ? Spalte::Ertrag : Spalte::Aufwand);
 
     db.exec(QStringLiteral("UPDATE BUCHUNG SET Netto = :N, MwSt = :M, MwSt_Code = :C WHERE Buchung_Nr = :B"),
             {{QStringLiteral("N"), net}, {QStringLiteral("M"), vat}, {QStringLiteral("C"), code},

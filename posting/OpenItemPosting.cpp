@@ -1,6 +1,7 @@
 #include "posting/OpenItemPosting.h"
 
 #include "platform/AppContext.h"
+#include "data/ChartCodes.h"
 #include "data/ContoCollection.h"
 #include "data/Db.h"
 #include "data/Keys.h"
@@ -27,6 +28,15 @@ Money percentOf(Money amount, double percent)
 {
     const ExactDecimal p = ShortestDecimal(percent);
     return Money::fromRaw(RoundDivHalfEven(MulWide(amount.raw(), p.mantissa), MulWide(p.denominator(), 100)));
+}
+
+// amount x p1 / 100 x p2 / 100, exact, rounded once to 0.0001.
+Money percentOfPercent(Money amount, double p1, double p2)
+{
+    const ExactDecimal a = ShortestDecimal(p1);
+    const ExactDecimal b = ShortestDecimal(p2);
+    return Money::fromRaw(RoundDivHalfEven(MulWide(MulWide(amount.raw(), a.mantissa), b.mantissa),
+                                           MulWide(MulWide(a.denominator(), b.denominator()), 10000)));
 }
 
 // An entry the books cannot take as it stands; nothing of it is kept.
@@ -131,7 +141,8 @@ void OpenItemPosting::lookupItem(TBuchungsErfassung& e)
     merged_ = {};
     const bool customer = e.DebitorImHaben;
     const KontoPtr& partner = customer ? e.AktHabenKonto : e.AktSollKonto;
-    if (!partner)
+    // No item number: the payment is an advance, whatever items have an empty document number.
+    if (!partner || e.eOPBeleg_Nr.Text.trimmed().isEmpty())
         return;
     Query& q = statements(e).of(customer).QryGetOPfromBeleg;
     q.reset();
@@ -312,14 +323,18 @@ OpenItemHook::Decision OpenItemPosting::payment(TBuchungsErfassung& e)
         p.F = e.eFWBetrag.value().roundedToCents();
         p.currency = e.eWaehrung.Text;
     }
-    p.N = p.foreignItem ? e.eFWBetrag.value() : e.eBasisBetrag.value();
+    // A payment of a foreign item without its foreign amount would post and settle nothing.
+    if (p.foreignItem && e.eFWBetrag.value().isZero() && !p.B.isZero())
+        return {Decision::Refused, QStringLiteral("The payment of an item in %1 needs its amount in %1!").arg(p.item.Waehrung)};
+    // The item is reduced by exactly what the partner's row books: the foreign amount to cents.
+    p.N = p.foreignItem ? e.eFWBetrag.value().roundedToCents() : e.eBasisBetrag.value();
     p.P = std::max(p.item.P, 0.0);
 
     // No discount on a credit, after the discount date, through a revenue
     // (customer) or expense (supplier) account, or when the entry asks for none.
     const QDate today = e.app().today();
     const bool discount = e.StateDiscount && p.A > Money() && OpenItemDates::DiscountDue(today, p.item.SkontoDatum) &&
-                          p.moneyColumn != (p.customer ? 4 : 3);
+                          p.moneyColumn != (p.customer ? Spalte::Ertrag : Spalte::Aufwand);
     p.D = discount ? percentOf(p.A, p.item.Skontosatz) : Money();
     p.O = p.A - p.D;
 
@@ -344,7 +359,7 @@ OpenItemHook::Decision OpenItemPosting::payment(TBuchungsErfassung& e)
 
     const bool moneyOutside = p.moneyColumn < 1 || p.moneyColumn > 4;
     const bool vatCase = p.customer && e.MwStSplit && e.AktMwStData && e.AktMwStData->Umsatzsteuer_Konto_Nr != 0 &&
-                         p.moneyColumn == 3;
+                         p.moneyColumn == Spalte::Aufwand;
     if (moneyOutside || vatCase)
         return moneyAccountOutside(e, p);
     return settle(e, p);
@@ -360,10 +375,12 @@ OpenItemHook::Decision OpenItemPosting::settle(TBuchungsErfassung& e, Payment& p
     if (diff > -Money::fromCents(1) && diff < Money::fromCents(1))
         p.O = p.N;
 
-    const bool caseE = p.P > 0 && p.moneyColumn == (p.customer ? 4 : 3);
+    const bool caseE = p.P > 0 && p.moneyColumn == (p.customer ? Spalte::Ertrag : Spalte::Aufwand);
     if (p.O > p.N) {
         const Money rest = p.A - p.N;
-        const Money restBase = p.foreignItem ? p.rate->toBase(rest) : rest;
+        // Reduced by what the partner's row books, in base currency too (the same
+        // as the rest at today's rate whenever the base amount is the foreign one at that rate).
+        const Money restBase = p.foreignItem ? p.AB - p.B : rest;
         s.update.reset();
         s.update.bind(QStringLiteral("A"), rest)
             .bind(QStringLiteral("AB"), restBase)
@@ -444,15 +461,15 @@ void OpenItemPosting::bookExchangeDifference(TBuchungsErfassung& e, Payment& p)
     if (account == 0)
         throw Refusal{kBookingError};  // the books name no exchange gain or loss account
     const QString text = gain ? QStringLiteral("Price gain") : QStringLiteral("Price loss");
-    const std::uint8_t c = p.customer ? 1 : 2;
+    const std::uint8_t c = p.customer ? Spalte::Aktiven : Spalte::Passiven;
     // A gain is credited to the gain account, a loss debited to the loss account.
     const bool collectiveDebit = gain;
     auto gen = p.customer ? &TBuchungsErfassung::GenerateKursDiffBuchungDebitoren
                           : &TBuchungsErfassung::GenerateKursDiffBuchungKreditoren;
     if (collectiveDebit)
-        (e.*gen)(c, 4, collectiveName, accountName, collective, account, amount, text, Money(), p.currency, p.R);
+        (e.*gen)(c, Spalte::Ertrag, collectiveName, accountName, collective, account, amount, text, Money(), p.currency, p.R);
     else
-        (e.*gen)(3, c, accountName, collectiveName, account, collective, amount, text, Money(), p.currency, p.R);
+        (e.*gen)(Spalte::Aufwand, c, accountName, collectiveName, account, collective, amount, text, Money(), p.currency, p.R);
 }
 
 int OpenItemPosting::bookPaymentCases(TBuchungsErfassung& e, Payment& p, bool* endsAtOnce)
@@ -460,13 +477,13 @@ int OpenItemPosting::bookPaymentCases(TBuchungsErfassung& e, Payment& p, bool* e
     const TAktBuchhaltung& bh = e.app().AktBuchhaltung;
     const int C = p.customer ? bh.DebitorKonto_Nr : bh.KreditorKonto_Nr;
     const QString CName = p.customer ? bh.DebitorKonto : bh.KreditorKonto;
-    const std::uint8_t cCol = p.customer ? 1 : 2;
+    const std::uint8_t cCol = p.customer ? Spalte::Aktiven : Spalte::Passiven;
     const int M = p.money->Konto_Nr;
     const QString MName = p.money->Konto_Name;
     const std::uint8_t mCol = std::uint8_t(p.moneyColumn);
     const int discountNr = p.customer ? bh.GewaehrteSkonti_Nr : bh.ErhalteneSkonti_Nr;
     const QString discountName = p.customer ? bh.GewaehrteSkonti : bh.ErhalteneSkonti;
-    const std::uint8_t discountCol = p.customer ? 4 : 3;
+    const std::uint8_t discountCol = p.customer ? Spalte::Ertrag : Spalte::Aufwand;
     const bool foreignPartner = p.customer ? e.HabenFW : e.SollFW;
 
     // One line against the collective account: for a customer the other account
@@ -484,7 +501,7 @@ int OpenItemPosting::bookPaymentCases(TBuchungsErfassung& e, Payment& p, bool* e
     auto paymentLine = [&](Money base) { return line(M, MName, mCol, base, p.F, true); };
     auto caseE = [&] {
         const Money VC = Vat::CalculateMwStBetrag(p.B, Vat::PercentAsMoney(p.P));
-        line(p.item.MwSt_Konto_Nr, p.item.MwStKonto_Name, p.customer ? 2 : 1, VC, Money(), false);
+        line(p.item.MwSt_Konto_Nr, p.item.MwStKonto_Name, p.customer ? Spalte::Passiven : Spalte::Aktiven, VC, Money(), false);
         return paymentLine(p.B - VC);
     };
 
@@ -498,8 +515,9 @@ int OpenItemPosting::bookPaymentCases(TBuchungsErfassung& e, Payment& p, bool* e
         if (p.item.VSt_Konto_Nr != 0 && p.item.MwSt_Konto_Nr != 0) {
             // Tax on acquisitions: the whole discount is net; its VAT moves between the two tax accounts.
             line(discountNr, discountName, discountCol, p.DB, foreignPartner ? p.D : Money(), false);
-            const Money VD = percentOf(percentOf(p.AB, p.P), p.item.Skontosatz);
-            if (e.GenerateBuchung(e.cxDateEdit1.Date, 2, 1, p.item.MwStKonto_Name, p.item.VStKonto_Name,
+            // One rounding: the VAT of the discount, not the discount of a rounded VAT.
+            const Money VD = percentOfPercent(p.AB, p.P, p.item.Skontosatz);
+            if (e.GenerateBuchung(e.cxDateEdit1.Date, Spalte::Passiven, Spalte::Aktiven, p.item.MwStKonto_Name, p.item.VStKonto_Name,
                                   p.item.MwSt_Konto_Nr, p.item.VSt_Konto_Nr, VD, p.currency, Money(), QString(),
                                   e.eBeleg_Nr.Text, e.app().today()) == 0)
                 throw DbError(QStringLiteral("the VAT share of the discount was not written"));
@@ -509,11 +527,11 @@ int OpenItemPosting::bookPaymentCases(TBuchungsErfassung& e, Payment& p, bool* e
             const Money netF = foreignPartner ? Vat::CalculateNettoBetrag(p.D, P) : Money();
             const Money VDF = foreignPartner ? Vat::CalculateMwStBetrag(p.D, P) : Money();
             line(discountNr, discountName, discountCol, net, netF, false);
-            line(p.item.MwSt_Konto_Nr, p.item.MwStKonto_Name, p.customer ? 2 : 1, VD, VDF, false);
+            line(p.item.MwSt_Konto_Nr, p.item.MwStKonto_Name, p.customer ? Spalte::Passiven : Spalte::Aktiven, VD, VDF, false);
         }
         return paymentLine(p.B);
     }
-    if (p.moneyColumn == (p.customer ? 4 : 3)) {
+    if (p.moneyColumn == (p.customer ? Spalte::Ertrag : Spalte::Aufwand)) {
         *endsAtOnce = true;
         return caseE();
     }
@@ -530,10 +548,10 @@ void OpenItemPosting::bookMergedVatParts(TBuchungsErfassung& e, Payment& p)
         if (p.KP != 0.0)
             value = percentOf(value, p.KP) + value;
         const int nr = p.customer
-                           ? e.GenerateBuchung(p.item.BelegDatum, 2, 4, part.MwStKonto_Name, bh.GewaehrteSkonti,
+                           ? e.GenerateBuchung(p.item.BelegDatum, Spalte::Passiven, Spalte::Ertrag, part.MwStKonto_Name, bh.GewaehrteSkonti,
                                                part.MwStKonto_Nr, bh.GewaehrteSkonti_Nr, value, p.currency, Money(),
                                                QString(), e.eBeleg_Nr.Text, e.app().today())
-                           : e.GenerateBuchung(p.item.BelegDatum, 3, 1, bh.ErhalteneSkonti, part.MwStKonto_Name,
+                           : e.GenerateBuchung(p.item.BelegDatum, Spalte::Aufwand, Spalte::Aktiven, bh.ErhalteneSkonti, part.MwStKonto_Name,
                                                bh.ErhalteneSkonti_Nr, part.MwStKonto_Nr, value, p.currency, Money(),
                                                QString(), e.eBeleg_Nr.Text, e.app().today());
         if (nr == 0)
@@ -547,10 +565,9 @@ void OpenItemPosting::correctVat(TBuchungsErfassung& e, Payment& p, int paymentN
     if (IsNoValue(M.MwSt_Code))
         return;
     if (p.customer) {
-        const bool investment = M.Kategorie == 111 || M.Kategorie == 112 || M.Kategorie == 113;
-        if (investment || p.moneyColumn == 3)
+        if (Kategorie::IsInvestment(M.Kategorie) || p.moneyColumn == Spalte::Aufwand)
             e.AnlageVStBookingCorrect(paymentNr, p.B, M.Konto_Nr, M.MwSt_Code, p.DB);
-    } else if (p.moneyColumn == 4) {
+    } else if (p.moneyColumn == Spalte::Ertrag) {
         e.ErtragUStBookingCorrect(paymentNr, p.B, M.Konto_Nr, M.MwSt_Code, p.DB);
     }
 }

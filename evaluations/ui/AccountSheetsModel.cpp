@@ -33,7 +33,7 @@ const std::vector<AccountSheetsModel::Column>& AccountSheetsModel::columns()
     return c;
 }
 
-AccountSheetsModel::AccountSheetsModel(QObject* parent) : QAbstractItemModel(parent)
+AccountSheetsModel::AccountSheetsModel(QObject* parent) : ReadFirstModel(parent)
 {
     for (const Column& c : columns())
         captions_.push_back(c.caption);
@@ -66,17 +66,21 @@ ColumnKind AccountSheetsModel::detailKind(const Column& c)
 
 void AccountSheetsModel::load(Query& accounts, DetailQuery details)
 {
-    beginResetModel();
-    accounts_.clear();
-    details_ = std::move(details);
-    while (accounts.next()) {
-        Account a;
-        a.Konto_Nr = accounts.toInt(QStringLiteral("Konto_Nr"));
-        for (const Column& c : columns())
-            a.values.push_back(c.masterField.isEmpty() ? QVariant() : raw(accounts.value(c.masterField), c.kind));
-        accounts_.push_back(std::move(a));
-    }
-    endResetModel();
+    const auto read = [&] {
+        std::vector<Account> out;
+        while (accounts.next()) {
+            Account a;
+            a.Konto_Nr = accounts.toInt(QStringLiteral("Konto_Nr"));
+            for (const Column& c : columns())
+                a.values.push_back(c.masterField.isEmpty() ? QVariant() : raw(accounts.value(c.masterField), c.kind));
+            out.push_back(std::move(a));
+        }
+        return out;
+    };
+    readThenReset(read, [&](std::vector<Account>&& taken) {
+        accounts_ = std::move(taken);
+        details_ = std::move(details);
+    });
 }
 
 void AccountSheetsModel::clear()

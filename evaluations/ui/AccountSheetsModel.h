@@ -2,6 +2,7 @@
 
 #include "data/Db.h"
 #include "platform/ui/GridRoles.h"
+#include "platform/ui/ReadFirstModel.h"
 
 #include <QAbstractItemModel>
 #include <QVariant>
@@ -14,7 +15,7 @@
 // per ledger row. Master and detail rows share the tree's columns: each column
 // names the account field and the ledger field it shows; a caption row above
 // each block of ledger rows names the ledger fields.
-class AccountSheetsModel : public QAbstractItemModel {
+class AccountSheetsModel : public ReadFirstModel {
     Q_OBJECT
 public:
     struct Column {
@@ -32,6 +33,7 @@ public:
     explicit AccountSheetsModel(QObject* parent = nullptr);
 
     // Reads the accounts of q; the ledger rows of an account come from details when it opens.
+    // A failed read throws and leaves the rows shown as they were.
     void load(Query& accounts, DetailQuery details);
     void clear();
     void setCaption(const QString& name, const QString& caption);

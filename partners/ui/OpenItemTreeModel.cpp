@@ -10,7 +10,7 @@ namespace {
 using C = OpenItemTreeModel::Column;
 }
 
-OpenItemTreeModel::OpenItemTreeModel(PartnerSide side, QObject* parent) : QAbstractItemModel(parent), side_(side)
+OpenItemTreeModel::OpenItemTreeModel(PartnerSide side, QObject* parent) : ReadFirstModel(parent), side_(side)
 {
     const bool sup = side == PartnerSide::Supplier;
     columns_ = {
@@ -80,34 +80,38 @@ OpenItemTreeModel::Row OpenItemTreeModel::readRow(const Query& q, bool partner)
 
 void OpenItemTreeModel::load(Connection& db)
 {
-    beginResetModel();
-    partners_.clear();
-    partnerPos_.clear();
-    itemPos_.clear();
-    itemCount_ = 0;
-    const OpenItemTables& t = OpenItemTablesOf(side_);
-    Query p(db, QStringLiteral("SELECT %1 AS PartnerNr, Name, StatusMahnen, MahnenNach, SKONTOTAGE, SKONTOSATZ FROM %2 ORDER BY %1")
-                    .arg(t.partnerKey, t.partners));
-    while (p.next()) {
-        PartnerNode n;
-        n.row = readRow(p, true);
-        n.row.key = p.toInt(QStringLiteral("PartnerNr"));
-        partnerPos_.insert(n.row.key, int(partners_.size()));
-        partners_.push_back(std::move(n));
-    }
-    Query i(db, QStringLiteral("SELECT * FROM %1 ORDER BY %2, BelegDatum DESC, OP_Nr").arg(t.items, t.partnerKey));
-    while (i.next()) {
-        auto pos = partnerPos_.constFind(i.toInt(t.partnerKey));
-        if (pos == partnerPos_.constEnd())
-            continue;
-        Row r = readRow(i, false);
-        r.key = i.toInt(QStringLiteral("OP_Nr"));
-        auto& items = partners_[size_t(*pos)].items;
-        itemPos_.insert(r.key, {*pos, int(items.size())});
-        items.push_back(std::move(r));
-        ++itemCount_;
-    }
-    endResetModel();
+    const auto read = [&] {
+        Contents c;
+        const OpenItemTables& t = OpenItemTablesOf(side_);
+        Query p(db, QStringLiteral("SELECT %1 AS PartnerNr, Name, StatusMahnen, MahnenNach, SKONTOTAGE, SKONTOSATZ FROM %2 ORDER BY %1")
+                        .arg(t.partnerKey, t.partners));
+        while (p.next()) {
+            PartnerNode n;
+            n.row = readRow(p, true);
+            n.row.key = p.toInt(QStringLiteral("PartnerNr"));
+            c.partnerPos.insert(n.row.key, int(c.partners.size()));
+            c.partners.push_back(std::move(n));
+        }
+        Query i(db, QStringLiteral("SELECT * FROM %1 ORDER BY %2, BelegDatum DESC, OP_Nr").arg(t.items, t.partnerKey));
+        while (i.next()) {
+            auto pos = c.partnerPos.constFind(i.toInt(t.partnerKey));
+            if (pos == c.partnerPos.constEnd())
+                continue;
+            Row r = readRow(i, false);
+            r.key = i.toInt(QStringLiteral("OP_Nr"));
+            auto& items = c.partners[size_t(*pos)].items;
+            c.itemPos.insert(r.key, {*pos, int(items.size())});
+            items.push_back(std::move(r));
+            ++c.itemCount;
+        }
+        return c;
+    };
+    readThenReset(read, [this](Contents&& c) {
+        partners_ = std::move(c.partners);
+        partnerPos_ = std::move(c.partnerPos);
+        itemPos_ = std::move(c.itemPos);
+        itemCount_ = c.itemCount;
+    });
 }
 
 bool OpenItemTreeModel::refreshItem(Connection& db, int OP_Nr)

@@ -2,6 +2,7 @@
 
 #include "ledger/OpenItems.h"
 #include "platform/ui/GridRoles.h"
+#include "platform/ui/ReadFirstModel.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -17,7 +18,7 @@ class Connection;
 // side by side in one header; a partner row fills the partner columns, an item
 // row the item columns. Status pictures show as icons. One item row can be
 // read again after the logic wrote it, without disturbing the selection.
-class OpenItemTreeModel : public QAbstractItemModel {
+class OpenItemTreeModel : public ReadFirstModel {
     Q_OBJECT
 public:
     struct Column {
@@ -31,6 +32,7 @@ public:
     OpenItemTreeModel(PartnerSide side, QObject* parent = nullptr);
 
     const std::vector<Column>& columns() const { return columns_; }
+    // Reads both levels; a failed read throws and leaves the rows shown as they were.
     void load(Connection& db);
     // Reads the item's row again; false when it is gone.
     bool refreshItem(Connection& db, int OP_Nr);
@@ -62,6 +64,12 @@ private:
     struct PartnerNode {
         Row row;
         std::vector<Row> items;
+    };
+    struct Contents {
+        std::vector<PartnerNode> partners;
+        QHash<int, int> partnerPos;
+        QHash<int, std::pair<int, int>> itemPos;
+        int itemCount = 0;
     };
     Row readRow(const class Query& q, bool partner);
     int iconOf(const QByteArray& bytes);

@@ -463,8 +463,6 @@ void OpenItemWindow::ExcelExport(const QString& acxGrid)
     if (!path->endsWith(QStringLiteral(".html"), Qt::CaseInsensitive))
         *path += QStringLiteral(".html");
     desk_->ExportHtml(*path);
-    if (!QFile::exists(QStringLiteral("A.ico")) && !app_.StartDir.isEmpty())
-        QDir::setCurrent(app_.StartDir);
 }
 
 bool OpenItemWindow::saveLevelLayout(const QString& file, bool partnerLevel) const

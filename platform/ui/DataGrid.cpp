@@ -371,7 +371,8 @@ QString DataGrid::footerText(const QString& name) const { return footerTexts_.va
 
 Money DataGrid::footerMoney(const QString& name) const
 {
-    return Money::fromRaw(std::int64_t(footerRaw_.value(name.toLower(), 0)));
+    // Checked: a sum beyond the range of amounts throws MoneyOverflow.
+    return Money::fromWide(footerRaw_.value(name.toLower(), 0));
 }
 
 void DataGrid::setFilterRowVisible(bool visible)
@@ -848,15 +849,27 @@ void DataGrid::updateFooter()
     }
     std::vector<__int128> ints(cols.size(), 0);
     std::vector<double> reals(cols.size(), 0.0);
+    std::vector<bool> tooLarge(cols.size(), false);
     if (SqlBackedGrid* sql = proxy_->sqlSource()) {
         // Over every row the filter leaves, not only the rows fetched so far.
-        for (size_t i = 0; i < cols.size(); ++i)
-            ints[i] = sql->columnSum(cols[i]).value_or(0);  // the proxy keeps the columns
+        for (size_t i = 0; i < cols.size(); ++i) {
+            try {
+                ints[i] = sql->columnSum(cols[i]).value_or(0);  // the proxy keeps the columns
+            } catch (const MoneyOverflow&) {
+                tooLarge[i] = true;
+            }
+        }
     } else {
         collectSums(QModelIndex(), cols, ints, reals);
     }
     for (size_t i = 0; i < cols.size(); ++i) {
         const auto kind = ColumnKind(proxy_->headerData(cols[i], Qt::Horizontal, GridRole::Kind).toInt());
+        // A sum beyond the range of amounts has no figure to show.
+        if (tooLarge[i] || ints[i] > __int128(Money::MaxRaw) || ints[i] < -__int128(Money::MaxRaw)) {
+            footerTexts_.insert(names[int(i)].toLower(), MoneyTooLargeMessage());
+            footerRaw_.insert(names[int(i)].toLower(), __int128(Money::MaxRaw) + 1);
+            continue;
+        }
         QString text;
         if (kind == ColumnKind::Money)
             text = FormatMoney(Money::fromRaw(std::int64_t(ints[i])));

@@ -77,7 +77,8 @@ public:
     bool hasFooterSum(const QString& name) const;
     // "" when the column has no sum.
     QString footerText(const QString& name) const;
-    // The footer sum of a money column (0 when none).
+    // The footer sum of a money column (0 when none); throws MoneyOverflow when
+    // the sum is beyond the range of amounts (the footer then shows the message).
     Money footerMoney(const QString& name) const;
 
     // The pause after a keystroke in the filter row before a model that filters

@@ -1,5 +1,8 @@
 #include "platform/ui/MasterDetailModel.h"
 
+#include "platform/AppContext.h"
+#include "platform/Ui.h"
+
 #include <QFont>
 #include <QPalette>
 #include <QStringList>
@@ -129,7 +132,7 @@ struct Announcing {
 };
 }  // namespace
 
-MasterDetailModel::MasterDetailModel(QObject* parent) : QAbstractItemModel(parent) {}
+MasterDetailModel::MasterDetailModel(QObject* parent) : ReadFirstModel(parent) {}
 
 void MasterDetailModel::setLink(const QString& masterKey, const QString& detailKey)
 {
@@ -424,18 +427,18 @@ void MasterDetailModel::open(Connection& db, const TableDataset& master, const T
         src.sortColumn = -1;
         src.filters.clear();
     }
-    Page first = readPage(src, m, d, nullptr, PageSize + ReadAhead);
-    deferred_.reset();
     {
         const Announcing announcing(announcing_);
-        beginResetModel();
-        master_ = std::move(m);
-        detail_ = std::move(d);
-        src_ = std::move(src);
-        takeFirstPage(std::move(first));
-        sums_.clear();
-        place();
-        endResetModel();
+        readThenReset([&] { return readPage(src, m, d, nullptr, PageSize + ReadAhead); },
+                      [&](Page&& first) {
+                          deferred_.reset();
+                          master_ = std::move(m);
+                          detail_ = std::move(d);
+                          src_ = std::move(src);
+                          takeFirstPage(std::move(first));
+                          sums_.clear();
+                          place();
+                      });
     }
     runDeferred();
 }
@@ -446,25 +449,27 @@ bool MasterDetailModel::reload(const Source& src)
         src_ = src;
         return true;
     }
-    Page first;
     try {
-        first = readPage(src, master_, detail_, nullptr, PageSize + ReadAhead);
-    } catch (const DbError& e) {
-        // Reached from the view (sort, filter row): the rows shown stay as they were.
-        qWarning("grid rows could not be read: %s", e.what());
-        return false;
-    }
-    {
         const Announcing announcing(announcing_);
         const Announcing rereading(rereading_);
-        beginResetModel();
-        src_ = src;
-        takeFirstPage(std::move(first));
-        sums_.clear();
-        endResetModel();
+        readThenReset([&] { return readPage(src, master_, detail_, nullptr, PageSize + ReadAhead); },
+                      [&](Page&& first) {
+                          src_ = src;
+                          takeFirstPage(std::move(first));
+                          sums_.clear();
+                      });
+    } catch (const DbError& e) {
+        // Reached from the view (sort, filter row): the rows shown stay as they were.
+        readFailed(e);
+        return false;
     }
     runDeferred();
     return true;
+}
+
+void MasterDetailModel::readFailed(const DbError& e)
+{
+    App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
 }
 
 void MasterDetailModel::clear()
@@ -565,8 +570,9 @@ void MasterDetailModel::fetchMore(const QModelIndex& parent)
         // Pages grow with what is held, so reading on to the end stays linear.
         next = readPage(src_, master_, detail_, &cursor_, std::max(PageSize, int(masters_.size())));
     } catch (const DbError& e) {
-        qWarning("grid rows could not be read: %s", e.what());
+        // The rows shown stay; the view does not ask for this page again.
         cursor_.last = true;
+        readFailed(e);
         return;
     }
     std::vector<Master> rows = std::move(next.rows);
@@ -632,10 +638,20 @@ std::optional<std::int64_t> MasterDetailModel::columnSum(int column)
                               (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
         bindWhere(q, src_);
         q.next();
-        sum = q.value(0).toVariant().toLongLong();
+        const SqlValue v = q.value(0);
+        if (!v.isNull()) {
+            const SqlMoney m = MoneyFromSqlValue(v);
+            if (m.status == SqlMoney::OutOfRange)
+                throw MoneyOverflow();
+            sum = m.value.raw();
+        } else {
+            sum = 0;
+        }
     } catch (const DbError& e) {
-        // An overflowing sum has no figure to show.
-        qWarning("grid sum could not be read: %s", e.what());
+        // SQLite's integer sum refuses to wrap: the sum is beyond any amount.
+        if (e.reason().contains(QLatin1String("integer overflow"), Qt::CaseInsensitive))
+            throw MoneyOverflow();
+        readFailed(e);
     }
     sums_.insert(column, sum);
     return sum;

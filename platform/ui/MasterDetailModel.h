@@ -15,7 +15,7 @@
 // (keyset paging), and their children. Children have their own columns; by
 // default each block of children starts with a caption row that names them
 // (the tree has one header, for the masters).
-class MasterDetailModel : public QAbstractItemModel, public SqlBackedGrid {
+class MasterDetailModel : public ReadFirstModel, public SqlBackedGrid {
     Q_OBJECT
 public:
     // Rows of the first page, read together with ReadAhead more; later pages grow
@@ -123,6 +123,8 @@ private:
     bool sortsByRowid(const Source& src, const GridColumnSet& master) const;
     // Reads the first page for src; on success it becomes the model's state.
     bool reload(const Source& src);
+    // A read the view asked for failed: the person sees "DB Error!" with the reason.
+    static void readFailed(const DbError& e);
     void request(Source src);
     void runDeferred();
 

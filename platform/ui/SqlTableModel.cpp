@@ -216,7 +216,7 @@ struct SqlTableModel::Node {
     std::vector<qint64> sums;  // group rows: per source column, money columns only
 };
 
-SqlTableModel::SqlTableModel(QObject* parent) : QAbstractItemModel(parent), root_(std::make_unique<Node>()) {}
+SqlTableModel::SqlTableModel(QObject* parent) : ReadFirstModel(parent), root_(std::make_unique<Node>()) {}
 
 SqlTableModel::~SqlTableModel() = default;
 
@@ -250,16 +250,20 @@ void SqlTableModel::load(Query& q)
     // Everything is read before the reset, so a query that fails half-way leaves
     // the rows shown before untouched.
     GridColumnSet columns = columns_;
-    columns.takeFrom(q);
-    std::vector<std::vector<QVariant>> rows;
-    while (q.next())
-        rows.push_back(GridReadRow(q, columns));
-    columns.inferKinds(rows);
-    beginResetModel();
-    columns_ = std::move(columns);
-    rows_ = std::move(rows);
-    buildTree();
-    endResetModel();
+    readThenReset(
+        [&] {
+            columns.takeFrom(q);
+            std::vector<std::vector<QVariant>> rows;
+            while (q.next())
+                rows.push_back(GridReadRow(q, columns));
+            columns.inferKinds(rows);
+            return rows;
+        },
+        [&](std::vector<std::vector<QVariant>>&& rows) {
+            columns_ = std::move(columns);
+            rows_ = std::move(rows);
+            buildTree();
+        });
 }
 
 void SqlTableModel::clear()

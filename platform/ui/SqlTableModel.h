@@ -2,6 +2,7 @@
 
 #include "data/Db.h"
 #include "platform/ui/GridRoles.h"
+#include "platform/ui/ReadFirstModel.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -66,7 +67,8 @@ public:
     // Per model column a case-insensitive substring of the shown text; every one must match.
     virtual void setColumnFilters(const QHash<int, QString>& filters) = 0;
     // The sum of a money or integer column over every row the filter leaves (raw
-    // ten-thousandths for money); nullopt when it cannot be summed.
+    // ten-thousandths for money); nullopt when it cannot be summed. Throws
+    // MoneyOverflow when the sum is beyond the range of amounts.
     virtual std::optional<std::int64_t> columnSum(int column) = 0;
     // Reads every row not fetched yet: printing and export take all rows.
     virtual void fetchAll() = 0;
@@ -84,7 +86,7 @@ Qt::Alignment GridAlignment(ColumnKind kind);
 // a first column "Group" carries the group names, group rows hold the sums of
 // the money columns of their rows, and the rows sit under their groups in the
 // order they arrived.
-class SqlTableModel : public QAbstractItemModel {
+class SqlTableModel : public ReadFirstModel {
     Q_OBJECT
 public:
     static inline const QString GroupColumnName = QStringLiteral("Group");

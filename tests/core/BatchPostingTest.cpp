@@ -3,6 +3,7 @@
 #include "core/LedgerChecks.h"
 #include "data/Dataset.h"
 #include "data/Keys.h"
+#include "ledger/Balances.h"
 #include "posting/BatchPosting.h"
 #include "ledger/Balances.h"
 #include "posting/BuchungsErfassung.h"
@@ -206,6 +207,80 @@ TEST_F(BatchPostingTest, AFailureAfterTheEngineKeepsTheRowsBeforeItAndLosesNone)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr LIKE 'R-%'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KONTOPOSITION WHERE Beleg_Nr = 'R-2'")), 0);
     EXPECT_EQ(db().transactionDepth(), 0);
+}
+
+// The run's tail (cost flags, consolidation, balances) failing takes the whole
+// run back: every row stays in the batch, the journal, the ledger and the
+// balances are as before, and the message says nothing was posted.
+TEST_F(BatchPostingTest, AFailedTailTakesTheWholeRunBackAndSaysSo)
+{
+    struct Case {
+        const char* step;
+        const char* trigger;
+    };
+    const Case cases[] = {
+        {"consolidation", "CREATE TRIGGER failing BEFORE INSERT ON BOOKINGPOSITIONS BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"},
+        {"balances", "CREATE TRIGGER failing BEFORE UPDATE OF Saldo ON KONTO BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"},
+        {"cost flags", "CREATE TRIGGER failing BEFORE UPDATE ON KOSTENBUCHUNG BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"},
+    };
+    UpdateSaldos(db());
+    const QString before = text(QStringLiteral("SELECT (SELECT count(*) FROM BUCHUNG) || ':' || (SELECT count(*) FROM KONTOPOSITION) "
+                                               "|| ':' || (SELECT group_concat(Konto_Nr || '=' || Saldo) FROM KONTO WHERE Saldo <> 0)"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        db().execScript(QStringLiteral("DELETE FROM CBUCHUNG; DELETE FROM SBOOKINGINFO; DELETE FROM KOSTENBUCHUNG;"));
+        add({.Beleg_Nr = QStringLiteral("R-1")});
+        for (double a : {100.0, 50.0})
+            add({.haben = 3400, .Beleg_Nr = QStringLiteral("C-1"), .amount = a, .split = true});
+        registerDocument(QStringLiteral("C-1"), 1020, QStringLiteral("S"), 1, QStringLiteral("S"));
+        db().exec(QStringLiteral("INSERT INTO KOSTENBUCHUNG (KBuchung_Nr, Beleg_Nr, Stapel) VALUES (71, 'R-1', 1)"));
+        db().exec(QStringLiteral("UPDATE CBUCHUNG SET KostenBuchung_Nr = 71 WHERE Beleg_Nr = 'R-1'"));
+        db().exec(QString::fromLatin1(c.trigger));
+
+        try {
+            post();
+            ADD_FAILURE() << "the run reported success";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.reason().contains(QStringLiteral("disk trouble"))) << e.reason().toStdString();
+            EXPECT_TRUE(e.reason().contains(QStringLiteral("nothing was posted, every row stays in the batch")))
+                << e.reason().toStdString();
+        }
+        db().exec(QStringLiteral("DROP TRIGGER failing"));
+        EXPECT_EQ(batchRows(), 3);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM SBOOKINGINFO")), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT Stapel FROM KOSTENBUCHUNG WHERE KBuchung_Nr = 71")), 1);
+        EXPECT_EQ(text(QStringLiteral("SELECT (SELECT count(*) FROM BUCHUNG) || ':' || (SELECT count(*) FROM KONTOPOSITION) "
+                                      "|| ':' || (SELECT group_concat(Konto_Nr || '=' || Saldo) FROM KONTO WHERE Saldo <> 0)")),
+                  before);
+        EXPECT_EQ(db().transactionDepth(), 0);
+    }
+    // Nothing is lost: the next run posts the batch whole.
+    EXPECT_EQ(post().posted, 3);
+    EXPECT_EQ(batchRows(), 0);
+    EXPECT_EQ(money(QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = 1020")),
+              money(QStringLiteral("SELECT sum(SHBasis) FROM KONTOPOSITION WHERE Konto_Nr = 1020")));
+}
+
+// A composed document of two lines, one of them refused: the line that posts
+// is an ordinary booking, not a summary of one line; the refused line stays.
+TEST_F(BatchPostingTest, AComposedDocumentWithOneRefusedLineIsNotConsolidated)
+{
+    db().execScript(QStringLiteral("DELETE FROM BOOKINGPOSITIONS;"));
+    add({.haben = 3400, .Beleg_Nr = QStringLiteral("C-1"), .amount = 100, .split = true, .Text1 = QStringLiteral("Line A")});
+    add({.haben = 3999, .Beleg_Nr = QStringLiteral("C-1"), .amount = 50, .split = true, .Text1 = QStringLiteral("Line B")});
+    registerDocument(QStringLiteral("C-1"), 1020, QStringLiteral("S"), 1, QStringLiteral("S"));
+
+    const BatchPosting::Result r = post();
+    EXPECT_EQ(r.posted, 1);
+    ASSERT_EQ(r.refused.size(), 1u);
+    EXPECT_EQ(r.refused[0].message, QStringLiteral("Account not found!"));
+    EXPECT_EQ(text(QStringLiteral("SELECT Text1 FROM CBUCHUNG")), QStringLiteral("Line B"));
+    EXPECT_EQ(text(QStringLiteral("SELECT group_concat(Text1 || ' ' || BasisBetrag) FROM BUCHUNG WHERE Beleg_Nr = 'C-1'")),
+              QStringLiteral("Line A 1000000"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BOOKINGPOSITIONS")), 0);
+    EXPECT_EQ(text(QStringLiteral("SELECT group_concat(Konto_Nr || ' ' || Text1, ',') FROM "
+                                  "(SELECT Konto_Nr, Text1 FROM KONTOPOSITION WHERE Beleg_Nr = 'C-1' ORDER BY Konto_Nr)")),
+              QStringLiteral("1020 Line A,3400 Line A"));
 }
 
 TEST_F(BatchPostingTest, CancelStopsBetweenDocumentsAndLeavesTheRestInTheBatch)

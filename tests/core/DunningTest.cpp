@@ -191,6 +191,37 @@ TEST_F(Dunning, CustomerRunWritesOneLevelRowPerLevelAndSumsFeesInterestAndItems)
     EXPECT_EQ(partnerReminderIcon(PartnerSide::Customer, CusEUR), icon(StatusIcon::Nothing));
 }
 
+// A reminder run that fails at the second customer's first position leaves
+// everything as before the run: the earlier run's rows, the items' letters and
+// icons, and the partners' reminder icons.
+TEST_F(Dunning, AFailedRunLeavesTheEarlierRunItemsAndIconsAsTheyWere)
+{
+    const QDate d = today().addDays(-36);
+    const int a = due(PartnerSide::Customer, CusCHF, QStringLiteral("R-1"), 1000, d, 1, "M");
+    const int b = due(PartnerSide::Customer, CusEUR, QStringLiteral("E-1"), 500, d, 1, "M");
+    db().execScript(QStringLiteral("INSERT INTO MAHNUNG (Debitor_Nr, SumDebitorBetrag) VALUES (100100, 10000);"
+                                   "INSERT INTO MAHNUNGSTUFEN (Debitor_Nr, Mahnstufe, Mahnkosten) VALUES (100100, 1, 990000);"
+                                   "INSERT INTO MahnungPositionen (MAHNSTUFE_ID, Beleg, OffenerBetrag) VALUES (1, 'OLD', 10000);"
+                                   "UPDATE DEBITOREN SET StatusMahnen = x'0102';"));
+    const QString run = QStringLiteral(
+        "SELECT (SELECT group_concat(Debitor_Nr || ':' || SumDebitorBetrag) FROM MAHNUNG) || '/' || "
+        "(SELECT group_concat(Debitor_Nr || ':' || Mahnstufe) FROM MAHNUNGSTUFEN) || '/' || "
+        "(SELECT group_concat(Beleg) FROM MahnungPositionen)");
+    const QStringList before = rows(run);
+    db().exec(QStringLiteral("CREATE TRIGGER failing BEFORE INSERT ON MahnungPositionen "
+                             "WHEN (SELECT Debitor_Nr FROM MAHNUNGSTUFEN WHERE ID = new.MAHNSTUFE_ID) = 100200 "
+                             "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    EXPECT_THROW(StageReminders(App(), {{CusCHF, CusEUR}, 0, {}}), DbError);
+    EXPECT_EQ(db().transactionDepth(), 0);
+    EXPECT_EQ(rows(run), before);
+    for (int op : {a, b}) {
+        EXPECT_EQ(item(PartnerSide::Customer, op)->Status_Sign, QStringLiteral("M"));
+        EXPECT_NE(item(PartnerSide::Customer, op)->Status, icon(StatusIcon::Reminded));
+    }
+    for (int partner : {CusCHF, CusEUR})
+        EXPECT_EQ(partnerReminderIcon(PartnerSide::Customer, partner), QByteArray("\x01\x02", 2));
+}
+
 TEST_F(Dunning, RunWithoutInterestRateOrFeesAndWithALevelOutOfRange)
 {
     App().AktBuchhaltung.Verzugszins = 0;

@@ -446,6 +446,8 @@ TEST_F(OpenItemSelection, SearchFindsTheFirstItemOfEachPartnerAndExportEscapesEv
     EXPECT_EQ(hits[1], std::make_pair(int(SupEUR), b));
     EXPECT_TRUE(d.SearchBeleg(QStringLiteral("R-")).empty());
 
+    // A supplier without items is a row of the grid, so of the export too.
+    db().exec(QStringLiteral("INSERT INTO KREDITOREN (Kreditor_Nr, Name, Waehrung) VALUES (200900, 'Idle Supplier', 'CHF')"));
     db().exec(QStringLiteral("UPDATE KREDITOREN SET Name = '<b>Smith & \"Sons\"</b>' WHERE Kreditor_Nr = 200100"));
     db().exec(QStringLiteral("UPDATE KREDITOREN_OP SET Text1 = '<script>alert(''x'')</script>' WHERE OP_Nr = %1").arg(a));
     QTemporaryDir dir;
@@ -460,6 +462,7 @@ TEST_F(OpenItemSelection, SearchFindsTheFirstItemOfEachPartnerAndExportEscapesEv
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td>100.00</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral("Vacant positions suppliers")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<tr><td>200900</td><td>Idle Supplier</td>"))) << html.toStdString();
     EXPECT_EQ(FormatGridMoney(chf(-1234567.5)), QStringLiteral("-1,234,567.50"));
 }
 
@@ -522,4 +525,17 @@ TEST_F(OpenItemSelection, UndoOfAForeignPartPaymentPointRestoresTheItem)
     EXPECT_EQ(p->RestBetrag, Money());
     EXPECT_EQ(p->FW_Booking, 0);
     EXPECT_EQ(p->BankKonto_Nr, 0);
+}
+
+// The open-item products beyond the range of amounts (or of 128 bits) are
+// refused as amounts, never wrapped and never a generic error.
+TEST(OpenItemMath, ProductsBeyondTheRangeOfAmountsThrowTheAmountError)
+{
+    EXPECT_THROW(OpenItemMath::Percent(Money::max(), 150), MoneyOverflow);
+    EXPECT_THROW(OpenItemMath::Times(Money::max(), 2.5), MoneyOverflow);
+    EXPECT_THROW(OpenItemMath::Ratio(Money::max(), Money::max(), Money::fromRaw(1)), MoneyOverflow);
+    // Two percentages of seventeen digits: the product needs more than 128 bits.
+    EXPECT_THROW(OpenItemMath::PercentOfPercent(Money::max(), 1.2345678901234567, 98.765432109876543), MoneyOverflow);
+    EXPECT_EQ(OpenItemMath::PercentOfPercent(Money::fromDouble(1000), 2, 8.1), Money::fromDouble(1.62));
+    EXPECT_EQ(OpenItemMath::Percent(Money::fromDouble(-200), 2.5), Money::fromDouble(-5));
 }

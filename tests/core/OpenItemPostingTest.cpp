@@ -3,6 +3,7 @@
 #include "books/ChartCache.h"
 #include "platform/AppContext.h"
 #include "data/Db.h"
+#include "ledger/Balances.h"
 #include "platform/IconStore.h"
 #include "posting/BuchungsErfassung.h"
 #include "support/TestBooks.h"
@@ -584,4 +585,101 @@ TEST_F(OpenItemEntries, TheVatPartsOfAForeignItemFollowTheRate)
         {10002, 6952, m("500.00")}, {3800, 10002, m("50.00")}, {1020, 10002, m("2450.00")}, {2200, 3800, m("12.50")}};
     EXPECT_EQ(got, expected);
     EXPECT_FALSE(item(10002));
+}
+
+namespace {
+// The partner's open items against its ledger rows: in base currency and, for a
+// foreign partner, in its currency; and its stored balances after a recount.
+void expectSubLedgerEqualsAccount(int partner)
+{
+    SCOPED_TRACE(testing::Message() << "partner " << partner);
+    const bool c = partner < 20000;
+    const QString items = c ? QStringLiteral("DEBITOREN_OP") : QStringLiteral("KREDITOREN_OP");
+    const QString key = c ? QStringLiteral("Debitor_Nr") : QStringLiteral("Kreditor_Nr");
+    auto money = [](const QString& sql) { return Money::fromRaw(App().UniDBConnection1.scalar(sql).toVariant().toLongLong()); };
+    const Money itemsBase = money(QStringLiteral("SELECT coalesce(sum(OffenerBasisBetrag), 0) FROM %1 WHERE %2 = %3").arg(items, key).arg(partner));
+    const Money itemsForeign = money(QStringLiteral("SELECT coalesce(sum(OffenerBetrag), 0) FROM %1 WHERE %2 = %3").arg(items, key).arg(partner));
+    Money ledgerBase = money(QStringLiteral("SELECT coalesce(sum(SHBasis), 0) FROM KONTOPOSITION WHERE Konto_Nr = %1").arg(partner));
+    Money ledgerForeign = money(QStringLiteral("SELECT coalesce(sum(SH), 0) FROM KONTOPOSITION WHERE Konto_Nr = %1").arg(partner));
+    if (!c) {
+        ledgerBase = -ledgerBase;
+        ledgerForeign = -ledgerForeign;
+    }
+    EXPECT_EQ(itemsBase, ledgerBase);
+    const bool foreign = partner == 10002 || partner == 20002;
+    if (foreign) {
+        EXPECT_EQ(itemsForeign, ledgerForeign);
+    }
+    UpdateSaldos(App().UniDBConnection1);
+    const Money saldo = money(QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = %1").arg(partner));
+    EXPECT_EQ(c ? saldo : -saldo, itemsBase);
+    if (foreign) {
+        const Money fw = money(QStringLiteral("SELECT FW_Saldo FROM KONTO WHERE Konto_Nr = %1").arg(partner));
+        EXPECT_EQ(c ? fw : -fw, itemsForeign);
+    }
+}
+}  // namespace
+
+// A foreign payment of a fraction of a cent: the partner's row books 40.00 EUR,
+// and the item is reduced by the same 40.00, not by 40.005.
+TEST_F(OpenItemEntries, AForeignPaymentReducesTheItemByWhatThePartnersRowBooks)
+{
+    ASSERT_TRUE(post(invoice(10002, 3200, "0", "", kRecent, "100.00")).posted);
+    ASSERT_TRUE(post(payment(10002, 1020, "0", false, "40.005")).posted);
+    ASSERT_TRUE(item(10002));
+    EXPECT_EQ(item(10002)->open, m("60.00"));
+    expectSubLedgerEqualsAccount(10002);
+}
+
+// A payment of a foreign item that carries only a base amount is refused with a
+// message and writes nothing; it never posts while the item stays open.
+TEST_F(OpenItemEntries, AForeignPaymentWithoutItsForeignAmountIsRefused)
+{
+    ASSERT_TRUE(post(invoice(10002, 3200, "0", "", kRecent, "100.00")).posted);
+    const int before = maxBooking();
+    const auto r = post(payment(10002, 1020, "80.00", false));
+    EXPECT_FALSE(r.posted);
+    EXPECT_EQ(r.message, QStringLiteral("The payment of an item in EUR needs its amount in EUR!"));
+    EXPECT_EQ(maxBooking(), before);
+    EXPECT_EQ(item(10002)->open, m("100.00"));
+    EXPECT_EQ(item(10002)->sign, QStringLiteral("A"));
+    expectSubLedgerEqualsAccount(10002);
+}
+
+// A payment without an open-item number is an advance, even when an item of
+// the partner has an empty document number of its own.
+TEST_F(OpenItemEntries, APaymentWithoutItemNumberNeverSettlesAnItemWithoutDocumentNumber)
+{
+    Entry unnamed = invoice(10001, 3200, "100.00");
+    unnamed.Beleg_Nr = QString();
+    ASSERT_TRUE(post(unnamed).posted);
+    ASSERT_TRUE(item(10001, ""));
+    Entry p = payment(10001, 1020, "30.00", false);
+    p.OPBeleg_Nr = QString();
+    ASSERT_TRUE(post(p).posted);
+    EXPECT_EQ(item(10001, "")->open, m("100.00"));
+    ASSERT_TRUE(item(10001, "Z-1"));
+    EXPECT_EQ(item(10001, "Z-1")->open, m("-30.00"));
+    expectSubLedgerEqualsAccount(10001);
+}
+
+// The VAT share of a discount on an item with both tax accounts is computed in
+// one exact step: 1.08 at 8.1 % paid 1.0584 moves 0.0017, not 0.0018.
+TEST_F(OpenItemEntries, TheVatShareOfADiscountWithBothTaxAccountsIsRoundedOnce)
+{
+    db().exec(QStringLiteral("INSERT INTO Mehrwertsteuer_EFirma (Code, MwSt_Prozent, Vorsteuer_Konto_Nr, Vorsteuer_Konto_Name, "
+                             "USt_Konto_Nr, USt_Konto_Name, Netto, Skonto) VALUES "
+                             "('VU81', 8.1, 1170, 'Input tax on material, goods and services', 2200, 'VAT owed', 0, 0)"));
+    // The engine reads the VAT codes when it is shown.
+    engine->Init();
+    engine->FormShow();
+    const auto invoiced = post(invoice(10001, 3200, "1.08", "VU81"));
+    ASSERT_TRUE(invoiced.posted) << invoiced.message.toStdString();
+    const int before = maxBooking();
+    ASSERT_TRUE(post(payment(10001, 1020, "1.0584")).posted);
+    EXPECT_FALSE(item(10001));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT BasisBetrag FROM BUCHUNG WHERE Buchung_Nr > %1 AND SollKonto_Nr = 2200 "
+                                         "AND HabenKonto_Nr = 1170").arg(before)).toVariant().toLongLong(),
+              m("0.0017").raw());
+    expectSubLedgerEqualsAccount(10001);
 }

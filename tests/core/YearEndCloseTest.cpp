@@ -290,6 +290,38 @@ TEST_F(YearEndClose, StopsWithItsMessagesAndLeavesNoNewBooks)
     EXPECT_FALSE(QFileInfo::exists(newPath));
 }
 
+// An opening booking that fails (here the loan's ledger row) ends the close:
+// its message names the account, the new books are gone under both names, and
+// the closed books keep their journal, ledger and balances.
+TEST_F(YearEndClose, AFailedOpeningBookingStopsTheCloseAndLeavesNoNewBooks)
+{
+    Connection& db = App().UniDBConnection1;
+    const QStringList before = rows(db, QStringLiteral("SELECT Konto_Nr, Saldo, FW_Saldo FROM KONTO ORDER BY rowid"));
+    const std::int64_t bookings = scalar(db, QStringLiteral("SELECT count(*) FROM BUCHUNG"));
+    const std::int64_t ledger = scalar(db, QStringLiteral("SELECT count(*) FROM KONTOPOSITION"));
+
+    YearEndHooks h = hooks();
+    h.showNewPhase = [](NewPhaseModel& d) {
+        YearEnd::EnterYear2027(d);
+        // The new file is the books connection now.
+        App().UniDBConnection1.exec(QStringLiteral("CREATE TRIGGER failing BEFORE INSERT ON KONTOPOSITION "
+                                                   "WHEN new.Konto_Nr = 2140 BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    };
+    env.ui.messages.clear();
+    EXPECT_FALSE(close(h));
+    ASSERT_FALSE(env.ui.messages.isEmpty());
+    EXPECT_TRUE(env.ui.messages.last().contains(QStringLiteral("account 2140"))) << env.ui.messages.last().toStdString();
+    EXPECT_FALSE(env.ui.messages.contains(QStringLiteral("Balance is reopened!")));
+    EXPECT_FALSE(QFileInfo::exists(newPath));
+    EXPECT_FALSE(QFileInfo::exists(NewBooksTempPath(newPath)));
+
+    Connection old;
+    old.open(oldPath);
+    EXPECT_EQ(rows(old, QStringLiteral("SELECT Konto_Nr, Saldo, FW_Saldo FROM KONTO ORDER BY rowid")), before);
+    EXPECT_EQ(scalar(old, QStringLiteral("SELECT count(*) FROM BUCHUNG")), bookings);
+    EXPECT_EQ(scalar(old, QStringLiteral("SELECT count(*) FROM KONTOPOSITION")), ledger);
+}
+
 // The distribution dialog: the colour indicator and OK follow the sum; OK
 // accepts only a complete distribution and puts the rounding difference on the
 // account added last.

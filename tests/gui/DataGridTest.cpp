@@ -3,6 +3,8 @@
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/MasterDetailModel.h"
 #include "platform/ui/SqlTableModel.h"
+#include "platform/AppContext.h"
+#include "support/ScriptedUi.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -161,6 +163,22 @@ TEST_F(GridFixture, FilterRowAndsColumnsAndFooterSumsTheRowsLeft)
     g.clearFilters();
     EXPECT_EQ(g.rowCount(), 4);
     EXPECT_EQ(text->text(), QString());
+}
+
+// A footer sum beyond the range of amounts has no figure: the footer shows the
+// amount message instead of a wrapped number, and the sum read in code throws.
+TEST_F(GridFixture, FooterSumBeyondTheRangeOfAmountsShowsTheAmountMessage)
+{
+    db.exec(QStringLiteral("UPDATE BUCHUNG SET Betrag = 9000000000000000000 WHERE Buchung_Nr IN (1, 3)"));
+    loadFlat();
+    DataGrid g;
+    g.setSourceModel(&model);
+    g.setFooterSum(QStringLiteral("Betrag"), true);
+    EXPECT_EQ(g.footerText(QStringLiteral("Betrag")), MoneyTooLargeMessage());
+    EXPECT_THROW(g.footerMoney(QStringLiteral("Betrag")), MoneyOverflow);
+    // The filter leaves one of the two: a figure again.
+    g.setFilterText(QStringLiteral("Text"), QStringLiteral("January"));
+    EXPECT_EQ(g.footerMoney(QStringLiteral("Betrag")), Money::fromRaw(9000000000000000000));
 }
 
 TEST_F(GridFixture, LayoutRoundTripWithAndWithoutFilter)
@@ -653,6 +671,13 @@ TEST_F(SqlGridFixture, FilterTextWithQuotesAndSqlKeywordsOnlyFilters)
 
 TEST_F(SqlGridFixture, FailedReadsKeepTheRowsShown)
 {
+    // The person's side, for the message of the failed page.
+    struct Installed {
+        ScriptedUi ui;
+        Installed() { ResetApp(Paths{}, &ui, nullptr); }
+        ~Installed() { ResetApp(Paths{}, nullptr, nullptr); }
+    } person;
+    ScriptedUi& ui = person.ui;
     // The third row fails while it is read (abs() of the smallest integer overflows).
     db.execScript(QStringLiteral(
         "CREATE TABLE BAD (Buchung_Nr INTEGER PRIMARY KEY);"
@@ -680,10 +705,26 @@ TEST_F(SqlGridFixture, FailedReadsKeepTheRowsShown)
     EXPECT_EQ(fresh.masterCount(), MasterDetailModel::PageSize);
     fresh.fetchMore({});
     EXPECT_EQ(fresh.masterCount(), held);
+    EXPECT_TRUE(ui.messages.isEmpty());
     fresh.fetchMore({});
     EXPECT_EQ(fresh.masterCount(), held);
     EXPECT_FALSE(fresh.canFetchMore({}));
     EXPECT_EQ(fresh.masterValue(0, QStringLiteral("Buchung_Nr")).toInt(), 4);
+    // The person learns that the journal stops short, and why.
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].startsWith(QStringLiteral("DB Error! "))) << ui.messages[0].toStdString();
+    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("integer overflow"))) << ui.messages[0].toStdString();
+}
+
+// The sum the database refuses to form (beyond the range of amounts) shows the
+// amount message, not "0.00".
+TEST_F(SqlGridFixture, AnSqlFooterSumBeyondTheRangeOfAmountsShowsTheAmountMessage)
+{
+    db.exec(QStringLiteral("UPDATE BUCHUNG SET BasisBetrag = 9000000000000000000 WHERE Buchung_Nr IN (1, 2)"));
+    open();
+    grid.setFooterSum(QStringLiteral("BasisBetrag"), true);
+    EXPECT_EQ(grid.footerText(QStringLiteral("BasisBetrag")), MoneyTooLargeMessage());
+    EXPECT_THROW(grid.footerMoney(QStringLiteral("BasisBetrag")), MoneyOverflow);
 }
 
 TEST_F(SqlGridFixture, PrintoutTakesEveryRowTheFilterLeaves)

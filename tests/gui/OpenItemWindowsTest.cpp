@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QIcon>
@@ -151,7 +152,9 @@ TEST_F(OpenItemWindows, CustomerOffsetsDeletesSearchesAndExports)
     // Export: every value escaped, into the chosen file with the extension "html".
     QTemporaryDir dir;
     env.ui.fileAnswers = {dir.filePath(QStringLiteral("items"))};
+    const QString workingDir = QDir::currentPath();
     press(child<QPushButton>(&w, "bExportExcel"));
+    EXPECT_EQ(QDir::currentPath(), workingDir) << "the export leaves the working directory alone";
     QFile f(dir.filePath(QStringLiteral("items.html")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(f.readAll());

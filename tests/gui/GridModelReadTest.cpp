@@ -1,0 +1,65 @@
+#include "data/Db.h"
+#include "evaluations/ui/AccountSheetsModel.h"
+#include "ledger/OpenItems.h"
+#include "partners/ui/OpenItemTreeModel.h"
+#include "support/TestBooks.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <memory>
+
+// A model whose read fails keeps the rows it showed, and never leaves its views
+// in a reset that was announced but not finished.
+namespace {
+struct ResetCounts {
+    explicit ResetCounts(QAbstractItemModel& m) : begun(&m, &QAbstractItemModel::modelAboutToBeReset), ended(&m, &QAbstractItemModel::modelReset) {}
+    QSignalSpy begun;
+    QSignalSpy ended;
+};
+}  // namespace
+
+TEST(GridModelRead, AFailedReadLeavesTheRowsShownAndNoResetOpen)
+{
+    TestEnv env;
+    env.createBooks(QStringLiteral("Read"));
+    Connection& db = App().UniDBConnection1;
+    db.execScript(QStringLiteral(
+        "INSERT INTO DEBITOREN (Debitor_Nr, Name, Waehrung) VALUES (100100, 'Customer', 'CHF'), (100200, 'Other', 'CHF');"
+        "INSERT INTO DEBITOREN_OP (OP_Nr, Debitor_Nr, Beleg, OffenerBetrag, OffenerBasisBetrag) VALUES (1, 100100, 'R-1', 10000, 10000);"));
+
+    {
+        SCOPED_TRACE("open items");
+        OpenItemTreeModel model(PartnerSide::Customer);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.load(db);
+        ASSERT_EQ(model.partnerCount(), 2);
+        ResetCounts resets(model);
+        db.exec(QStringLiteral("ALTER TABLE DEBITOREN_OP RENAME TO DEBITOREN_OP_AWAY"));
+        EXPECT_THROW(model.load(db), DbError);
+        db.exec(QStringLiteral("ALTER TABLE DEBITOREN_OP_AWAY RENAME TO DEBITOREN_OP"));
+        EXPECT_EQ(resets.begun.count(), resets.ended.count());
+        EXPECT_EQ(model.partnerCount(), 2);
+        EXPECT_EQ(model.itemCount(), 1);
+        model.load(db);
+        EXPECT_EQ(resets.ended.count(), 1);
+    }
+    {
+        SCOPED_TRACE("account sheets");
+        AccountSheetsModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        auto none = [&db](int) { return Query(db, QStringLiteral("SELECT * FROM KONTOPOSITION WHERE 0")); };
+        Query all(db, QStringLiteral("SELECT * FROM KONTO WHERE Konto_Nr > 0 ORDER BY Konto_Nr"));
+        model.load(all, none);
+        const int accounts = model.accountCount();
+        ASSERT_GT(accounts, 2);
+        ResetCounts resets(model);
+        // The third account's row fails while it is read (abs() of the smallest integer overflows).
+        Query failing(db, QStringLiteral("SELECT k.*, CASE WHEN k.Konto_Nr = (SELECT Konto_Nr FROM KONTO WHERE Konto_Nr > 0 "
+                                         "ORDER BY Konto_Nr LIMIT 1 OFFSET 2) THEN abs(-9223372036854775807 - 1) END AS Fails "
+                                         "FROM KONTO k WHERE k.Konto_Nr > 0 ORDER BY k.Konto_Nr"));
+        EXPECT_THROW(model.load(failing, none), DbError);
+        EXPECT_EQ(resets.begun.count(), resets.ended.count());
+        EXPECT_EQ(model.accountCount(), accounts);
+    }
+}
