@@ -384,7 +384,7 @@ void MasterDetailModel::loadDetails(int masterRow)
     try {
         readDetails(src_, master_, detail_, one);
     } catch (const DbError& e) {
-        qWarning("grid rows could not be read: %s", e.what());
+        readFailed(e);
         return;
     }
     m.detailsRead = true;
