@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "posting/ui/EntryCommands.h"
+#include "books/ui/ArchiveCommands.h"
 #include "books/BooksLifecycle.h"
 #include "books/ColourSchemes.h"
 #include "mainwindow/GridLayouts.h"
@@ -17,7 +18,9 @@
 #include "data/DataModule.h"
 #include "data/FileCopy.h"
 #include "data/Keys.h"
+#include "evaluations/ui/CSVExportDlg.h"
 #include "evaluations/ui/CSVImportDlg.h"
+#include "evaluations/ui/CSVKontoImportADlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "platform/Ui.h"
 #include "platform/ui/Accessibility.h"
@@ -31,6 +34,8 @@
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "posting/ui/KostenBookingsDlg.h"
+#include "partners/ui/Zahlungsziele.h"
 #include "partners/Dunning.h"
 #include "partners/ui/PartnerListWindow.h"
 
@@ -1098,12 +1103,20 @@ void TForm1::sbKontenrahmenClick() { logic_.sbKontenrahmenClick(chartEditor); }
 // they do nothing.
 void TForm1::sbBudgetClick() {}
 void TForm1::sbKontenAnalyseClick() {}
-void TForm1::KostenbuchungenClick() {}
 void TForm1::KostenstellenClick() { ShowCostInstances(app_, this); }
 void TForm1::mBABClick() {}
+void TForm1::KostenbuchungenClick()
+{
+    auto* list = new TKostenBookings(app_, this);
+    list->show();
+}
 void TForm1::CSV1Click()
 {
     TCSVImport dialog(app_, this);
+    dialog.showAccountsImport = [this](QWidget* parent) {
+        TCSVKontoImportA accounts(app_, parent);
+        app_.ui->RunModal(QStringLiteral("TCSVKontoImportA"), &accounts);
+    };
     app_.ui->RunModal(QStringLiteral("TCSVImport"), &dialog);
 }
 void TForm1::sbDebitorenClick() { logic_.sbDebitorenClick(customerOpenItems); }
@@ -1119,17 +1132,21 @@ void TForm1::showPartnerList(PartnerSide side)
             s->entry().RefillAccountLists();
     });
 }
-void TForm1::ribbonPaymentTermClick() {}
-void TForm1::CSV2Click() {}
-void TForm1::mBackupClick() {}
-void TForm1::mRestoreClick() {}
+void TForm1::ribbonPaymentTermClick() { ShowPaymentTerms(app_, this, false); }
+void TForm1::CSV2Click()
+{
+    TCSVExport dlg(app_, this);
+    app_.ui->RunModal(QStringLiteral("TCSVExport"), &dlg);
+}
+void TForm1::mBackupClick() { RunBackupCommand(app_, this); }
+void TForm1::mRestoreClick() { RunRestoreCommand(app_, state_, booksHooks(), this); }
 void TForm1::Buchhaltung2Click()
 {
     TBH_Einstellungen dlg(app_, state_, [this](const FontSizes& f) { applyFontSizes(f.grid, f.editor); }, logicalDpiY(), this);
     dlg.FormShow();
     app_.ui->RunModal(QStringLiteral("TBH_Einstellungen"), &dlg);
 }
-void TForm1::Zahlungszieleverwaltung1Click() {}
+void TForm1::Zahlungszieleverwaltung1Click() { ShowPaymentTerms(app_, this, true); }
 void TForm1::bBUpdateClick() {}
 void TForm1::bDeleteClick() {}
 void TForm1::WiederkBuchungClick() {}

@@ -10,6 +10,7 @@
 #include "posting/BuchungsErfassung.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "posting/ui/KostenBuchungsErfassungDlg.h"
 #include "books/ui/KontoSetDlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "partners/ui/OpenItemWindow.h"
@@ -54,7 +55,12 @@ void CreateWholeRunWindows(AppContext& app, TForm1& form)
         op->afterBooking = [&form] { form.sbBuchungClick(); };
     form.customerOpenItems = [op = w.DebitorenOP] { op->ShowVacantPositions(); };
     form.supplierOpenItems = [op = w.KreditorenOP] { op->ShowVacantPositions(); };
-    // SplitBuchung, KostenBuchungsErfassung.
+    // SplitBuchung.
+    w.KostenBuchungsErfassung = new TKostenBuchungsErfassung(app, &form);
+    w.BookingStapelEasy->entry().OpenCostDistribution = [dlg = w.KostenBuchungsErfassung](
+                                                            BatchEntry& e, const KontoPtr& account, bool debitSide) {
+        return dlg->OpenCostDistribution(e, account, debitSide);
+    };
     w.KontoPositionen = new TKontoPositionen(app, &form);
     form.connectAccountSheets(*w.KontoPositionen);
     w.KontoSet = new TKontoSet(app, &form);

@@ -11,6 +11,8 @@
 #include "posting/BuchungsErfassung.h"
 #include "support/TestBooks.h"
 
+#include "JournalBooks.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -152,6 +154,8 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Lines of benchmarks that ran after the last summary printed.
+    PrintSummary();
     for (const auto& [n, engine] : g_enginePerSecond) {
         auto raw = g_rawPerSecond.find(n);
         if (raw == g_rawPerSecond.end())

@@ -8,6 +8,7 @@
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "data/FileCopy.h"
+#include "data/FileNames.h"
 #include "data/Keys.h"
 #include "platform/Ui.h"
 
@@ -71,13 +72,6 @@ QString BooksFilePath(const AppContext& app, const QString& name)
 QString NewBooksTempPath(const QString& booksPath) { return booksPath + QStringLiteral(".new"); }
 
 namespace {
-// Invisible characters that change how a name reads or where it breaks.
-bool isControl(char32_t c)
-{
-    return QChar::category(c) == QChar::Other_Control || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E)
-           || c == 0x2028 || c == 0x2029 || (c >= 0x2066 && c <= 0x2069);
-}
-
 // Room for ".db", the temporary ".new" and SQLite's "-journal" within the 255
 // bytes a file name may have.
 constexpr int kMaxNameBytes = 240;
@@ -86,11 +80,7 @@ constexpr int kMaxNameBytes = 240;
 QString BooksNameProblem(const AppContext& app, const QString& name)
 {
     const QString n = name.trimmed();
-    bool plain = !n.isEmpty() && n != QLatin1String(".") && n != QLatin1String("..") && n.isValidUtf16();
-    for (char32_t c : n.toUcs4())
-        if (c == U'/' || c == U'\\' || isControl(c))
-            plain = false;
-    if (!plain)
+    if (!IsPlainFileName(n))
         return QStringLiteral("Please enter a plain name for the books, without path separators or control characters.");
     if (QFile::encodeName(n).size() > kMaxNameBytes)
         return QStringLiteral("The name is too long. Please choose a shorter name.");

@@ -78,6 +78,28 @@ void BatchEntry::LoadCBMoneyAccounts(AccountPicker& CB) const
                 CB.add(k->reference(), k);
 }
 
+void BatchEntry::DiscardPendingCosts()
+{
+    const int nr = PendingKBuchung_Nr;
+    PendingKBuchung_Nr = 0;
+    state.KostenDone = false;
+    Stapel_KostenBuchung_Nr = 0;
+    CostMode = false;
+    BatchGridEnabled = true;
+    if (nr != 0 && books().isOpen()) {
+        try {
+            Transaction tx(books());
+            DeleteCostBooking(app(), nr);
+            tx.commit();
+        } catch (const DbError&) {
+            show(kDbError);
+        }
+    }
+    if (CostEntryDiscarded)
+        CostEntryDiscarded(*this);
+    emitChanged();
+}
+
 void BatchEntry::DeleteCostBooking(AppContext& app, int KBuchung_Nr)
 {
     Connection& db = app.UniDBConnection1;
@@ -133,6 +155,8 @@ void BatchEntry::Init()
     eOPBeleg_Nr.enabled = false;
     eOPBeleg_Nr.tabStop = false;
     requiredMissing.clear();
+    if (PendingKBuchung_Nr != 0 || CostMode)
+        DiscardPendingCosts();
     Stapel_KostenBuchung_Nr = 0;
     if (!isAdvanced())
         BookingDlgExit = true;
@@ -199,6 +223,8 @@ void BatchEntry::FormShow()
 void BatchEntry::FormClose()
 {
     requiredMissing.clear();
+    if (PendingKBuchung_Nr != 0 || CostMode)
+        DiscardPendingCosts();
     SelChange = false;
     // Closed without a stored replacement: the next entry is an ordinary one again.
     if (!isAdvanced() && BookingDlgExit)
@@ -248,17 +274,32 @@ SaveResult BatchEntry::OKBtnClick()
     if (!result.missing.isEmpty())
         return result;
 
-    if (!isAdvanced())
-        return saveChecked(sollAccount(), habenAccount());
-    try {
-        return saveChecked(sollAccount(), habenAccount());
-    } catch (const DbError&) {
-        show(kDbError);
-        result.status = SaveResult::Failed;
-        result.message = kDbError;
-        emitChanged();
-        return result;
+    SaveResult r;
+    if (!isAdvanced()) {
+        try {
+            r = saveChecked(sollAccount(), habenAccount());
+        } catch (const DbError&) {
+            // The entry was not stored: neither is its distribution kept.
+            if (PendingKBuchung_Nr != 0)
+                DiscardPendingCosts();
+            throw;
+        }
+    } else {
+        try {
+            r = saveChecked(sollAccount(), habenAccount());
+        } catch (const DbError&) {
+            show(kDbError);
+            r.status = SaveResult::Failed;
+            r.message = kDbError;
+            emitChanged();
+        }
     }
+    // An entry refused after its distribution was saved leaves no cost booking behind.
+    if ((r.status == SaveResult::Refused || r.status == SaveResult::Failed) && state.KostenDone && PendingKBuchung_Nr != 0)
+        DiscardPendingCosts();
+    else if (r.status == SaveResult::Failed && CostEntryDiscarded)
+        CostEntryDiscarded(*this);  // what the cost panel showed was rolled back with the entry
+    return r;
 }
 
 SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
@@ -342,30 +383,14 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
 
     ceMwStBetrag.set(Money());
 
-    // The cost distribution of the debit account, else of the credit account.
-    const KontoPtr costAccount = s.EKostenStelle == 1 ? sp : (h.EKostenStelle == 1 ? hp : nullptr);
-    if (costAccount && !state.KostenDone) {
-        const CostOutcome outcome = OpenCostDistribution ? OpenCostDistribution(*this, costAccount, costAccount == sp)
-                                                         : CostOutcome::NotDone;
-        if (outcome == CostOutcome::Done)
-            state.KostenDone = true;
-        else if (advanced || !ComposedMode) {
-            SaveResult r;
-            r.status = SaveResult::Pending;
-            emitChanged();
-            return r;
-        }
-    }
-
-    SaveResult result;
-    if (!writeComposedInfo(s, h, result))
-        return result;
-
-    // From here to the insert the advanced window works in one transaction.
+    // From the partner checks to the insert (cost lines from a distribution key
+    // included) the advanced window works in one transaction.
     std::optional<Transaction> tx;
     if (advanced)
         tx.emplace(books());
 
+    // These refusals come before the cost distribution, so that no cost booking
+    // is made for an entry that cannot be stored.
     if ((IsCustomer(&s) && IsSupplier(&h)) || (IsSupplier(&s) && IsCustomer(&h)))
         return refuse(advanced ? QStringLiteral("Booking not possible!") : QStringLiteral("Booking error!"));
 
@@ -378,6 +403,29 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
         if (!BookingUpdated && !ComposedMode && documentNumberExists(books(), eBeleg_Nr.text))
             return refuse(QStringLiteral("This document number already exists!"));
     }
+
+    // The cost distribution of the debit account, else of the credit account.
+    const KontoPtr costAccount = s.EKostenStelle == 1 ? sp : (h.EKostenStelle == 1 ? hp : nullptr);
+    if (costAccount && !state.KostenDone) {
+        const CostOutcome outcome = OpenCostDistribution ? OpenCostDistribution(*this, costAccount, costAccount == sp)
+                                                         : CostOutcome::NotDone;
+        if (outcome == CostOutcome::StoredByDistribution) {
+            emitChanged();
+            return CostSaveResult;
+        }
+        if (outcome != CostOutcome::Done) {
+            // A line whose distribution was not saved is not stored, in composed mode too.
+            SaveResult r;
+            r.status = SaveResult::Pending;
+            emitChanged();
+            return r;
+        }
+        state.KostenDone = true;
+    }
+
+    SaveResult result;
+    if (!writeComposedInfo(s, h, result))
+        return result;
 
     const int nr = insertRow(s, h);
     if (tx)
@@ -394,6 +442,7 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
     // The next cost-type entry gets its own distribution.
     state.KostenDone = false;
     Stapel_KostenBuchung_Nr = 0;
+    PendingKBuchung_Nr = 0;
     emit batchChanged();
     if (AfterRowStored)
         AfterRowStored(*this);
@@ -401,7 +450,7 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
 
     result.status = SaveResult::Stored;
     result.CBuchung_Nr = nr;
-    if (dxToggleSwitch.checked && bBookingOutClick)
+    if (dxToggleSwitch.checked && bBookingOutClick && !deferDirectPosting)
         bBookingOutClick(*this);
     return result;
 }
@@ -528,6 +577,8 @@ void BatchEntry::bResetClick()
     cbStammText.itemIndex = -1;
     cbStammText.editText.clear();
     state.KostenDone = false;
+    if (PendingKBuchung_Nr != 0 || CostMode)
+        DiscardPendingCosts();
     emitChanged();
 }
 

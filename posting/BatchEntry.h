@@ -24,8 +24,9 @@ struct SaveResult {
 
 // What the cost distribution reported when Save asked for it.
 enum class CostOutcome {
-    NotDone,  // no distribution saved (yet)
-    Done,     // the distribution is saved; the row may be stored
+    NotDone,               // no distribution saved (yet); nothing is stored
+    Done,                  // the distribution is saved; the row may be stored
+    StoredByDistribution,  // the distribution ran Save itself; CostSaveResult tells how it ended
 };
 
 // The booking entry window without its widgets: the entry fields, the lists,
@@ -41,10 +42,27 @@ public:
     bool BookingDlgExit = true;   // standard window: False once Save has stored a row since Init
     Money AktKostenNettoBetrag;   // the amount handed to the cost distribution
     int AktCBuchung_Nr = 0;       // advanced window: batch row last selected
+    Money AktBasisBetrag;         // advanced window: its amount
     int Stapel_AbstimmKonto_Nr = -1;
     // Advanced window: the cost booking saved for the entry in work (0 = none);
     // stored with the row, then cleared.
     int Stapel_KostenBuchung_Nr = 0;
+    // The cost booking made for the entry in work that no stored row carries
+    // yet (0 = none): it goes whole when the entry is refused, reset or dropped.
+    int PendingKBuchung_Nr = 0;
+    // Advanced window: cost lines are being typed; the entry editors are
+    // read-only and the batch grid is disabled meanwhile.
+    bool CostMode = false;
+    bool BatchGridEnabled = true;
+    // The Save that a cost distribution ran itself.
+    SaveResult CostSaveResult;
+    // Save leaves the direct posting to its caller, who posts once its own
+    // transaction is committed.
+    bool deferDirectPosting = false;
+    // Offsetting marks of the entry's open item, shared by the open-item lookup
+    // and the open-item panel: True when the item is marked for offsetting.
+    bool DebiVerrechnet = false;
+    bool KrediVerrechnet = false;
     // Standard window: the composed-booking dialog is open; its side tells which
     // account is the summary account: "S" the debit account, "H" the credit account.
     bool ComposedMode = false;
@@ -64,6 +82,8 @@ public:
     QString LastBeleg_Nr;             // advanced: its document number, for the open-item grid
 
     // ---- operations
+    // Tells the window to redraw after another part changed the entry's state.
+    void notifyChanged() { emitChanged(); }
     void Init();
     // The window is shown: date, focus, grid binding.
     void FormShow();
@@ -101,6 +121,9 @@ public:
     void LoadCBMoneyAccounts(AccountPicker& CB) const;
     // Deletes a cost booking with its lines and postings.
     static void DeleteCostBooking(AppContext& app, int KBuchung_Nr);
+    // Drops the cost booking of the entry in work (PendingKBuchung_Nr) and
+    // leaves cost mode; reports a database failure with "DB Error!".
+    void DiscardPendingCosts();
 
     // ---- hooks for the dialogs and steps that other windows provide
     // Cost distribution for the account that demands it (debit first).
@@ -111,6 +134,8 @@ public:
     std::function<void(BatchEntry&)> AfterRowStored;
     // Advanced: a distribution box was ticked or unticked.
     std::function<void(BatchEntry&)> DistributionModeChanged;
+    // The cost booking of the entry in work was dropped; the cost panel empties.
+    std::function<void(BatchEntry&)> CostEntryDiscarded;
 
 signals:
     // FormClose ran.

@@ -1,5 +1,7 @@
 #include "partners/ui/PartnerListWindow.h"
 
+#include "partners/ui/AdresseErfassungDlg.h"
+
 #include "platform/AppContext.h"
 #include "data/Db.h"
 #include "partners/PartnerList.h"
@@ -23,6 +25,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableView>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -192,6 +196,28 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
     main->addLayout(buttons);
     main->addLayout(find);
     main->addWidget(Views, 1);
+    if (kind_.hasShippingAddresses) {
+        addresses_ = new SqlTableModel(this);
+        const std::pair<const char*, const char*> captions[] = {
+            {"ID", "ID"},       {"ANREDE", "Salutation"}, {"FIRMA", "Company"}, {"VNAME", "Name"},
+            {"STRASSE", "Street"}, {"PLZ", "Zip code"},   {"ORT", "Town"},      {"LAND", "Country"},
+            {"EMAIL", "E-Mail"}, {"TEL", "Tel"},          {"MOBIL", "Mobil"}};
+        for (const auto& [name, caption] : captions)
+            addresses_->setCaption(QString::fromLatin1(name), QString::fromLatin1(caption));
+        addresses_->setColumnKind(QStringLiteral("ID"), ColumnKind::Integer);
+        cxGrid1DBTableView2 = Named(new QTableView, QStringLiteral("cxGrid1DBTableView2"), QStringLiteral("Shipping addresses"));
+        cxGrid1DBTableView2->setModel(addresses_);
+        cxGrid1DBTableView2->setSelectionBehavior(QAbstractItemView::SelectRows);
+        cxGrid1DBTableView2->setSelectionMode(QAbstractItemView::SingleSelection);
+        cxGrid1DBTableView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        cxGrid1DBTableView2->verticalHeader()->hide();
+        cxGrid1DBTableView2->setMaximumHeight(120);
+        auto* addressLabel = new QLabel(QStringLiteral("Shipping addresses"));
+        addressLabel->setBuddy(cxGrid1DBTableView2);
+        main->addWidget(addressLabel);
+        main->addWidget(cxGrid1DBTableView2);
+        connect(cxGrid1, &DataGrid::currentRowChanged, this, &PartnerListWindow::reloadAddresses);
+    }
     main->addLayout(filterBox);
 
     connect(bNew, &QPushButton::clicked, this, &PartnerListWindow::bNewClick);
@@ -200,18 +226,28 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
     connect(bCardView, &QPushButton::clicked, this, &PartnerListWindow::bCardViewClick);
     connect(bFlexReport, &QPushButton::clicked, this, &PartnerListWindow::bFlexReportClick);
     if (kind_.hasShippingAddresses) {
-        auto shipping = [this](std::function<void(int)>& hook) {
-            if (!hook)
+        connect(bNewLieferadresse, &QPushButton::clicked, this, [this] {
+            if (!NewShippingAddress)
                 return;
             const auto nr = focusedNumber();
             if (!nr) {
-                app_.ui->ShowMessage(kind_.selectForEditMessage);
+                app_.ui->ShowMessage(QStringLiteral("Please select a customer!"));
                 return;
             }
-            hook(*nr);
-        };
-        connect(bNewLieferadresse, &QPushButton::clicked, this, [this, shipping] { shipping(NewShippingAddress); });
-        connect(bEditLieferadresse, &QPushButton::clicked, this, [this, shipping] { shipping(EditShippingAddress); });
+            NewShippingAddress(*nr);
+            reloadAddresses();
+        });
+        connect(bEditLieferadresse, &QPushButton::clicked, this, [this] {
+            if (!EditShippingAddress)
+                return;
+            const auto id = focusedAddress();
+            if (!id) {
+                app_.ui->ShowMessage(QStringLiteral("Please select a Shipping address!"));
+                return;
+            }
+            EditShippingAddress(*id);
+            reloadAddresses();
+        });
     }
     connect(FindPanel, &QLineEdit::textChanged, this, [this](const QString& t) {
         find_->setSearchText(t);
@@ -258,6 +294,7 @@ void PartnerListWindow::FormShow()
     bCardViewClick();
     bCardViewClick();
     updateShippingButtons();
+    reloadAddresses();
 }
 
 void PartnerListWindow::reload(std::optional<int> focusNr)
@@ -279,6 +316,36 @@ int PartnerListWindow::focusedRowOf(int nr) const
         if (cxGrid1->value(r, kind_.key).toLongLong() == nr)
             return r;
     return -1;
+}
+
+void PartnerListWindow::reloadAddresses()
+{
+    if (!addresses_)
+        return;
+    const auto nr = focusedNumber();
+    try {
+        Query q(app_.UniDBConnection1,
+                QStringLiteral("SELECT ID, ANREDE, FIRMA, VNAME, STRASSE, PLZ, ORT, LAND, EMAIL, TEL, MOBIL "
+                               "FROM LieferAdresse WHERE Debitor_ID = :nr ORDER BY ID"));
+        q.bind(QStringLiteral("nr"), nr ? *nr : -1);
+        addresses_->load(q);
+    } catch (const DbError&) {
+        addresses_->clear();
+        app_.ui->ShowMessage(kPartnerDbError);
+    }
+    cxGrid1DBTableView2->hideColumn(0);
+    if (addresses_->rowCount() > 0)
+        cxGrid1DBTableView2->setCurrentIndex(addresses_->index(0, 1));
+}
+
+std::optional<int> PartnerListWindow::focusedAddress() const
+{
+    if (!addresses_ || !cxGrid1DBTableView2->currentIndex().isValid())
+        return std::nullopt;
+    const QVariant id = addresses_->index(cxGrid1DBTableView2->currentIndex().row(), 0).data(Qt::EditRole);
+    if (!id.isValid() || id.isNull())
+        return std::nullopt;
+    return int(id.toLongLong());
 }
 
 std::optional<int> PartnerListWindow::focusedNumber() const
@@ -418,6 +485,10 @@ PartnerListWindow* ShowPartnerList(AppContext& app, PartnerSide side, QWidget* p
     PartnerListWindow* w = side == PartnerSide::Customer ? static_cast<PartnerListWindow*>(new TDebitorenVerwaltung(app, parent))
                                                          : new TKreditorenVerwaltung(app, parent);
     w->AfterClose = std::move(afterClose);
+    if (w->kind().hasShippingAddresses) {
+        w->NewShippingAddress = [&app, w](int nr) { NewShippingAddressDialog(app, nr, w); };
+        w->EditShippingAddress = [&app, w](int id) { EditShippingAddressDialog(app, id, w); };
+    }
     w->FormShow();
     w->show();
     return w;

@@ -14,6 +14,7 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+class QTableView;
 class SqlTableModel;
 struct AppContext;
 
@@ -52,10 +53,10 @@ public:
     // Run after the cache rebuild of the close (the main window refills the
     // advanced entry window's account lists).
     std::function<void()> AfterClose;
-    // The shipping-address dialogs of the focused customer; the buttons stay
-    // disabled while unset.
+    // The shipping-address dialogs: a new address of the focused customer, or the
+    // focused address of the addresses level. The buttons stay disabled while unset.
     std::function<void(int Debitor_Nr)> NewShippingAddress;
-    std::function<void(int Debitor_Nr)> EditShippingAddress;
+    std::function<void(int addressId)> EditShippingAddress;
 
     // Opens the table and starts in the table view.
     void FormShow();
@@ -70,6 +71,9 @@ public:
 
     // The number of the focused partner in the current view.
     std::optional<int> focusedNumber() const;
+    // The addresses level (customers): the focused customer's shipping addresses.
+    void reloadAddresses();
+    std::optional<int> focusedAddress() const;
     // Opens the mail program with the address of that row of the table view.
     void openMail(int viewRow);
 
@@ -86,6 +90,7 @@ public:
     QStackedWidget* Views = nullptr;
     DataGrid* cxGrid1 = nullptr;            // the table view
     QListView* cxGrid1DBCardView1 = nullptr;  // the card view
+    QTableView* cxGrid1DBTableView2 = nullptr;  // the addresses level, customers only
     QLabel* FilterBox = nullptr;
     QPushButton* bFilterClear = nullptr;
 
@@ -104,6 +109,7 @@ private:
     AppContext& app_;
     const PartnerKind& kind_;
     SqlTableModel* model_ = nullptr;
+    SqlTableModel* addresses_ = nullptr;
     FindPanelProxy* find_ = nullptr;
     bool closed_ = false;
 };

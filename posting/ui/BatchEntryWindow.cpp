@@ -562,6 +562,15 @@ void BatchEntryWindow::refresh()
     dxToggleSwitch->setChecked(e.dxToggleSwitch.checked);
     lBookingMethod->setText(e.lBookingMethod);
 
+    // While cost lines are typed the entry stays as it is and the batch waits.
+    if (e.CostMode)
+        for (QWidget* w : std::initializer_list<QWidget*>{cxDateEdit1, cbSoll, cbHaben, eBeleg_Nr, eOPBeleg_Nr, eBasisBetrag,
+                                                          eFWBetrag, cDiscount})
+            w->setEnabled(false);
+    cbStammText->setEnabled(!e.CostMode);
+    cbMwSt->setEnabled(!e.CostMode);
+    cxGrid1DBTableView1->setEnabled(e.BatchGridEnabled);
+
     const std::pair<const char*, QWidget*> required[] = {{"cxDateEdit1", cxDateEdit1}, {"cbSoll", cbSoll},
                                                          {"cbHaben", cbHaben},         {"eBeleg_Nr", eBeleg_Nr},
                                                          {"eOPBeleg_Nr", eOPBeleg_Nr}, {"eBasisBetrag", eBasisBetrag}};

@@ -7,6 +7,7 @@
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/Formats.h"
 #include "platform/ui/GridExport.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/MoneyEdit.h"
@@ -14,6 +15,10 @@
 #include "platform/ui/SqlTableModel.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QTableWidget>
+#include <QTreeView>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,6 +27,73 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QLocale>
+
+// The cost lines as the panel shows them: the amount column coloured by how far
+// the lines have come, and its cells editable.
+class CostLinesStyle : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    CostLinesState state = CostLinesState::None;
+    std::function<void(int lineID, Money amount)> amountEdited;
+
+    static QColor colour(CostLinesState s)
+    {
+        switch (s) {
+        case CostLinesState::Open: return QColor(253, 254, 226);
+        case CostLinesState::Complete: return QColor(213, 253, 196);
+        case CostLinesState::None: break;
+        }
+        return QColor(201, 213, 252);
+    }
+
+    bool isAmount(const QModelIndex& index) const
+    {
+        return index.isValid() && QIdentityProxyModel::data(index, GridRole::ColumnName)
+                                          .toString()
+                                          .compare(QLatin1String("Betrag"), Qt::CaseInsensitive) == 0;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (isAmount(index)) {
+            if (role == Qt::BackgroundRole)
+                return colour(state);
+            if (role == Qt::EditRole)
+                return Money::fromRaw(QIdentityProxyModel::data(index, GridRole::Raw).toLongLong()).toString(2);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = QIdentityProxyModel::flags(index);
+        return isAmount(index) ? f | Qt::ItemIsEditable : f;
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (role != Qt::EditRole || !isAmount(index) || !amountEdited)
+            return false;
+        const std::optional<Money> m = Money::parse(value.toString());
+        if (!m)
+            return false;
+        const QModelIndex idCell = index.siblingAtColumn(idColumn());
+        amountEdited(idCell.data(GridRole::Raw).toInt(), *m);
+        return true;
+    }
+
+    int idColumn() const
+    {
+        for (int c = 0; c < columnCount(); ++c)
+            if (headerData(c, Qt::Horizontal, GridRole::ColumnName).toString().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+                return c;
+        return 0;
+    }
+};
 
 namespace {
 QLabel* label(const QString& caption, QWidget* buddy, QWidget* parent)
@@ -41,7 +113,8 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 }
 }  // namespace
 
-TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent) : BatchEntryWindow(app, EntryVariant::Advanced, parent)
+TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent)
+    : BatchEntryWindow(app, EntryVariant::Advanced, parent), costs_(entry()), selection_(entry(), costs_)
 {
     cxDateEdit2 = new DateEdit(this);
     cxDateEdit2->setObjectName(QStringLiteral("cxDateEdit2"));
@@ -80,10 +153,15 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent) : BatchEntryWin
     cbKostenstelle->setSorted(false);
     ceNettoKostenBetrag = new MoneyEdit(gbDetails);
     ceNettoKostenBetrag->setObjectName(QStringLiteral("ceNettoKostenBetrag"));
+    cbKostenTraeger = new AccountCombo(gbDetails);
+    cbKostenTraeger->setObjectName(QStringLiteral("cbKostenTraeger"));
+    cbKostenTraeger->setSorted(false);
     ceBetrag = new MoneyEdit(gbDetails);
     ceBetrag->setObjectName(QStringLiteral("ceBetrag"));
     bInsert = button(QStringLiteral("Insert"), "bInsert", gbDetails);
     bResetDetails = button(QStringLiteral("Reset"), "bResetDetails", gbDetails);
+    cxButton77 = button(QStringLiteral("Change costs"), "cxButton77", gbDetails);
+    cxButton3 = button(QStringLiteral("Delete costs"), "cxButton3", gbDetails);
     cxGridDBTableView1 = new DataGrid(gbDetails);
     cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
     NameGrid(cxGridDBTableView1, QStringLiteral("Cost lines"));
@@ -91,23 +169,86 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent) : BatchEntryWin
     cxGridDBTableView1->setMaximumHeight(100);
     dl->addWidget(label(QStringLiteral("Net amount"), ceNettoKostenBetrag, gbDetails), 0, 0);
     dl->addWidget(ceNettoKostenBetrag, 0, 1);
+    dl->addWidget(label(QStringLiteral("Cost amount"), ceBetrag, gbDetails), 0, 2);
+    dl->addWidget(ceBetrag, 0, 3);
     dl->addWidget(label(QStringLiteral("Cost center"), cbKostenstelle, gbDetails), 1, 0);
     dl->addWidget(cbKostenstelle, 1, 1);
-    dl->addWidget(label(QStringLiteral("Cost amount"), ceBetrag, gbDetails), 2, 0);
-    dl->addWidget(ceBetrag, 2, 1);
+    dl->addWidget(label(QStringLiteral("Cost unit"), cbKostenTraeger, gbDetails), 1, 2);
+    dl->addWidget(cbKostenTraeger, 1, 3);
     auto* db = new QHBoxLayout;
     db->addStretch(1);
     db->addWidget(bInsert);
+    db->addWidget(cxButton77);
+    db->addWidget(cxButton3);
     db->addWidget(bResetDetails);
-    dl->addLayout(db, 3, 0, 1, 2);
-    dl->addWidget(cxGridDBTableView1, 4, 0, 1, 2);
+    dl->addLayout(db, 3, 0, 1, 4);
+    dl->addWidget(cxGridDBTableView1, 4, 0, 1, 4);
     side_->addWidget(gbDetails, 1);
 
     costModel_ = new SqlTableModel(this);
     costModel_->setCaption(QStringLiteral("KOSTENSTELLE"), QStringLiteral("COST CENTER"));
     costModel_->setCaption(QStringLiteral("KostenStelle_Nr"), QStringLiteral("COST CENTER NO"));
     costModel_->setCaption(QStringLiteral("Betrag"), QStringLiteral("AMOUNT"));
-    cxGridDBTableView1->setSourceModel(costModel_);
+    costModel_->setColumnKind(QStringLiteral("Betrag"), ColumnKind::Money);
+    costStyle_ = new CostLinesStyle(this);
+    costStyle_->setSourceModel(costModel_);
+    costStyle_->amountEdited = [this](int id, Money m) {
+        runGuarded([&] { costs_.lineAmountChanged(id, m); });
+        reloadCostLines();
+        refresh();
+    };
+    cxGridDBTableView1->setSourceModel(costStyle_);
+    cxGridDBTableView1->setFooterSum(QStringLiteral("Betrag"), true);
+    cxGridDBTableView1->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+
+    // Bank reconciliation.
+    gbAbstimm = new QGroupBox(QStringLiteral("Bank reconciliation"), this);
+    gbAbstimm->setObjectName(QStringLiteral("gbAbstimm"));
+    auto* al = new QGridLayout(gbAbstimm);
+    cbAbstimmkonto = new AccountCombo(gbAbstimm);
+    cbAbstimmkonto->setObjectName(QStringLiteral("cbAbstimmkonto"));
+    cbAbstimmkonto->setSorted(false);
+    cbAbstimmkonto->setMinimumWidth(200);
+    ceAbstimmSumme = new MoneyEdit(gbAbstimm);
+    ceAbstimmSumme->setObjectName(QStringLiteral("ceAbstimmSumme"));
+    bResetAbstimm = button(QStringLiteral("Reset"), "bReset", gbAbstimm);
+    bResetAbstimm->setAccessibleName(QStringLiteral("Reset reconciliation"));
+    al->addWidget(label(QStringLiteral("Account"), cbAbstimmkonto, gbAbstimm), 0, 0);
+    cbAbstimmkonto->setAccessibleName(QStringLiteral("Reconciliation account"));
+    al->addWidget(cbAbstimmkonto, 0, 1);
+    al->addWidget(label(QStringLiteral("Balance"), ceAbstimmSumme, gbAbstimm), 0, 2);
+    ceAbstimmSumme->setAccessibleName(QStringLiteral("Reconciliation balance"));
+    al->addWidget(ceAbstimmSumme, 0, 3);
+    al->addWidget(bResetAbstimm, 0, 4);
+    side_->addWidget(gbAbstimm);
+
+    // The history of the open item the selected row concerns.
+    gOP = new QGroupBox(QStringLiteral("VACANT POSITIONS"), this);
+    gOP->setObjectName(QStringLiteral("gOP"));
+    auto* ol = new QVBoxLayout(gOP);
+    ol->setContentsMargins(4, 4, 4, 4);
+    gOPView = new QTableWidget(0, 4, gOP);
+    gOPView->setObjectName(QStringLiteral("gOPView"));
+    gOPView->setAccessibleName(QStringLiteral("Vacant positions"));
+    gOPView->setHorizontalHeaderLabels({QStringLiteral("DATE"), QStringLiteral("VP DOCUMENT NO"), QStringLiteral("AMOUNT"),
+                                        QStringLiteral("TEXT")});
+    gOPView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gOPView->verticalHeader()->setVisible(false);
+    gOPView->verticalHeader()->setDefaultSectionSize(20);
+    gOPView->horizontalHeader()->setStretchLastSection(true);
+    gOPView->setMinimumWidth(280);
+    ol->addWidget(gOPView);
+    // Beside the batch grid.
+    if (main_->indexOf(cxGrid1DBTableView1) >= 0) {
+        const int at = main_->indexOf(cxGrid1DBTableView1);
+        main_->removeWidget(cxGrid1DBTableView1);
+        auto* row = new QHBoxLayout;
+        row->addWidget(cxGrid1DBTableView1, 3);
+        row->addWidget(gOP, 1);
+        main_->insertLayout(at, row, 1);
+    }
+    bBuchungUndo = button(QStringLiteral("Change Booking"), "bBuchungUndo", this);
+    bBuchungUndo->setVisible(false);
 
     // Below the batch grid.
     bDel = button(QStringLiteral("Delete"), "bDel", this);
@@ -129,6 +270,9 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent) : BatchEntryWin
     connect(cHabenSplit, &QCheckBox::clicked, this, [this](bool on) { entry().cHabenSplitClick(on); });
     connect(ceTotalSplitBetrag, &MoneyEdit::valueChanged, this, [this](Money m) { entry().ceTotalSplitBetrag.set(m); });
     connect(cxDateEdit2, &DateEdit::dateChanged, this, [this](const QDate& d) { entry().cxDateEdit2.date = d; });
+    InsertCostLine = [](TBookingStapel& w) { w.bInsertClick(); };
+    ResetCostEntry = [](TBookingStapel& w) { w.bResetDetailsClick(); };
+    FocusReconciliation = [](TBookingStapel& w) { w.cbAbstimmkonto->setFocus(Qt::OtherFocusReason); };
     connect(bInsert, &QPushButton::clicked, this, [this] {
         if (InsertCostLine)
             InsertCostLine(*this);
@@ -137,6 +281,22 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent) : BatchEntryWin
         if (ResetCostEntry)
             ResetCostEntry(*this);
     });
+    connect(cxButton77, &QPushButton::clicked, this, &TBookingStapel::cxButton77Click);
+    connect(cxButton3, &QPushButton::clicked, this, &TBookingStapel::cxButton3Click);
+    connect(cbKostenstelle, &AccountCombo::currentChanged, this, [this](int i) { entry().cbKostenstelle.itemIndex = i; });
+    connect(cbKostenTraeger, &AccountCombo::currentChanged, this, [this](int i) { entry().cbKostenTraeger.itemIndex = i; });
+    connect(ceBetrag, &MoneyEdit::valueChanged, this, [this](Money m) {
+        if (ceBetrag->isEmpty())
+            costs_.ceBetrag = MoneyField{Money(), true};
+        else
+            costs_.ceBetrag.set(m);
+    });
+    connect(cbAbstimmkonto, &AccountCombo::currentChanged, this, [this](int) { cbAbstimmkontoPropertiesEditValueChanged(); });
+    connect(bResetAbstimm, &QPushButton::clicked, this, &TBookingStapel::bResetAbstimmClick);
+    connect(cxGrid1DBTableView1, &DataGrid::currentRowChanged, this, &TBookingStapel::cxGrid1DBTableView1SelectionChanged);
+    ceAbstimmSumme->installEventFilter(this);
+    cbAbstimmkonto->installEventFilter(this);
+    selection_.refreshGrid = [this] { cxGrid1DBTableView1->view()->viewport()->update(); };
 
     registerLayout(QStringLiteral("Booka.ini"), cxGrid1DBTableView1);
     registerLayout(QStringLiteral("Bookb.ini"), cxGridDBTableView1);
@@ -168,9 +328,102 @@ void TBookingStapel::cxButton5Click()
 
 void TBookingStapel::afterPosting()
 {
-    entry().ceNettoKostenBetrag.set(Money());
+    // What the posting leaves: no balance to reconcile, no cost lines, no history.
+    selection_.clearAfterPosting();
+    costs_.clear();
     reloadCostLines();
     entry().bResetBDlgClick();
+    drawOpenItems();
+}
+
+int TBookingStapel::focusedCostLine() const
+{
+    if (!cxGridDBTableView1->hasCurrentRow())
+        return 0;
+    return cxGridDBTableView1->currentValue(QStringLiteral("ID")).toInt();
+}
+
+void TBookingStapel::bInsertClick()
+{
+    runGuarded([&] { costs_.bInsertClick(); });
+    reloadCostLines();
+    refresh();
+}
+
+void TBookingStapel::cxButton77Click()
+{
+    runGuarded([&] { costs_.cxButton77Click(focusedCostLine()); });
+    reloadCostLines();
+    refresh();
+}
+
+void TBookingStapel::cxButton3Click()
+{
+    runGuarded([&] { costs_.cxButton3Click(focusedCostLine()); });
+    reloadCostLines();
+    refresh();
+}
+
+void TBookingStapel::bResetDetailsClick()
+{
+    runGuarded([&] { costs_.resetCostEntry(); });
+    bDel->setEnabled(true);
+    reloadCostLines();
+    refresh();
+}
+
+void TBookingStapel::cbAbstimmkontoPropertiesEditValueChanged()
+{
+    const int focused =
+        cxGrid1DBTableView1->hasCurrentRow() ? cxGrid1DBTableView1->currentValue(QStringLiteral("CBuchung_Nr")).toInt() : 0;
+    runGuarded([&] { selection_.cbAbstimmkontoPropertiesEditValueChanged(cbAbstimmkonto->currentIndex(), focused); });
+    refresh();
+}
+
+void TBookingStapel::ceAbstimmSummeExit()
+{
+    selection_.ceAbstimmSumme.set(ceAbstimmSumme->value());
+    runGuarded([&] { selection_.ceAbstimmSummeExit(); });
+    refresh();
+}
+
+void TBookingStapel::bResetAbstimmClick()
+{
+    selection_.bResetClick();
+    refresh();
+}
+
+void TBookingStapel::cxGrid1DBTableView1SelectionChanged()
+{
+    if (!cxGrid1DBTableView1->hasCurrentRow())
+        return;
+    const int key = cxGrid1DBTableView1->currentValue(QStringLiteral("CBuchung_Nr")).toInt();
+    runGuarded([&] { selection_.cxGrid1DBTableView1SelectionChanged(key); });
+    reloadCostLines();
+    drawOpenItems();
+    refresh();
+}
+
+void TBookingStapel::drawOpenItems()
+{
+    const OpenItemPanel& p = selection_.gOPView;
+    gOPView->setRowCount(int(p.records.size()));
+    for (int r = 0; r < int(p.records.size()); ++r) {
+        const OpenItemHistoryRow& row = p.records[size_t(r)];
+        const bool filled = r < p.filled && (row.date.isValid() || !row.text.isEmpty() || !row.amount.isZero());
+        const QString cells[] = {filled ? row.date.toString(QStringLiteral("dd.MM.yyyy")) : QString(), row.VPDocNo,
+                                 filled ? FormatMoney(row.amount) : QString(), row.text};
+        for (int c = 0; c < 4; ++c) {
+            auto* item = gOPView->item(r, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                gOPView->setItem(r, c, item);
+            }
+            item->setText(cells[c]);
+            if (c == 2)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
 }
 
 void TBookingStapel::reloadCostLines()
@@ -179,20 +432,23 @@ void TBookingStapel::reloadCostLines()
     if (!app.UniDBConnection1.isOpen())
         return;
     runGuarded([&] {
-        // No cost booking is shown until an entry asks for one.
-        TableDataset& lines = app.dm().KostenBuchung_Positionen;
-        lines.setFilter(QStringLiteral("ID = 0"));
-        Query q = lines.open(app.UniDBConnection1);
+        // The lines of the cost booking shown, none while there is none.
+        Query q(app.UniDBConnection1,
+                QStringLiteral("SELECT ID, KBUCHUNG_NR, KostenStelle_Nr, KOSTENSTELLE, KostenTraeger_Nr, KOSTENTRAEGER, Betrag "
+                               "FROM KOSTENBUCHUNG_POSITIONEN WHERE KBUCHUNG_NR = :K ORDER BY ID"));
+        q.bind(QStringLiteral("K"), costs_.currentKBuchung_Nr);
         costModel_->load(q);
     });
-    for (const char* hidden : {"rowid_", "ID", "KBUCHUNG_NR", "KostenTraeger_Nr", "KOSTENTRAEGER"})
+    for (const char* hidden : {"rowid_", "ID", "KBUCHUNG_NR", "KostenTraeger_Nr"})
         cxGridDBTableView1->setColumnVisible(QLatin1String(hidden), false);
+    costStyle_->state = costs_.state;
+    cxGridDBTableView1->view()->viewport()->update();
 }
 
 void TBookingStapel::refresh()
 {
     BatchEntryWindow::refresh();
-    if (!cxGroupBox2)  // still being built
+    if (!cxGroupBox2 || !gOPView)  // still being built
         return;
     const BatchEntry& e = entry();
     const QSignalBlocker b1(cSollSplit), b2(cHabenSplit), b3(ceTotalSplitBetrag);
@@ -203,26 +459,71 @@ void TBookingStapel::refresh()
     if (ceCurrentSplitBetrag->value() != e.ceCurrentSplitBetrag.value || ceCurrentSplitBetrag->isEmpty())
         ceCurrentSplitBetrag->setValue(e.ceCurrentSplitBetrag.value);
     cxGroupBox2->setVisible(e.composedGroupVisible);
-    if (costRevision_ != e.cbKostenstelle.revision) {
-        costRevision_ = e.cbKostenstelle.revision;
-        const QSignalBlocker b4(cbKostenstelle);
-        cbKostenstelle->clearItems();
-        for (const auto& item : e.cbKostenstelle.items())
-            cbKostenstelle->addItem(item.text);
-        cbKostenstelle->setCurrentIndex(-1);
-    }
-    const QSignalBlocker b5(ceNettoKostenBetrag);
+    const auto reload = [](AccountCombo* combo, const auto& picker, int& seen) {
+        const QSignalBlocker b(combo);
+        if (seen != picker.revision) {
+            seen = picker.revision;
+            combo->clearItems();
+            for (const auto& item : picker.items())
+                combo->addItem(item.text);
+        }
+        if (combo->currentIndex() != picker.itemIndex)
+            combo->setCurrentIndex(picker.itemIndex);
+    };
+    reload(cbKostenstelle, e.cbKostenstelle, costRevision_);
+    reload(cbKostenTraeger, e.cbKostenTraeger, traegerRevision_);
+    reload(cbAbstimmkonto, selection_.cbAbstimmkonto, abstimmRevision_);
+    const QSignalBlocker b5(ceNettoKostenBetrag), b6(ceBetrag), b7(ceAbstimmSumme);
     if (ceNettoKostenBetrag->value() != e.ceNettoKostenBetrag.value || ceNettoKostenBetrag->isEmpty())
         ceNettoKostenBetrag->setValue(e.ceNettoKostenBetrag.value);
-    bInsert->setEnabled(e.InsertEnabled);
-    eFWBetrag->setEnabled(e.eFWBetrag.enabled);
+    if (costs_.ceBetrag.empty) {
+        if (!ceBetrag->isEmpty())
+            ceBetrag->clearValue();
+    } else if (ceBetrag->isEmpty() || ceBetrag->value() != costs_.ceBetrag.value) {
+        ceBetrag->setValue(costs_.ceBetrag.value);
+    }
+    if (ceAbstimmSumme->value() != selection_.ceAbstimmSumme.value || ceAbstimmSumme->isEmpty())
+        ceAbstimmSumme->setValue(selection_.ceAbstimmSumme.value);
+    // The cost editors take lines only while a cost booking is shown or being made.
+    for (QWidget* w : std::initializer_list<QWidget*>{cbKostenstelle, cbKostenTraeger, ceBetrag})
+        w->setEnabled(costs_.editorsEditable);
+    bInsert->setEnabled(e.InsertEnabled && costs_.editorsEditable);
+    bDel->setEnabled(!e.CostMode);
+    eFWBetrag->setEnabled(e.eFWBetrag.enabled && !e.CostMode);
+    bBuchungUndo->setEnabled(selection_.bBuchungUndoEnabled);
+    if (costStyle_->state != costs_.state) {
+        costStyle_->state = costs_.state;
+        cxGridDBTableView1->view()->viewport()->update();
+    }
+    if (shownCostBooking_ != costs_.currentKBuchung_Nr) {
+        shownCostBooking_ = costs_.currentKBuchung_Nr;
+        reloadCostLines();
+    }
+}
+
+bool TBookingStapel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            if (watched == ceAbstimmSumme)
+                ceAbstimmSummeExit();
+            else if (watched == cbAbstimmkonto && cbAbstimmkonto->lineEdit())
+                cbAbstimmkonto->lineEdit()->setCursorPosition(0);
+        }
+    }
+    return BatchEntryWindow::eventFilter(watched, event);
 }
 
 void TBookingStapel::showEvent(QShowEvent* event)
 {
     ApplySkin(gbDetails, app().AktSkinColor);
     bDel->setEnabled(true);
+    selection_.fillAccounts();
+    selection_.gOPView.clear();
+    costs_.clear();
     reloadCostLines();
+    drawOpenItems();
     BatchEntryWindow::showEvent(event);
 }
 
@@ -249,7 +550,7 @@ bool TBookingStapel::handleKey(QKeyEvent* key, QObject* target)
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         auto* w = qobject_cast<QWidget*>(target);
-        for (QWidget* cost : std::initializer_list<QWidget*>{cbKostenstelle, ceBetrag, ceNettoKostenBetrag})
+        for (QWidget* cost : std::initializer_list<QWidget*>{cbKostenstelle, cbKostenTraeger, ceBetrag, ceNettoKostenBetrag})
             if (w && (w == cost || cost->isAncestorOf(w))) {
                 if (InsertCostLine)
                     InsertCostLine(*this);

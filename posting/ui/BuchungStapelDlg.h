@@ -1,9 +1,13 @@
 #pragma once
 
+#include "posting/BatchRowSelection.h"
+#include "posting/CostDistribution.h"
 #include "posting/ui/BatchEntryWindow.h"
 
+class CostLinesStyle;
 class QGroupBox;
 class QPushButton;
+class QTableWidget;
 
 // The advanced booking entry window ("Booking entry  "): entries collect in the
 // batch until it is posted, with foreign currency, composed transactions and
@@ -25,6 +29,20 @@ public:
 
     // The cost grid (layout storage).
     DataGrid* costGrid() const { return cxGridDBTableView1; }
+    CostPanel& costs() { return costs_; }
+    BatchRowSelection& selection() { return selection_; }
+
+    // The cost panel's buttons.
+    void bInsertClick();
+    void cxButton77Click();  // "Change costs"
+    void cxButton3Click();   // delete the focused cost line
+    void bResetDetailsClick();
+    // The reconciliation.
+    void cbAbstimmkontoPropertiesEditValueChanged();
+    void ceAbstimmSummeExit();
+    void bResetAbstimmClick();
+    // The batch grid's focused row changed.
+    void cxGrid1DBTableView1SelectionChanged();
 
     // Hooks for the steps other windows provide.
     std::function<void(TBookingStapel&)> InsertCostLine;       // Enter in the cost fields, "Insert"
@@ -40,6 +58,16 @@ public:
     QPushButton* bExitSplit = nullptr;
     QGroupBox* gbDetails = nullptr;
     AccountCombo* cbKostenstelle = nullptr;
+    AccountCombo* cbKostenTraeger = nullptr;
+    QPushButton* cxButton77 = nullptr;
+    QPushButton* cxButton3 = nullptr;
+    QGroupBox* gbAbstimm = nullptr;
+    AccountCombo* cbAbstimmkonto = nullptr;
+    MoneyEdit* ceAbstimmSumme = nullptr;
+    QPushButton* bResetAbstimm = nullptr;
+    QGroupBox* gOP = nullptr;
+    QTableWidget* gOPView = nullptr;
+    QPushButton* bBuchungUndo = nullptr;
     MoneyEdit* ceBetrag = nullptr;
     MoneyEdit* ceNettoKostenBetrag = nullptr;
     QPushButton* bInsert = nullptr;
@@ -57,10 +85,19 @@ protected:
     bool handleKey(QKeyEvent* key, QObject* target) override;
     void showEvent(QShowEvent* event) override;
     void FormClose() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reloadCostLines();
+    void drawOpenItems();
+    int focusedCostLine() const;
 
+    CostPanel costs_;
+    BatchRowSelection selection_;
     SqlTableModel* costModel_ = nullptr;
+    CostLinesStyle* costStyle_ = nullptr;
     int costRevision_ = -1;
+    int traegerRevision_ = -1;
+    int abstimmRevision_ = -1;
+    int shownCostBooking_ = -1;
 };

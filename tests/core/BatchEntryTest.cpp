@@ -551,11 +551,12 @@ TEST_F(BatchEntryTest, CostDistributionDecidesWhetherTheRowIsStored)
     EXPECT_EQ(e->OKBtnClick().status, SaveResult::Stored);
     EXPECT_EQ(asked, 2);
 
-    // In composed mode a line is stored even when no distribution was saved.
+    // In composed mode a line whose distribution was not saved is not stored either.
     e->OpenCostDistribution = [](BatchEntry&, const KontoPtr&, bool) { return CostOutcome::NotDone; };
     e->ComposedMode = true;
     e->setAmount(chf(10));
-    EXPECT_EQ(e->OKBtnClick().status, SaveResult::Stored);
+    EXPECT_EQ(e->OKBtnClick().status, SaveResult::Pending);
+    EXPECT_EQ(batchRows(), 2);
 }
 
 TEST_F(BatchEntryTest, DirectModePostsAfterStoring)

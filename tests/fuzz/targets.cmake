@@ -2,7 +2,15 @@
 # exercises (paths from the source root). scripts/fuzz and scripts/test run every
 # target listed here; ctest replays each one's seed corpus (corpus/<name>) and the
 # inputs that once made it crash (regressions/<name>).
-set(MEROVANT_FUZZ_TARGETS csv_booking_import)
+set(MEROVANT_FUZZ_TARGETS csv_booking_import csv_account_import archive_restore)
 
 set(csv_booking_import_SOURCE CsvBookingImportFuzz.cpp)
 set(csv_booking_import_CORE data/Money.cpp platform/Csv.cpp posting/CsvBookingLine.cpp)
+
+set(csv_account_import_SOURCE CsvAccountImportFuzz.cpp)
+set(csv_account_import_CORE platform/Csv.cpp evaluations/AccountCsvLine.cpp)
+
+# The restore also needs the archive library (pkg-config name in _PKG).
+set(archive_restore_SOURCE ArchiveRestoreFuzz.cpp)
+set(archive_restore_CORE platform/Archive.cpp)
+set(archive_restore_PKG libzip)

@@ -9,18 +9,28 @@
 #include "books/ui/MwStDAErfassungDlg.h"
 #include "posting/ui/RBuchungDlg.h"
 #include "posting/ui/RecurringDlg.h"
+#include "books/ui/BackupDlg.h"
+#include "books/ui/FolderTree.h"
+#include "books/ui/RestoreDlg.h"
 #include "books/ui/KontoSetDlg.h"
 #include "books/ui/NewPeriodDlg.h"
 #include "books/ui/NewPhaseDlg.h"
+#include "evaluations/ui/CSVExportDlg.h"
+#include "evaluations/ui/CSVKontoImportADlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "evaluations/ui/PeriodDlg.h"
 #include "partners/ui/PartnerEntryDialog.h"
 #include "partners/ui/PartnerListWindow.h"
 #include "partners/ui/OpenItemWindow.h"
+#include "partners/ui/AdresseErfassungDlg.h"
+#include "partners/ui/ZahlZielErfassungDlg.h"
+#include "partners/ui/Zahlungsziele.h"
 #include "platform/ui/AccountCombo.h"
 #include "platform/ui/DateEdit.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "posting/ui/KostenBookingsDlg.h"
+#include "posting/ui/KostenBuchungsErfassungDlg.h"
 #include "support/EntryBooks.h"
 
 #include <QAbstractButton>
@@ -143,6 +153,16 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
         EXPECT_TRUE(unnamed(w).isEmpty()) << unnamed(w).join("\n").toStdString();
         w->close();
     }
+    // The cost distribution dialog and the list of cost bookings.
+    App().windows.KostenBuchungsErfassung->Init();
+    App().windows.KostenBuchungsErfassung->show();
+    EXPECT_TRUE(unnamed(App().windows.KostenBuchungsErfassung).isEmpty())
+        << unnamed(App().windows.KostenBuchungsErfassung).join("\n").toStdString();
+    App().windows.KostenBuchungsErfassung->close();
+    QPointer<TKostenBookings> costs = new TKostenBookings(App(), form.get());
+    costs->show();
+    EXPECT_TRUE(unnamed(costs).isEmpty()) << unnamed(costs).join("\n").toStdString();
+    costs->close();
     TKontoPositionenRange range(App(), form.get());
     range.show();
     EXPECT_TRUE(unnamed(&range).isEmpty()) << unnamed(&range).join("\n").toStdString();
@@ -189,4 +209,30 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
         EXPECT_TRUE(unnamed(op).isEmpty()) << op->objectName().toStdString() << ":\n" << unnamed(op).join("\n").toStdString();
         op->close();
     }
+}
+
+TEST_F(AccessibleNamesTest, TheBackupTermsAndAddressDialogsNameEveryControl)
+{
+    TBackup backup(App());
+    backup.show();
+    EXPECT_TRUE(unnamed(&backup).isEmpty()) << unnamed(&backup).join("\n").toStdString();
+    EXPECT_EQ(spokenName(backup.tvSource), QStringLiteral("Please select the source directory"));
+    TRestore restore(App());
+    restore.show();
+    EXPECT_TRUE(unnamed(&restore).isEmpty()) << unnamed(&restore).join("\n").toStdString();
+    TZahlungszieleList terms(App());
+    terms.show();
+    EXPECT_TRUE(unnamed(&terms).isEmpty()) << unnamed(&terms).join("\n").toStdString();
+    TZahlZielErfassung term(App());
+    term.show();
+    EXPECT_TRUE(unnamed(&term).isEmpty()) << unnamed(&term).join("\n").toStdString();
+    TAdresseErfassung address(App());
+    address.show();
+    EXPECT_TRUE(unnamed(&address).isEmpty()) << unnamed(&address).join("\n").toStdString();
+    TCSVKontoImportA accounts(App());
+    accounts.show();
+    EXPECT_TRUE(unnamed(&accounts).isEmpty()) << unnamed(&accounts).join("\n").toStdString();
+    TCSVExport exports(App());
+    exports.show();
+    EXPECT_TRUE(unnamed(&exports).isEmpty()) << unnamed(&exports).join("\n").toStdString();
 }

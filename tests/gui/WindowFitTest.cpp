@@ -9,14 +9,23 @@
 #include "books/ui/MwStDAErfassungDlg.h"
 #include "posting/ui/RBuchungDlg.h"
 #include "posting/ui/RecurringDlg.h"
+#include "books/ui/BackupDlg.h"
+#include "books/ui/RestoreDlg.h"
 #include "books/ui/KontoSetDlg.h"
+#include "evaluations/ui/CSVExportDlg.h"
+#include "evaluations/ui/CSVKontoImportADlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "evaluations/ui/PeriodDlg.h"
 #include "partners/ui/PartnerEntryDialog.h"
 #include "partners/ui/PartnerListWindow.h"
 #include "partners/ui/OpenItemWindow.h"
+#include "partners/ui/AdresseErfassungDlg.h"
+#include "partners/ui/ZahlZielErfassungDlg.h"
+#include "partners/ui/Zahlungsziele.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "posting/ui/KostenBookingsDlg.h"
+#include "posting/ui/KostenBuchungsErfassungDlg.h"
 #include "support/SmallBooks.h"
 
 #include <QAbstractButton>
@@ -93,6 +102,12 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
     App().windows.KontoPositionen->close();
     expectFits(App().windows.KontoSet, "TKontoSet");
     App().windows.KontoSet->close();
+    App().windows.KostenBuchungsErfassung->Init();
+    expectFits(App().windows.KostenBuchungsErfassung, "TKostenBuchungsErfassung");
+    App().windows.KostenBuchungsErfassung->close();
+    QPointer<TKostenBookings> costs = new TKostenBookings(App(), form.get());
+    expectFits(costs, "TKostenBookings");
+    costs->close();
     TKontoPositionenRange range(App(), form.get());
     expectFits(&range, "TKontoPositionenRange");
     TPeriodQueryDlg period(App(), PeriodKind::BalanceSheet, {}, form.get());
@@ -133,4 +148,23 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
         expectFits(op, op->objectName().toLatin1().constData());
         op->close();
     }
+}
+
+TEST(WindowFit, TheBackupTermsAndAddressDialogsFitALaptop)
+{
+    TestEnv env;
+    TBackup backup(App());
+    expectFits(&backup, "TBackup");
+    TRestore restore(App());
+    expectFits(&restore, "TRestore");
+    TZahlungszieleList terms(App());
+    expectFits(&terms, "TZahlungszieleList");
+    TZahlZielErfassung term(App());
+    expectFits(&term, "TZahlZielErfassung");
+    TAdresseErfassung address(App());
+    expectFits(&address, "TAdresseErfassung");
+    TCSVKontoImportA accounts(App());
+    expectFits(&accounts, "TCSVKontoImportA");
+    TCSVExport exports(App());
+    expectFits(&exports, "TCSVExport");
 }

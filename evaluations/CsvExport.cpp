@@ -1,0 +1,126 @@
+#include "evaluations/CsvExport.h"
+
+#include "platform/Csv.h"
+#include "data/Db.h"
+#include "platform/AppContext.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace {
+
+// Opens `path` for an all-or-nothing write; the writer's record calls fill it.
+template <class Fill>
+QString writeWhole(const QString& path, Fill fill)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("\"%1\" cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    CsvWriter out(file);
+    out.writeByteOrderMark();
+    fill(out);
+    if (!out.ok() || !file.commit()) {
+        const QString reason = file.error() == QFileDevice::ResourceError ? QStringLiteral("the disk is full")
+                                                                           : file.errorString();
+        file.cancelWriting();
+        return QStringLiteral("\"%1\" cannot be written: %2. The earlier file is kept.")
+            .arg(QDir::toNativeSeparators(path), reason);
+    }
+    return QString();
+}
+
+}  // namespace
+
+QString CsvExport::bookingsPath() const { return app_.paths.inData(QStringLiteral("Bookings.csv")); }
+QString CsvExport::accountsPath() const { return app_.paths.inData(QStringLiteral("Accounts.csv")); }
+
+QString CsvExport::dateText(const QDate& d) const
+{
+    if (!d.isValid())
+        return QString();
+    QString format = locale_.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return locale_.toString(d, format);
+}
+
+QString CsvExport::amountText(Money m) const
+{
+    QString text = m.toString(4);
+    // Two decimals, or up to four when the amount has them.
+    while (text.endsWith(QLatin1Char('0')) && text.size() - text.indexOf(QLatin1Char('.')) > 3)
+        text.chop(1);
+    text.replace(QLatin1Char('.'), locale_.decimalPoint());
+    return text;
+}
+
+QString CsvExport::run(bool transactions, bool accounts)
+{
+    QDir().mkpath(app_.paths.dataDir());
+    if (transactions) {
+        const QString problem = writeBookings(bookingsPath());
+        if (!problem.isEmpty())
+            return problem;
+    }
+    if (accounts) {
+        const QString problem = writeAccounts(accountsPath());
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return QString();
+}
+
+QString CsvExport::writeBookings(const QString& path) const
+{
+    Connection& db = app_.UniDBConnection1;
+    return writeWhole(path, [&](CsvWriter& out) {
+        out.writeRecord({QStringLiteral("DATE"), QStringLiteral("BOOKING DATE"), QStringLiteral("TEXT"),
+                         QStringLiteral("DEBIT ACCOUNT"), QStringLiteral("CREDIT ACCOUNT"), QStringLiteral("AMOUNT"),
+                         QStringLiteral("DOCUMENT NO")});
+        // A composed booking (one side 0) is written by its positions, which follow it in
+        // the join; everything is read in one pass in booking order.
+        Query q(db, QStringLiteral(
+                        "SELECT b.Buchung_Nr, b.Belegdatum, b.Buchungsdatum, b.Text1, b.SollKonto_Nr, b.HabenKonto_Nr, "
+                        "b.Betrag, b.BasisBetrag, b.Beleg_Nr, p.ID AS PosID, p.GegenKonto_Nr, p.Text AS PosText, "
+                        "p.Betrag AS PosBetrag, p.BasisBetrag AS PosBasisBetrag "
+                        "FROM BUCHUNG b LEFT JOIN BOOKINGPOSITIONS p "
+                        "ON p.Booking_Nr = b.Buchung_Nr AND (b.SollKonto_Nr = 0 OR b.HabenKonto_Nr = 0) "
+                        "ORDER BY b.Buchung_Nr, p.ID"));
+        while (q.next() && out.ok()) {
+            const int soll = q.toInt(QStringLiteral("SollKonto_Nr"));
+            const int haben = q.toInt(QStringLiteral("HabenKonto_Nr"));
+            const QString date = dateText(q.date(QStringLiteral("Belegdatum")));
+            const QString booked = dateText(q.date(QStringLiteral("Buchungsdatum")));
+            const QString beleg = q.text(QStringLiteral("Beleg_Nr"));
+            if (soll != 0 && haben != 0) {
+                const Money betrag = q.money(QStringLiteral("Betrag"));
+                out.writeRecord({date, booked, q.text(QStringLiteral("Text1")), QString::number(soll),
+                                 QString::number(haben),
+                                 amountText(betrag.isZero() ? q.money(QStringLiteral("BasisBetrag")) : betrag), beleg});
+                continue;
+            }
+            if (q.isNull(QStringLiteral("PosID")))
+                continue;  // a composed booking without positions has no line
+            const int gegen = q.toInt(QStringLiteral("GegenKonto_Nr"));
+            const int debit = soll == 0 ? gegen : soll;
+            const int credit = soll == 0 ? haben : gegen;
+            const Money betrag = q.money(QStringLiteral("PosBetrag"));
+            out.writeRecord({date, booked, q.text(QStringLiteral("PosText")), QString::number(debit),
+                             QString::number(credit),
+                             amountText(betrag.isZero() ? q.money(QStringLiteral("PosBasisBetrag")) : betrag), beleg});
+        }
+    });
+}
+
+QString CsvExport::writeAccounts(const QString& path) const
+{
+    Connection& db = app_.UniDBConnection1;
+    return writeWhole(path, [&](CsvWriter& out) {
+        out.writeRecord({QStringLiteral("ACCOUNT NO"), QStringLiteral("NAME"), QStringLiteral("TYPE NO")});
+        Query q(db, QStringLiteral("SELECT Konto_Nr, Name, Spalten_Nr FROM KONTO WHERE Konto_Nr <> 0 "
+                                   "ORDER BY Spalten_Nr, StructA_Nr, StructAB_Nr, Konto_Nr"));
+        while (q.next() && out.ok())
+            out.writeRecord({QString::number(q.integer(QStringLiteral("Konto_Nr"))), q.text(QStringLiteral("Name")),
+                             QString::number(q.integer(QStringLiteral("Spalten_Nr")))});
+    });
+}

@@ -1,0 +1,572 @@
+#include "platform/Archive.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Archive {
+
+namespace {
+
+struct ZipCloser {
+    void operator()(zip_t* z) const
+    {
+        if (z)
+            zip_discard(z);
+    }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+QString zipOpenError(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    const int zipCode = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    switch (zipCode) {
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+        return QStringLiteral("The file is no archive of this program or it is damaged.");
+    case ZIP_ER_NOENT:
+        return QStringLiteral("The archive does not exist.");
+    default:
+        return text;
+    }
+}
+
+QString zipError(zip_t* z)
+{
+    zip_error_t* e = zip_get_error(z);
+    const int code = zip_error_code_zip(e);
+    const int sys = zip_error_code_system(e);
+    if (code == ZIP_ER_WRONGPASSWD)
+        return QStringLiteral("The password is wrong.");
+    if (sys == ENOSPC)
+        return QStringLiteral("The disk is full.");
+    return QString::fromUtf8(zip_error_strerror(e));
+}
+
+QString fileError(zip_file_t* f)
+{
+    zip_error_t* e = zip_file_get_error(f);
+    switch (zip_error_code_zip(e)) {
+    case ZIP_ER_WRONGPASSWD:
+        return QStringLiteral("The password is wrong.");
+    case ZIP_ER_CRC:
+    case ZIP_ER_COMPRESSED_DATA:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_EOF:
+        return QStringLiteral("The entry is damaged.");
+    default:
+        return QString::fromUtf8(zip_error_strerror(e));
+    }
+}
+
+bool isDirectoryEntry(const char* name)
+{
+    const size_t n = std::strlen(name);
+    return n > 0 && name[n - 1] == '/';
+}
+
+bool isAes(zip_uint16_t method)
+{
+    return method == ZIP_EM_AES_128 || method == ZIP_EM_AES_192 || method == ZIP_EM_AES_256;
+}
+
+// The temporary files libzip leaves beside an archive when it is killed while
+// writing: the archive's name, a dot and six characters.
+bool isArchiveTemp(const QString& fileName, const QString& archiveName)
+{
+    return fileName.size() == archiveName.size() + 7 && fileName.startsWith(archiveName + QLatin1Char('.'));
+}
+
+void removeLeftoverTemps(const QString& archivePath)
+{
+    const QFileInfo info(archivePath);
+    const QString name = info.fileName();
+    const QDir dir = info.absoluteDir();
+    for (const QFileInfo& f : dir.entryInfoList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System))
+        if (!f.isSymLink() && isArchiveTemp(f.fileName(), name))
+            QFile::remove(f.absoluteFilePath());
+}
+
+void syncPath(const QString& path, bool directory)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+struct CloseState {
+    const Progress* progress = nullptr;
+    qint64 total = 0;
+    bool cancelled = false;
+};
+
+void onCloseProgress(zip_t*, double fraction, void* state)
+{
+    auto* s = static_cast<CloseState*>(state);
+    if (s->progress && *s->progress && !s->cancelled)
+        if (!(*s->progress)(static_cast<qint64>(fraction * double(s->total)), s->total, QString()))
+            s->cancelled = true;
+}
+
+int onCloseCancel(zip_t*, void* state) { return static_cast<CloseState*>(state)->cancelled ? 1 : 0; }
+
+// An entry name as a list of path components, or empty when the name may not be
+// written below a folder: absolute, with "." or ".." or empty components.
+QStringList safeComponents(const QString& name)
+{
+    QString n = name;
+    if (n.endsWith(QLatin1Char('/')))
+        n.chop(1);
+    if (n.isEmpty() || n.startsWith(QLatin1Char('/')) || n.contains(QChar(0)))
+        return {};
+    const QStringList parts = n.split(QLatin1Char('/'));
+    for (const QString& p : parts)
+        if (p.isEmpty() || p == QLatin1String(".") || p == QLatin1String(".."))
+            return {};
+    return parts;
+}
+
+bool isLinkEntry(zip_t* z, zip_uint64_t index)
+{
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(z, index, 0, &opsys, &attributes) != 0)
+        return false;
+    return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+// Creates the folders of `parts` (all but the last unless `wholeIsFolder`) below
+// `target`, refusing any step that is a link or a file. Returns the folder path or
+// a reason in `why`.
+QString makeFolders(const QString& target, const QStringList& parts, bool wholeIsFolder, QString* why)
+{
+    QString path = target;
+    const int folders = wholeIsFolder ? int(parts.size()) : int(parts.size()) - 1;
+    for (int i = 0; i < folders; ++i) {
+        path += QLatin1Char('/') + parts[i];
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) {
+                *why = QStringLiteral("the path passes through a link");
+                return {};
+            }
+            if (!S_ISDIR(st.st_mode)) {
+                *why = QStringLiteral("a file stands where a folder belongs");
+                return {};
+            }
+        } else if (::mkdir(native.constData(), 0777) != 0 && errno != EEXIST) {
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+            return {};
+        }
+    }
+    return path;
+}
+
+mode_t currentUmask()
+{
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
+
+// Writes one entry to a temporary file in `folder` and renames it over `finalName`
+// once the whole entry was read and authenticated.
+QString extractEntry(zip_t* z, zip_uint64_t index, const QString& folder, const QString& finalPath, qint64 mtime,
+                     const QByteArray& password)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(finalPath).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder stands where the file belongs");
+
+    zip_file_t* f = zip_fopen_index_encrypted(z, index, 0, password.constData());
+    if (!f)
+        return zipError(z);
+
+    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.restore-XXXXXX"));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        zip_fclose(f);
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    QString problem;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
+        if (n < 0) {
+            problem = fileError(f);
+            break;
+        }
+        if (n == 0)
+            break;
+        const char* p = buffer.data();
+        zip_int64_t left = n;
+        while (left > 0) {
+            const ssize_t w = ::write(fd, p, size_t(left));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                problem = errno == ENOSPC ? QStringLiteral("the disk is full")
+                                          : QString::fromLocal8Bit(std::strerror(errno));
+                break;
+            }
+            p += w;
+            left -= w;
+        }
+        if (!problem.isEmpty())
+            break;
+    }
+    const int closeCode = zip_fclose(f);
+    if (problem.isEmpty() && closeCode != 0)
+        problem = closeCode == ZIP_ER_WRONGPASSWD ? QStringLiteral("The password is wrong.")
+                                                   : QStringLiteral("The entry is damaged.");
+    if (problem.isEmpty() && ::fsync(fd) != 0)
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+    if (::close(fd) != 0 && problem.isEmpty())
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+    if (problem.isEmpty()) {
+        if (mtime > 0) {
+            struct timespec times[2];
+            times[0].tv_sec = times[1].tv_sec = time_t(mtime);
+            times[0].tv_nsec = times[1].tv_nsec = 0;
+            ::utimensat(AT_FDCWD, temp.constData(), times, 0);
+        }
+        // The temporary file was made private; the restored file gets the usual rights.
+        ::chmod(temp.constData(), 0666 & ~currentUmask());
+        if (::rename(temp.constData(), QFile::encodeName(finalPath).constData()) != 0)
+            problem = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!problem.isEmpty())
+        ::unlink(temp.constData());
+    return problem;
+}
+
+ZipPtr openForReading(const QString& archivePath, QString* error)
+{
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!z)
+        *error = zipOpenError(code);
+    return ZipPtr(z);
+}
+
+QString checkPassword(zip_t* z, const QByteArray& password)
+{
+    const zip_int64_t count = zip_get_num_entries(z, 0);
+    zip_int64_t smallest = -1;
+    zip_uint64_t smallestSize = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || isDirectoryEntry(st.name))
+            continue;
+        if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || !isAes(st.encryption_method))
+            continue;
+        const zip_uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        if (smallest < 0 || size < smallestSize) {
+            smallest = i;
+            smallestSize = size;
+        }
+    }
+    if (smallest < 0)
+        return {};  // nothing encrypted to check against
+    zip_file_t* f = zip_fopen_index_encrypted(z, zip_uint64_t(smallest), 0, password.constData());
+    if (!f)
+        return zipError(z);
+    std::vector<char> buffer(1 << 16);
+    QString problem;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
+        if (n < 0) {
+            problem = fileError(f);
+            break;
+        }
+        if (n == 0)
+            break;
+    }
+    const int closeCode = zip_fclose(f);
+    if (problem.isEmpty() && closeCode != 0)
+        problem = closeCode == ZIP_ER_WRONGPASSWD ? QStringLiteral("The password is wrong.")
+                                                   : QStringLiteral("The entry is damaged.");
+    return problem;
+}
+
+}  // namespace
+
+void Wipe(QByteArray& secret)
+{
+    if (!secret.isEmpty())
+        ::explicit_bzero(secret.data(), size_t(secret.size()));
+    secret.clear();
+}
+
+QList<SourceFile> CollectSource(const QString& sourceDir, const QString& archivePath)
+{
+    QList<SourceFile> files;
+    const QDir base(sourceDir);
+    const QString archiveCanonical = QFileInfo(archivePath).absoluteFilePath();
+    const QString archiveFolder = QFileInfo(archivePath).absolutePath();
+    const QString archiveName = QFileInfo(archivePath).fileName();
+    QDirIterator it(sourceDir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink())
+            continue;
+        const QString entry = base.relativeFilePath(info.absoluteFilePath());
+        if (info.isDir()) {
+            files.append({entry + QLatin1Char('/'), info.absoluteFilePath(), 0, 0});
+            continue;
+        }
+        if (!info.isFile())
+            continue;
+        if (info.absoluteFilePath() == archiveCanonical
+            || (info.absolutePath() == archiveFolder && isArchiveTemp(info.fileName(), archiveName)))
+            continue;
+        files.append({entry, info.absoluteFilePath(), info.size(), info.lastModified().toSecsSinceEpoch()});
+    }
+    std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) { return a.entry < b.entry; });
+    return files;
+}
+
+BackupResult Backup(const QString& sourceDir, const QString& archivePath, const QByteArray& password,
+                    const Progress& progress)
+{
+    BackupResult result;
+    if (!QFileInfo(sourceDir).isDir()) {
+        result.error = QStringLiteral("The folder \"%1\" does not exist.").arg(sourceDir);
+        return result;
+    }
+    if (password.isEmpty()) {
+        result.error = QStringLiteral("Please enter the password!");
+        return result;
+    }
+    if (!zip_encryption_method_supported(ZIP_EM_AES_128, 1)) {
+        result.error = QStringLiteral("This system's archive library cannot encrypt archives.");
+        return result;
+    }
+    removeLeftoverTemps(archivePath);
+
+    const bool existed = QFileInfo::exists(archivePath);
+    int code = 0;
+    ZipPtr z(zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_CHECKCONS, &code));
+    if (!z) {
+        result.error = zipOpenError(code);
+        return result;
+    }
+    if (existed) {
+        const QString problem = checkPassword(z.get(), password);
+        if (!problem.isEmpty()) {
+            result.error = problem == QStringLiteral("The password is wrong.")
+                               ? QStringLiteral("The password does not open the existing archive \"%1\".").arg(archivePath)
+                               : problem;
+            return result;
+        }
+    }
+
+    qint64 toWrite = 0;
+    for (const SourceFile& f : CollectSource(sourceDir, archivePath)) {
+        const QByteArray name = f.entry.toUtf8();
+        const zip_int64_t existing = zip_name_locate(z.get(), name.constData(), ZIP_FL_ENC_UTF_8);
+        if (f.entry.endsWith(QLatin1Char('/'))) {
+            if (existing < 0 && zip_dir_add(z.get(), name.constData(), ZIP_FL_ENC_UTF_8) < 0) {
+                result.error = zipError(z.get());
+                return result;
+            }
+            continue;
+        }
+        if (existing >= 0) {
+            zip_stat_t st;
+            if (zip_stat_index(z.get(), zip_uint64_t(existing), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
+                && (st.valid & ZIP_STAT_MTIME) && qint64(st.size) == f.size) {
+                // The archive keeps modification times to two seconds.
+                const qint64 diff = f.mtime - qint64(st.mtime);
+                if (diff >= -1 && diff <= 1) {
+                    ++result.unchanged;
+                    continue;
+                }
+            }
+        }
+        QFile probe(f.path);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            result.unreadable.append(f.path);
+            continue;
+        }
+        probe.close();
+        zip_source_t* src = zip_source_file(z.get(), QFile::encodeName(f.path).constData(), 0, -1);
+        if (!src) {
+            result.unreadable.append(f.path);
+            continue;
+        }
+        zip_int64_t index = existing;
+        if (existing >= 0) {
+            if (zip_file_replace(z.get(), zip_uint64_t(existing), src, ZIP_FL_ENC_UTF_8) != 0) {
+                zip_source_free(src);
+                result.error = zipError(z.get());
+                return result;
+            }
+            ++result.replaced;
+        } else {
+            index = zip_file_add(z.get(), name.constData(), src, ZIP_FL_ENC_UTF_8);
+            if (index < 0) {
+                zip_source_free(src);
+                result.error = zipError(z.get());
+                return result;
+            }
+            ++result.added;
+        }
+        if (zip_set_file_compression(z.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 1) != 0
+            || zip_file_set_encryption(z.get(), zip_uint64_t(index), ZIP_EM_AES_128, password.constData()) != 0
+            || zip_file_set_mtime(z.get(), zip_uint64_t(index), time_t(f.mtime), 0) != 0) {
+            result.error = zipError(z.get());
+            return result;
+        }
+        toWrite += f.size;
+    }
+
+    CloseState state{&progress, toWrite, false};
+    zip_register_progress_callback_with_state(z.get(), 0.001, onCloseProgress, nullptr, &state);
+    zip_register_cancel_callback_with_state(z.get(), onCloseCancel, nullptr, &state);
+    if (zip_close(z.get()) != 0) {
+        if (state.cancelled) {
+            result.cancelled = true;
+        } else {
+            result.error = zipError(z.get());
+        }
+        return result;  // the unique_ptr discards: libzip removed its temporary file
+    }
+    z.release();
+    syncPath(archivePath, false);
+    syncPath(QFileInfo(archivePath).absolutePath(), true);
+    if (progress)
+        progress(toWrite, toWrite, QString());
+    result.ok = true;
+    return result;
+}
+
+QString CheckPassword(const QString& archivePath, const QByteArray& password)
+{
+    QString error;
+    ZipPtr z = openForReading(archivePath, &error);
+    if (!z)
+        return error;
+    return checkPassword(z.get(), password);
+}
+
+QStringList RestoreTargets(const QString& archivePath, const QString& targetDir, QString* error)
+{
+    QStringList targets;
+    ZipPtr z = openForReading(archivePath, error);
+    if (!z)
+        return targets;
+    const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(z.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            continue;
+        const QStringList parts = safeComponents(QString::fromUtf8(st.name));
+        if (!parts.isEmpty())
+            targets.append(QDir::cleanPath(targetDir + QLatin1Char('/') + parts.join(QLatin1Char('/'))));
+    }
+    return targets;
+}
+
+RestoreResult Restore(const QString& archivePath, const QString& targetDir, const QByteArray& password,
+                      const Progress& progress)
+{
+    RestoreResult result;
+    if (password.isEmpty()) {
+        result.error = QStringLiteral("Please enter the password!");
+        return result;
+    }
+    ZipPtr z = openForReading(archivePath, &result.error);
+    if (!z)
+        return result;
+    const QString wrong = checkPassword(z.get(), password);
+    if (!wrong.isEmpty()) {
+        result.error = wrong;
+        return result;
+    }
+    const QFileInfo target(targetDir);
+    if (!target.isDir()) {
+        result.error = QStringLiteral("The folder \"%1\" does not exist.").arg(targetDir);
+        return result;
+    }
+    const QString base = target.absoluteFilePath();
+
+    const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(z.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+            result.failed.append(QStringLiteral("#%1: %2").arg(i + 1).arg(zipError(z.get())));
+            continue;
+        }
+        const QString name = QString::fromUtf8(st.name);
+        if (progress && !progress(i, count, name)) {
+            result.cancelled = true;
+            for (zip_int64_t j = i; j < count; ++j) {
+                const char* n = zip_get_name(z.get(), zip_uint64_t(j), 0);
+                result.failed.append(QStringLiteral("%1: not restored").arg(n ? QString::fromUtf8(n) : QString()));
+            }
+            break;
+        }
+        const QStringList parts = safeComponents(name);
+        if (parts.isEmpty()) {
+            result.failed.append(QStringLiteral("%1: the name leaves the restore folder").arg(name));
+            continue;
+        }
+        if (isLinkEntry(z.get(), zip_uint64_t(i))) {
+            result.failed.append(QStringLiteral("%1: links are not restored").arg(name));
+            continue;
+        }
+        QString why;
+        if (isDirectoryEntry(st.name)) {
+            if (makeFolders(base, parts, true, &why).isEmpty())
+                result.failed.append(QStringLiteral("%1: %2").arg(name, why));
+            else
+                ++result.restored;
+            continue;
+        }
+        if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || !isAes(st.encryption_method)) {
+            result.failed.append(QStringLiteral("%1: the entry is not protected by the password").arg(name));
+            continue;
+        }
+        const QString folder = makeFolders(base, parts, false, &why);
+        if (folder.isEmpty()) {
+            result.failed.append(QStringLiteral("%1: %2").arg(name, why));
+            continue;
+        }
+        const qint64 mtime = (st.valid & ZIP_STAT_MTIME) ? qint64(st.mtime) : 0;
+        why = extractEntry(z.get(), zip_uint64_t(i), folder, folder + QLatin1Char('/') + parts.last(), mtime, password);
+        if (!why.isEmpty())
+            result.failed.append(QStringLiteral("%1: %2").arg(name, why));
+        else
+            ++result.restored;
+    }
+    if (progress && !result.cancelled)
+        progress(count, count, QString());
+    syncPath(base, true);
+    result.ok = result.failed.isEmpty() && !result.cancelled;
+    return result;
+}
+
+}  // namespace Archive

@@ -1,0 +1,129 @@
+#include "books/BackupRestore.h"
+#include "books/BooksLifecycle.h"
+#include "books/ui/ArchiveCommands.h"
+#include "books/ui/BackupDlg.h"
+#include "books/ui/FolderTree.h"
+#include "books/ui/RestoreDlg.h"
+#include "data/Db.h"
+#include "platform/AppContext.h"
+#include "support/TestBooks.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<missing>");
+}
+
+int profiles() { return App().UniDBConnection1.scalar(QStringLiteral("SELECT count(*) FROM BACKUP")).toVariant().toInt(); }
+}  // namespace
+
+// A user backs a folder up under a new profile, then again through the saved one,
+// and restores it elsewhere: the dialogs, the messages and the files.
+TEST(BackupWindows, ABackupUnderANewProfileIsRestoredThroughTheDialogs)
+{
+    TestEnv env;
+    env.createBooks(QStringLiteral("Sicher"));
+    QTemporaryDir src, dst, out;
+    writeFile(src.filePath(QStringLiteral("Belege/r1.txt")), "Rechnung 1");
+
+    // An empty password and an empty name are refused; the dialog stays open.
+    env.ui.answerModal(QStringLiteral("TBackup"), [&](QObject* o) {
+        auto* d = static_cast<TBackup*>(o);
+        EXPECT_TRUE(d->tvSource->selectPath(src.path()));
+        EXPECT_TRUE(d->tvDestination->selectPath(dst.path()));
+        d->bOK->click();
+        EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Please enter the password!"));
+        QTest::keyClicks(d->ePassword, QStringLiteral("geheim"));
+        d->bOK->click();
+        EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Please enter a text for New"));
+        EXPECT_TRUE(d->ExitDlg);
+        QTest::keyClicks(d->eSave, QStringLiteral("Firma"));
+        d->bOK->click();
+        EXPECT_FALSE(d->ExitDlg);
+        EXPECT_TRUE(d->ePassword->text().isEmpty()) << "the password does not stay in the field";
+        return d->result();
+    });
+    RunBackupCommand(App(), nullptr);
+    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Backup is accomplished!"));
+    EXPECT_EQ(profiles(), 1);
+    ASSERT_TRUE(QFileInfo::exists(dst.filePath(QStringLiteral("Firma.fxc"))));
+
+    // The saved profile fills both trees; no second row is written.
+    writeFile(src.filePath(QStringLiteral("Belege/r2.txt")), "Rechnung 2");
+    env.ui.answerModal(QStringLiteral("TBackup"), [&](QObject* o) {
+        auto* d = static_cast<TBackup*>(o);
+        EXPECT_EQ(d->cbSaved->count(), 1);
+        d->cbSaved->setCurrentIndex(0);
+        d->cbSavedChange();
+        EXPECT_EQ(d->tvSource->selectedPath(), src.path());
+        EXPECT_EQ(d->tvDestination->selectedPath(), dst.path());
+        QTest::keyClicks(d->ePassword, QStringLiteral("geheim"));
+        d->bOK->click();
+        return d->result();
+    });
+    RunBackupCommand(App(), nullptr);
+    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Backup is accomplished!"));
+    EXPECT_EQ(profiles(), 1);
+
+    env.ui.answerModal(QStringLiteral("TRestore"), [&](QObject* o) {
+        auto* d = static_cast<TRestore*>(o);
+        EXPECT_TRUE(d->tvSource->selectPath(dst.filePath(QStringLiteral("Firma.fxc"))));
+        EXPECT_TRUE(d->tvDestination->selectPath(out.path()));
+        d->bOK->click();
+        EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Please enter the password!"));
+        QTest::keyClicks(d->ePassword, QStringLiteral("geheim"));
+        d->bOK->click();
+        return d->result();
+    });
+    RunRestoreCommand(App(), env.form, BooksHooks{}, nullptr);
+    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Restore is accomplished!"));
+    EXPECT_EQ(readFile(out.filePath(QStringLiteral("Belege/r1.txt"))), "Rechnung 1");
+    EXPECT_EQ(readFile(out.filePath(QStringLiteral("Belege/r2.txt"))), "Rechnung 2");
+}
+
+TEST(BackupWindows, EscapeAndCancelLeaveBothDialogsWithoutWork)
+{
+    TestEnv env;
+    env.createBooks(QStringLiteral("Abbruch"));
+    for (const char* how : {"escape", "cancel"}) {
+        TBackup backup(App());
+        backup.show();
+        QTest::keyClicks(backup.ePassword, QStringLiteral("pw"));
+        QTest::keyClicks(backup.eSave, QStringLiteral("Neu"));
+        if (QByteArray(how) == "escape")
+            QTest::keyClick(&backup, Qt::Key_Escape);
+        else
+            backup.bCancel->click();
+        EXPECT_TRUE(backup.ExitDlg) << how;
+        EXPECT_TRUE(backup.ePassword->text().isEmpty()) << how;
+        EXPECT_FALSE(backup.isVisible()) << how;
+
+        TRestore restore(App());
+        restore.show();
+        if (QByteArray(how) == "escape")
+            QTest::keyClick(&restore, Qt::Key_Escape);
+        else
+            restore.bCancel->click();
+        EXPECT_TRUE(restore.ExitDlg) << how;
+        EXPECT_FALSE(restore.isVisible()) << how;
+    }
+    EXPECT_EQ(profiles(), 0);
+}
