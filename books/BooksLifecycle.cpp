@@ -99,7 +99,35 @@ QString BooksNameProblem(const AppContext& app, const QString& name)
     return QString();
 }
 
-BooksFileCheck CheckBooksFile(const QString& path)
+QStringList MissingBooksTables(Connection& books, Connection& templ)
+{
+    QStringList missing;
+    Query tables(templ, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
+    Query columns(templ, QStringLiteral("SELECT name FROM pragma_table_info(:t)"));
+    Query has(books, QStringLiteral("SELECT name FROM pragma_table_info(:t)"));
+    while (tables.next()) {
+        const QString table = tables.text(QStringLiteral("name"));
+        has.reset();
+        has.bind(QStringLiteral("t"), table);
+        QStringList present;
+        while (has.next())
+            present << has.text(QStringLiteral("name")).toLower();
+        if (present.isEmpty()) {
+            missing << table;
+            continue;
+        }
+        columns.reset();
+        columns.bind(QStringLiteral("t"), table);
+        while (columns.next()) {
+            const QString column = columns.text(QStringLiteral("name"));
+            if (!present.contains(column.toLower()))
+                missing << table + QLatin1Char('.') + column;
+        }
+    }
+    return missing;
+}
+
+BooksFileCheck CheckBooksFile(const QString& path, const QString& templatePath)
 {
     BooksFileCheck out;
     const QFileInfo info(path);
@@ -123,8 +151,22 @@ BooksFileCheck CheckBooksFile(const QString& path)
         probe.open(path, Connection::Mode::ReadWrite);
         if (!probe.tableExists(QStringLiteral("BUCHHALTUNG")))
             return out;
-        if (probe.scalar(QStringLiteral("SELECT count(*) FROM BUCHHALTUNG")).toVariant().toLongLong() == 1)
-            out.kind = BooksFileCheck::Books;
+        if (probe.scalar(QStringLiteral("SELECT count(*) FROM BUCHHALTUNG")).toVariant().toLongLong() != 1)
+            return out;
+        // Later versions may have changed what a column means; such books are left alone.
+        if (probe.scalar(QStringLiteral("PRAGMA user_version")).toVariant().toLongLong() > kBooksSchemaVersion) {
+            out.kind = BooksFileCheck::Newer;
+            return out;
+        }
+        out.kind = BooksFileCheck::Books;
+        if (!templatePath.isEmpty() && QFileInfo(templatePath).isFile()) {
+            Connection templ;
+            templ.open(templatePath, Connection::Mode::ReadOnly);
+            if (const QStringList missing = MissingBooksTables(probe, templ); !missing.isEmpty()) {
+                qWarning("books file %s lacks %s", qUtf8Printable(path), qUtf8Printable(missing.join(QStringLiteral(", "))));
+                out.kind = BooksFileCheck::Damaged;
+            }
+        }
     } catch (const DbError& e) {
         if (e.isBusy()) {
             out.kind = BooksFileCheck::InUse;
@@ -146,11 +188,21 @@ QString BooksFileMessage(const QString& path, const BooksFileCheck& check)
         return QStringLiteral("The books \"%1\" are in use by another program.").arg(shown);
     case BooksFileCheck::Unreadable:
         return QStringLiteral("The file \"%1\" cannot be read: %2").arg(shown, check.reason);
+    case BooksFileCheck::Damaged:
+        return DamagedBooksMessage(path);
+    case BooksFileCheck::Newer:
+        return QStringLiteral("'%1' was written by a newer version of this program and cannot be opened with this one.")
+            .arg(QFileInfo(path).fileName());
     case BooksFileCheck::Books:
     case BooksFileCheck::NotBooks:
         break;
     }
     return NotBooksMessage(path);
+}
+
+QString DamagedBooksMessage(const QString& path)
+{
+    return QStringLiteral("'%1' is not a set of books of this program or is damaged.").arg(QFileInfo(path).fileName());
 }
 
 QString NotBooksMessage(const QString& path)
@@ -166,10 +218,22 @@ QString TemplateProblem(const QString& templatePath)
         const auto count = [&t](const char* table) {
             return t.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toVariant().toLongLong();
         };
-        if (count("BUCHHALTUNG") == 0 && count("BUCHUNG") == 0 && count("KONTOPOSITION") == 0)
-            return QString();
-        return QStringLiteral("The template BTemplate.db holds books data (a books row or bookings) and cannot be used for new books. "
-                              "Please restore the original template.");
+        if (count("BUCHHALTUNG") != 0 || count("BUCHUNG") != 0 || count("KONTOPOSITION") != 0)
+            return QStringLiteral("The template BTemplate.db holds books data (a books row or bookings) and cannot be used for new "
+                                  "books. Please restore the original template.");
+        // New books get the template's accounts and then the chosen chart's: one
+        // number twice among them would give the books two accounts of that number.
+        for (int chart : {1, 3, 5}) {
+            const SqlValue twice = t.scalar(QStringLiteral("SELECT Konto_Nr FROM (SELECT Konto_Nr FROM KONTO UNION ALL "
+                                                           "SELECT Konto_Nr FROM %1) WHERE Konto_Nr <> 0 "
+                                                           "GROUP BY Konto_Nr HAVING count(*) > 1 LIMIT 1")
+                                                .arg(chartTable(chart)));
+            if (!twice.isNull())
+                return QStringLiteral("The template BTemplate.db holds two accounts numbered %1 and cannot be used for new "
+                                      "books. Please restore the original template.")
+                    .arg(twice.toVariant().toLongLong());
+        }
+        return QString();
     } catch (const DbError&) {
         return QStringLiteral("File not found: BTemplate.db");
     }
@@ -456,7 +520,7 @@ bool SpeedButton_Open_Click(AppContext& app, BooksWindow& form, const BooksHooks
     if (!file || file->isEmpty())
         return false;
     const QString path = QFileInfo(*file).absoluteFilePath();
-    if (const BooksFileCheck check = CheckBooksFile(path); check.kind != BooksFileCheck::Books) {
+    if (const BooksFileCheck check = CheckBooksFile(path, app.paths.templatePath()); check.kind != BooksFileCheck::Books) {
         message(app, BooksFileMessage(path, check));
         return false;
     }
@@ -467,25 +531,39 @@ bool SpeedButton_Open_Click(AppContext& app, BooksWindow& form, const BooksHooks
     app.BooksOpened = true;
     app.BooksConnected = true;
 
-    app.UniDBConnection1.close();
-    app.UniDBConnection1.open(path);
-    form.setCaption(app.AppTitle + QStringLiteral(" - ") + path);
+    try {
+        app.UniDBConnection1.close();
+        app.UniDBConnection1.open(path);
+        form.setCaption(app.AppTitle + QStringLiteral(" - ") + path);
 
-    ReadReminderTexts(app);
-    const FontSizes fonts = LoadBooksRow(app, form, hooks.dpi);
-    if (hooks.applyFontSizes)
-        hooks.applyFontSizes(fonts.grid, fonts.editor);
+        ReadReminderTexts(app);
+        const FontSizes fonts = LoadBooksRow(app, form, hooks.dpi);
+        if (hooks.applyFontSizes)
+            hooks.applyFontSizes(fonts.grid, fonts.editor);
 
-    LoadInCS(app);
-    LoadInEroeffnungList(app);
-    app.ImportMode = false;
+        LoadInCS(app);
+        LoadInEroeffnungList(app);
+        app.ImportMode = false;
 
-    setCurrencyCaptions(app, form, true);
-    if (app.AktBuchhaltung.VersteuerTyp == 0)
-        form.setControlVisible(QStringLiteral("dgBuchungenDBTableView1MwSt_Code"), true);
+        setCurrencyCaptions(app, form, true);
+        if (app.AktBuchhaltung.VersteuerTyp == 0)
+            form.setControlVisible(QStringLiteral("dgBuchungenDBTableView1MwSt_Code"), true);
 
-    if (hooks.SetStatiOP)
-        hooks.SetStatiOP(app);
+        if (hooks.SetStatiOP)
+            hooks.SetStatiOP(app);
+    } catch (const DbError& e) {
+        // Damage the check could not see (a row that cannot be read): the books
+        // are closed again instead of standing open with no pages.
+        qWarning("opening %s failed: %s", qUtf8Printable(path), qUtf8Printable(ErrorReason(e)));
+        FreeChartCache(app);
+        app.UniDBConnection1.close();
+        app.UniDBConnection2.close();
+        app.BooksOpened = false;
+        app.BooksConnected = false;
+        form.setCaption(app.AppTitle);
+        message(app, e.isBusy() ? BooksFileMessage(path, {BooksFileCheck::InUse, {}}) : DamagedBooksMessage(path));
+        return false;
+    }
 
     const QString layout = app.paths.inRoot(QStringLiteral("Bookings.ini") + QString::number(app.AktBuchhaltung.KontenPlan_ID));
     if (QFileInfo::exists(layout) && hooks.restoreLayouts)

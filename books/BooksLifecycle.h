@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
 struct AppContext;
 class BooksWindow;
+class Connection;
 
 // Creating, opening and closing a set of books. The commands work on the
 // program-wide state (AppContext) and the main window's model (BooksWindow);
@@ -108,15 +110,25 @@ QString CopyTemplateForNewBooks(AppContext& app, const QString& name);
 
 // What Open finds in a file.
 struct BooksFileCheck {
-    enum Kind { Books, NotBooks, InUse, Unreadable } kind = NotBooks;
+    enum Kind { Books, NotBooks, InUse, Unreadable, Damaged, Newer } kind = NotBooks;
     QString reason;  // for Unreadable: why, in the system's or SQLite's words
 };
+// The version of the books' tables this program reads and writes; the template
+// and so every books file made from it carries it as PRAGMA user_version.
+inline constexpr int kBooksSchemaVersion = 1;
 // Probes the file read-write, so that a journal left by a crash is rolled back
 // (nothing committed is lost), and tells a set of books (an SQLite database with
 // exactly one BUCHHALTUNG row) from other files, from books that another program
-// holds locked and from files that cannot be read.
-BooksFileCheck CheckBooksFile(const QString& path);
+// holds locked and from files that cannot be read. Given the template, books that
+// lack one of its tables or columns are Damaged; books of a later schema version
+// are Newer and are not written to.
+BooksFileCheck CheckBooksFile(const QString& path, const QString& templatePath = QString());
+// The tables of the template, with their columns, that the books file lacks
+// ("DEBITOREN_OP", "KONTO.Saldo"); empty when it has them all.
+QStringList MissingBooksTables(Connection& books, Connection& templ);
 bool IsBooksFile(const QString& path);
+// "'<file>' is not a set of books of this program or is damaged."
+QString DamagedBooksMessage(const QString& path);
 // The message of Open for a check that is not Books.
 QString BooksFileMessage(const QString& path, const BooksFileCheck& check);
 

@@ -24,6 +24,26 @@ bool DbError::isNotADatabase() const
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+bool DbError::isDiskFull() const { return (code_ & 0xff) == SQLITE_FULL; }
+
+bool DbError::isIoError() const { return (code_ & 0xff) == SQLITE_IOERR; }
+
+bool IsDiskFailure(const std::exception& error)
+{
+    const auto* db = dynamic_cast<const DbError*>(&error);
+    return db && (db->isDiskFull() || db->isIoError());
+}
+
+QString DiskFailureCause(const std::exception& error)
+{
+    const auto* db = dynamic_cast<const DbError*>(&error);
+    if (db && db->isDiskFull())
+        return QStringLiteral("The disk is full");
+    if (db && db->isIoError())
+        return QStringLiteral("The disk could not be read or written");
+    return QString();
+}
+
 QString ErrorReason(const std::exception& error)
 {
     if (const auto* db = dynamic_cast<const DbError*>(&error)) {
@@ -47,6 +67,10 @@ QString UserErrorText(const std::exception& error)
     if (const auto* db = dynamic_cast<const DbError*>(&error); db && db->isBusy()) {
         ErrorReason(error);  // logs the statement
         return QStringLiteral("The books are in use by another program. Please try again later.");
+    }
+    if (const QString cause = DiskFailureCause(error); !cause.isEmpty()) {
+        ErrorReason(error);  // logs the statement
+        return cause + QStringLiteral(": the command was not completed. Please make room on the disk and try again.");
     }
     const QString prefix = dynamic_cast<const DbError*>(&error) ? QStringLiteral("The database could not complete the step: %1.")
                                                                  : QStringLiteral("The command could not be completed: %1.");
@@ -185,7 +209,7 @@ void Query::failStep(int rc)
     const QString reason = QString::fromUtf8(sqlite3_errmsg(db_->handle()));
     // Rewind so that the statement can be run again after the caller handled the error.
     sqlite3_reset(stmt_);
-    db_->noteFailure();
+    db_->noteFailure(rc);
     throw DbError(reason, rc, sql_);
 }
 
@@ -414,6 +438,7 @@ void Connection::open(const QString& path, Mode mode)
     path_ = path;
     depth_ = 0;
     lost_ = false;
+    lostCode_ = 0;
     sqlite3_busy_timeout(db_, 2000);
     sqlite3_extended_result_codes(db_, 1);
     // Each posted entry runs in a savepoint; keeping its statement journal in memory
@@ -445,6 +470,7 @@ void Connection::close()
     path_.clear();
     depth_ = 0;
     lost_ = false;
+    lostCode_ = 0;
 }
 
 void Connection::execScript(const QString& sql)
@@ -458,7 +484,7 @@ void Connection::execScript(const QString& sql)
     if (rc != SQLITE_OK) {
         QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
         sqlite3_free(err);
-        noteFailure();
+        noteFailure(rc);
         throw DbError(msg, rc, sql);
     }
 }
@@ -526,26 +552,31 @@ int Connection::stepLevel(sqlite3_stmt* st)
     return rc;
 }
 
-void Connection::noteFailure()
+void Connection::noteFailure(int rc)
 {
     // After a disk-full or I/O error SQLite may have rolled back the whole
     // transaction on its own; the levels above must not go on as if it were there.
-    if (db_ && depth_ > 0 && sqlite3_get_autocommit(db_))
+    if (db_ && depth_ > 0 && sqlite3_get_autocommit(db_) && !lost_) {
         lost_ = true;
+        lostCode_ = rc;
+    }
 }
 
 void Connection::requireTransactionIntact() const
 {
+    // The error that ended the transaction goes on, so that every level above
+    // reports the same cause (a full disk) rather than a rollback of unknown origin.
     if (lost_)
-        throw DbError(QStringLiteral("the transaction was rolled back after an earlier error"), SQLITE_ABORT);
+        throw DbError(QStringLiteral("the transaction was rolled back after an earlier error"),
+                      lostCode_ != 0 ? lostCode_ : SQLITE_ABORT);
 }
 
 void Connection::beginLevel()
 {
     requireTransactionIntact();
     sqlite3_stmt* st = levelStatement(Level::Begin, depth_);
-    if (stepLevel(st) != SQLITE_DONE) {
-        noteFailure();
+    if (const int rc = stepLevel(st); rc != SQLITE_DONE) {
+        noteFailure(rc);
         fail(db_, QString::fromUtf8(sqlite3_sql(st)), sqlite3_errcode(db_));
     }
     ++depth_;
@@ -557,8 +588,8 @@ void Connection::commitLevel()
         return;
     requireTransactionIntact();
     sqlite3_stmt* st = levelStatement(Level::Release, depth_ - 1);
-    if (stepLevel(st) != SQLITE_DONE) {
-        noteFailure();
+    if (const int rc = stepLevel(st); rc != SQLITE_DONE) {
+        noteFailure(rc);
         fail(db_, QString::fromUtf8(sqlite3_sql(st)), sqlite3_errcode(db_));
     }
     --depth_;
@@ -573,6 +604,7 @@ void Connection::rollbackLevel()
         if (!sqlite3_get_autocommit(db_))
             stepLevel(levelStatement(Level::RollbackTo, 0));
         lost_ = false;
+        lostCode_ = 0;
     } else if (!lost_) {
         // The savepoint is undone and then released, so the enclosing level goes on.
         const bool undone = stepLevel(levelStatement(Level::RollbackTo, depth_ - 1)) == SQLITE_DONE

@@ -31,6 +31,10 @@ public:
     bool isBusy() const;
     // SQLITE_NOTADB or SQLITE_CORRUPT: the file is not (or no longer) a database.
     bool isNotADatabase() const;
+    // SQLITE_FULL: the disk (or the file size the system allows) is full.
+    bool isDiskFull() const;
+    // SQLITE_IOERR: the system could not read or write the file.
+    bool isIoError() const;
 
 private:
     int code_;
@@ -45,6 +49,12 @@ QString UserErrorText(const std::exception& error);
 // Only the reason, as SQLite words it and without a full stop, for a message of one's own
 // ("The new books could not be created: <reason>."); logs the statement likewise.
 QString ErrorReason(const std::exception& error);
+// A full disk or an I/O error: not a refusal of one step but a failure of the
+// medium, which ends the whole command (SQLite may already have rolled it back).
+bool IsDiskFailure(const std::exception& error);
+// "The disk is full" or "The disk could not be read or written", for a message
+// that goes on with what the command did about it; empty for other errors.
+QString DiskFailureCause(const std::exception& error);
 
 // Dates are stored as ISO text; the "date 0" of old books is 1899-12-30.
 namespace DbDate {
@@ -179,7 +189,7 @@ public:
     void rollbackLevel();
 
     // Used by Query after a statement failed: notices a transaction SQLite ended.
-    void noteFailure();
+    void noteFailure(int rc);
     // Throws when the transaction this connection is in was lost.
     void requireTransactionIntact() const;
 
@@ -195,6 +205,7 @@ private:
     QString path_;
     int depth_ = 0;
     bool lost_ = false;
+    int lostCode_ = 0;  // the error that made SQLite end the transaction
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;

@@ -72,7 +72,9 @@ ExactDecimal ShortestDecimal(double value)
         } else if (c == '.') {
             afterPoint = true;
         } else if (c >= '0' && c <= '9') {
-            // 36 digits keep every later product with a money amount inside 128 bits.
+            // At most about 35 significant digits and 36 decimals, so that the value itself
+            // and its power of ten fit 128 bits; a product with an amount may not, and
+            // every caller that multiplies checks it.
             if (out.mantissa > __int128(1) << 116 || out.scale >= 36)
                 throw MoneyOverflow();
             out.mantissa = out.mantissa * 10 + (c - '0');

@@ -176,8 +176,11 @@ int GenerateBuchung(AppContext& app, const QDate& Beleg_Datum, int Soll_Spalte, 
         j.Haben_Spalte_Nr = habenSpalte;
         j.Beleg_Nr = Beleg_Nr;
         w.insertJournal(j);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         tx.reset();
+        // A full disk is no fault of this booking: the command that posts it hears it.
+        if (IsDiskFailure(e))
+            throw;
         show(QStringLiteral("Fehler bei DB-Zugriff!"));
         return 0;
     }
@@ -206,8 +209,11 @@ int GenerateBuchung(AppContext& app, const QDate& Beleg_Datum, int Soll_Spalte, 
         r.Debit = false;
         w.insertLedger(r);
         tx->commit();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         tx.reset();
+        // A full disk is no fault of this booking: the command that posts it hears it.
+        if (IsDiskFailure(e))
+            throw;
         show(QStringLiteral("DB Error!"));
         return 0;
     }

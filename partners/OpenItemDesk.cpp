@@ -2,6 +2,7 @@
 
 #include "platform/AppContext.h"
 #include "data/Db.h"
+#include "data/FileReplacement.h"
 #include "data/NoValue.h"
 #include "ledger/ExchangeDifference.h"
 #include "partners/PaymentPointBooking.h"
@@ -9,7 +10,6 @@
 #include "platform/Ui.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
 #include <limits>
@@ -280,10 +280,55 @@ void OpenItemDesk::writePaymentColumns(int OP_Nr, Money zahlBasis, Money skontoB
         view_->itemChanged(OP_Nr);
 }
 
+OpenItemDesk::SelectionState OpenItemDesk::selectionState() const
+{
+    return {controls, amountEditor, SelCount, Deselect, selectionView, gridCount, firstStatus, partner, current, sums,
+            partAmount, rest,     restBase, paymentParts, credits,   order_};
+}
+
+void OpenItemDesk::restoreSelectionState(SelectionState s)
+{
+    controls = s.controls;
+    amountEditor = s.amountEditor;
+    SelCount = s.SelCount;
+    Deselect = s.Deselect;
+    selectionView = s.selectionView;
+    gridCount = s.gridCount;
+    firstStatus = std::move(s.firstStatus);
+    partner = std::move(s.partner);
+    current = std::move(s.current);
+    sums = s.sums;
+    partAmount = s.partAmount;
+    rest = s.rest;
+    restBase = s.restBase;
+    paymentParts = std::move(s.paymentParts);
+    credits = std::move(s.credits);
+    order_ = std::move(s.order);
+}
+
 SelectionOutcome OpenItemDesk::SelectionChanged(const SelectionEvent& e)
 {
     if (!app_.OPSelEnabled)
         return SelectionOutcome::Ignored;
+    // The item's amounts are computed before anything of it is written; when they
+    // cannot be (a discount rate that no amount survives), the selection stays as
+    // it was before the click, in the grid too.
+    SelectionState before = selectionState();
+    try {
+        return applySelectionChange(e);
+    } catch (const std::overflow_error&) {
+        restoreSelectionState(std::move(before));
+        if (view_ && e.focusedSelected) {
+            SelectionOff off(app_);
+            view_->deselectItem(e.focusedOP);
+        }
+        message(MoneyTooLargeMessage());
+        return SelectionOutcome::Stopped;
+    }
+}
+
+SelectionOutcome OpenItemDesk::applySelectionChange(const SelectionEvent& e)
+{
     // 1. A ticked part payment needs its amount first.
     if (controls.partPaymentChecked && amountEditor.isZero() && gridCount == 0) {
         message(kEnterAmountMessage);
@@ -896,14 +941,9 @@ QString OpenItemDesk::ExportHtmlText() const
 
 bool OpenItemDesk::ExportHtml(const QString& path) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        message(QStringLiteral("The file could not be written: ") + path);
-        return false;
-    }
-    f.write(ExportHtmlText().toUtf8());
-    if (!f.commit()) {
-        message(QStringLiteral("The file could not be written: ") + path);
+    FileReplacement f(path);
+    if (!f.open() || !f.write(ExportHtmlText().toUtf8()) || !f.commit()) {
+        message(f.message());
         return false;
     }
     return true;

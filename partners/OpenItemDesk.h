@@ -211,6 +211,27 @@ public:
     std::vector<TOPDeleteObj> credits;
 
 private:
+    // Everything a change of the selection may alter, so that a change whose
+    // arithmetic fails can be taken back whole.
+    struct SelectionState {
+        OpenItemControls controls;
+        Money amountEditor;
+        int SelCount;
+        bool Deselect;
+        std::optional<int> selectionView;
+        int gridCount;
+        QString firstStatus;
+        Partner partner;
+        Current current;
+        SelectionSums sums;
+        Money partAmount, rest, restBase;
+        std::vector<TDS_OP_Paym_Amount> paymentParts;
+        std::vector<TOPDeleteObj> credits;
+        std::vector<int> order;
+    };
+    SelectionState selectionState() const;
+    void restoreSelectionState(SelectionState s);
+    SelectionOutcome applySelectionChange(const SelectionEvent& e);
     void message(const QString& text) const;
     void syncOrder(const SelectionEvent& e);
     void readPartner(int nr);

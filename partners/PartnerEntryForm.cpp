@@ -191,6 +191,11 @@ PartnerEntryForm::SaveResult PartnerEntryForm::bSaveClick()
         show(app_, kDiscountPercentNotANumberMessage);
         return r;
     }
+    // A discount beyond the whole amount would turn every payment of the partner's items into nonsense.
+    if (*discountPercent < 0 || *discountPercent > 100) {
+        show(app_, kDiscountPercentRangeMessage);
+        return r;
+    }
 
     try {
         if (isNew) {

@@ -58,6 +58,7 @@ inline const QString kNumberUsedByAccountMessage = QStringLiteral("This number i
 inline const QString kTermNotANumberMessage = QStringLiteral("Payment term must be a whole number!");
 inline const QString kDiscountDaysNotANumberMessage = QStringLiteral("Discount days must be a whole number!");
 inline const QString kDiscountPercentNotANumberMessage = QStringLiteral("Discount percentage must be a number!");
+inline const QString kDiscountPercentRangeMessage = QStringLiteral("Discount percentage must be between 0 and 100!");
 inline const QString kOpenItemsMessage = QStringLiteral("Cannot be deleted because of open items");
 inline const QString kDeleteQuestion = QStringLiteral("Do you really want to delete the record?");
 inline const QString kPartnerDbError = QStringLiteral("DB Error!");

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <kainjow/mustache.hpp>
 #include <map>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -225,8 +226,9 @@ ReportTemplate ReportTemplate::load(const QString& path)
         throw ReportError(ReportError::Kind::Missing, path, QStringLiteral("the file does not exist."));
     if (!f.open(QIODevice::ReadOnly))
         throw ReportError(ReportError::Kind::Missing, path, f.errorString());
-    // A report layout is a few kilobytes; a file this large is something else.
-    constexpr qint64 kMaxTemplateBytes = 4 * 1024 * 1024;
+    // A report layout is a few kilobytes; a file this large is something else,
+    // and laying it out alone would take minutes.
+    constexpr qint64 kMaxTemplateBytes = 1024 * 1024;
     if (f.size() > kMaxTemplateBytes)
         throw ReportError(ReportError::Kind::Broken, path, QStringLiteral("the file is too large for a report template."));
     const QByteArray bytes = f.readAll();
@@ -244,6 +246,9 @@ ReportTemplate ReportTemplate::fromText(const QString& text, const QString& orig
     ReportTemplate t;
     t.path_ = origin;
     t.text_ = text.toStdString();
+    // Before the template engine reads it: the engine follows the nesting as deep as it goes.
+    if (const QString fault = ReportCost::Parse(t.text_, t.sections_); !fault.isEmpty())
+        throw ReportError(ReportError::Kind::Broken, origin, fault);
     kainjow::mustache::mustache m(t.text_);
     if (!m.is_valid())
         throw ReportError(ReportError::Kind::Broken, origin, QString::fromStdString(m.error_message()));
@@ -251,6 +256,21 @@ ReportTemplate ReportTemplate::fromText(const QString& text, const QString& orig
 }
 
 QString ReportTemplate::render(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info) const
+{
+    if (const QString fault = ReportCost::Check(sections_, datasets); !fault.isEmpty())
+        throw ReportError(ReportError::Kind::Broken, path_, fault);
+    try {
+        return renderChecked(datasets, info);
+    } catch (const ReportError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw ReportError(ReportError::Kind::Broken, path_, QStringLiteral("the report needs more memory than there is."));
+    } catch (const std::exception& e) {
+        throw ReportError(ReportError::Kind::Broken, path_, QStringLiteral("it cannot be printed: %1.").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+QString ReportTemplate::renderChecked(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info) const
 {
     kainjow::mustache::mustache m(text_);
     // Values are escaped when they enter the data, so that triple-brace tags
@@ -271,6 +291,9 @@ QString ReportTemplate::render(const std::vector<std::shared_ptr<const ReportDat
     const std::string html = m.render(root);
     if (!m.is_valid())
         throw ReportError(ReportError::Kind::Broken, path_, QString::fromStdString(m.error_message()));
+    if (double(html.size()) > ReportCost::kMaxOutputBytes)
+        throw ReportError(ReportError::Kind::Broken, path_,
+                          QStringLiteral("the report would be larger than %1 MB.").arg(int(ReportCost::kMaxOutputBytes / 1024 / 1024)));
     return QString::fromStdString(html);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Money.h"
+#include "platform/ReportCost.h"
 
 #include <QDate>
 #include <QString>
@@ -82,7 +83,9 @@ struct ReportInfo {
 // A report template: HTML with Mustache sections over the datasets. A template is
 // data only: it can neither run code nor read files (no partials, no lambdas;
 // the document it becomes loads no resources), and every value it prints is
-// HTML-escaped, also in triple-brace tags.
+// HTML-escaped, also in triple-brace tags. What it may cost is bounded (see
+// ReportCost): a template that nests too deep, opens a list inside itself or
+// would print too much is refused with the reason before anything is rendered.
 //
 // What a template sees, for a dataset named N:
 //   {{#N}} ... {{/N}}         every row; a field by its alias, {{Account_No}}
@@ -102,13 +105,16 @@ public:
     static ReportTemplate fromText(const QString& text, const QString& origin);
 
     const QString& path() const { return path_; }
-    // The HTML of the report.
+    // The HTML of the report. Throws ReportError(Broken) when the template would
+    // cost too much over these datasets, and for every failure while rendering.
     QString render(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info) const;
 
 private:
     ReportTemplate() = default;
+    QString renderChecked(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info) const;
     QString path_;
     std::string text_;
+    ReportCost::Section sections_;
 };
 
 // Escapes the five characters HTML gives meaning to.

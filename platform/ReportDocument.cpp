@@ -1,7 +1,10 @@
 #include "platform/ReportDocument.h"
 
+#include "data/FileReplacement.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -92,7 +95,23 @@ ReportDocument::ReportDocument(const QString& html, QObject* parent) : QTextDocu
     setHtml(html);
 }
 
-QVariant ReportDocument::loadResource(int, const QUrl&) { return {}; }
+QVariant ReportDocument::loadResource(int type, const QUrl&)
+{
+    // Every name gets an answer, and never the named thing: for an image Qt would
+    // otherwise open the name itself, as a path relative to the working folder, a
+    // file: URL or an absolute path, and embed what it finds in the report. The
+    // program ships no pictures for its reports, so a picture prints as one
+    // transparent dot and a style sheet as an empty one.
+    if (type == QTextDocument::ImageResource) {
+        static const QImage nothing = [] {
+            QImage dot(1, 1, QImage::Format_ARGB32);
+            dot.fill(Qt::transparent);
+            return dot;
+        }();
+        return nothing;
+    }
+    return QString();
+}
 
 QPageLayout ReportPageLayout()
 {
@@ -101,7 +120,7 @@ QPageLayout ReportPageLayout()
 
 void SetReportPageLayout(QPagedPaintDevice& device) { device.setPageLayout(ReportPageLayout()); }
 
-void PrintReportPages(const QString& html, QPagedPaintDevice& device, const QDate& printDate)
+QString PrintReportPages(const QString& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages)
 {
     ReportDocument doc(html);
     doc.documentLayout()->setPaintDevice(&device);
@@ -114,6 +133,8 @@ void PrintReportPages(const QString& html, QPagedPaintDevice& device, const QDat
     doc.setPageSize(body);
     keepHeadingsWithNext(doc, body, mm);
     const int pages = doc.pageCount();
+    if (pages > maxPages)
+        return QStringLiteral("the report has more than %L1 pages").arg(maxPages);
 
     QPainter p(&device);
     QFont footerFont = reportFont();
@@ -138,18 +159,30 @@ void PrintReportPages(const QString& html, QPagedPaintDevice& device, const QDat
         p.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, dateText);
         p.drawText(foot, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages));
     }
+    return QString();
 }
 
-bool WriteReportPdf(const QString& html, const QString& pdfPath, const QDate& printDate)
+bool WritePdfFile(const QString& path, const QPageLayout& layout, int resolution, const PaintPages& paint, QString* message)
 {
-    QFile probe(pdfPath);
-    if (!probe.open(QIODevice::WriteOnly))
-        return false;
-    probe.close();
-    QPdfWriter writer(pdfPath);
-    writer.setResolution(300);
-    writer.setCreator(QStringLiteral("Merovant"));
-    SetReportPageLayout(writer);
-    PrintReportPages(html, writer, printDate);
-    return true;
+    FileReplacement out(path);
+    if (out.open()) {
+        // The writer is gone, and its last bytes written, before the file is committed.
+        QPdfWriter writer(&out.device());
+        writer.setResolution(resolution);
+        writer.setCreator(QStringLiteral("Merovant"));
+        writer.setPageLayout(layout);
+        if (const QString why = paint(writer); !why.isEmpty())
+            out.fail(why);
+    }
+    if (out.commit())
+        return true;
+    if (message)
+        *message = out.message();
+    return false;
+}
+
+bool WriteReportPdf(const QString& html, const QString& pdfPath, const QDate& printDate, QString* message)
+{
+    return WritePdfFile(pdfPath, ReportPageLayout(), 300,
+                        [&](QPagedPaintDevice& device) { return PrintReportPages(html, device, printDate); }, message);
 }

@@ -4,11 +4,14 @@
 #include <QPageLayout>
 #include <QString>
 #include <QTextDocument>
+#include "platform/ReportCost.h"
+#include <functional>
 
 class QPagedPaintDevice;
 
 // The text document of a rendered report. It loads no resources: an image or
-// style sheet named in a template is never read from disk or network.
+// style sheet named in a template, by path, relative name or URL of any scheme,
+// is never read from disk or network; images print as nothing.
 class ReportDocument : public QTextDocument {
 public:
     explicit ReportDocument(const QString& html, QObject* parent = nullptr);
@@ -19,12 +22,23 @@ protected:
 
 // Lays a report out on the pages of a printer or PDF writer, whose page layout
 // the caller set, and prints the footer on every page: the print date on the
-// left, "Page n of m" on the right.
-void PrintReportPages(const QString& html, QPagedPaintDevice& device, const QDate& printDate);
+// left, "Page n of m" on the right. A report of more than maxPages pages prints
+// nothing: the reason is returned (empty when printed).
+QString PrintReportPages(const QString& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages = ReportCost::kMaxPages);
 
 // The page layout of every report: A4 portrait with margins for binding.
 QPageLayout ReportPageLayout();
 void SetReportPageLayout(QPagedPaintDevice& device);
 
-// Writes the report as a PDF file; false when the file cannot be written.
-bool WriteReportPdf(const QString& html, const QString& pdfPath, const QDate& printDate);
+// Draws pages on a paged device (a PDF writer or a printer); returns why it
+// printed nothing, or an empty text.
+using PaintPages = std::function<QString(QPagedPaintDevice&)>;
+
+// Writes a PDF file whose pages paint draws, with the page layout and resolution
+// given. The file replaces an earlier one only once it is complete; false with
+// the message (the file and the reason, "disk full") when it cannot be written.
+bool WritePdfFile(const QString& path, const QPageLayout& layout, int resolution, const PaintPages& paint,
+                  QString* message = nullptr);
+
+// Writes the report as a PDF file, as WritePdfFile does.
+bool WriteReportPdf(const QString& html, const QString& pdfPath, const QDate& printDate, QString* message = nullptr);

@@ -20,7 +20,8 @@ struct SheetRow {
 };
 
 // Writes one worksheet with a bold, frozen header row into an Office Open XML
-// file, replacing an existing one. False with the reason when it cannot.
+// file, replacing an existing one only once the new one is complete. False with
+// the reason ("disk full") when it cannot; an earlier file then stays as it was.
 bool WriteXlsx(const QString& path, const QString& sheetName, const QStringList& headers, const std::vector<SheetRow>& rows,
                QString* error = nullptr);
 

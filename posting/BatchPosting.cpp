@@ -107,6 +107,19 @@ void BatchPosting::unsetCostFlags()
                            "(SELECT KostenBuchung_Nr FROM CBUCHUNG WHERE KostenBuchung_Nr IS NOT NULL))"));
 }
 
+namespace {
+bool diskFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return IsDiskFailure(e);
+    } catch (...) {
+        return false;
+    }
+}
+}  // namespace
+
 BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
 {
     Connection& db = app_.UniDBConnection1;
@@ -129,6 +142,7 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
 
     std::exception_ptr failure;
     QString tailFailure;
+    std::exception_ptr tailException;  // a full disk in the tail, kept with its cause
     {
         Transaction tx(db);
         const int firstNewBooking =
@@ -181,14 +195,23 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
             // Bookings without their balances or their summary would leave the
             // books out of step: the whole run goes back, every row with it.
             tailFailure = QStringLiteral("%1; nothing was posted, every row stays in the batch").arg(ErrorReason(e));
+            if (IsDiskFailure(e))
+                tailException = std::current_exception();
         }
-        if (tailFailure.isEmpty())
+        // On a full disk nothing of the run is kept, even where SQLite undid only
+        // the one statement, so that "nothing was posted" holds.
+        const bool diskFull = failure && diskFailure(failure);
+        if (tailFailure.isEmpty() && !diskFull)
             tx.commit();
     }
-    if (!tailFailure.isEmpty()) {
+    if (failure && diskFailure(failure)) {
+        // The cause goes on as it was: the window names the full disk.
         result.posted = 0;
         result.refused.clear();
-        failure = std::make_exception_ptr(DbError(tailFailure));
+    } else if (!tailFailure.isEmpty()) {
+        result.posted = 0;
+        result.refused.clear();
+        failure = tailException ? tailException : std::make_exception_ptr(DbError(tailFailure));
     }
 
     result.left = batchSize(app_);

@@ -536,7 +536,10 @@ TBuchungsErfassung::PostResult TBuchungsErfassung::save()
         r.posted = true;
         r.Buchung_Nr = nr;
         return r;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        // A full disk refuses no entry: it ends the command that posts, which says so.
+        if (IsDiskFailure(e))
+            throw;
         return refuse(kDbError);
     } catch (const MoneyOverflow&) {
         // Net plus VAT, or a converted amount, beyond what an amount can hold:

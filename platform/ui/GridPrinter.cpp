@@ -7,9 +7,33 @@
 
 #include <QHeaderView>
 #include <QPrintPreviewDialog>
+#include <QPaintEngine>
 #include <QPrinter>
 #include <QTextDocument>
 #include <QTreeView>
+
+void PrintPages(Ui& ui, QPrinter& printer, const PaintPages& paint)
+{
+    // The preview paints on a picture engine of its own; only a real print into a
+    // file goes through the replacement.
+    const QPaintEngine* engine = printer.paintEngine();
+    const bool intoFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() && engine
+                          && engine->type() != QPaintEngine::Picture;
+    if (!intoFile) {
+        if (const QString why = paint(printer); !why.isEmpty())
+            ui.ShowMessage(QStringLiteral("The report cannot be printed: %1.").arg(why));
+        return;
+    }
+    QString message;
+    const QPageRanges ranges = printer.pageRanges();
+    if (!WritePdfFile(printer.outputFileName(), printer.pageLayout(), printer.resolution(),
+                      [&](QPagedPaintDevice& device) {
+                          device.setPageRanges(ranges);
+                          return paint(device);
+                      },
+                      &message))
+        ui.ShowMessage(message);
+}
 
 namespace {
 QString esc(const QVariant& v) { return v.toString().toHtmlEscaped(); }
@@ -149,6 +173,12 @@ int PreviewPrinter::previewHtml(Ui& ui, const QString& html, QWidget* parent)
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintPreviewDialog dlg(&printer, parent);
     dlg.setObjectName(QStringLiteral("PrintPreview"));
-    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&doc](QPrinter* p) { doc->print(p); });
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                     [&](QPrinter* p) {
+                         PrintPages(ui, *p, [&](QPagedPaintDevice& device) {
+                             doc->print(&device);
+                             return QString();
+                         });
+                     });
     return ui.RunModal(QStringLiteral("PrintPreview"), &dlg);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ReportDocument.h"
+
 #include <QString>
 #include <QTextDocument>
 #include <memory>
@@ -7,8 +9,15 @@
 class DataGrid;
 class QAbstractItemModel;
 
+class QPrinter;
 class QWidget;
 class Ui;
+
+// Paints the pages for a print preview's printer. When the person chose to print
+// into a PDF file, the pages go there through a temporary file that replaces an
+// earlier file only once it is complete; a failure is told through ui with the
+// file and the reason ("disk full").
+void PrintPages(Ui& ui, QPrinter& printer, const PaintPages& paint);
 
 // Prints a grid as the user sees it (visible columns in their order, the rows
 // the filter leaves, fully expanded, with the footer sums) or a whole model, as

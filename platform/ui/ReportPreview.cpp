@@ -21,7 +21,7 @@ int runPreview(Ui& ui, const QString& html, const QDate& printDate, const QPageL
     dlg.setWindowTitle(title);
     dlg.setAccessibleName(QStringLiteral("Print preview"));
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
-                     [&](QPrinter* p) { PrintReportPages(html, *p, printDate); });
+                     [&](QPrinter* p) { PrintPages(ui, *p, [&](QPagedPaintDevice& d) { return PrintReportPages(html, d, printDate); }); });
     return ui.RunModal(QStringLiteral("ReportPreview"), &dlg);
 }
 }  // namespace

@@ -139,7 +139,18 @@ BatchPosting::Result BatchEntryWindow::bBookingOutClick(bool direct)
     BatchPosting::Result r;
     // The batch grid's selection handler stays quiet while rows go.
     entry_.SelChange = false;
-    runGuarded([&] { r = RunBatchPosting(this, posting, o); });
+    runGuarded([&] {
+        try {
+            r = RunBatchPosting(this, posting, o);
+        } catch (const DbError& e) {
+            // The run is one transaction, undone whole on a full disk.
+            const QString cause = DiskFailureCause(e);
+            if (cause.isEmpty())
+                throw;
+            ErrorReason(e);  // logs the statement
+            app.ui->ShowMessage(cause + QStringLiteral(": nothing was posted, the batch is unchanged."));
+        }
+    });
     entry_.SelChange = true;
     emit entry_.batchChanged();
     afterPosting();

@@ -7,6 +7,7 @@
 #include "posting/BatchPosting.h"
 #include "ledger/Balances.h"
 #include "posting/BuchungsErfassung.h"
+#include "support/FullDiskVfs.h"
 
 #include <random>
 
@@ -207,6 +208,46 @@ TEST_F(BatchPostingTest, AFailureAfterTheEngineKeepsTheRowsBeforeItAndLosesNone)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr LIKE 'R-%'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KONTOPOSITION WHERE Beleg_Nr = 'R-2'")), 0);
     EXPECT_EQ(db().transactionDepth(), 0);
+}
+
+// The disk fills halfway through the run: no row is refused with "DB Error!"
+// and no rollback of unknown cause is reported; the one error that leaves the
+// run names the full disk, and the books and the batch are as before.
+TEST_F(BatchPostingTest, AFullDiskPostsNothingAndNamesTheCause)
+{
+    constexpr int rows = 300;
+    for (int i = 0; i < rows; ++i)
+        add({.Beleg_Nr = QStringLiteral("R-%1").arg(i), .Text1 = QStringLiteral("A line long enough to fill pages %1").arg(i)});
+    const int bookings = count(QStringLiteral("SELECT count(*) FROM BUCHUNG"));
+    const Money bank = money(QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = 1020"));
+
+    FullDiskVfs disk;
+    // Through the disk that runs full, with pages reaching the file while the run goes on.
+    const QString path = db().path();
+    db().close();
+    db().open(path);
+    db().execScript(QStringLiteral("PRAGMA cache_size = 8"));
+    env.ui.messages.clear();
+    BatchPosting::Options o;
+    o.progress = [&](int done, int) {
+        if (done == rows / 2)
+            disk.setFull(true);
+        return true;
+    };
+    try {
+        post(EntryVariant::Standard, o);
+        ADD_FAILURE() << "the run reported success";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isDiskFull()) << e.reason().toStdString();
+        EXPECT_TRUE(UserErrorText(e).startsWith(QStringLiteral("The disk is full"))) << UserErrorText(e).toStdString();
+    }
+    disk.setFull(false);
+    EXPECT_GT(disk.refusedWrites(), 0);
+    EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(db().transactionDepth(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CBUCHUNG")), rows);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG")), bookings);
+    EXPECT_EQ(money(QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = 1020")), bank);
 }
 
 // The run's tail (cost flags, consolidation, balances) failing takes the whole

@@ -607,6 +607,68 @@ TEST(BooksOpen, RefusesFilesThatAreNotBooks)
     expectClosed(env);
 }
 
+// Files that hold a books row but lack what the program reads, or come from a
+// later version: Open refuses them before it marks any books open, and the
+// books it closed stay closed.
+TEST(BooksOpen, RefusesDamagedBooksAndBooksOfANewerVersion)
+{
+    TestEnv env;
+    const QString current = env.createBooks(QStringLiteral("Current"));
+    App().UniDBConnection1.close();
+    struct Case {
+        const char* name;
+        const char* tamper;
+        bool newer;
+    } const cases[] = {
+        {"NoItems", "DROP TABLE DEBITOREN_OP", false},
+        {"RenamedSaldo", "ALTER TABLE KONTO RENAME COLUMN Saldo TO Saldo_Old", false},
+        {"NoAccountName", "ALTER TABLE KONTO DROP COLUMN Name", false},
+        {"NoAccounts", "DROP TABLE KONTO", false},
+        {"Newer", "PRAGMA user_version = 2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = env.paths.inData(QString::fromLatin1(c.name) + QStringLiteral(".db"));
+        ASSERT_TRUE(QFile::copy(current, path));
+        {
+            Connection t;
+            t.open(path);
+            t.execScript(QString::fromLatin1(c.tamper));
+        }
+        const QByteArray bytes = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        env.ui.messages.clear();
+        EXPECT_FALSE(runOpen(env, path));
+        const QString file = QString::fromLatin1(c.name) + QStringLiteral(".db");
+        EXPECT_EQ(env.ui.messages,
+                  QStringList{c.newer ? QStringLiteral("'%1' was written by a newer version of this program and cannot be opened "
+                                                       "with this one.").arg(file)
+                                      : QStringLiteral("'%1' is not a set of books of this program or is damaged.").arg(file)});
+        expectClosed(env);
+        // Nothing was written to the refused file.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+    }
+    env.ui.messages.clear();
+    EXPECT_TRUE(runOpen(env, current));
+    EXPECT_TRUE(env.ui.messages.isEmpty());
+}
+
+// The template and so every new set of books carries the schema version.
+TEST(BooksNew, NewBooksCarryTheSchemaVersion)
+{
+    TestEnv env;
+    const QString path = env.createBooks(QStringLiteral("Versioned"));
+    EXPECT_EQ(App().UniDBConnection1.scalar(QStringLiteral("PRAGMA user_version")).toVariant().toInt(), kBooksSchemaVersion);
+    Connection t;
+    t.open(env.paths.templatePath(), Connection::Mode::ReadOnly);
+    EXPECT_EQ(t.scalar(QStringLiteral("PRAGMA user_version")).toVariant().toInt(), kBooksSchemaVersion);
+    EXPECT_FALSE(path.isEmpty());
+}
+
 TEST(BooksOpen, NullColumnsReadAsZeroOrEmpty)
 {
     TestEnv env;

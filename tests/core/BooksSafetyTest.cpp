@@ -264,3 +264,24 @@ TEST(BooksNew, TemplateWithBooksDataIsRefused)
         EXPECT_TRUE(env.ui.modalNames.isEmpty());
     }
 }
+
+// A template whose accounts table already holds an account of the chart (or one
+// number twice) would give the new books two accounts of that number.
+TEST(BooksNew, TemplateWithAnAccountNumberTwiceIsRefused)
+{
+    for (const char* tamper : {"INSERT INTO KONTO (Konto_Nr, Name, Spalten_Nr) VALUES (1020, 'Second bank', 1)",
+                               "INSERT INTO KR_EinzelU (Spalten_Nr, Konto_Nr, Name) VALUES (1, 1000, 'Cash again')"}) {
+        TestEnv env;
+        {
+            Connection t;
+            t.open(env.paths.templatePath());
+            t.execScript(QString::fromLatin1(tamper));
+        }
+        const QStringList before = dataFiles(env);
+        env.ui.messages.clear();
+        EXPECT_FALSE(runNew(env, QStringLiteral("FromTampered"))) << tamper;
+        ASSERT_EQ(env.ui.messages.size(), 1) << tamper;
+        EXPECT_TRUE(env.ui.messages[0].startsWith(QStringLiteral("The template BTemplate.db holds two accounts numbered 10"))) << tamper;
+        EXPECT_EQ(dataFiles(env), before) << tamper;
+    }
+}

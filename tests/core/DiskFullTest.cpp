@@ -58,7 +58,16 @@ TEST(DiskFull, PostingRunFailsAsAWholeWhenTheDiskFillsMidway)
             // The disk is full from entry 600 until SQLite has met it once.
             if (i == 600)
                 disk.setFull(true);
-            const auto r = engine.post(cashSale(i));
+            TBuchungsErfassung::PostResult r;
+            try {
+                r = engine.post(cashSale(i));
+            } catch (const DbError& e) {
+                // A full disk refuses no single entry: it ends the run, naming the cause.
+                EXPECT_TRUE(e.isDiskFull()) << e.reason().toStdString();
+                firstFailure = i;
+                disk.setFull(false);
+                throw;
+            }
             if (disk.full() && disk.refusedWrites() > 0)
                 disk.setFull(false);
             if (r.posted) {

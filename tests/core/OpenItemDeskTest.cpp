@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <limits>
 
 namespace {
 class OpenItemSelection : public OpenItemBooks {
@@ -525,6 +526,40 @@ TEST_F(OpenItemSelection, UndoOfAForeignPartPaymentPointRestoresTheItem)
     EXPECT_EQ(p->RestBetrag, Money());
     EXPECT_EQ(p->FW_Booking, 0);
     EXPECT_EQ(p->BankKonto_Nr, 0);
+}
+
+// A discount rate read from the books that no amount survives (1e34 %): the
+// product is refused before it is formed, and the click changes nothing, so Pay
+// stays off and no Book can delete the item without a booking.
+TEST_F(OpenItemSelection, ADiscountRateBeyondAnyAmountLeavesTheSelectionAsItWas)
+{
+    EXPECT_THROW(OpenItemMath::Percent(chf(1000), 1e34), std::overflow_error);
+    EXPECT_THROW(OpenItemMath::Times(Money::fromRaw(std::numeric_limits<std::int64_t>::max()), 1e30), std::overflow_error);
+    EXPECT_EQ(OpenItemMath::Percent(chf(1000), 2.5), chf(25));
+
+    db().exec(QStringLiteral("UPDATE KREDITOREN SET SKONTOSATZ = 1e34 WHERE Kreditor_Nr = 200100"));
+    const int a = addItem(PartnerSide::Supplier, SupCHF, "R-1", 1000, 1000, inPeriod());
+    FakeGrid g;
+    g.items[SupCHF] = {a};
+    OpenItemDesk d(App(), PartnerSide::Supplier, &g);
+    d.FormShow();
+    EXPECT_EQ(g.click(d, a), SelectionOutcome::Stopped);
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(d.SelCount, 0);
+    EXPECT_FALSE(d.selectionView.has_value());
+    EXPECT_FALSE(d.controls.pay);
+    EXPECT_FALSE(d.controls.book);
+    EXPECT_TRUE(d.paymentParts.empty());
+    EXPECT_TRUE(d.selectionOrder().empty());
+    EXPECT_TRUE(g.selected.empty());
+    EXPECT_EQ(d.sums.payment, Money());
+    EXPECT_EQ(item(PartnerSide::Supplier, a)->ZahlBetrag, Money());
+    EXPECT_TRUE(App().OPSelEnabled);
+
+    // Nothing is selected, so Pay makes no point and the item keeps its amount.
+    EXPECT_FALSE(d.bZahlenClick(bank(1020)));
+    EXPECT_EQ(item(PartnerSide::Supplier, a)->Status_Sign, QStringLiteral("A"));
+    EXPECT_EQ(item(PartnerSide::Supplier, a)->OffenerBetrag, chf(1000));
 }
 
 // The open-item products beyond the range of amounts (or of 128 bits) are

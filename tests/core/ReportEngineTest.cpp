@@ -2,10 +2,14 @@
 #include "platform/ReportDocument.h"
 #include "support/ReportSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <limits>
 
 // Fontconfig keeps a cache for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -105,6 +109,7 @@ TEST(ReportEngineTest, MissingAndBrokenTemplatesAreRefusedWithTheirFileName)
         {write("open.fr3", "<html>{{#DSAccount}}never closed</html>"), ReportError::Kind::Broken},
         {write("binary.fr3", QByteArray("<html>\xff\xfe\x00", 9)), ReportError::Kind::Broken},
         {write("huge.fr3", "<html>" + QByteArray(5 * 1024 * 1024, ' ') + "</html>"), ReportError::Kind::Broken},
+        {write("four.fr3", "<html>" + QByteArray(4 * 1024 * 1024 - 13, ' ') + "</html>"), ReportError::Kind::Broken},
     };
     for (const Case& c : cases) {
         try {
@@ -118,17 +123,169 @@ TEST(ReportEngineTest, MissingAndBrokenTemplatesAreRefusedWithTheirFileName)
     EXPECT_NO_THROW(ReportTemplate::load(write("good.fr3", "<html><body>{{#BH}}{{Company}}{{/BH}}</body></html>")));
 }
 
+namespace {
+QByteArray pdfOf(QTextDocument& doc, const QString& path)
+{
+    {
+        QPdfWriter pdf(path);
+        doc.print(&pdf);
+    }
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+// A template names pictures and style sheets in every way a name can be written;
+// none of them is read, so nothing of the disk (or a network) reaches the report.
 TEST(ReportEngineTest, ADocumentReadsNoFileItNames)
 {
     EnsureGuiApplication();
     QTemporaryDir dir;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString png = dir.filePath(QStringLiteral("pic.png"));
+    ASSERT_TRUE(picture.save(png));
     const QString css = dir.filePath(QStringLiteral("x.css"));
     QFile f(css);
-    f.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("p { color: red }");
     f.close();
-    ReportDocument doc(QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\"></head><body><img src=\"%1\"><p>x</p></body></html>")
-                           .arg(QUrl::fromLocalFile(css).toString()));
-    EXPECT_FALSE(doc.resource(QTextDocument::StyleSheetResource, QUrl::fromLocalFile(css)).isValid());
-    EXPECT_FALSE(doc.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(css)).isValid());
+    QFile pngFile(png);
+    ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
+    const QString dataUrl = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngFile.readAll().toBase64());
+
+    // Relative names are read from the working folder when anything reads them.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const QString names[] = {png, QStringLiteral("pic.png"), QStringLiteral("./pic.png"), QUrl::fromLocalFile(png).toString(),
+                             QStringLiteral("file:pic.png"), QStringLiteral("qrc:/pic.png"), QStringLiteral("http://127.0.0.1:9/pic.png"),
+                             dataUrl};
+    const auto html = [&](const QString& name) {
+        return QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\"></head><body><p>x</p><img src=\"%2\">"
+                              "<table style=\"background-image: url(%2)\"><tr><td>y</td></tr></table></body></html>")
+            .arg(QUrl::fromLocalFile(css).toString(), name);
+    };
+    // The check itself: a plain document does embed the picture.
+    QTextDocument plain;
+    plain.setHtml(html(png));
+    EXPECT_TRUE(pdfOf(plain, dir.filePath(QStringLiteral("plain.pdf"))).contains("/Width 40"));
+
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.left(60).toStdString());
+        ReportDocument doc(html(name));
+        EXPECT_TRUE(doc.resource(QTextDocument::StyleSheetResource, QUrl::fromLocalFile(css)).toString().isEmpty());
+        EXPECT_FALSE(pdfOf(doc, dir.filePath(QStringLiteral("doc.pdf"))).contains("/Width 40"));
+        ASSERT_TRUE(WriteReportPdf(html(name), dir.filePath(QStringLiteral("report.pdf")), QDate(2026, 3, 31)));
+        QFile report(dir.filePath(QStringLiteral("report.pdf")));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(report.readAll().contains("/Width 40"));
+    }
+    QDir::setCurrent(before);
+}
+
+namespace {
+// A dataset of n rows, each with its own key, grouped by it, and a text.
+std::shared_ptr<ReportDataset> rowsOf(const char* name, int n)
+{
+    auto ds = std::make_shared<ReportDataset>(QString::fromLatin1(name), std::vector<ReportDataset::Field>{
+                                                                            {QStringLiteral("Key"), K::Integer},
+                                                                            {QStringLiteral("Text"), K::Text},
+                                                                            {QStringLiteral("Amount"), K::Money}});
+    for (int i = 0; i < n; ++i)
+        ds->addRow({std::int64_t(i), QStringLiteral("Row %1").arg(i), Money::fromCents(i)});
+    ds->setGroupLevels({{QStringLiteral("Key")}});
+    return ds;
+}
+QString repeated(const QString& s, int n)
+{
+    QString out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+}  // namespace
+
+// Designs that would crash the program, run for hours or eat all memory: each
+// is refused with its reason before anything is rendered (the callers show a
+// refused template's message), and the program goes on.
+TEST(ReportEngineTest, HostileDesignsAreRefusedWithTheirReason)
+{
+    const auto a = rowsOf("A", 3000);
+    const auto b = rowsOf("B", 3000);
+    const auto small = rowsOf("DSAccount", 40);
+    auto huge = std::make_shared<ReportDataset>(QStringLiteral("Big"), std::vector<ReportDataset::Field>{{QStringLiteral("Amount"), K::Money}});
+    huge->addRow({Money::fromRaw(std::numeric_limits<std::int64_t>::max() - 1)});
+    huge->addRow({Money::fromRaw(std::numeric_limits<std::int64_t>::max() - 1)});
+    struct Case {
+        const char* what;
+        QString text;
+        std::vector<std::shared_ptr<const ReportDataset>> data;
+        const char* reason;
+    } const cases[] = {
+        {"20,000 nested sections", repeated(QStringLiteral("{{#DSAccount}}"), 20000) + "x" + repeated(QStringLiteral("{{/DSAccount}}"), 20000),
+         {small}, "nest deeper than 16 levels"},
+        {"17 nested sections", repeated(QStringLiteral("{{#BH}}"), 17) + repeated(QStringLiteral("{{/BH}}"), 17), {small},
+         "nest deeper than 16 levels"},
+        {"a dataset inside itself", repeated(QStringLiteral("{{#DSAccount}}"), 6) + "x" + repeated(QStringLiteral("{{/DSAccount}}"), 6),
+         {small}, "the section \"DSAccount\" opens inside itself"},
+        {"rows inside their rows", "{{#DSAccount_Groups}}{{#Rows}}{{#Total}}{{#Rows}}x{{/Rows}}{{/Total}}{{/Rows}}{{/DSAccount_Groups}}",
+         {small}, "the section \"Rows\" opens inside itself"},
+        {"groups inside their groups", "{{#DSAccount_Groups}}{{#DSAccount_Groups}}x{{/DSAccount_Groups}}{{/DSAccount_Groups}}", {small},
+         "opens inside itself"},
+        {"nesting hidden behind new tag delimiters", "{{=<% %>=}}<%#DSAccount%><%#DSAccount%>x<%/DSAccount%><%/DSAccount%>", {small},
+         "the section \"DSAccount\" opens inside itself"},
+        {"deep nesting hidden behind new tag delimiters", "{{=<% %>=}}" + repeated(QStringLiteral("<%#BH%>"), 17) + repeated(QStringLiteral("<%/BH%>"), 17),
+         {small}, "nest deeper than 16 levels"},
+        {"two lists across each other", "{{#A}}{{#B}}<p>a line of some length</p>{{/B}}{{/A}}", {a, b}, "larger than 50 MB"},
+        {"values across each other", "{{#A}}{{#B}}{{Text}}{{Text}}{{Text}}{{Text}}{{/B}}{{/A}}", {a, b}, "larger than 50 MB"},
+        {"lists across each other that print nothing", "{{#A}}{{#B}}{{#A_Groups}}{{/A_Groups}}{{/B}}{{/A}}", {a, b},
+         "repeat the rows more than 20 million times"},
+        {"sums beyond any amount", "{{#Big_Total}}{{Amount}}{{/Big_Total}}", {huge}, "cannot be printed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            ReportTemplate::fromText(QStringLiteral("<html>") + c.text + QStringLiteral("</html>"), QStringLiteral("design.fr3"))
+                .render(c.data, {QDate(2026, 3, 31)});
+            ADD_FAILURE() << "rendered";
+        } catch (const ReportError& e) {
+            EXPECT_EQ(e.kind(), ReportError::Kind::Broken);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("design.fr3"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.message().toStdString();
+        }
+    }
+    // What the shipped templates do stays possible: groups in groups within the
+    // levels, details in their rows, the header inside a list, sums inside a list.
+    auto three = std::make_shared<ReportDataset>(
+        QStringLiteral("DSAccount"), std::vector<ReportDataset::Field>{{QStringLiteral("L1"), K::Integer},
+                                                                       {QStringLiteral("L2"), K::Integer},
+                                                                       {QStringLiteral("Account_No"), K::Integer}});
+    for (int i = 0; i < 100; ++i)
+        three->addRow({std::int64_t(i / 50), std::int64_t(i / 10), std::int64_t(i)});
+    three->setGroupLevels({{QStringLiteral("L1")}, {QStringLiteral("L2")}});
+    const QString html = render(QStringLiteral("{{#DSAccount_Groups}}[{{#Groups}}({{#Rows}}{{Account_No}} {{/Rows}}{{#Total}}{{Count}}{{/Total}}){{/Groups}}]"
+                                               "{{/DSAccount_Groups}}{{#DSAccount}}{{#A_Count}}{{/A_Count}}{{/DSAccount}}"),
+                                {three, rowsOf("A", 2)});
+    EXPECT_TRUE(html.startsWith(QStringLiteral("[(0 1 2 3 4 5 6 7 8 9 10)"))) << html.left(80).toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("(90 91 92 93 94 95 96 97 98 99 10)]"))) << html.right(80).toStdString();
+}
+
+// A report of more pages than a report may have prints none of them and says so.
+TEST(ReportEngineTest, AReportOfTooManyPagesPrintsNothing)
+{
+    EnsureGuiApplication();
+    QTemporaryDir dir;
+    QString html = QStringLiteral("<html><body>");
+    for (int i = 0; i < 400; ++i)
+        html += QStringLiteral("<p>Line %1</p>").arg(i);
+    html += QStringLiteral("</body></html>");
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    QString message;
+    const bool written = WritePdfFile(pdf, ReportPageLayout(), 300,
+                                      [&](QPagedPaintDevice& d) { return PrintReportPages(html, d, QDate(2026, 3, 31), 3); }, &message);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(message.contains(QStringLiteral("more than 3 pages"))) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(WritePdfFile(pdf, ReportPageLayout(), 300,
+                             [&](QPagedPaintDevice& d) { return PrintReportPages(html, d, QDate(2026, 3, 31), 50); }, &message));
 }

@@ -234,6 +234,9 @@ TEST_F(PartnerWindows, BadInputIsRefusedWithItsMessageAndNothingIsWritten)
         {"no e-mail", "100008", "eEMail", "", nullptr},
         {"discount days not a number", "100008", "eSkontoTage", "ten", "Discount days must be a whole number!"},
         {"percentage not a number", "100008", "eSkontoSatz", "2%", "Discount percentage must be a number!"},
+        {"percentage beyond any amount", "100008", "eSkontoSatz", "1e34", "Discount percentage must be between 0 and 100!"},
+        {"percentage above the whole", "100008", "eSkontoSatz", "100.5", "Discount percentage must be between 0 and 100!"},
+        {"percentage below nothing", "100008", "eSkontoSatz", "-2", "Discount percentage must be between 0 and 100!"},
         {"number of a customer", "100007", nullptr, "", "This debtor no already exists, please enter an other!"},
         {"number of an account", "100009", nullptr, "", "This number is already used by another account, please choose another one!"},
     };

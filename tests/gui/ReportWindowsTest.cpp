@@ -1,11 +1,16 @@
 #include "evaluations/ui/RMStdIndDlg.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridExport.h"
+#include "platform/ui/GridPrinter.h"
 #include "platform/ui/SqlTableModel.h"
+#include "support/NearlyFullDisk.h"
+#include "support/ScriptedUi.h"
 #include "support/SheetReader.h"
 #include "support/TestBooks.h"
 
+#include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -166,3 +171,43 @@ TEST_F(ChooserTest, StandardDesignAndTheFrame)
     }
 }
 
+
+// Printing into a PDF file from the print preview goes through a temporary file:
+// on a full disk the earlier file stays and the person hears why; the preview's
+// own painting is not touched.
+TEST(PrintIntoFile, APdfFromThePreviewReplacesTheEarlierFileOnlyWhenComplete)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("printed.pdf"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the earlier print");
+    }
+    QString html = QStringLiteral("<html><body>");
+    for (int i = 0; i < 2000; ++i)
+        html += QStringLiteral("<p>Line %1 of a printed grid</p>").arg(i);
+    html += QStringLiteral("</body></html>");
+    ScriptedUi ui;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    const auto paint = [&](QPagedPaintDevice& d) { return PrintReportPages(html, d, QDate(2026, 3, 31)); };
+    {
+        NearlyFullDisk disk(16 * 1024);
+        PrintPages(ui, printer, paint);
+    }
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].contains(path)) << ui.messages[0].toStdString();
+    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("disk full"))) << ui.messages[0].toStdString();
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the earlier print"));
+    kept.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("printed.pdf")});
+
+    PrintPages(ui, printer, paint);
+    EXPECT_EQ(ui.messages.size(), 1);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().startsWith("%PDF"));
+}
