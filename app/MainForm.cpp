@@ -6,7 +6,11 @@
 #include "books/BooksLifecycle.h"
 #include "books/ColourSchemes.h"
 #include "mainwindow/GridLayouts.h"
+#include "books/MasterData.h"
+#include "books/ui/BHEinstellungenDlg.h"
 #include "books/ui/BHNewDlg.h"
+#include "books/ui/KostenSTVerwaltungDlg.h"
+#include "books/ui/MwStDAErfassungDlg.h"
 #include "books/ui/NewPeriodDlg.h"
 #include "books/ui/NewPhaseDlg.h"
 #include "books/YearEndClose.h"
@@ -557,9 +561,19 @@ QWidget* TForm1::buildVatCodesPage()
     cxGrid2->setSourceModel(vatCodesModel_);
     cxButton1 = pageButton(QStringLiteral("cxButton1"), QStringLiteral("Flex-Report"));
     cxButton35 = pageButton(QStringLiteral("cxButton35"), QStringLiteral("Export to Excel"));
+    bNeuerUStSatz = pageButton(QStringLiteral("bNeuerUStSatz"), QStringLiteral("New"));
+    bUpdateUStSatz = pageButton(QStringLiteral("bUpdateUStSatz"), QStringLiteral("Update"));
+    bDelUStSatz = pageButton(QStringLiteral("bDelUStSatz"), QStringLiteral("Delete"));
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(4, 4, 4, 4);
-    lay->addLayout(pageButtons({{cxButton1, &TForm1::cxButton1Click}, {cxButton35, &TForm1::cxButton35Click}}));
+    auto* head = pageButtons({{cxButton1, &TForm1::cxButton1Click}, {cxButton35, &TForm1::cxButton35Click}});
+    int at = 0;
+    for (const auto& [b, h] : {std::pair{bNeuerUStSatz, &TForm1::bNeuerUStSatzClick},
+                               {bUpdateUStSatz, &TForm1::bUpdateUStSatzClick}, {bDelUStSatz, &TForm1::bDelUStSatzClick}}) {
+        connect(b, &QPushButton::clicked, this, [this, h = h] { guarded([this, h] { (this->*h)(); }); });
+        head->insertWidget(at++, b);
+    }
+    lay->addLayout(head);
     lay->addWidget(cxGrid2, 1);
     return page;
 }
@@ -1089,7 +1103,7 @@ void TForm1::sbKontenrahmenClick() { logic_.sbKontenrahmenClick(chartEditor); }
 // they do nothing.
 void TForm1::sbBudgetClick() {}
 void TForm1::sbKontenAnalyseClick() {}
-void TForm1::KostenstellenClick() {}
+void TForm1::KostenstellenClick() { ShowCostInstances(app_, this); }
 void TForm1::mBABClick() {}
 void TForm1::KostenbuchungenClick()
 {
@@ -1126,7 +1140,12 @@ void TForm1::CSV2Click()
 }
 void TForm1::mBackupClick() { RunBackupCommand(app_, this); }
 void TForm1::mRestoreClick() { RunRestoreCommand(app_, state_, booksHooks(), this); }
-void TForm1::Buchhaltung2Click() {}
+void TForm1::Buchhaltung2Click()
+{
+    TBH_Einstellungen dlg(app_, state_, [this](const FontSizes& f) { applyFontSizes(f.grid, f.editor); }, logicalDpiY(), this);
+    dlg.FormShow();
+    app_.ui->RunModal(QStringLiteral("TBH_Einstellungen"), &dlg);
+}
 void TForm1::Zahlungszieleverwaltung1Click() { ShowPaymentTerms(app_, this, true); }
 void TForm1::bBUpdateClick() {}
 void TForm1::bDeleteClick() {}
@@ -1162,4 +1181,36 @@ void TForm1::cxButton1Click()
 void TForm1::bFlexMCalcClick()
 {
     PreviewGrid(*app_.ui, *cxGridMCalculation, QStringLiteral("VAT Calculation"), app_.today(), this);
+}
+
+// ---------------------------------------------------------------- VAT codes
+
+void TForm1::bNeuerUStSatzClick()
+{
+    TMwStDAErfassung dlg(app_, QString(), this);
+    dlg.FormShow();
+    if (app_.ui->RunModal(QStringLiteral("TMwStDAErfassung"), &dlg) == QDialog::Accepted)
+        sbMWSTClick();
+}
+
+void TForm1::bUpdateUStSatzClick()
+{
+    const QString code = cxGrid2->hasCurrentRow() ? cxGrid2->currentValue(QStringLiteral("Code")).toString() : QString();
+    if (code.isEmpty()) {
+        app_.ui->ShowMessage(kVatSelectRowMessage);
+        return;
+    }
+    TMwStDAErfassung dlg(app_, code, this);
+    dlg.FormShow();
+    if (app_.ui->RunModal(QStringLiteral("TMwStDAErfassung"), &dlg) == QDialog::Accepted)
+        sbMWSTClick();
+}
+
+void TForm1::bDelUStSatzClick()
+{
+    if (!cxGrid2->hasCurrentRow())
+        return;
+    const QString code = cxGrid2->currentValue(QStringLiteral("Code")).toString();
+    if (DeleteVatCode(app_, code))
+        sbMWSTClick();
 }

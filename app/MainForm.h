@@ -134,6 +134,9 @@ public:
     QPushButton* ToExcel = nullptr;
     QPushButton* cxButton1 = nullptr;
     QPushButton* cxButton35 = nullptr;
+    QPushButton* bNeuerUStSatz = nullptr;
+    QPushButton* bUpdateUStSatz = nullptr;
+    QPushButton* bDelUStSatz = nullptr;
 
     // The grid a view name belongs to (the detail view of the journal shares its grid).
     DataGrid* gridOfView(const QString& viewName) const;
@@ -199,6 +202,9 @@ public slots:
     // ---- VAT table page
     void cxButton1Click();
     void cxButton35Click();
+    void bNeuerUStSatzClick();
+    void bUpdateUStSatzClick();
+    void bDelUStSatzClick();
 
 public:
     // The handler of a ribbon item by name, for the ribbon and the tests.

@@ -273,7 +273,10 @@ MasterDetailModel::Page MasterDetailModel::readPage(const Source& src, const Gri
         page.lastSort = src.sortColumn >= 0 && !byRowid ? q.value(src.sortColumn) : SqlValue();
     }
     page.last = limit < 0 || int(page.rows.size()) < limit;
-    readDetails(src, master, detail, page.rows);
+    if (detailsOnDemand_)
+        countDetails(src, master, detail, page.rows);
+    else
+        readDetails(src, master, detail, page.rows);
     return page;
 }
 
@@ -300,17 +303,24 @@ void MasterDetailModel::readDetails(const Source& src, const GridColumnSet& mast
     if (ds >= 0)
         order += QStringLiteral(", (") + sortExpr(detail, ds) +
                  (src.sortOrder == Qt::DescendingOrder ? QStringLiteral(") DESC") : QStringLiteral(")"));
+    else if (!src.detailOrder.isEmpty())
+        order += QStringLiteral(", ") + src.detailOrder;
     order += QStringLiteral(", rowid");
+    const QString detailFilter =
+        src.detailWhere.isEmpty() ? QString() : QStringLiteral(" AND (") + src.detailWhere + QLatin1Char(')');
     constexpr size_t Chunk = 500;
     for (size_t from = 0; from < keys.size(); from += Chunk) {
         const size_t to = std::min(keys.size(), from + Chunk);
         QStringList marks;
         for (size_t i = from; i < to; ++i)
             marks << QStringLiteral("?");
-        Query q(*src.db, QStringLiteral("SELECT rowid AS rowid_, * FROM %1 WHERE %2 IN (%3) ORDER BY %4")
-                             .arg(ident(src.detailTable), ident(detail.name(dk)), marks.join(QLatin1Char(',')), order));
+        Query q(*src.db, QStringLiteral("SELECT rowid AS rowid_, * FROM %1 WHERE %2 IN (%3)%4 ORDER BY %5")
+                             .arg(ident(src.detailTable), ident(detail.name(dk)), marks.join(QLatin1Char(',')),
+                                  detailFilter, order));
         for (size_t i = from; i < to; ++i)
             q.bind(int(i - from) + 1, keys[i]);
+        for (const auto& [n, v] : src.detailParams)
+            q.bind(n, v);
         while (q.next()) {
             std::vector<QVariant> row = GridReadRow(q, detail);
             const auto it = byKey.constFind(keyOf(row[size_t(dk)]));
@@ -318,6 +328,80 @@ void MasterDetailModel::readDetails(const Source& src, const GridColumnSet& mast
                 rows[size_t(*it)].details.push_back(std::move(row));
         }
     }
+}
+
+void MasterDetailModel::countDetails(const Source& src, const GridColumnSet& master, const GridColumnSet& detail,
+                                     std::vector<Master>& rows) const
+{
+    const int mk = master.indexOf(masterKey_);
+    const int dk = detail.indexOf(detailKey_);
+    for (Master& m : rows) {
+        m.detailsRead = false;
+        m.detailsWaiting = 0;
+    }
+    if (src.detailTable.isEmpty() || mk < 0 || dk < 0 || rows.empty())
+        return;
+    QHash<QString, int> byKey;
+    std::vector<SqlValue> keys;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const QVariant& v = rows[r].values[size_t(mk)];
+        const QString key = keyOf(v);
+        if (!key.isEmpty() && !byKey.contains(key)) {
+            byKey.insert(key, int(r));
+            keys.push_back(v.typeId() == QMetaType::LongLong ? SqlValue(v.toLongLong()) : SqlValue(key));
+        }
+    }
+    const QString detailFilter =
+        src.detailWhere.isEmpty() ? QString() : QStringLiteral(" AND (") + src.detailWhere + QLatin1Char(')');
+    constexpr size_t Chunk = 500;
+    for (size_t from = 0; from < keys.size(); from += Chunk) {
+        const size_t to = std::min(keys.size(), from + Chunk);
+        QStringList marks;
+        for (size_t i = from; i < to; ++i)
+            marks << QStringLiteral("?");
+        Query q(*src.db, QStringLiteral("SELECT %2 AS k, count(*) AS n FROM %1 WHERE %2 IN (%3)%4 GROUP BY %2")
+                             .arg(ident(src.detailTable), ident(detail.name(dk)), marks.join(QLatin1Char(',')), detailFilter));
+        for (size_t i = from; i < to; ++i)
+            q.bind(int(i - from) + 1, keys[i]);
+        for (const auto& [n, v] : src.detailParams)
+            q.bind(n, v);
+        while (q.next()) {
+            const SqlValue k = q.value(QStringLiteral("k"));
+            const auto it = byKey.constFind(keyOf(k.toVariant()));
+            if (it != byKey.constEnd())
+                rows[size_t(*it)].detailsWaiting = int(q.integer(QStringLiteral("n")));
+        }
+    }
+}
+
+void MasterDetailModel::loadDetails(int masterRow)
+{
+    if (masterRow < 0 || size_t(masterRow) >= masters_.size() || masters_[size_t(masterRow)].detailsRead || !src_.db)
+        return;
+    Master& m = masters_[size_t(masterRow)];
+    std::vector<Master> one(1);
+    one[0].values = m.values;
+    try {
+        readDetails(src_, master_, detail_, one);
+    } catch (const DbError& e) {
+        readFailed(e);
+        return;
+    }
+    m.detailsRead = true;
+    m.detailsWaiting = 0;
+    if (one[0].details.empty())
+        return;
+    const int n = int(one[0].details.size()) + (detailHeader_ ? 1 : 0);
+    const Announcing announcing(announcing_);
+    beginInsertRows(index(masterRow, 0), 0, n - 1);
+    m.details = std::move(one[0].details);
+    endInsertRows();
+}
+
+void MasterDetailModel::loadAllDetails()
+{
+    for (int r = 0; r < int(masters_.size()); ++r)
+        loadDetails(r);
 }
 
 void MasterDetailModel::open(Connection& db, const TableDataset& master, const TableDataset& detail)
@@ -328,6 +412,10 @@ void MasterDetailModel::open(Connection& db, const TableDataset& master, const T
     src.detailTable = detail.TableName;
     src.where = master.Filtered ? master.Filter : QString();
     src.params = master.Filtered ? master.FilterParams : RowValues();
+    src.detailWhere = detail.Filtered ? detail.Filter : QString();
+    src.detailParams = detail.Filtered ? detail.FilterParams : RowValues();
+    src.detailOrder = detail.IndexFieldNames;
+    src.detailOrder.replace(QLatin1Char(';'), QLatin1Char(','));
     GridColumnSet m = master_, d = detail_;
     readColumns(db, src.masterTable, m, &src.rowidColumn);
     if (!src.detailTable.isEmpty())
@@ -457,13 +545,22 @@ void MasterDetailModel::takeFirstPage(Page&& page)
 
 bool MasterDetailModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && src_.db && (!pending_.empty() || !cursor_.last) && !announcing_;
+    if (parent.isValid()) {
+        // A master whose children are read on demand.
+        return parent.model() == this && parent.internalId() == 0 && size_t(parent.row()) < masters_.size() &&
+               !masters_[size_t(parent.row())].detailsRead && !announcing_;
+    }
+    return src_.db && (!pending_.empty() || !cursor_.last) && !announcing_;
 }
 
 void MasterDetailModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
+    if (parent.isValid()) {
+        loadDetails(parent.row());
+        return;
+    }
     if (!pending_.empty()) {
         append(std::exchange(pending_, {}), nullptr);
         return;
@@ -487,12 +584,14 @@ void MasterDetailModel::fetchAll()
 {
     if (!pending_.empty())
         append(std::exchange(pending_, {}), nullptr);
-    if (!src_.db || cursor_.last)
-        return;
-    Page rest = readPage(src_, master_, detail_, &cursor_, -1);
-    std::vector<Master> rows = std::move(rest.rows);
-    rest.rows.clear();
-    append(std::move(rows), &rest);
+    if (src_.db && !cursor_.last) {
+        Page rest = readPage(src_, master_, detail_, &cursor_, -1);
+        std::vector<Master> rows = std::move(rest.rows);
+        rest.rows.clear();
+        append(std::move(rows), &rest);
+    }
+    // Printing and export take the children too.
+    loadAllDetails();
 }
 
 void MasterDetailModel::append(std::vector<Master>&& rows, Page* cursor)
@@ -635,7 +734,13 @@ int MasterDetailModel::columnCount(const QModelIndex&) const
     return placement_.empty() ? std::max(master_.count(), detail_.count()) : master_.count();
 }
 
-bool MasterDetailModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+bool MasterDetailModel::hasChildren(const QModelIndex& parent) const
+{
+    if (parent.isValid() && parent.internalId() == 0 && parent.column() == 0 && size_t(parent.row()) < masters_.size() &&
+        !masters_[size_t(parent.row())].detailsRead)
+        return masters_[size_t(parent.row())].detailsWaiting > 0;
+    return rowCount(parent) > 0;
+}
 
 QVariant MasterDetailModel::data(const QModelIndex& index, int role) const
 {

@@ -32,6 +32,11 @@ public:
     void setDetailCaption(const QString& name, const QString& caption);
     void setDetailColumnKind(const QString& name, ColumnKind kind);
     void setDetailHeaderRow(bool on);
+    // Reads a master's children only when it is expanded (or printed): for masters
+    // with many children each. Until then only their number is read, in SQL.
+    void setDetailsOnDemand(bool on) { detailsOnDemand_ = on; }
+    // Reads the children of every master held that has not got them yet.
+    void loadAllDetails();
     bool detailHeaderRow() const { return detailHeader_; }
     // The tree has one set of columns, the masters'. By default detail column i
     // sits under master column i, so a hidden master column hides a detail column
@@ -40,7 +45,7 @@ public:
     void setDetailPlacement(std::vector<std::pair<QString, QString>> detailUnderMaster);
 
     // Shows the rows of the master dataset's table that its filter leaves, with
-    // the rows of the detail dataset's table. Sort and filter row stay as the grid
+    // the rows of the detail dataset's table that its filter leaves, in its order. Sort and filter row stay as the grid
     // set them; without a sort the rows come in key (rowid) order. Reads the
     // columns, their declared kinds and the first page before anything changes,
     // so a failure throws and leaves the rows shown before.
@@ -82,6 +87,8 @@ private:
     struct Master {
         std::vector<QVariant> values;
         std::vector<std::vector<QVariant>> details;
+        bool detailsRead = true;
+        int detailsWaiting = 0;  // children not read yet (on demand)
     };
     // Where the rows come from and how they are chosen and ordered.
     struct Source {
@@ -89,6 +96,9 @@ private:
         QString masterTable, detailTable;
         QString where;       // the master dataset's filter, or empty
         RowValues params;    // its values
+        QString detailWhere;   // the detail dataset's filter, or empty
+        RowValues detailParams;
+        QString detailOrder;   // the detail dataset's order within a master, or empty
         QString rowidColumn; // the master column that is the rowid, or empty
         int sortColumn = -1;
         Qt::SortOrder sortOrder = Qt::AscendingOrder;
@@ -105,6 +115,9 @@ private:
                   int limit) const;
     void readDetails(const Source& src, const GridColumnSet& master, const GridColumnSet& detail,
                      std::vector<Master>& rows) const;
+    void countDetails(const Source& src, const GridColumnSet& master, const GridColumnSet& detail,
+                      std::vector<Master>& rows) const;
+    void loadDetails(int masterRow);
     QString whereClause(const Source& src, const GridColumnSet& master) const;
     void bindWhere(Query& q, const Source& src) const;
     bool sortsByRowid(const Source& src, const GridColumnSet& master) const;
@@ -136,6 +149,7 @@ private:
     std::vector<Master> masters_;
     std::vector<Master> pending_;  // read with the first page, shown by the next fetch
     QHash<int, std::optional<std::int64_t>> sums_;  // by column, for the current filter
+    bool detailsOnDemand_ = false;
     bool announcing_ = false;
     bool rereading_ = false;
 };

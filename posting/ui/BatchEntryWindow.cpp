@@ -14,7 +14,10 @@
 #include "platform/ui/SqlTableModel.h"
 #include "platform/ui/WindowFit.h"
 #include "posting/BuchungsErfassung.h"
+#include "posting/RecurringBookings.h"
 #include "posting/ui/BatchPostingRun.h"
+#include "posting/ui/RBuchungDlg.h"
+#include "posting/ui/RecurringDlg.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -295,8 +298,24 @@ void BatchEntryWindow::buildCommon()
     for (QPushButton* b : {OKBtn, bReset, bClose})
         b->setAutoDefault(false);
     OKBtn->setMinimumWidth(90);
+    gbRecurring = make(new QGroupBox(advanced ? QStringLiteral("Recurring bookings") : QStringLiteral("Recurring booking"), this),
+                       "gbRecurring");
+    gbRecurring->setAccessibleName(gbRecurring->title());
+    cxButton1 = make(new QPushButton(QStringLiteral("Save"), gbRecurring), "cxButton1");
+    cxButton1->setAccessibleName(QStringLiteral("Save as recurring booking"));
+    bOpenRecurring = make(new QPushButton(QStringLiteral("Open"), gbRecurring), "bOpenRecurring");
+    bOpenRecurring->setAccessibleName(QStringLiteral("Open recurring booking"));
+    auto* recurring = new QHBoxLayout(gbRecurring);
+    recurring->setContentsMargins(4, 2, 4, 2);
+    for (QPushButton* b : {cxButton1, bOpenRecurring}) {
+        b->setAutoDefault(false);
+        recurring->addWidget(b);
+    }
+    connect(cxButton1, &QPushButton::clicked, this, &BatchEntryWindow::cxButton1Click);
+    connect(bOpenRecurring, &QPushButton::clicked, this, &BatchEntryWindow::bOpenRecurringClick);
     buttons_->addWidget(dxToggleSwitch);
     buttons_->addWidget(lBookingMethod);
+    buttons_->addWidget(gbRecurring);
     buttons_->addStretch(1);
     buttons_->addWidget(OKBtn);
     buttons_->addWidget(bReset);
@@ -680,6 +699,8 @@ bool BatchEntryWindow::handleKey(QKeyEvent* key, QObject* target)
             return false;
         if (RecurringBookings)
             RecurringBookings(*this);
+        else
+            bOpenRecurringClick();
         return true;
     case Qt::Key_X:
         if (!ctrl)
@@ -702,4 +723,23 @@ bool BatchEntryWindow::handleKey(QKeyEvent* key, QObject* target)
     default:
         return false;
     }
+}
+
+void BatchEntryWindow::cxButton1Click()
+{
+    TRBuchung prompt(app(), this);
+    prompt.FormShow();
+    app().ui->RunModal(QStringLiteral("TRBuchung"), &prompt);
+    if (prompt.ExitDlg)
+        return;
+    runGuarded([this, &prompt] {
+        SaveRecurringTemplate(app().UniDBConnection1, TemplateOfEntry(entry_, prompt.RBezeichnung));
+    });
+}
+
+void BatchEntryWindow::bOpenRecurringClick()
+{
+    TRecurring picker(app(), this, this);
+    picker.FormShow();
+    app().ui->RunModal(QStringLiteral("TRecurring"), &picker);
 }

@@ -64,8 +64,12 @@ public:
     // Reloads the batch grid and selects the row Save stored last.
     void reloadBatch();
 
-    // Ctrl+R: the recurring booking templates.
+    // Ctrl+R: the recurring booking templates; unset, the window opens its picker.
     std::function<void(BatchEntryWindow&)> RecurringBookings;
+    // "Save" in "Recurring bookings": keeps the entry as a named template.
+    void cxButton1Click();
+    // "Open" there and Ctrl+R: the template picker.
+    void bOpenRecurringClick();
 
     // ---- controls, under the names the program knows them by
     DateEdit* cxDateEdit1 = nullptr;
@@ -88,6 +92,9 @@ public:
     QLabel* labelVP = nullptr;
     QLabel* lBeleg_Nr = nullptr;
     DataGrid* cxGrid1DBTableView1 = nullptr;
+    QGroupBox* gbRecurring = nullptr;
+    QPushButton* cxButton1 = nullptr;       // "Save" as a template
+    QPushButton* bOpenRecurring = nullptr;  // "Open" a template
     QPushButton* OKBtn = nullptr;
     QPushButton* bReset = nullptr;
     QPushButton* bClose = nullptr;

@@ -1,7 +1,14 @@
 #include "app/AboutDlg.h"
 #include "app/MainForm.h"
 #include "app/Program.h"
+#include "books/ui/BHEinstellungenDlg.h"
 #include "books/ui/BHNewDlg.h"
+#include "books/ui/BTexteDlg.h"
+#include "books/ui/KostenSTErfassungDlg.h"
+#include "books/ui/KostenSTVerwaltungDlg.h"
+#include "books/ui/MwStDAErfassungDlg.h"
+#include "posting/ui/RBuchungDlg.h"
+#include "posting/ui/RecurringDlg.h"
 #include "books/ui/BackupDlg.h"
 #include "books/ui/RestoreDlg.h"
 #include "books/ui/KontoSetDlg.h"
@@ -113,6 +120,28 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
         list->close();
         PartnerEntryDialog entry(App(), side, form.get());
         expectFits(&entry, "PartnerEntryDialog");
+    }
+    {
+        QPointer<TKostenSTVerwaltung> costs = ShowCostInstances(App(), form.get());
+        expectFits(costs, "TKostenSTVerwaltung");
+        costs->close();
+        TBTexte texts(App(), form.get());
+        TKostenSTErfassung cost(App(), form.get());
+        TMwStDAErfassung vat(App(), QString(), form.get());
+        TBH_Einstellungen settings(App(), form->state(), {}, 96, form.get());
+        TRBuchung name(App(), form.get());
+        TRecurring picker(App(), nullptr, form.get());
+        TReturnBuchung list(App(), form.get());
+        texts.FormShow();
+        cost.FormShow();
+        vat.FormShow();
+        settings.FormShow();
+        picker.FormShow();
+        list.FormShow();
+        for (QDialog* d : std::initializer_list<QDialog*>{&texts, &cost, &vat, &settings, &name, &picker, &list}) {
+            expectFits(d, d->objectName().toLatin1().constData());
+            d->close();
+        }
     }
     for (QWidget* op : {static_cast<QWidget*>(App().windows.DebitorenOP), static_cast<QWidget*>(App().windows.KreditorenOP)}) {
         ASSERT_TRUE(op);
