@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include <utime.h>
+
 namespace {
 
 const QByteArray kPassword = QByteArrayLiteral("kill-me-softly");
@@ -93,6 +95,14 @@ protected:
             writeFile(folder + QStringLiteral("/Texte/t%1.txt").arg(i), QByteArray("text ") + QByteArray::number(i));
         if (changed)
             writeFile(folder + QStringLiteral("/Belege/neu.txt"), noise(150000, 5));
+        // The archive keeps modification times to two seconds: the new state is
+        // dated well after the old one, as a later day's work would be.
+        const time_t when = changed ? 1700000100 : 1700000000;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            struct utimbuf times{when, when};
+            ASSERT_EQ(::utime(QFile::encodeName(it.next()).constData(), &times), 0);
+        }
     }
 };
 
