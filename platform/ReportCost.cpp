@@ -229,15 +229,15 @@ QString Parse(const std::string& text, Section& root)
         switch (kind) {
         case '=': {
             // New delimiters, "{{=<% %>=}}": the rest is read with them.
-            std::string spec = content.substr(1);
-            if (!spec.empty() && spec.back() == '=')
-                spec.pop_back();
-            spec = trimmed(spec);
-            const size_t gap = spec.find_first_of(" \t");
+            std::string delimiters = content.substr(1);
+            if (!delimiters.empty() && delimiters.back() == '=')
+                delimiters.pop_back();
+            delimiters = trimmed(delimiters);
+            const size_t gap = delimiters.find_first_of(" \t");
             if (gap == std::string::npos)
                 return QStringLiteral("it sets tag delimiters that cannot be read.");
-            open = trimmed(spec.substr(0, gap));
-            close = trimmed(spec.substr(gap));
+            open = trimmed(delimiters.substr(0, gap));
+            close = trimmed(delimiters.substr(gap));
             if (open.empty() || close.empty())
                 return QStringLiteral("it sets tag delimiters that cannot be read.");
             break;
