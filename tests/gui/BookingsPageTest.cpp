@@ -71,6 +71,14 @@ TEST_F(BookingsPageTest, WithoutARowEditAndDeleteAskForOne)
     click("bEditBooking");
     click("bDeleteBooking");
     EXPECT_EQ(env.ui.messages, (QStringList{PostedBookingChange::kSelectRow, PostedBookingChange::kSelectRow}));
+
+    // "Recurring booking" and "Base data" open their windows modally.
+    for (const char* dialog : {"TReturnBuchung", "TBTexte"})
+        env.ui.answerModal(QLatin1String(dialog), [](QObject*) { return 0; });
+    click("cxButton6");
+    click("cxButton2");
+    EXPECT_EQ(env.ui.modalNames.mid(env.ui.modalNames.size() - 2),
+              (QStringList{QStringLiteral("TReturnBuchung"), QStringLiteral("TBTexte")}));
 }
 
 TEST_F(BookingsPageTest, EditAndDeleteRefuseWithTheirMessagesAndChangeNothing)
