@@ -241,6 +241,18 @@ void bandsOf(const QTextDocument& doc, int docIndex, int tableId, bool laterChun
                     continue;  // a row wholly covered by cells spanning from above
                 Band b{docIndex, top, top, id, r < headerRows};
                 b.skip = b.header && laterChunk;
+                // A group heading in a row keeps with the rows that follow it.
+                for (int c = 0; c < table->columns() && !b.keepWithNext; ++c) {
+                    const QTextTableCell cell = table->cellAt(r, c);
+                    if (cell.row() != r || cell.column() != c)
+                        continue;
+                    const QTextBlock end = cell.lastCursorPosition().block().next();
+                    for (QTextBlock blk = cell.firstCursorPosition().block(); blk.isValid() && blk != end; blk = blk.next())
+                        if (keepsWithNext(blk)) {
+                            b.keepWithNext = true;
+                            break;
+                        }
+                }
                 bands.push_back(b);
             }
             // The table ends at its frame's foot.
@@ -345,15 +357,15 @@ QString printInPieces(const QString& html, QPagedPaintDevice& device, const QDat
         const Band& b = bands[i];
         if (b.skip)
             continue;
-        // A heading that keeps with what follows needs room for it too: a table's
-        // header rows and its first row.
+        // A heading that keeps with what follows needs room for it too: the
+        // headings after it, a table's header rows and the first row under them.
         qreal need = b.height();
         if (b.keepWithNext)
             for (size_t j = i + 1; j < bands.size(); ++j) {
                 if (bands[j].skip)
                     continue;
                 need += bands[j].height();
-                if (!bands[j].header)
+                if (!bands[j].header && !bands[j].keepWithNext)
                     break;
             }
         if (y > 0 && y + need > body.height()) {
