@@ -69,7 +69,12 @@ void BM_AccountSheetsBusiestAccount(benchmark::State& state)
     form->show();
     QApplication::processEvents();
     env.ui.fileAnswers.push_back(books);
-    form->dxRibbon1->action(QStringLiteral("ribbonOpen"))->trigger();
+    QAction* open = form->dxRibbon1->action(QStringLiteral("ribbonOpen"));
+    if (!open)
+        throw std::runtime_error("no Open command");
+    open->trigger();
+    if (!env.ui.messages.isEmpty())
+        throw std::runtime_error(qPrintable(env.ui.messages.join(QLatin1Char('\n'))));
     Connection& db = App().UniDBConnection1;
     const int busiest = int(db.scalar(QStringLiteral("SELECT Konto_Nr FROM KONTOPOSITION GROUP BY Konto_Nr ORDER BY count(*) DESC LIMIT 1"))
                                 .toVariant()
@@ -78,11 +83,13 @@ void BM_AccountSheetsBusiestAccount(benchmark::State& state)
                              .toVariant()
                              .toLongLong());
     TKontoPositionen* w = App().windows.KontoPositionen;
+    if (!w)
+        throw std::runtime_error("no account sheets window");
     for (auto _ : state) {
         const Memory before = ProcessMemory();
         ResetPeakMemory();
         const double start = Now();
-        form->dxRibbon1->action(QStringLiteral("ribbonAccountSheets"))->trigger();
+        form->sbKontoClick();
         AccountSheetsModel* m = w->model();
         QModelIndex account;
         for (int r = 0; r < m->accountCount(); ++r)
