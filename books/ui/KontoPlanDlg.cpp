@@ -215,6 +215,9 @@ TKontoPlan::TKontoPlan(AppContext& app, QWidget* parent) : QDialog(parent), app_
             fillTree(i);
     };
 
+    // Looked up once: the style finds its icons in the desktop's theme folders.
+    icons_ = {style()->standardIcon(QStyle::SP_DirIcon), style()->standardIcon(QStyle::SP_DirOpenIcon),
+              style()->standardIcon(QStyle::SP_FileIcon)};
     FitToScreen(this, QSize(900, 600));
 }
 
@@ -242,9 +245,8 @@ bool TKontoPlan::LoadInTree()
 
 void TKontoPlan::decorate(QTreeWidgetItem* item, const ChartNode& node)
 {
-    static const QStyle::StandardPixmap icons[] = {QStyle::SP_DirIcon, QStyle::SP_DirOpenIcon, QStyle::SP_FileIcon};
     item->setText(0, node.text());
-    item->setIcon(0, style()->standardIcon(icons[node.image()]));
+    item->setIcon(0, icons_[std::size_t(node.image())]);
 }
 
 QTreeWidgetItem* TKontoPlan::makeItem(const ChartNode& node)

@@ -3,6 +3,7 @@
 #include "books/KontoPlan.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <array>
 #include <memory>
 #include <unordered_map>
@@ -90,5 +91,6 @@ private:
     KontoPlanLogic logic_;
     std::unique_ptr<TKontoSet> ownKontoSet_;  // when the program has none (a window of its own)
     std::unordered_map<const ChartNode*, QTreeWidgetItem*> items_;
+    std::array<QIcon, 3> icons_;  // super group, group, account
     bool closed_ = false;
 };
