@@ -12,6 +12,7 @@
 #include "books/ui/BackupDlg.h"
 #include "books/ui/FolderTree.h"
 #include "books/ui/RestoreDlg.h"
+#include "books/ui/KontoPlanDlg.h"
 #include "books/ui/KontoSetDlg.h"
 #include "books/ui/NewPeriodDlg.h"
 #include "books/ui/NewPhaseDlg.h"
@@ -19,6 +20,8 @@
 #include "evaluations/ui/CSVKontoImportADlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "evaluations/ui/PeriodDlg.h"
+#include "partners/ui/GetDOPDlg.h"
+#include "partners/ui/GetKOPDlg.h"
 #include "partners/ui/PartnerEntryDialog.h"
 #include "partners/ui/PartnerListWindow.h"
 #include "partners/ui/OpenItemWindow.h"
@@ -157,6 +160,20 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
         EXPECT_TRUE(unnamed(w).isEmpty()) << unnamed(w).join("\n").toStdString();
         w->close();
     }
+    {
+        // The chart editor with its trees filled, and its group dialog.
+        TKontoPlan chart(App(), form.get());
+        chart.Init();
+        chart.LoadInTree();
+        Group1Form groupForm(*App().ui);
+        groupForm.FormShow(Group1Form::Mode::Add);
+        TGroup1 group(groupForm, &chart);
+        for (QDialog* d : std::initializer_list<QDialog*>{&chart, &group}) {
+            d->show();
+            EXPECT_TRUE(unnamed(d).isEmpty()) << d->objectName().toStdString() << ":\n" << unnamed(d).join("\n").toStdString();
+            d->close();
+        }
+    }
     // The cost distribution dialog and the list of cost bookings.
     App().windows.KostenBuchungsErfassung->Init();
     App().windows.KostenBuchungsErfassung->show();
@@ -219,6 +236,20 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
         picker.FormShow();
         list.FormShow();
         for (QDialog* d : std::initializer_list<QDialog*>{&texts, &cost, &vat, &settings, &name, &picker, &list}) {
+            d->show();
+            EXPECT_TRUE(unnamed(d).isEmpty()) << d->objectName().toStdString() << ":\n" << unnamed(d).join("\n").toStdString();
+            d->close();
+        }
+    }
+    // The open-item pickers, with items listed.
+    {
+        TGetDOP customers(App(), form.get());
+        customers.tableDebitor.setFilter(QStringLiteral("Debitor_Nr = :N"), {{QStringLiteral("N"), 10100}});
+        customers.openTable();
+        TGetKOP suppliers(App(), form.get());
+        suppliers.tableCreditor.setFilter(QStringLiteral("Kreditor_Nr = :N"), {{QStringLiteral("N"), 20100}});
+        suppliers.openTable();
+        for (QDialog* d : std::initializer_list<QDialog*>{&customers, &suppliers}) {
             d->show();
             EXPECT_TRUE(unnamed(d).isEmpty()) << d->objectName().toStdString() << ":\n" << unnamed(d).join("\n").toStdString();
             d->close();
