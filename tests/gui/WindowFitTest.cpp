@@ -11,11 +11,14 @@
 #include "posting/ui/RecurringDlg.h"
 #include "books/ui/BackupDlg.h"
 #include "books/ui/RestoreDlg.h"
+#include "books/ui/KontoPlanDlg.h"
 #include "books/ui/KontoSetDlg.h"
 #include "evaluations/ui/CSVExportDlg.h"
 #include "evaluations/ui/CSVKontoImportADlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "evaluations/ui/PeriodDlg.h"
+#include "partners/ui/GetDOPDlg.h"
+#include "partners/ui/GetKOPDlg.h"
 #include "partners/ui/PartnerEntryDialog.h"
 #include "partners/ui/PartnerListWindow.h"
 #include "partners/ui/OpenItemWindow.h"
@@ -25,6 +28,10 @@
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "posting/ui/KostenBookingsDlg.h"
+#include "evaluations/ui/BABPivot.h"
+#include "evaluations/ui/BudgetDlg.h"
+#include "evaluations/ui/EntwicklungUnit.h"
+#include "evaluations/ui/Pivot.h"
 #include "posting/ui/KostenBuchungsErfassungDlg.h"
 #include "support/SmallBooks.h"
 
@@ -102,12 +109,34 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
     App().windows.KontoPositionen->close();
     expectFits(App().windows.KontoSet, "TKontoSet");
     App().windows.KontoSet->close();
+    {
+        TKontoPlan chart(App(), form.get());
+        chart.Init();
+        chart.LoadInTree();
+        expectFits(&chart, "TKontoPlan");
+        Group1Form groupForm(*App().ui);
+        groupForm.FormShow(Group1Form::Mode::Add);
+        TGroup1 group(groupForm, &chart);
+        expectFits(&group, "TGroup1");
+        group.close();
+        chart.close();
+    }
     App().windows.KostenBuchungsErfassung->Init();
     expectFits(App().windows.KostenBuchungsErfassung, "TKostenBuchungsErfassung");
     App().windows.KostenBuchungsErfassung->close();
     QPointer<TKostenBookings> costs = new TKostenBookings(App(), form.get());
     expectFits(costs, "TKostenBookings");
     costs->close();
+    QPointer<TBudget> budget = new TBudget(App(), form.get());
+    expectFits(budget, "TBudget");
+    TEntwicklung development(App(), *budget, form.get());
+    expectFits(&development, "TEntwicklung");
+    budget->close();
+    TPivotChart comparison(App(), form.get());
+    expectFits(&comparison, "TPivotChart");
+    QPointer<TBAB> sheet = new TBAB(App(), form.get());
+    expectFits(sheet, "TBAB");
+    sheet->close();
     TKontoPositionenRange range(App(), form.get());
     expectFits(&range, "TKontoPositionenRange");
     TPeriodQueryDlg period(App(), PeriodKind::BalanceSheet, {}, form.get());
@@ -139,6 +168,18 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
         picker.FormShow();
         list.FormShow();
         for (QDialog* d : std::initializer_list<QDialog*>{&texts, &cost, &vat, &settings, &name, &picker, &list}) {
+            expectFits(d, d->objectName().toLatin1().constData());
+            d->close();
+        }
+    }
+    {
+        TGetDOP customers(App(), form.get());
+        customers.tableDebitor.setFilter(QStringLiteral("Debitor_Nr = :N"), {{QStringLiteral("N"), 100000}});
+        customers.openTable();
+        TGetKOP suppliers(App(), form.get());
+        suppliers.tableCreditor.setFilter(QStringLiteral("Kreditor_Nr = :N"), {{QStringLiteral("N"), 200000}});
+        suppliers.openTable();
+        for (QDialog* d : std::initializer_list<QDialog*>{&customers, &suppliers}) {
             expectFits(d, d->objectName().toLatin1().constData());
             d->close();
         }
