@@ -26,6 +26,7 @@
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "posting/ui/KostenBookingsDlg.h"
 #include "posting/ui/KostenBuchungsErfassungDlg.h"
+#include "posting/ui/SplitBooking.h"
 #include "support/SmallBooks.h"
 
 #include <QAbstractButton>
@@ -105,6 +106,8 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
     App().windows.KostenBuchungsErfassung->Init();
     expectFits(App().windows.KostenBuchungsErfassung, "TKostenBuchungsErfassung");
     App().windows.KostenBuchungsErfassung->close();
+    expectFits(App().windows.SplitBuchung, "TSplitBuchung");
+    App().windows.SplitBuchung->close();
     QPointer<TKostenBookings> costs = new TKostenBookings(App(), form.get());
     expectFits(costs, "TKostenBookings");
     costs->close();
