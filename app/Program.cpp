@@ -62,6 +62,12 @@ void CreateWholeRunWindows(AppContext& app, TForm1& form)
         dlg->form().Direct = false;
         dlg->ShowModal();
     };
+    // "Edit booking" on a composed booking: the dialog enters its replacement.
+    form.postedBookings().editComposedBooking = [dlg = w.SplitBuchung](const ComposedBookingEdit& c) {
+        dlg->form().prepareEdit(c);
+        dlg->form().Direct = false;
+        dlg->ShowModal();
+    };
     w.KostenBuchungsErfassung = new TKostenBuchungsErfassung(app, &form);
     w.BookingStapelEasy->entry().OpenCostDistribution = [dlg = w.KostenBuchungsErfassung](
                                                             BatchEntry& e, const KontoPtr& account, bool debitSide) {

@@ -68,25 +68,13 @@ void SplitBooking::fillLists()
     easy_.notifyChanged();
 }
 
-bool SplitBooking::prepareEdit(const PostedBooking& row)
+void SplitBooking::prepareEdit(const ComposedBookingEdit& c)
 {
-    const bool debitDistributed = row.SollKonto_Nr == 0;
-    if (!debitDistributed && row.HabenKonto_Nr != 0)
-        return false;
-    easy_.Init();
-    easy_.BookingUpdated = true;
-    if (debitDistributed) {
-        app_.EditSplitHabenKonto = QString::number(row.HabenKonto_Nr) + QLatin1Char(' ') + row.Haben;
-        rgSplit = 0;
-    } else {
-        app_.EditSplitSollKonto = QString::number(row.SollKonto_Nr) + QLatin1Char(' ') + row.Soll;
-        rgSplit = 1;
-    }
-    cxDateEdit1.date = row.BelegDatum;
-    eBeleg_Nr.text = row.Beleg_Nr;
-    eBasisBetrag.set(row.BasisBetrag);
+    rgSplit = c.rgSplit == 0 ? 0 : 1;
+    cxDateEdit1.date = c.BelegDatum;
+    eBeleg_Nr.text = c.Beleg_Nr;
+    eBasisBetrag.set(c.BasisBetrag);
     emit changed();
-    return true;
 }
 
 void SplitBooking::FormShow()

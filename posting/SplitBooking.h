@@ -1,6 +1,7 @@
 #pragma once
 
 #include "posting/BatchEntry.h"
+#include "posting/PostedBookingChange.h"
 
 #include <QSet>
 #include <functional>
@@ -55,21 +56,10 @@ public:
     // "S" when the fixed account is the lines' debit account, "H" when their credit account.
     QString summarySide() const { return rgSplit == 1 ? QStringLiteral("S") : QStringLiteral("H"); }
 
-    // A posted composed booking to be changed: the columns of its summary row.
-    // The distributed side carries account number 0.
-    struct PostedBooking {
-        QDate BelegDatum;
-        QString Beleg_Nr;
-        int SollKonto_Nr = 0;
-        QString Soll;  // the account's name as the journal keeps it
-        int HabenKonto_Nr = 0;
-        QString Haben;
-        Money BasisBetrag;
-    };
-    // Readies the standard window and the dialog to enter the replacement of a
-    // posted composed booking; the dialog is shown next. False when the row is
-    // not a composed booking (neither side 0).
-    bool prepareEdit(const PostedBooking& row);
+    // Changing a posted composed booking: the side, date, number and total it
+    // starts with (the standard window is already marked as replacing it, and
+    // the fixed account's reference text is in the context). The dialog is shown next.
+    void prepareEdit(const ComposedBookingEdit& c);
 
     // ---- handlers
     void FormShow();

@@ -7,6 +7,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Skin.h"
+#include "posting/PostedBookingChange.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "posting/ui/SplitBooking.h"
@@ -269,6 +270,91 @@ TEST_F(SplitBookingTest, ADocumentThePostingRefusesPostsNoLine)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr = 'K-103'")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KONTOPOSITION WHERE Beleg_Nr = 'K-103'")), 0);
     EXPECT_EQ(batchRows(), 0);
+    EXPECT_TRUE(LedgerBalances(db()));
+}
+
+// "Edit booking" on a posted composed booking: the dialog enters the
+// replacement, which takes the old booking's place and number; no "-1" stays.
+TEST_F(SplitBookingTest, AnEditedComposedBookingIsReplacedUnderItsOwnNumber)
+{
+    run([&](TSplitBuchung& d) {
+        head(d, QStringLiteral("K-200"), QStringLiteral("100.00"), kBank);
+        line(d, kServices, QStringLiteral("60.00"));
+        line(d, kGoods, QString());
+    });
+    const int old = count(QStringLiteral("SELECT Buchung_Nr FROM BUCHUNG WHERE Beleg_Nr = 'K-200'"));
+    ASSERT_GT(old, 0);
+
+    PostedBookingChange change(App());
+    change.editComposedBooking = [this](const ComposedBookingEdit& c) {
+        dlg->form().prepareEdit(c);
+        dlg->ShowModal();
+    };
+    StandardEntryPort port{&easy->entry(), [this] { easy->Init(); }, [this] { easy->show(); }, [] {}};
+    env.ui.answerModal(QStringLiteral("TSplitBuchung"), [this](QObject*) {
+        TSplitBuchung& d = *dlg;
+        d.show();
+        // The booking as it was: side, fixed account, date, number and total.
+        EXPECT_TRUE(d.rbCredit->isChecked());
+        EXPECT_EQ(d.cbKonto_1->currentText(), kBank);
+        EXPECT_EQ(d.cxDateEdit1->date(), QDate(2026, 3, 5));
+        EXPECT_EQ(d.eBeleg_Nr->text(), QStringLiteral("K-200"));
+        d.eBasisBetrag->setText(QStringLiteral("120.00"));
+        line(d, kServices, QStringLiteral("70.00"));
+        line(d, QStringLiteral("3600 Other revenue"), QString());
+        return 0;
+    });
+    ASSERT_EQ(change.editBooking(old, port), PostedBookingChange::EditOutcome::ReplacementPosted)
+        << lastMessage().toStdString();
+    ASSERT_TRUE(change.completeEdit());
+
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Buchung_Nr = %1").arg(old)), 0);
+    Query b(db(), QStringLiteral("SELECT * FROM BUCHUNG WHERE Beleg_Nr = 'K-200'"));
+    ASSERT_TRUE(b.next());
+    EXPECT_EQ(b.money(QStringLiteral("BasisBetrag")), chf(120));
+    const int nr = b.toInt(QStringLiteral("Buchung_Nr"));
+    EXPECT_FALSE(b.next());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BOOKINGPOSITIONS WHERE Booking_Nr = %1").arg(nr)), 2);
+    EXPECT_EQ(money(QStringLiteral("SELECT sum(BasisBetrag) FROM BOOKINGPOSITIONS WHERE Booking_Nr = %1").arg(nr)), chf(120));
+    EXPECT_EQ(money(QStringLiteral("SELECT SHBasis FROM KONTOPOSITION WHERE Beleg_Nr = 'K-200' AND Konto_Nr = 1020")), chf(120));
+    for (const char* sql : {"SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr = '-1'",
+                            "SELECT count(*) FROM KONTOPOSITION WHERE Beleg_Nr = '-1'",
+                            "SELECT count(*) FROM CBUCHUNG", "SELECT count(*) FROM SBOOKINGINFO"})
+        EXPECT_EQ(count(QString::fromLatin1(sql)), 0) << sql;
+    EXPECT_EQ(money(QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = 1020")),
+              money(QStringLiteral("SELECT sum(SHBasis) FROM KONTOPOSITION WHERE Konto_Nr = 1020")));
+    EXPECT_TRUE(LedgerBalances(db()));
+}
+
+// An edit closed before the total is reached keeps the old booking whole.
+TEST_F(SplitBookingTest, AnEditLeftUnfinishedKeepsTheOldComposedBooking)
+{
+    run([&](TSplitBuchung& d) {
+        head(d, QStringLiteral("K-201"), QStringLiteral("100.00"), kBank);
+        line(d, kServices, QStringLiteral("60.00"));
+        line(d, kGoods, QString());
+    });
+    const int old = count(QStringLiteral("SELECT Buchung_Nr FROM BUCHUNG WHERE Beleg_Nr = 'K-201'"));
+    PostedBookingChange change(App());
+    change.editComposedBooking = [this](const ComposedBookingEdit& c) {
+        dlg->form().prepareEdit(c);
+        dlg->ShowModal();
+    };
+    StandardEntryPort port{&easy->entry(), [this] { easy->Init(); }, [this] { easy->show(); }, [] {}};
+    env.ui.answerModal(QStringLiteral("TSplitBuchung"), [this](QObject*) {
+        dlg->show();
+        line(*dlg, kServices, QStringLiteral("10.00"));
+        EXPECT_EQ(batchRows(), 1);
+        dlg->close();
+        return 0;
+    });
+    EXPECT_EQ(change.editBooking(old, port), PostedBookingChange::EditOutcome::KeptOld);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Buchung_Nr = %1 AND BasisBetrag = %2")
+                        .arg(old)
+                        .arg(chf(100).raw())),
+              1);
+    EXPECT_EQ(batchRows(), 0);
+    EXPECT_FALSE(easy->entry().BookingUpdated);
     EXPECT_TRUE(LedgerBalances(db()));
 }
 
