@@ -9,6 +9,7 @@
 #include "books/MasterData.h"
 #include "books/ui/BHEinstellungenDlg.h"
 #include "books/ui/BHNewDlg.h"
+#include "books/ui/KontoPlanDlg.h"
 #include "books/ui/KostenSTVerwaltungDlg.h"
 #include "books/ui/MwStDAErfassungDlg.h"
 #include "books/ui/NewPeriodDlg.h"
@@ -1110,7 +1111,18 @@ void withEntryWindows(TForm1& form, F command)
 void TForm1::Button_NeueBuchung_Click() { withEntryWindows(*this, [](EntryWindows& w) { ::Button_NeueBuchung_Click(w); }); }
 void TForm1::bAdvancedClick() { withEntryWindows(*this, [](EntryWindows& w) { ::bAdvancedClick(w); }); }
 void TForm1::bComposedClick() { withEntryWindows(*this, [](EntryWindows& w) { ::bComposedClick(w); }); }
-void TForm1::sbKontenrahmenClick() { logic_.sbKontenrahmenClick(chartEditor); }
+void TForm1::sbKontenrahmenClick()
+{
+    const std::function<void()> editor = chartEditor ? chartEditor : [this] {
+        TKontoPlan window(app_, this);
+        window.closeHooks = {[this] { guarded([this] { sbBuchungClick(); }); }, [this] { guarded([this] { sbBilanzClick(); }); },
+                             [this] { guarded([this] { sbGuVClick(); }); }, [this] { guarded([this] { sbKontoClick(); }); }};
+        window.Init();
+        window.LoadInTree();
+        app_.ui->RunModal(QStringLiteral("TKontoPlan"), &window);
+    };
+    logic_.sbKontenrahmenClick(editor);
+}
 
 // Commands whose windows come with their own parts of the program; until then
 // they do nothing.

@@ -153,9 +153,9 @@ BatchPosting::Result BatchEntryWindow::bBookingOutClick(bool direct)
     BatchPosting::Options o;
     o.variant = entry_.variant();
     o.BookingUpdated = entry_.BookingUpdated;
-    // A replacement of a posted booking goes with the removal of the old one, so
-    // it keeps the full recomputation.
-    o.incrementalBalances = direct && !entry_.BookingUpdated;
+    // A replacement of a posted booking only adds rows too; the removal of the
+    // old one then recomputes the accounts it leaves.
+    o.incrementalBalances = direct;
     o.refreshMainWindow = refreshMainWindow_;
     BatchPosting posting(app, *engine_);
     BatchPosting::Result r;

@@ -12,6 +12,7 @@
 #include "books/ui/BackupDlg.h"
 #include "books/ui/FolderTree.h"
 #include "books/ui/RestoreDlg.h"
+#include "books/ui/KontoPlanDlg.h"
 #include "books/ui/KontoSetDlg.h"
 #include "books/ui/NewPeriodDlg.h"
 #include "books/ui/NewPhaseDlg.h"
@@ -154,6 +155,20 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
         w->show();
         EXPECT_TRUE(unnamed(w).isEmpty()) << unnamed(w).join("\n").toStdString();
         w->close();
+    }
+    {
+        // The chart editor with its trees filled, and its group dialog.
+        TKontoPlan chart(App(), form.get());
+        chart.Init();
+        chart.LoadInTree();
+        Group1Form groupForm(*App().ui);
+        groupForm.FormShow(Group1Form::Mode::Add);
+        TGroup1 group(groupForm, &chart);
+        for (QDialog* d : std::initializer_list<QDialog*>{&chart, &group}) {
+            d->show();
+            EXPECT_TRUE(unnamed(d).isEmpty()) << d->objectName().toStdString() << ":\n" << unnamed(d).join("\n").toStdString();
+            d->close();
+        }
     }
     // The cost distribution dialog and the list of cost bookings.
     App().windows.KostenBuchungsErfassung->Init();

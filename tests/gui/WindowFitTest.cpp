@@ -11,6 +11,7 @@
 #include "posting/ui/RecurringDlg.h"
 #include "books/ui/BackupDlg.h"
 #include "books/ui/RestoreDlg.h"
+#include "books/ui/KontoPlanDlg.h"
 #include "books/ui/KontoSetDlg.h"
 #include "evaluations/ui/CSVExportDlg.h"
 #include "evaluations/ui/CSVKontoImportADlg.h"
@@ -104,6 +105,18 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
     App().windows.KontoPositionen->close();
     expectFits(App().windows.KontoSet, "TKontoSet");
     App().windows.KontoSet->close();
+    {
+        TKontoPlan chart(App(), form.get());
+        chart.Init();
+        chart.LoadInTree();
+        expectFits(&chart, "TKontoPlan");
+        Group1Form groupForm(*App().ui);
+        groupForm.FormShow(Group1Form::Mode::Add);
+        TGroup1 group(groupForm, &chart);
+        expectFits(&group, "TGroup1");
+        group.close();
+        chart.close();
+    }
     App().windows.KostenBuchungsErfassung->Init();
     expectFits(App().windows.KostenBuchungsErfassung, "TKostenBuchungsErfassung");
     App().windows.KostenBuchungsErfassung->close();
