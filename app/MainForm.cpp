@@ -22,7 +22,10 @@
 #include "evaluations/ui/CSVExportDlg.h"
 #include "evaluations/ui/CSVImportDlg.h"
 #include "evaluations/ui/CSVKontoImportADlg.h"
+#include "evaluations/ui/BABPivot.h"
+#include "evaluations/ui/BudgetDlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
+#include "evaluations/ui/Pivot.h"
 #include "platform/Ui.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/DataGrid.h"
@@ -1124,12 +1127,22 @@ void TForm1::sbKontenrahmenClick()
     logic_.sbKontenrahmenClick(editor);
 }
 
-// Commands whose windows come with their own parts of the program; until then
-// they do nothing.
-void TForm1::sbBudgetClick() {}
-void TForm1::sbKontenAnalyseClick() {}
+void TForm1::sbBudgetClick()
+{
+    auto* budget = new TBudget(app_, this);
+    budget->show();
+}
+void TForm1::sbKontenAnalyseClick()
+{
+    TPivotChart dialog(app_, this);
+    app_.ui->RunModal(QStringLiteral("TPivotChart"), &dialog);
+}
 void TForm1::KostenstellenClick() { ShowCostInstances(app_, this); }
-void TForm1::mBABClick() {}
+void TForm1::mBABClick()
+{
+    auto* sheet = new TBAB(app_, this);
+    sheet->show();
+}
 void TForm1::KostenbuchungenClick()
 {
     auto* list = new TKostenBookings(app_, this);

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -117,7 +118,9 @@ void BM_ChartEditorAddAndDelete(benchmark::State& state)
     }
     double worstAdd = 0;
     double worstDelete = 0;
+    std::clock_t cpu = 0;
     for (auto _ : state) {
+        const std::clock_t c0 = std::clock();
         double start = Now();
         logic.setCurrent(3, group);
         logic.AddAccount();
@@ -134,13 +137,17 @@ void BM_ChartEditorAddAndDelete(benchmark::State& state)
         logic.setCurrent(3, added);
         logic.DeleteElement();
         const double del = Now() - start;
+        cpu += std::clock() - c0;
         state.SetIterationTime(add + del);
         worstAdd = std::max(worstAdd, add);
         worstDelete = std::max(worstDelete, del);
     }
+    // The rest of the time is the commit's flush to the disk.
     std::printf("chart editor over %d accounts: add an expense account %.1f ms, delete it %.1f ms at worst "
-                "(cache list rebuild and budget rows included); goal < 50 ms each\n",
-                kAccounts, worstAdd * 1000, worstDelete * 1000);
+                "(cache list rebuild and budget rows included; processor time of both together %.1f ms on average); "
+                "goal < 50 ms each\n",
+                kAccounts, worstAdd * 1000, worstDelete * 1000,
+                state.iterations() ? 1000.0 * double(cpu) / CLOCKS_PER_SEC / double(state.iterations()) : 0.0);
 }
 
 }  // namespace

@@ -125,6 +125,8 @@ TKontoPlan::TKontoPlan(AppContext& app, QWidget* parent) : QDialog(parent), app_
         auto* t = Named(new QTreeWidget, QStringLiteral("cxTreeView%1").arg(i + 1), caption);
         t->setProperty("Tag", i + 1);
         t->setHeaderHidden(true);
+        // One line per node: the view need not measure thousands of rows.
+        t->setUniformRowHeights(true);
         t->setColumnCount(1);
         t->setContextMenuPolicy(Qt::CustomContextMenu);
         t->installEventFilter(this);

@@ -33,6 +33,10 @@
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "posting/ui/KostenBookingsDlg.h"
+#include "evaluations/ui/BABPivot.h"
+#include "evaluations/ui/BudgetDlg.h"
+#include "evaluations/ui/EntwicklungUnit.h"
+#include "evaluations/ui/Pivot.h"
 #include "posting/ui/KostenBuchungsErfassungDlg.h"
 #include "support/EntryBooks.h"
 
@@ -180,6 +184,23 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
     costs->show();
     EXPECT_TRUE(unnamed(costs).isEmpty()) << unnamed(costs).join("\n").toStdString();
     costs->close();
+    // The budget window with its development dialog and the two pivot views.
+    QPointer<TBudget> budget = new TBudget(App(), form.get());
+    budget->show();
+    EXPECT_TRUE(unnamed(budget).isEmpty()) << unnamed(budget).join("\n").toStdString();
+    TEntwicklung development(App(), *budget, form.get());
+    development.show();
+    EXPECT_TRUE(unnamed(&development).isEmpty()) << unnamed(&development).join("\n").toStdString();
+    development.close();
+    budget->close();
+    TPivotChart comparison(App(), form.get());
+    comparison.show();
+    EXPECT_TRUE(unnamed(&comparison).isEmpty()) << unnamed(&comparison).join("\n").toStdString();
+    comparison.close();
+    QPointer<TBAB> sheet = new TBAB(App(), form.get());
+    sheet->show();
+    EXPECT_TRUE(unnamed(sheet).isEmpty()) << unnamed(sheet).join("\n").toStdString();
+    sheet->close();
     TKontoPositionenRange range(App(), form.get());
     range.show();
     EXPECT_TRUE(unnamed(&range).isEmpty()) << unnamed(&range).join("\n").toStdString();

@@ -28,6 +28,10 @@
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "posting/ui/KostenBookingsDlg.h"
+#include "evaluations/ui/BABPivot.h"
+#include "evaluations/ui/BudgetDlg.h"
+#include "evaluations/ui/EntwicklungUnit.h"
+#include "evaluations/ui/Pivot.h"
 #include "posting/ui/KostenBuchungsErfassungDlg.h"
 #include "support/SmallBooks.h"
 
@@ -123,6 +127,16 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
     QPointer<TKostenBookings> costs = new TKostenBookings(App(), form.get());
     expectFits(costs, "TKostenBookings");
     costs->close();
+    QPointer<TBudget> budget = new TBudget(App(), form.get());
+    expectFits(budget, "TBudget");
+    TEntwicklung development(App(), *budget, form.get());
+    expectFits(&development, "TEntwicklung");
+    budget->close();
+    TPivotChart comparison(App(), form.get());
+    expectFits(&comparison, "TPivotChart");
+    QPointer<TBAB> sheet = new TBAB(App(), form.get());
+    expectFits(sheet, "TBAB");
+    sheet->close();
     TKontoPositionenRange range(App(), form.get());
     expectFits(&range, "TKontoPositionenRange");
     TPeriodQueryDlg period(App(), PeriodKind::BalanceSheet, {}, form.get());
