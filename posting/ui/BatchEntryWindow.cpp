@@ -77,11 +77,12 @@ void reloadItems(AccountCombo* combo, const Picker& list, int& seen)
     if (seen == list.revision)
         return;
     seen = list.revision;
-    combo->clearItems();
-    for (const auto& item : list.items()) {
-        if constexpr (std::is_same_v<Picker, AccountPicker>)
-            combo->addAccount(item.object);
-        else
+    if constexpr (std::is_same_v<Picker, AccountPicker>) {
+        // The accounts stay in the entry's list; the combo reads them from there.
+        combo->showAccounts(&list.items());
+    } else {
+        combo->clearItems();
+        for (const auto& item : list.items())
             combo->addItem(item.text);
     }
 }
