@@ -203,6 +203,7 @@ TForm1::~TForm1()
     // The whole-run windows are this window's children and go with it.
     app_.windows.BookingStapelEasy = nullptr;
     app_.windows.BookingStapel = nullptr;
+    app_.windows.SplitBuchung = nullptr;
     app_.windows.KontoPositionen = nullptr;
     app_.windows.KontoSet = nullptr;
 }

@@ -17,6 +17,7 @@
 #include "platform/AppContext.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/PivotGrid.h"
+#include "platform/ui/SqlTableModel.h"
 #include "support/TestBooks.h"
 
 #include <benchmark/benchmark.h>

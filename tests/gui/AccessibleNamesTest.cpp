@@ -38,6 +38,7 @@
 #include "evaluations/ui/EntwicklungUnit.h"
 #include "evaluations/ui/Pivot.h"
 #include "posting/ui/KostenBuchungsErfassungDlg.h"
+#include "posting/ui/SplitBooking.h"
 #include "support/EntryBooks.h"
 
 #include <QAbstractButton>
@@ -180,6 +181,10 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
     EXPECT_TRUE(unnamed(App().windows.KostenBuchungsErfassung).isEmpty())
         << unnamed(App().windows.KostenBuchungsErfassung).join("\n").toStdString();
     App().windows.KostenBuchungsErfassung->close();
+    // The composed-booking dialog.
+    App().windows.SplitBuchung->show();
+    EXPECT_TRUE(unnamed(App().windows.SplitBuchung).isEmpty()) << unnamed(App().windows.SplitBuchung).join("\n").toStdString();
+    App().windows.SplitBuchung->close();
     QPointer<TKostenBookings> costs = new TKostenBookings(App(), form.get());
     costs->show();
     EXPECT_TRUE(unnamed(costs).isEmpty()) << unnamed(costs).join("\n").toStdString();

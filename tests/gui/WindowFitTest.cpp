@@ -33,6 +33,7 @@
 #include "evaluations/ui/EntwicklungUnit.h"
 #include "evaluations/ui/Pivot.h"
 #include "posting/ui/KostenBuchungsErfassungDlg.h"
+#include "posting/ui/SplitBooking.h"
 #include "support/SmallBooks.h"
 
 #include <QAbstractButton>
@@ -124,6 +125,8 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
     App().windows.KostenBuchungsErfassung->Init();
     expectFits(App().windows.KostenBuchungsErfassung, "TKostenBuchungsErfassung");
     App().windows.KostenBuchungsErfassung->close();
+    expectFits(App().windows.SplitBuchung, "TSplitBuchung");
+    App().windows.SplitBuchung->close();
     QPointer<TKostenBookings> costs = new TKostenBookings(App(), form.get());
     expectFits(costs, "TKostenBookings");
     costs->close();
