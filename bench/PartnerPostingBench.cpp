@@ -50,9 +50,11 @@ double post(TBuchungsErfassung& engine, Entry entry)
 {
     const double start = Now();
     Transaction tx(App().UniDBConnection1);
-    for (int i = 0; i < kBookings; ++i)
-        if (!engine.post(entry(i)).posted)
-            throw std::runtime_error("a bench booking was refused");
+    for (int i = 0; i < kBookings; ++i) {
+        const auto r = engine.post(entry(i));
+        if (!r.posted)
+            throw std::runtime_error("a bench booking was refused: " + r.message.toStdString());
+    }
     tx.commit();
     return (Now() - start) / kBookings;
 }
@@ -64,6 +66,7 @@ void BM_PostingAsPartnersGrow(benchmark::State& state)
         state.PauseTiming();
         BenchBooks books(QStringLiteral("Partners%1").arg(partners));
         addCustomers(partners);
+        LoadInCS(App());
         LoadInEroeffnungList(App());
         TBuchungsErfassung engine(App());
         engine.cxCheckBox1.Checked = false;
