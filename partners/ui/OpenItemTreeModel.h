@@ -32,6 +32,8 @@ public:
     OpenItemTreeModel(PartnerSide side, QObject* parent = nullptr);
 
     const std::vector<Column>& columns() const { return columns_; }
+    // Where the status pictures come from, so that each can be told in words.
+    void setStartDir(const QString& dir) { startDir_ = dir; }
     // Reads both levels; a failed read throws and leaves the rows shown as they were.
     void load(Connection& db);
     // Reads the item's row again; false when it is gone.
@@ -81,5 +83,7 @@ private:
     QHash<int, std::pair<int, int>> itemPos_;  // OP_Nr -> (partner position, row)
     QHash<QByteArray, int> iconIds_;
     std::vector<QIcon> icons_;
+    std::vector<QString> iconTexts_;  // what each icon says, for screen readers and tool tips
+    QString startDir_;
     int itemCount_ = 0;
 };
