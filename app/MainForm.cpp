@@ -33,6 +33,10 @@
 #include "platform/ui/SqlTableModel.h"
 #include "platform/ui/WindowFit.h"
 #include "posting/BuchungsErfassung.h"
+#include "posting/PostedBookingChange.h"
+#include "mainwindow/TransactionTypes.h"
+#include "books/ui/BTexteDlg.h"
+#include "posting/ui/RecurringDlg.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "posting/ui/KostenBookingsDlg.h"
@@ -160,7 +164,8 @@ std::optional<QString> captionState(const MainWindowState& s, const QString& n)
 // ---------------------------------------------------------------- construction
 
 TForm1::TForm1(AppContext& app, QWidget* parent)
-    : QMainWindow(parent), app_(app), state_(this), logic_(app, state_), reportViewer_(app.ui, this), printing_(app, reportViewer_)
+    : QMainWindow(parent), app_(app), state_(this), logic_(app, state_), reportViewer_(app.ui, this), printing_(app, reportViewer_),
+      postedBookings_(std::make_unique<PostedBookingChange>(app))
 {
     setObjectName(QStringLiteral("Form1"));
     setMinimumSize(800, 300);
@@ -311,6 +316,7 @@ QWidget* TForm1::buildBookingsPage()
         {"cxCheckBox4", "Tax", QColor(170, 170, 255)},
         {"cxCheckBox8", "Depreciation", QColor(210, 242, 233)},
     };
+    int typeIndex = 0;
     for (const Type& t : typeList) {
         auto* panel = new QFrame(PanelBuchungstypen);
         panel->setFrameShape(QFrame::StyledPanel);
@@ -325,6 +331,7 @@ QWidget* TForm1::buildBookingsPage()
         box->setObjectName(QString::fromLatin1(t.box));
         box->setAccessibleName(QString::fromLatin1(t.caption));
         label->setBuddy(box);
+        typeBoxes[size_t(typeIndex++)] = box;
         pl->addWidget(label, 0, Qt::AlignHCenter);
         pl->addWidget(box, 0, Qt::AlignHCenter);
         types->addWidget(panel);
@@ -401,6 +408,9 @@ QWidget* TForm1::buildBookingsPage()
     };
     for (const auto& [n, c] : detailCaptions)
         bookingsModel_->setDetailCaption(QString::fromLatin1(n), QString::fromLatin1(c));
+    // The boxes are read whenever a row is painted.
+    bookingsModel_->setMasterRowStyle(
+        [this](const MasterDetailModel& m, int row, int role) { return transactionTypeStyle(m, row, role); });
     dgBuchungen->setSourceModel(bookingsModel_);
     dgBuchungen->setFilterRowVisible(true);
 
@@ -933,6 +943,9 @@ void TForm1::connectAccountSheets(TKontoPositionen& window)
             guarded([this] { sbGuVClick(); });
     };
     GridLayouts().registerGrid(QStringLiteral("Account.ini"), window.cxGrid4);
+    GridLayouts().registerView(QStringLiteral("AccountPositions.ini"), &window,
+                               [&window](const QString& f) { return window.savePositionsLayout(f); },
+                               [&window](const QString& f, bool) { return window.restorePositionsLayout(f); });
     window.showCardReport = [this](const QString& templateFile) {
         guarded([this, &templateFile] { printing_.PrintAccountCards(templateFile); });
     };
@@ -1174,13 +1187,135 @@ void TForm1::Buchhaltung2Click()
     app_.ui->RunModal(QStringLiteral("TBH_Einstellungen"), &dlg);
 }
 void TForm1::Zahlungszieleverwaltung1Click() { ShowPaymentTerms(app_, this, true); }
-void TForm1::bBUpdateClick() {}
-void TForm1::bDeleteClick() {}
-void TForm1::WiederkBuchungClick() {}
-void TForm1::StammtexteClick() {}
-void TForm1::bBuchungstypenClick() {}
-void TForm1::bBuchungstypenAuswahlClick() {}
-void TForm1::bResetClick() {}
+
+// ---------------------------------------------------------------- changing posted bookings
+
+int TForm1::currentBooking() const
+{
+    if (!dgBuchungen->hasCurrentRow())
+        return 0;
+    return dgBuchungen->currentValue(QStringLiteral("Buchung_Nr")).toInt();
+}
+
+void TForm1::focusBooking(int Buchung_Nr)
+{
+    for (int r = 0; r < dgBuchungen->rowCount(); ++r)
+        if (dgBuchungen->value(r, QStringLiteral("Buchung_Nr")).toInt() == Buchung_Nr) {
+            dgBuchungen->setCurrentRow(r);
+            return;
+        }
+}
+
+void TForm1::bBUpdateClick()
+{
+    const int nr = currentBooking();
+    if (nr == 0) {
+        app_.ui->ShowMessage(PostedBookingChange::kSelectRow);
+        return;
+    }
+    TBookingStapelEasy* easy = app_.windows.BookingStapelEasy;
+    if (!easy)
+        return;
+    easy->setMainWindowState(&state_);
+    easy->setMainWindowRefresh([this] { sbBuchungClick(); });
+    StandardEntryPort port;
+    port.entry = &easy->entry();
+    port.init = [easy] { easy->Init(); };
+    port.show = [easy] { easy->show(); };
+    port.runModal = [this, easy] { app_.ui->RunModal(QStringLiteral("TBookingStapelEasy"), easy); };
+    switch (postedBookings_->editBooking(nr, port)) {
+    case PostedBookingChange::EditOutcome::ReplacementPosted:
+        // The old booking goes, found by the key read before the window opened.
+        logic_.bEditBookingTag = 1;
+        bDeleteClick();
+        break;
+    case PostedBookingChange::EditOutcome::KeptOld:
+        focusBooking(nr);
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::bDeleteClick()
+{
+    int nr = 0;
+    if (logic_.bEditBookingTag == 0) {
+        nr = currentBooking();
+        if (nr == 0) {
+            app_.ui->ShowMessage(PostedBookingChange::kSelectRow);
+            return;
+        }
+        if (!app_.ui->Confirm(PostedBookingChange::kConfirmDelete))
+            return;
+    } else {
+        logic_.bEditBookingTag = 0;
+        nr = postedBookings_->editAwaitingDelete();
+    }
+    if (nr != 0 && postedBookings_->deleteBooking(nr))
+        sbBuchungClick();
+}
+
+void TForm1::WiederkBuchungClick() { ShowRecurringList(app_, this); }
+
+void TForm1::StammtexteClick() { ShowBookingTexts(app_, this); }
+
+// ---------------------------------------------------------------- transaction types
+
+void TForm1::bBuchungstypenClick()
+{
+    // The page's layout closes the gap the hidden panel leaves and moves the buttons up.
+    const bool show = !state_.controlVisible(QStringLiteral("PanelBuchungstypen"), false);
+    state_.setControlVisible(QStringLiteral("PanelBuchungstypen"), show);
+    state_.setControlEnabled(QStringLiteral("bBuchungstypenAuswahl"), show);
+}
+
+void TForm1::bBuchungstypenAuswahlClick()
+{
+    BuchungstypenAktiv = true;
+    state_.setControlEnabled(QStringLiteral("bBuchungstypenAuswahl"), false);
+    state_.setControlEnabled(QStringLiteral("bReset"), true);
+    bookingsModel_->restyle();
+}
+
+void TForm1::bResetClick()
+{
+    BuchungstypenAktiv = false;
+    state_.setControlEnabled(QStringLiteral("bBuchungstypenAuswahl"), true);
+    state_.setControlEnabled(QStringLiteral("bReset"), false);
+    for (QCheckBox* box : typeBoxes)
+        box->setChecked(false);
+    bookingsModel_->restyle();
+}
+
+QVariant TForm1::transactionTypeStyle(const MasterDetailModel& m, int row, int role) const
+{
+    if (!BuchungstypenAktiv)
+        return {};
+    std::array<bool, kTransactionTypes> ticked{};
+    for (int i = 0; i < kTransactionTypes; ++i)
+        ticked[size_t(i)] = typeBoxes[size_t(i)]->isChecked();
+    const TransactionTypeRow r{m.masterValue(row, QStringLiteral("Soll_Spalte_Nr")).toInt(),
+                               m.masterValue(row, QStringLiteral("Haben_Spalte_Nr")).toInt(),
+                               m.masterValue(row, QStringLiteral("SollInfo")).toInt(),
+                               m.masterValue(row, QStringLiteral("HabenInfo")).toInt()};
+    const std::optional<TransactionType> type = HighlightedType(r, ticked);
+    if (!type)
+        return {};
+    const TransactionTypeStyle style = StyleOf(*type);
+    switch (role) {
+    case Qt::BackgroundRole: return QBrush(QColor(style.red, style.green, style.blue));
+    case Qt::ForegroundRole: return QBrush(Qt::black);
+    case Qt::FontRole:
+        if (style.underline) {
+            QFont f;
+            f.setUnderline(true);
+            return f;
+        }
+        return {};
+    default: return {};
+    }
+}
 
 // ---------------------------------------------------------------- reports and exports
 

@@ -12,11 +12,15 @@
 #include <QMap>
 #include <QPointer>
 #include <QSet>
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DataGrid;
 class MasterDetailModel;
+class PostedBookingChange;
+class QCheckBox;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -84,6 +88,11 @@ public:
     std::function<void()> customerOpenItems;
     std::function<void()> supplierOpenItems;
     ReportPrinting& printing() { return printing_; }
+    // Changing and deleting posted bookings; its composed-booking hook is set by
+    // whoever builds the composed-booking dialog.
+    PostedBookingChange& postedBookings() { return *postedBookings_; }
+    // The transaction-type highlighting of the journal is on.
+    bool BuchungstypenAktiv = false;
 
     // ---- controls
     Ribbon* dxRibbon1 = nullptr;
@@ -117,6 +126,8 @@ public:
     QLabel* StatusText = nullptr;
 
     QFrame* PanelBuchungstypen = nullptr;
+    // The eight transaction types' check boxes, in the order their rules are tested.
+    std::array<QCheckBox*, 8> typeBoxes{};
     QPushButton* b1Buchung = nullptr;
     QPushButton* bAdvanced = nullptr;
     QPushButton* bComposed = nullptr;
@@ -236,6 +247,12 @@ private:
     // A row of page buttons, each running its handler behind the guard.
     QHBoxLayout* pageButtons(std::initializer_list<std::pair<QPushButton*, Handler>> buttons);
     void exportGrid(const QString& acxGrid);
+    // The journal row of the current grid row, 0 when there is none.
+    int currentBooking() const;
+    // Makes the held journal row of the booking current, if it is held.
+    void focusBooking(int Buchung_Nr);
+    // The row style of the transaction types for one journal row.
+    QVariant transactionTypeStyle(const MasterDetailModel& model, int masterRow, int role) const;
     void registerLayouts();
     // Draws the model: ribbon items, caption, page, colours and named controls.
     void syncFromState();
@@ -261,6 +278,7 @@ private:
     bool shown_ = false;
 
     MasterDetailModel* bookingsModel_ = nullptr;
+    std::unique_ptr<PostedBookingChange> postedBookings_;
     SqlTableModel* balanceModel_ = nullptr;
     SqlTableModel* profitModel_ = nullptr;
     SqlTableModel* vatCalcModel_ = nullptr;

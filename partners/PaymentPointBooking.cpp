@@ -2,12 +2,12 @@
 
 #include "platform/AppContext.h"
 #include "data/ChartCodes.h"
-#include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/NoValue.h"
 #include "ledger/Balances.h"
 #include "ledger/BookingWriter.h"
 #include "ledger/ExchangeDifference.h"
+#include "ledger/SettlementWriter.h"
 #include "ledger/SignRule.h"
 #include "ledger/Vat.h"
 #include "partners/OpenItemDesk.h"
@@ -17,47 +17,32 @@
 #include <stdexcept>
 
 namespace {
-Money signedOf(int column, bool debit, Money a) { return SignRule::Signed(column, debit, a).value_or(Money()); }
-
 bool supplierSide(const SettlementContext& c) { return c.side == PartnerSide::Supplier; }
 
-void moveSaldo(SettlementContext& c, int Konto_Nr, Money d)
+// What every settlement booking of a point shares: the partner stands where
+// the collective account of its side does, on the debit side for suppliers
+// and on the credit side for customers.
+SettlementBooking bookingOf(const SettlementContext& c, int Soll_Spalte, int Haben_Spalte, const QString& Soll,
+                            const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money a, const QString& Text)
 {
-    if (!d.isZero())
-        c.app.dm().QryUpdateKontoSaldo(Konto_Nr, d);
-}
-void moveFwSaldo(SettlementContext& c, int Konto_Nr, Money d)
-{
-    if (!d.isZero())
-        c.app.dm().QryUpdateKontoFWSaldo(Konto_Nr, d);
-}
-
-LedgerRow accountRow(const SettlementContext& c, int Buchung_Nr, int Konto_Nr, const QString& name, int column, bool debit,
-                     Money a, int gegenNr, const QString& gegenName, const QString& text)
-{
-    LedgerRow r;
-    r.Konto_Nr = Konto_Nr;
-    r.Konto_Name = name;
-    r.Buchung_Nr = Buchung_Nr;
-    r.BelegDatum = c.BelegDatum;
-    r.BuchungsDatum = c.app.today();
-    r.Beleg_Nr = c.Beleg_Nr;
-    r.Text1 = text;
-    r.Gegenkonto_Nr = gegenNr;
-    r.GegenKonto_Name = gegenName;
-    r.Column = column;
-    r.Debit = debit;
-    r.Amount = a;
-    return r;
-}
-
-// The partner's own row: column 1 for customers, 2 for suppliers.
-LedgerRow partnerRow(const SettlementContext& c, int Buchung_Nr, bool debit, Money a, int gegenNr, const QString& gegenName)
-{
-    LedgerRow r = accountRow(c, Buchung_Nr, c.partnerNr, QString(), supplierSide(c) ? Spalte::Passiven : Spalte::Aktiven, debit, a, gegenNr, gegenName, QString());
-    r.Konto_Name.reset();
-    r.Text1.reset();
-    return r;
+    SettlementBooking b;
+    b.debitNr = SollKonto_Nr;
+    b.debitName = Soll;
+    b.debitColumn = Soll_Spalte;
+    b.creditNr = HabenKonto_Nr;
+    b.creditName = Haben;
+    b.creditColumn = Haben_Spalte;
+    b.partnerNr = c.partnerNr;
+    b.partnerName = c.partnerName;
+    b.partnerColumn = supplierSide(c) ? Spalte::Passiven : Spalte::Aktiven;
+    b.partnerRowText = false;
+    b.base = a;
+    b.journal.BuchungsDatum = c.app.today();
+    b.rows.BelegDatum = c.BelegDatum;
+    b.rows.BuchungsDatum = c.app.today();
+    b.rows.Beleg_Nr = c.Beleg_Nr;
+    b.rows.Text1 = Text;
+    return b;
 }
 }  // namespace
 
@@ -67,80 +52,37 @@ int GenerateOPBuchung(SettlementContext& c, int Soll_Spalte, int Haben_Spalte, c
 {
     const bool sup = supplierSide(c);
     const bool bankForeign = c.foreignPayment && FWBanc;
-    // Each account signs by the column the chart keeps it in.
-    Soll_Spalte = SignRule::ColumnOf(c.app.cache(), SollKonto_Nr, Soll_Spalte);
-    Haben_Spalte = SignRule::ColumnOf(c.app.cache(), HabenKonto_Nr, Haben_Spalte);
-    // Balances first.
-    moveSaldo(c, SollKonto_Nr, signedOf(Soll_Spalte, true, a));
-    moveSaldo(c, HabenKonto_Nr, signedOf(Haben_Spalte, false, a));
-    if (bankForeign && !e.isZero()) {
-        if (sup)
-            moveFwSaldo(c, HabenKonto_Nr, signedOf(Haben_Spalte, false, e));
-        else
-            moveFwSaldo(c, SollKonto_Nr, signedOf(Soll_Spalte, true, e));
-    }
-    if (c.foreignPartner && !e.isZero())
-        moveFwSaldo(c, c.partnerNr, -e);
-    moveSaldo(c, c.partnerNr, -a);
-
-    JournalRow j;
-    j.Buchung_Nr = c.writer.nextId(QStringLiteral("BUCHUNG"));
+    SettlementBooking b = bookingOf(c, Soll_Spalte, Haben_Spalte, Soll, Haben, SollKonto_Nr, HabenKonto_Nr, a, Text);
+    b.collectiveOnDebit = sup;
+    JournalRow& j = b.journal;
     j.BelegDatum = c.BelegDatum;
-    j.BuchungsDatum = c.app.today();
-    j.BasisBetrag = a;
     const bool foreignAmount = c.foreignPartner || bankForeign;
     if (foreignAmount) {
         j.Kurs = Kurs;
         j.FremdWaehrung = IsNoValue(FW) ? QStringLiteral("e") : FW;
         j.Betrag = e;
     }
-    j.Soll_Spalte_Nr = Soll_Spalte;
-    j.Haben_Spalte_Nr = Haben_Spalte;
+    // The bank side, as the chart keeps it, decides on an exchange-rate booking.
+    const int bankColumn = sup ? SignRule::ColumnOf(c.app.cache(), HabenKonto_Nr, Haben_Spalte)
+                               : SignRule::ColumnOf(c.app.cache(), SollKonto_Nr, Soll_Spalte);
+    if (foreignAmount && bankColumn == Spalte::Aktiven && !e.isZero()) {
+        j.BuchungsTyp = QStringLiteral("Kursbuchung");
+        j.KursKonto = sup ? 2 : 1;
+    }
     if (sup) {
         j.Beleg_Nr = c.Beleg_Nr;
         j.Text1 = Text;
-        j.Soll = c.partnerName;
-        j.SollKonto_Nr = c.partnerNr;
-        j.Haben = Haben;
-        j.HabenKonto_Nr = HabenKonto_Nr;
-        if (foreignAmount && Haben_Spalte == Spalte::Aktiven && !e.isZero()) {
-            j.BuchungsTyp = QStringLiteral("Kursbuchung");
-            j.KursKonto = 2;
-        }
-    } else {
-        j.Soll = Soll;
-        j.SollKonto_Nr = SollKonto_Nr;
-        j.Haben = c.partnerName;
-        j.HabenKonto_Nr = c.partnerNr;
-        if (foreignAmount && Soll_Spalte == Spalte::Aktiven && !e.isZero()) {
-            j.BuchungsTyp = QStringLiteral("Kursbuchung");
-            j.KursKonto = 1;
-        }
     }
-    c.writer.insertJournal(j);
-
     const QString fw = IsNoValue(FW) ? QString() : FW;
-    // The partner's own row.
-    LedgerRow p = sup ? partnerRow(c, j.Buchung_Nr, true, a, HabenKonto_Nr, Haben)
-                      : partnerRow(c, j.Buchung_Nr, false, a, SollKonto_Nr, Soll);
     if (c.foreignPartner) {
-        p.Foreign = e;
-        p.FremdWaehrung = fw;
+        b.partnerForeign = e;
+        b.partnerCurrency = fw;
     }
-    c.writer.insertLedger(p);
-    LedgerRow d = accountRow(c, j.Buchung_Nr, SollKonto_Nr, Soll, Soll_Spalte, true, a, HabenKonto_Nr, Haben, Text);
-    if (!sup && bankForeign) {
-        d.Foreign = e;
-        d.FremdWaehrung = fw;
+    if (bankForeign) {
+        b.moneyForeign = e;
+        b.moneyCurrency = fw;
     }
-    c.writer.insertLedger(d);
-    LedgerRow h = accountRow(c, j.Buchung_Nr, HabenKonto_Nr, Haben, Haben_Spalte, false, a, SollKonto_Nr, Soll, Text);
-    if (sup && bankForeign) {
-        h.Foreign = e;
-        h.FremdWaehrung = fw;
-    }
-    c.writer.insertLedger(h);
-    return j.Buchung_Nr;
+    return WriteSettlementBooking(c.writer, c.app.cache(), b);
 }
 
 int GenerateKursDiffBuchung(SettlementContext& c, int Soll_Spalte, int Haben_Spalte, const QString& Soll,
@@ -148,48 +90,19 @@ int GenerateKursDiffBuchung(SettlementContext& c, int Soll_Spalte, int Haben_Spa
                             Money FWZahlBetrag, const QString& FW, double Kurs)
 {
     (void)FWZahlBetrag;
-    const bool sup = supplierSide(c);
+    // A gain debits the collective account, a loss credits it.
     const bool gain = Haben_Spalte == Spalte::Ertrag;
-    // Each account signs by the column the chart keeps it in.
-    Soll_Spalte = SignRule::ColumnOf(c.app.cache(), SollKonto_Nr, Soll_Spalte);
-    Haben_Spalte = SignRule::ColumnOf(c.app.cache(), HabenKonto_Nr, Haben_Spalte);
-    moveSaldo(c, SollKonto_Nr, signedOf(Soll_Spalte, true, a));
-    moveSaldo(c, HabenKonto_Nr, signedOf(Haben_Spalte, false, a));
-    // The partner's account moves with the collective account of its side.
-    moveSaldo(c, c.partnerNr, sup ? (gain ? -a : a) : (gain ? a : -a));
-
-    JournalRow j;
-    j.Buchung_Nr = c.writer.nextId(QStringLiteral("BUCHUNG"));
-    j.BuchungsDatum = c.app.today();
+    SettlementBooking b = bookingOf(c, Soll_Spalte, Haben_Spalte, Soll, Haben, SollKonto_Nr, HabenKonto_Nr, a, Text);
+    b.collectiveOnDebit = gain;
+    JournalRow& j = b.journal;
     j.Text1 = Text;
-    j.BasisBetrag = a;
     j.Kurs = Kurs;
     j.FremdWaehrung = IsNoValue(FW) ? QStringLiteral("e") : FW;
-    j.Soll_Spalte_Nr = Soll_Spalte;
-    j.Haben_Spalte_Nr = Haben_Spalte;
-    if (gain) {
-        j.Soll = c.partnerName;
-        j.SollKonto_Nr = c.partnerNr;
-        j.Haben = Haben;
-        j.HabenKonto_Nr = HabenKonto_Nr;
-    } else {
-        j.Soll = Soll;
-        j.SollKonto_Nr = SollKonto_Nr;
-        j.Haben = c.partnerName;
-        j.HabenKonto_Nr = c.partnerNr;
-    }
-    if (sup) {
+    if (supplierSide(c)) {
         j.Beleg_Nr = c.Beleg_Nr;
         j.BelegDatum = c.BelegDatum;
     }
-    c.writer.insertJournal(j);
-
-    // The partner's row stands where its collective account stands.
-    LedgerRow p = partnerRow(c, j.Buchung_Nr, gain, a, sup ? HabenKonto_Nr : SollKonto_Nr, sup ? Haben : Soll);
-    c.writer.insertLedger(p);
-    c.writer.insertLedger(accountRow(c, j.Buchung_Nr, SollKonto_Nr, Soll, Soll_Spalte, true, a, HabenKonto_Nr, Haben, Text));
-    c.writer.insertLedger(accountRow(c, j.Buchung_Nr, HabenKonto_Nr, Haben, Haben_Spalte, false, a, SollKonto_Nr, Soll, Text));
-    return j.Buchung_Nr;
+    return WriteSettlementBooking(c.writer, c.app.cache(), b);
 }
 
 namespace {

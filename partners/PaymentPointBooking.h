@@ -27,15 +27,16 @@ struct SettlementContext {
 };
 
 // One journal row with the partner's own row and the debit and credit account's
-// rows, all under one new Buchung_Nr, after moving the balances of the three
-// accounts. The partner stands on the debit side for suppliers and on the credit
-// side for customers. FWBanc: the foreign amount belongs to the bank side.
+// rows, all under one new Buchung_Nr. The partner stands on the debit side for
+// suppliers and on the credit side for customers. FWBanc: the foreign amount
+// belongs to the bank side. Balances are left to the command's UpdateSaldos.
 // Errors reach the caller as DbError. Returns the Buchung_Nr.
 int GenerateOPBuchung(SettlementContext& c, int Soll_Spalte, int Haben_Spalte, const QString& Soll, const QString& Haben,
                       int SollKonto_Nr, int HabenKonto_Nr, Money BasisBetrag, const QString& Text, Money FWZahlBetrag,
                       const QString& FW, double Kurs, bool FWBanc);
 // The exchange gain or loss of a point: gain when the credit column is 4,
-// loss when the debit column is 3; the partner's row mirrors the collective account.
+// loss when the debit column is 3; the partner's row stands where the collective
+// account does, against the gain or loss account.
 int GenerateKursDiffBuchung(SettlementContext& c, int Soll_Spalte, int Haben_Spalte, const QString& Soll,
                             const QString& Haben, int SollKonto_Nr, int HabenKonto_Nr, Money BasisBetrag,
                             const QString& Text, Money FWZahlBetrag, const QString& FW, double Kurs);

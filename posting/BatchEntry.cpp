@@ -40,6 +40,8 @@ BatchEntry::BatchEntry(AppContext& app, EntryVariant variant, QObject* parent) :
 {
     // The standard window books every stored row at once; the advanced one collects them.
     dxToggleSwitchClick(variant == EntryVariant::Standard);
+    OpenItemLookup = [this](EntryFields&) { openItemPicker(); };
+    gOPView.clear();
 }
 
 const QStringList& BatchEntry::requiredControls()
@@ -154,6 +156,10 @@ void BatchEntry::Init()
     eOPBeleg_Nr.text.clear();
     eOPBeleg_Nr.enabled = false;
     eOPBeleg_Nr.tabStop = false;
+    ProposedAmount.reset();
+    DebiVerrechnet = false;
+    KrediVerrechnet = false;
+    gOPView.clear();
     requiredMissing.clear();
     if (PendingKBuchung_Nr != 0 || CostMode)
         DiscardPendingCosts();
@@ -622,8 +628,11 @@ void BatchEntry::SwapAccounts()
     const QString haben = cbHaben.text();
     cbSoll.itemIndex = cbSoll.indexOf(haben);
     cbHaben.itemIndex = cbHaben.indexOf(soll);
-    cxComboBox1Click();
-    cxComboBox2Click();
+    // One swap is one choice: the open-item picker opens once, for the pair as swapped.
+    chooseAccountsTogether([this] {
+        cxComboBox1Click();
+        cxComboBox2Click();
+    });
     emitChanged();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "posting/EntryFields.h"
+#include "posting/OpenItemHistory.h"
 
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class Connection;
 
@@ -125,7 +127,27 @@ public:
     // leaves cost mode; reports a database failure with "DB Error!".
     void DiscardPendingCosts();
 
+    // ---- the open item a payment settles
+    // The advanced window's grid "VACANT POSITIONS": the history of the entry's
+    // open item, and of the item of the batch row selected.
+    OpenItemPanel gOPView;
+    // What the lookup last proposed for the open item (nullopt: nothing).
+    std::optional<Money> ProposedAmount;
+    // Leaving the open-item field: selects the partner of the item, proposes the
+    // amount to pay and, in the advanced window, lists the item's history.
+    void eOPBeleg_NrExit();
+    // "No Discount" was ticked or unticked: the proposal follows.
+    void cDiscountPropertiesEditValueChanged();
+    // User actions: type the open-item number, tick "No Discount".
+    void setOpenItemNumber(const QString& text);
+    void setNoDiscount(bool on);
+    // The result of a picker closed without a choice.
+    static inline const QString NoOpenItemChosen = QStringLiteral("empty");
+
     // ---- hooks for the dialogs and steps that other windows provide
+    // The open-item picker of a customer (true) or a supplier with that number;
+    // returns the picker's actVP_No ("empty" when nothing was chosen).
+    std::function<QString(BatchEntry&, bool customer, int partnerNr)> ChooseOpenItem;
     // Cost distribution for the account that demands it (debit first).
     std::function<CostOutcome(BatchEntry&, const KontoPtr& account, bool debitSide)> OpenCostDistribution;
     // Posts the batch (direct mode).
@@ -144,6 +166,9 @@ signals:
     void batchChanged();
 
 private:
+    // The open-item picker for the accounts now chosen (from the account handlers).
+    void openItemPicker();
+    bool lookingUpOpenItem_ = false;  // the lookup itself chooses the partner: no picker
     Connection& books() const;
     void loadAccountLists();
     SaveResult refuse(const QString& message);

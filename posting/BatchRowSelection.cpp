@@ -6,9 +6,9 @@
 #include "platform/Ui.h"
 #include "posting/CostDistribution.h"
 
-BatchRowSelection::BatchRowSelection(BatchEntry& entry, CostPanel& costs) : entry_(entry), costs_(costs)
+BatchRowSelection::BatchRowSelection(BatchEntry& entry, CostPanel& costs)
+    : gOPView(entry.gOPView), entry_(entry), costs_(costs)
 {
-    gOPView.clear();
 }
 
 void BatchRowSelection::fillAccounts()

@@ -19,7 +19,7 @@ public:
     // ---- controls
     AccountPicker cbAbstimmkonto{false};
     MoneyField ceAbstimmSumme;
-    OpenItemPanel gOPView;
+    OpenItemPanel& gOPView;  // the entry's panel, shared with the open-item lookup
     bool bBuchungUndoEnabled = true;  // "Change Booking"
     QString AktPS;                    // the reconciliation account's kind
     // The batch grid is drawn again (it marks the reconciliation account's rows).

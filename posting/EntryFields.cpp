@@ -140,7 +140,9 @@ void EntryFields::accountChosen(bool debit)
         eOPBeleg_Nr.tabStop = payment;
         if (!payment)
             eOPBeleg_Nr.text.clear();
-        if (OpenItemLookup)
+        else if (accountsHeld_ > 0)
+            openItemDue_ = true;
+        else if (OpenItemLookup)
             OpenItemLookup(*this);
     }
 
@@ -157,6 +159,26 @@ void EntryFields::accountChosen(bool debit)
     if (k->EKostenStelle == 1)
         state.KostenStelleInvolved = true;
     (debit ? state.SollKategorie : state.HabenKategorie) = k->Kategorie;
+}
+
+void EntryFields::chooseAccountsTogether(const std::function<void()>& fill)
+{
+    ++accountsHeld_;
+    try {
+        fill();
+    } catch (...) {
+        if (--accountsHeld_ == 0)
+            openItemDue_ = false;
+        throw;
+    }
+    if (--accountsHeld_ > 0 || !openItemDue_)
+        return;
+    openItemDue_ = false;
+    // Only what the accounts are now counts: a payment chosen on the way may be gone.
+    const KontoPtr s = sollAccount();
+    const KontoPtr h = habenAccount();
+    if (s && h && (IsSupplier(s.get()) || IsCustomer(h.get())) && OpenItemLookup)
+        OpenItemLookup(*this);
 }
 
 void EntryFields::showBalance(const TKonto& k, MoneyField& field)

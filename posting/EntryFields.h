@@ -225,8 +225,12 @@ public:
     QString focusRequest;
     void requestFocus(const QString& control) { focusRequest = control; }
 
-    // Open-item handling when an account is chosen while the other side is set.
+    // Open-item handling when an account is chosen while the other side is set
+    // and the entry is a payment (a customer credited or a supplier debited).
     std::function<void(EntryFields&)> OpenItemLookup;
+    // Runs `fill`, which may choose both accounts (Ctrl+X, a template), and hands
+    // the open-item handling the result once, after it, rather than once per account.
+    void chooseAccountsTogether(const std::function<void()>& fill);
 
     // "None" in text columns: "e", empty or a single blank (NULL reads as empty).
     static bool IsNone(const QString& value);
@@ -259,4 +263,6 @@ private:
 
     AppContext& app_;
     EntryVariant variant_;
+    int accountsHeld_ = 0;       // inside chooseAccountsTogether
+    bool openItemDue_ = false;   // a payment was chosen meanwhile
 };

@@ -9,6 +9,7 @@
 #include "data/ContoCollection.h"
 #include "data/Db.h"
 #include "ledger/BookingWriter.h"
+#include "ledger/SettlementWriter.h"
 #include "ledger/SignRule.h"
 #include "ledger/Vat.h"
 
@@ -38,29 +39,28 @@ int TBuchungsErfassung::writePartnerBooking(const PartnerLine& l)
     const bool partnerForeign = DebitorImHaben ? HabenFW : SollFW;
     const bool moneyForeign = l.fwBanc && KursKontoBuchung;
     const bool foreignInvolved = FWBuchung || KursKontoBuchung;
-    // Tax, discount and exchange accounts sign by where the chart keeps them.
-    const int debitColumn = SignRule::ColumnOf(app_.cache(), l.debitNr, l.debitColumn);
-    const int creditColumn = SignRule::ColumnOf(app_.cache(), l.creditNr, l.creditColumn);
-
-    LedgerWriter& w = writer();
-    const int nr = w.nextId(QStringLiteral("BUCHUNG"));
     const QDate today = app_.today();
 
-    JournalRow j;
-    j.Buchung_Nr = nr;
+    SettlementBooking b;
+    b.debitNr = l.debitNr;
+    b.debitName = l.debitName;
+    b.debitColumn = l.debitColumn;
+    b.creditNr = l.creditNr;
+    b.creditName = l.creditName;
+    b.creditColumn = l.creditColumn;
+    b.collectiveOnDebit = l.collectiveOnDebit;
+    b.partnerNr = partner->Konto_Nr;
+    b.partnerName = partner->Konto_Name;
+    b.partnerColumn = SignRule::ColumnOf(*partner);
+    b.base = l.base;
+
+    JournalRow& j = b.journal;
     j.BelegDatum = cxDateEdit1.Date;
     j.BuchungsDatum = today;
     j.Text1 = l.exchangeDiff ? l.journalText : cbStammText.Text;
-    j.BasisBetrag = l.base;
     j.Beleg_Nr = eBeleg_Nr.Text;
     if (eOPBeleg_Nr.Enabled)
         j.OPBeleg_Nr = eOPBeleg_Nr.Text;
-    j.Soll = l.collectiveOnDebit ? partner->Konto_Name : l.debitName;
-    j.SollKonto_Nr = l.collectiveOnDebit ? partner->Konto_Nr : l.debitNr;
-    j.Haben = l.collectiveOnDebit ? l.creditName : partner->Konto_Name;
-    j.HabenKonto_Nr = l.collectiveOnDebit ? l.creditNr : partner->Konto_Nr;
-    j.Soll_Spalte_Nr = debitColumn;
-    j.Haben_Spalte_Nr = creditColumn;
     if (l.exchangeDiff) {
         if (foreignInvolved) {
             j.FremdWaehrung = l.currency;
@@ -77,50 +77,23 @@ int TBuchungsErfassung::writePartnerBooking(const PartnerLine& l)
     j.BuchungsTyp = moneyForeign && !l.exchangeDiff ? QStringLiteral("Kursbuchung") : QStringLiteral(" ");
     if (moneyForeign && !l.exchangeDiff)
         j.KursKonto = l.collectiveOnDebit ? 2 : 1;
-    w.insertJournal(j);
 
-    LedgerRow common;
-    common.Buchung_Nr = nr;
-    common.BelegDatum = cxDateEdit1.Date;
-    common.BuchungsDatum = today;
-    common.Beleg_Nr = eBeleg_Nr.Text;
-    common.Text1 = cbStammText.Text;
+    b.rows.BelegDatum = cxDateEdit1.Date;
+    b.rows.BuchungsDatum = today;
+    b.rows.Beleg_Nr = eBeleg_Nr.Text;
+    b.rows.Text1 = cbStammText.Text;
     if (l.exchangeDiff && foreignInvolved)
-        common.FremdWaehrung = l.currency;
-
-    // The partner's own row, on the collective account's side.
-    LedgerRow p = common;
-    p.Konto_Nr = partner->Konto_Nr;
-    p.KostenStelle_ID = eOPBeleg_Nr.Text;
-    p.Gegenkonto_Nr = l.collectiveOnDebit ? l.creditNr : l.debitNr;
-    p.GegenKonto_Name = l.collectiveOnDebit ? l.creditName : l.debitName;
-    p.Column = SignRule::ColumnOf(*partner);
-    p.Debit = l.collectiveOnDebit;
-    p.Amount = l.base;
+        b.rows.FremdWaehrung = l.currency;
+    b.partnerItem = eOPBeleg_Nr.Text;
     if (partnerForeign && !l.exchangeDiff) {
-        p.Foreign = l.foreign;
-        p.FremdWaehrung = l.currency;
+        b.partnerForeign = l.foreign;
+        b.partnerCurrency = l.currency;
     }
-    w.insertLedger(p);
-
-    for (const bool debit : {true, false}) {
-        LedgerRow r = common;
-        r.Konto_Nr = debit ? l.debitNr : l.creditNr;
-        r.Konto_Name = debit ? l.debitName : l.creditName;
-        // The money account's row names the collective account as its counter account.
-        r.Gegenkonto_Nr = debit ? l.creditNr : l.debitNr;
-        r.GegenKonto_Name = debit ? l.creditName : l.debitName;
-        r.Column = debit ? debitColumn : creditColumn;
-        r.Debit = debit;
-        r.Amount = l.base;
-        const bool moneySide = debit != l.collectiveOnDebit;
-        if (moneySide && moneyForeign && !l.exchangeDiff) {
-            r.Foreign = l.foreign;
-            r.FremdWaehrung = l.currency;
-        }
-        w.insertLedger(r);
+    if (moneyForeign && !l.exchangeDiff) {
+        b.moneyForeign = l.foreign;
+        b.moneyCurrency = l.currency;
     }
-    return nr;
+    return WriteSettlementBooking(writer(), app_.cache(), b);
 }
 
 namespace {

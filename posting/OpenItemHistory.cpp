@@ -20,10 +20,10 @@ std::vector<OpenItemHistoryRow> OpenItemHistory(TDataModule1& dm, int Konto_Nr, 
         OpenItemHistoryRow r;
         r.date = q.date(QStringLiteral("BelegDatum"));
         r.text = q.text(QStringLiteral("Text1"));
-        r.VPDocNo = q.text(QStringLiteral("OPBeleg_Nr"));
         const Money amount = q.money(foreign ? QStringLiteral("Betrag") : QStringLiteral("BasisBetrag"));
-        // A batch row that names the item in its open-item number pays it.
-        const bool payment = !q.isNull(QStringLiteral("OPBeleg_Nr")) && r.VPDocNo != QLatin1String("0");
+        // A batch row that names the item in its open-item number pays it. The
+        // grid's column "VP DOCUMENT NO" stays empty: every line is of the one item.
+        const bool payment = !q.isNull(QStringLiteral("OPBeleg_Nr")) && q.text(QStringLiteral("OPBeleg_Nr")) != QLatin1String("0");
         r.amount = payment ? -amount : amount;
         out.push_back(r);
     }

@@ -23,11 +23,13 @@ struct OpenItemPanel {
     static constexpr int MinRecords = 50;
     std::vector<OpenItemHistoryRow> records;  // rows past the filled ones stay empty
     int filled = 0;
+    int revision = 0;  // grows with every change, so a view knows to draw again
 
     void clear()
     {
         records.assign(MinRecords, OpenItemHistoryRow());
         filled = 0;
+        ++revision;
     }
     void set(int record, const OpenItemHistoryRow& row)
     {
@@ -36,6 +38,7 @@ struct OpenItemPanel {
         records[size_t(record)] = row;
         if (record >= filled)
             filled = record + 1;
+        ++revision;
     }
 };
 

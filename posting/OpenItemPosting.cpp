@@ -24,11 +24,7 @@ const QString kNewInvoice = QStringLiteral("You need to create a new invoice her
 
 // amount x percent / 100, exact, to 0.0001 (percentages at their shortest decimal
 // form); an amount out of range throws MoneyOverflow, which refuses the entry.
-Money percentOf(Money amount, double percent)
-{
-    const ExactDecimal p = ShortestDecimal(percent);
-    return Money::fromRaw(RoundDivHalfEven(MulWide(amount.raw(), p.mantissa), MulWide(p.denominator(), 100)));
-}
+Money percentOf(Money amount, double percent) { return Vat::PercentOf(amount, percent); }
 
 // amount x p1 / 100 x p2 / 100, exact, rounded once to 0.0001.
 Money percentOfPercent(Money amount, double p1, double p2)

@@ -67,10 +67,13 @@ void ApplyRecurringTemplate(EntryFields& entry, const RecurringTemplate& t)
     entry.setStammText(QString());
     if (!EntryFields::IsNone(t.Text1))
         entry.setStammText(t.Text1);
-    entry.selectSoll(-1);
-    entry.selectSollText(t.Soll);
-    entry.selectHaben(-1);
-    entry.selectHabenText(t.Haben);
+    // The template chooses both accounts at once: the open-item picker opens once.
+    entry.chooseAccountsTogether([&] {
+        entry.selectSoll(-1);
+        entry.selectSollText(t.Soll);
+        entry.selectHaben(-1);
+        entry.selectHabenText(t.Haben);
+    });
     entry.setAmount(t.BasisBetrag);
     // The code the accounts proposed stays unless the template names its own.
     if (!EntryFields::IsNone(t.MwSt_Code))

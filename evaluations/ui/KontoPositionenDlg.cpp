@@ -15,6 +15,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QSettings>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -410,4 +413,46 @@ void TKontoPositionenRange::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool TKontoPositionen::savePositionsLayout(const QString& file) const
+{
+    QSettings s(file, QSettings::IniFormat);
+    s.clear();
+    const QHeaderView* h = cxGrid4->view()->header();
+    for (const AccountSheetsModel::Column& col : AccountSheetsModel::columns()) {
+        const int c = cxGrid4->columnIndex(col.name);
+        if (!col.masterField.isEmpty() || col.detailField.isEmpty() || c < 0)
+            continue;
+        s.beginGroup(col.name);
+        s.setValue(QStringLiteral("Width"), h->sectionSize(c));
+        s.setValue(QStringLiteral("Visible"), !h->isSectionHidden(c));
+        s.setValue(QStringLiteral("Position"), h->visualIndex(c));
+        s.endGroup();
+    }
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+bool TKontoPositionen::restorePositionsLayout(const QString& file)
+{
+    if (!QFile::exists(file))
+        return false;
+    QSettings s(file, QSettings::IniFormat);
+    QHeaderView* h = cxGrid4->view()->header();
+    for (const AccountSheetsModel::Column& col : AccountSheetsModel::columns()) {
+        const int c = cxGrid4->columnIndex(col.name);
+        if (!col.masterField.isEmpty() || col.detailField.isEmpty() || c < 0 || !s.childGroups().contains(col.name))
+            continue;
+        s.beginGroup(col.name);
+        const int width = s.value(QStringLiteral("Width"), -1).toInt();
+        if (width > 0)
+            cxGrid4->setColumnWidth(col.name, width);
+        cxGrid4->setColumnVisible(col.name, s.value(QStringLiteral("Visible"), true).toBool());
+        const int pos = s.value(QStringLiteral("Position"), -1).toInt();
+        if (pos >= 0 && pos < h->count())
+            h->moveSection(h->visualIndex(c), pos);
+        s.endGroup();
+    }
+    return true;
 }

@@ -45,6 +45,12 @@ public:
     // The footer of the current account's rows, as shown under the grid.
     AccountSheets::Footer currentFooter() const { return footer_; }
 
+    // The ledger rows' own level of the grid ("AccountPositions.ini"): width,
+    // visibility and place of the columns that only ledger rows fill. The
+    // account level's layout is the grid's own.
+    bool savePositionsLayout(const QString& file) const;
+    bool restorePositionsLayout(const QString& file);
+
     // Run when the window is closed (the main window's page refresh).
     std::function<void()> onClosed;
     // Shows the staged account card report: the template file, whose datasets

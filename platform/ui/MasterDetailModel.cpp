@@ -752,6 +752,11 @@ QVariant MasterDetailModel::data(const QModelIndex& index, int role) const
             return masters_[size_t(index.row())].values[0];  // the rowid
         if (c >= master_.count())
             return {};
+        if (rowStyle_ && (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole)) {
+            const QVariant styled = rowStyle_(*this, index.row(), role);
+            if (styled.isValid())
+                return styled;
+        }
         return GridCellData(master_, c, masters_[size_t(index.row())].values[size_t(c)], role);
     }
     const int m = int(index.internalId() - 1);
@@ -783,6 +788,13 @@ QVariant MasterDetailModel::data(const QModelIndex& index, int role) const
     if (dc < 0)
         return {};
     return GridCellData(detail_, dc, masters_[size_t(m)].details[size_t(d)][size_t(dc)], role);
+}
+
+void MasterDetailModel::restyle()
+{
+    if (!masters_.empty() && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(int(masters_.size()) - 1, columnCount() - 1),
+                         {Qt::BackgroundRole, Qt::ForegroundRole, Qt::FontRole});
 }
 
 QVariant MasterDetailModel::headerData(int section, Qt::Orientation orientation, int role) const

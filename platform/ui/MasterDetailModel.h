@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,13 @@ public:
     // too. A placement puts each named detail column under the named master
     // column instead; detail columns it does not name are not shown.
     void setDetailPlacement(std::vector<std::pair<QString, QString>> detailUnderMaster);
+    // The look of a whole master row: asked for the background, text colour and
+    // font roles each time a cell of a master row is painted; an empty answer
+    // keeps the grid's own look.
+    using MasterRowStyle = std::function<QVariant(const MasterDetailModel& model, int masterRow, int role)>;
+    void setMasterRowStyle(MasterRowStyle style) { rowStyle_ = std::move(style); }
+    // Repaints every row held (after what the row style reads has changed).
+    void restyle();
 
     // Shows the rows of the master dataset's table that its filter leaves, with
     // the rows of the detail dataset's table that its filter leaves, in its order. Sort and filter row stay as the grid
@@ -149,6 +157,7 @@ private:
     std::vector<Master> masters_;
     std::vector<Master> pending_;  // read with the first page, shown by the next fetch
     QHash<int, std::optional<std::int64_t>> sums_;  // by column, for the current filter
+    MasterRowStyle rowStyle_;
     bool detailsOnDemand_ = false;
     bool announcing_ = false;
     bool rereading_ = false;

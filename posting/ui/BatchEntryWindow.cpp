@@ -1,6 +1,8 @@
 #include "posting/ui/BatchEntryWindow.h"
 
 #include "mainwindow/MainWindowState.h"
+#include "partners/ui/GetDOPDlg.h"
+#include "partners/ui/GetKOPDlg.h"
 #include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "platform/Ui.h"
@@ -117,6 +119,26 @@ BatchEntryWindow::BatchEntryWindow(AppContext& app, EntryVariant variant, QWidge
     buildCommon();
     bindModel();
     entry_.bBookingOutClick = [this](BatchEntry&) { bBookingOutClick(true); };
+    entry_.ChooseOpenItem = [this](BatchEntry&, bool customer, int partnerNr) { return chooseOpenItem(customer, partnerNr); };
+}
+
+QString BatchEntryWindow::chooseOpenItem(bool customer, int partnerNr)
+{
+    // The partner's number reaches the table's filter as a bound value.
+    if (customer) {
+        TGetDOP picker(app(), this);
+        if (!entry_.isAdvanced())
+            picker.actDebitor_Nr = partnerNr;
+        picker.tableDebitor.setFilter(QStringLiteral("Debitor_Nr = :Debitor_Nr"), {{QStringLiteral("Debitor_Nr"), partnerNr}});
+        picker.openTable();
+        app().ui->RunModal(QStringLiteral("TGetDOP"), &picker);
+        return picker.actVP_No;
+    }
+    TGetKOP picker(app(), this);
+    picker.tableCreditor.setFilter(QStringLiteral("Kreditor_Nr = :Kreditor_Nr"), {{QStringLiteral("Kreditor_Nr"), partnerNr}});
+    picker.openTable();
+    app().ui->RunModal(QStringLiteral("TGetKOP"), &picker);
+    return picker.actVP_No;
 }
 
 BatchEntryWindow::~BatchEntryWindow() = default;
@@ -418,7 +440,7 @@ void BatchEntryWindow::bindModel()
     });
     connect(cDiscount, &QCheckBox::toggled, this, [this](bool on) {
         if (!syncing_)
-            entry_.cDiscount.checked = on;
+            runGuarded([&] { entry_.setNoDiscount(on); });
     });
     connect(dxToggleSwitch, &QCheckBox::toggled, this, [this](bool on) {
         if (!syncing_)
@@ -685,6 +707,8 @@ bool BatchEntryWindow::eventFilter(QObject* watched, QEvent* event)
                 runGuarded([this] { entry_.eFWBetragExit(); });
             else if (watched == eBeleg_Nr)
                 runGuarded([this] { entry_.eBeleg_NrExit(); });
+            else if (watched == eOPBeleg_Nr)
+                runGuarded([this] { entry_.eOPBeleg_NrExit(); });
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -138,6 +138,8 @@ protected:
     QList<QWidget*> batchTabWidgets_;      // grid and the buttons below it
 
 private:
+    // The open-item picker of the partner; its actVP_No ("empty" when nothing was chosen).
+    QString chooseOpenItem(bool customer, int partnerNr);
     void buildCommon();
     void bindModel();
     void focusRequested();

@@ -407,6 +407,7 @@ void TBookingStapel::cxGrid1DBTableView1SelectionChanged()
 void TBookingStapel::drawOpenItems()
 {
     const OpenItemPanel& p = selection_.gOPView;
+    shownOpenItems_ = p.revision;
     gOPView->setRowCount(int(p.records.size()));
     for (int r = 0; r < int(p.records.size()); ++r) {
         const OpenItemHistoryRow& row = p.records[size_t(r)];
@@ -495,6 +496,8 @@ void TBookingStapel::refresh()
         costStyle_->state = costs_.state;
         cxGridDBTableView1->view()->viewport()->update();
     }
+    if (shownOpenItems_ != e.gOPView.revision)
+        drawOpenItems();
     if (shownCostBooking_ != costs_.currentKBuchung_Nr) {
         shownCostBooking_ = costs_.currentKBuchung_Nr;
         reloadCostLines();

@@ -100,4 +100,5 @@ private:
     int traegerRevision_ = -1;
     int abstimmRevision_ = -1;
     int shownCostBooking_ = -1;
+    int shownOpenItems_ = -1;  // the revision of the history drawn
 };

@@ -72,6 +72,12 @@ protected:
                            q.text(QStringLiteral("Beleg_Nr"))});
         return out;
     }
+    // The counter account of the partner's own row in the first booking of the run.
+    static int partnerCounterAccount(int partner)
+    {
+        return count(QStringLiteral("SELECT Gegenkonto_Nr FROM KONTOPOSITION WHERE Konto_Nr = %1 AND "
+                                    "Buchung_Nr = (SELECT min(Buchung_Nr) FROM BUCHUNG)").arg(partner));
+    }
     // Three ledger rows per journal row, all under its number.
     static void expectThreeRowsEach()
     {
@@ -154,6 +160,8 @@ TEST_F(PaymentPoints, ForeignSupplierBooksTheExchangeDifferenceOfTheSettledShare
     EXPECT_EQ(saldo(2000), chf(-108));
     EXPECT_EQ(saldo(1020), chf(-110));
     EXPECT_EQ(saldo(6942), chf(2));
+    // The supplier's own row of the loss stands against the loss account, not its collective account.
+    EXPECT_EQ(partnerCounterAccount(SupEUR), 6942);
 }
 
 TEST_F(PaymentPoints, ForeignPartPaymentRevaluesOnlyThePaidShare)
@@ -313,6 +321,7 @@ TEST_F(PaymentPoints, ForeignCustomerGainIsBookedToExchangeGains)
     EXPECT_EQ(saldo(CusEUR), chf(-105));
     EXPECT_EQ(saldo(6952), chf(5));
     expectThreeRowsEach();
+    EXPECT_EQ(partnerCounterAccount(CusEUR), 6952);
 }
 
 TEST_F(PaymentPoints, AFailingStepRollsTheWholeRunBack)

@@ -19,6 +19,8 @@
 #include "evaluations/ui/CSVKontoImportADlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "evaluations/ui/PeriodDlg.h"
+#include "partners/ui/GetDOPDlg.h"
+#include "partners/ui/GetKOPDlg.h"
 #include "partners/ui/PartnerEntryDialog.h"
 #include "partners/ui/PartnerListWindow.h"
 #include "partners/ui/OpenItemWindow.h"
@@ -272,6 +274,20 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
     PreviewGrid(env.ui, *form->findChild<DataGrid*>(QStringLiteral("dgBuchungen")), QStringLiteral("Transactions"),
                 QDate(2026, 3, 5), form.get());
     EXPECT_TRUE(previewFaults.isEmpty()) << previewFaults.join("\n").toStdString();
+    // The open-item pickers, with items listed.
+    {
+        TGetDOP customers(App(), form.get());
+        customers.tableDebitor.setFilter(QStringLiteral("Debitor_Nr = :N"), {{QStringLiteral("N"), 10100}});
+        customers.openTable();
+        TGetKOP suppliers(App(), form.get());
+        suppliers.tableCreditor.setFilter(QStringLiteral("Kreditor_Nr = :N"), {{QStringLiteral("N"), 20100}});
+        suppliers.openTable();
+        for (QDialog* d : std::initializer_list<QDialog*>{&customers, &suppliers}) {
+            d->show();
+            EXPECT_TRUE(unnamed(d).isEmpty()) << d->objectName().toStdString() << ":\n" << unnamed(d).join("\n").toStdString();
+            d->close();
+        }
+    }
     for (QWidget* op : {static_cast<QWidget*>(App().windows.DebitorenOP), static_cast<QWidget*>(App().windows.KreditorenOP)}) {
         ASSERT_TRUE(op);
         op->show();

@@ -16,6 +16,8 @@
 #include "evaluations/ui/CSVKontoImportADlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "evaluations/ui/PeriodDlg.h"
+#include "partners/ui/GetDOPDlg.h"
+#include "partners/ui/GetKOPDlg.h"
 #include "partners/ui/PartnerEntryDialog.h"
 #include "partners/ui/PartnerListWindow.h"
 #include "partners/ui/OpenItemWindow.h"
@@ -139,6 +141,18 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
         picker.FormShow();
         list.FormShow();
         for (QDialog* d : std::initializer_list<QDialog*>{&texts, &cost, &vat, &settings, &name, &picker, &list}) {
+            expectFits(d, d->objectName().toLatin1().constData());
+            d->close();
+        }
+    }
+    {
+        TGetDOP customers(App(), form.get());
+        customers.tableDebitor.setFilter(QStringLiteral("Debitor_Nr = :N"), {{QStringLiteral("N"), 100000}});
+        customers.openTable();
+        TGetKOP suppliers(App(), form.get());
+        suppliers.tableCreditor.setFilter(QStringLiteral("Kreditor_Nr = :N"), {{QStringLiteral("N"), 200000}});
+        suppliers.openTable();
+        for (QDialog* d : std::initializer_list<QDialog*>{&customers, &suppliers}) {
             expectFits(d, d->objectName().toLatin1().constData());
             d->close();
         }

@@ -1,0 +1,195 @@
+#include "support/PostedBooks.h"
+
+#include "posting/PostedBookingChange.h"
+
+#include <functional>
+
+namespace {
+
+class PostedBookingChangeTest : public PostedBooks {
+protected:
+    static QStringList openItems()
+    {
+        QStringList items;
+        Query q(db(), QStringLiteral("SELECT Debitor_Nr, Beleg, OffenerBetrag FROM DEBITOREN_OP ORDER BY rowid"));
+        while (q.next())
+            items << QStringLiteral("%1 %2 %3").arg(q.integer(QStringLiteral("Debitor_Nr"))).arg(q.text(QStringLiteral("Beleg")))
+                         .arg(q.integer(QStringLiteral("OffenerBetrag")));
+        return items;
+    }
+};
+
+TEST_F(PostedBookingChangeTest, DeleteRemovesOnlyTheBookingsOwnRows)
+{
+    struct Case {
+        const char* name;
+        const char* where;        // picks the booking
+        bool itemsGone;           // its customer's items of the number go
+        int emptiedAccount;       // left without ledger rows (0: none)
+    };
+    const Case cases[] = {
+        {"plain", "Beleg_Nr = 'R9'", false, 6000},
+        {"VAT", "Beleg_Nr = 'V1'", false, 0},
+        {"customer invoice", "Beleg_Nr = 'F1' AND SollKonto_Nr = 10100", true, 0},
+        {"customer payment", "Beleg_Nr = 'P1' AND HabenKonto_Nr = 10100", false, 0},
+        {"composed", "Beleg_Nr = 'C5'", false, 3200},
+        {"opening booking with an empty number", "coalesce(Beleg_Nr, '') = '' AND SollKonto_Nr = 1020", false, 0},
+    };
+    ASSERT_EQ(count(QStringLiteral("SELECT count(*) FROM BOOKINGPOSITIONS")), 2);
+    ASSERT_TRUE(EveryBookingBalances(db()));
+    ASSERT_TRUE(wrongBalances(db()).isEmpty()) << wrongBalances(db()).toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from the same books.
+        Transaction books(db());
+        const int B = bookingOf(QString::fromLatin1(c.where));
+        ASSERT_NE(B, 0);
+        const int journal = count(QStringLiteral("SELECT count(*) FROM BUCHUNG"));
+        std::map<int, QStringList> ledger = ledgerByBooking(db());
+        const QString orphans = QStringLiteral("SELECT count(*) FROM KONTOPOSITION WHERE Buchung_Nr NOT IN "
+                                               "(SELECT Buchung_Nr FROM BUCHUNG)");
+        // Only the consolidated composed booking has counter rows whose line bookings are gone.
+        const int orphansBefore = count(orphans);
+        const QStringList items = openItems();
+        const QString number = db().scalar(QStringLiteral("SELECT coalesce(Beleg_Nr, '') FROM BUCHUNG WHERE Buchung_Nr = :B"),
+                                           {{QStringLiteral("B"), B}}).toVariant().toString();
+
+        PostedBookingChange change(App());
+        ASSERT_TRUE(change.deleteBooking(B));
+
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG")), journal - 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Buchung_Nr = %1").arg(B)), 0);
+        // No ledger row of it stays, and every other booking keeps its rows as they were.
+        std::map<int, QStringList> after = ledgerByBooking(db());
+        EXPECT_EQ(after.count(B), 0u);
+        EXPECT_EQ(count(orphans), number == QLatin1String("C5") ? 0 : orphansBefore);
+        for (auto* rows : {&ledger, &after})
+            for (auto it = rows->begin(); it != rows->end();)
+                it = count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Buchung_Nr = %1").arg(it->first))
+                         ? std::next(it)
+                         : rows->erase(it);
+        EXPECT_EQ(after, ledger);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BOOKINGPOSITIONS WHERE Booking_Nr = %1").arg(B)), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BOOKINGPOSITIONS")), number == QLatin1String("C5") ? 0 : 2);
+
+        QStringList expectedItems = items;
+        if (c.itemsGone)
+            expectedItems.removeIf([&](const QString& i) { return i.startsWith(QStringLiteral("10100 ") + number + QLatin1Char(' ')); });
+        EXPECT_EQ(openItems(), expectedItems);
+        if (c.itemsGone) {
+            EXPECT_LT(expectedItems.size(), items.size());
+        }
+
+        EXPECT_TRUE(EveryBookingBalances(db()));
+        EXPECT_TRUE(wrongBalances(db()).isEmpty()) << wrongBalances(db()).toStdString();
+        if (c.emptiedAccount != 0) {
+            EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KONTOPOSITION WHERE Konto_Nr = %1").arg(c.emptiedAccount)), 0);
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = %1").arg(c.emptiedAccount))
+                          .toVariant().toLongLong(), 0);
+        }
+        books.rollback();
+    }
+}
+
+TEST_F(PostedBookingChangeTest, DeleteTakesTheCostBookingOfItsOwnAccountsWholeAndLeavesOthers)
+{
+    const int R9 = bookingOf(QStringLiteral("Beleg_Nr = 'R9'"));
+    // One cost booking of the rent account, one of another account under the same number.
+    db().execScript(QStringLiteral(
+        "INSERT INTO KOSTENBUCHUNG (KBuchung_Nr, Beleg_Nr, KostenArt_Nr, GesamtBetrag) VALUES (1, 'R9', 6000, 1000000),"
+        " (2, 'R9', 4400, 1000000);"
+        "INSERT INTO KOSTENBUCHUNG_POSITIONEN (KBUCHUNG_NR, KostenStelle_Nr, Betrag) VALUES (1, 10, 100), (2, 10, 100);"
+        "INSERT INTO KOSTEN_ST_POSITIONEN (Kosten_ST_Nr, KBuchung_Nr, KostenArt_Nr, Betrag) VALUES (10, 1, 6000, 1000000),"
+        " (10, 2, 4400, 1000000);"));
+    PostedBookingChange change(App());
+    ASSERT_TRUE(change.deleteBooking(R9));
+    for (const char* table : {"KOSTENBUCHUNG", "KOSTENBUCHUNG_POSITIONEN", "KOSTEN_ST_POSITIONEN"})
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT group_concat(KBuchung_Nr) FROM %1").arg(QLatin1String(table)))
+                      .toVariant().toString(), QStringLiteral("2")) << table;
+}
+
+TEST_F(PostedBookingChangeTest, AFailingStepTakesTheWholeDeleteBackWithItsMessage)
+{
+    db().execScript(QStringLiteral(
+        "INSERT INTO KOSTENBUCHUNG (KBuchung_Nr, Beleg_Nr, KostenArt_Nr, GesamtBetrag) VALUES (1, 'F1', 3400, 2000000),"
+        " (2, 'C5', 3200, 200000);"
+        "INSERT INTO KOSTENBUCHUNG_POSITIONEN (KBUCHUNG_NR, KostenStelle_Nr, Betrag) VALUES (1, 10, 100), (2, 10, 100);"
+        "INSERT INTO KOSTEN_ST_POSITIONEN (Kosten_ST_Nr, KBuchung_Nr, KostenArt_Nr, Betrag) VALUES (10, 1, 3400, 2000000),"
+        " (10, 2, 3200, 200000);"));
+    struct Step {
+        const char* table;
+        const char* booking;
+    };
+    const Step steps[] = {
+        {"DEBITOREN_OP", "Beleg_Nr = 'F1' AND SollKonto_Nr = 10100"},
+        {"BOOKINGPOSITIONS", "Beleg_Nr = 'C5'"},
+        {"BUCHUNG", "Beleg_Nr = 'R9'"},
+        {"KONTOPOSITION", "Beleg_Nr = 'R9'"},
+        {"KOSTENBUCHUNG", "Beleg_Nr = 'F1' AND SollKonto_Nr = 10100"},
+        {"KOSTENBUCHUNG_POSITIONEN", "Beleg_Nr = 'C5'"},
+        {"KOSTEN_ST_POSITIONEN", "Beleg_Nr = 'F1' AND SollKonto_Nr = 10100"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.table);
+        const QString table = QString::fromLatin1(s.table);
+        db().exec(QStringLiteral("CREATE TRIGGER fail BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(table));
+        const QString before = dump(db());
+        env.ui.messages.clear();
+        PostedBookingChange change(App());
+        EXPECT_FALSE(change.deleteBooking(bookingOf(QString::fromLatin1(s.booking))));
+        EXPECT_EQ(env.ui.messages, QStringList{PostedBookingChange::kTransactionError});
+        EXPECT_EQ(dump(db()), before);
+        db().exec(QStringLiteral("DROP TRIGGER fail"));
+    }
+}
+
+TEST_F(PostedBookingChangeTest, EditRefusesBookingsThatCarryPartnersDiscountsOrRates)
+{
+    App().AktBuchhaltung.GewaehrteSkonti_Nr = 3800;
+    App().AktBuchhaltung.ErhalteneSkonti_Nr = 4900;
+    db().execScript(QStringLiteral(
+        "INSERT INTO BUCHUNG (Buchung_Nr, Beleg_Nr, SollKonto_Nr, HabenKonto_Nr, BasisBetrag, BuchungsTyp) VALUES"
+        " (901, 'X1', 20100, 1020, 10000, NULL),"   // a supplier paid
+        " (902, 'X2', 1020, 20100, 10000, NULL),"   // a supplier's invoice on the credit side
+        " (903, 'X3', 3800, 10100, 10000, NULL),"   // granted discount
+        " (904, 'X4', 2000, 4900, 10000, NULL),"    // received discount
+        " (905, 'X5', 1020, 3400, 10000, 'Kursbuchung'),"
+        " (906, 'X6', 1020, 3400, 10000, NULL),"
+        " (907, 'X7', NULL, 3400, 10000, NULL),"
+        " (908, 'X8', 1020, 0, 10000, NULL);"));
+    PostedBookingChange change(App());
+    using R = PostedBookingChange::Route;
+    const std::pair<int, R> cases[] = {
+        {bookingOf(QStringLiteral("Beleg_Nr = 'F1' AND SollKonto_Nr = 10100")), R::Refused},
+        {bookingOf(QStringLiteral("Beleg_Nr = 'P1' AND HabenKonto_Nr = 10100")), R::Refused},
+        {901, R::Refused}, {902, R::Refused}, {903, R::Refused}, {904, R::Refused}, {905, R::Refused},
+        {906, R::Plain}, {907, R::ComposedDebit}, {908, R::ComposedCredit},
+    };
+    for (const auto& [nr, route] : cases)
+        EXPECT_EQ(change.route(*PostedBooking::read(db(), nr)), route) << nr;
+
+    // With discount accounts 0 every composed booking meets "an account equals the discount account".
+    App().AktBuchhaltung.GewaehrteSkonti_Nr = 0;
+    EXPECT_EQ(change.route(*PostedBooking::read(db(), 907)), R::Refused);
+}
+
+TEST_F(PostedBookingChangeTest, ARefusedEditOrAComposedOneWithoutItsDialogChangesNothing)
+{
+    App().AktBuchhaltung.GewaehrteSkonti_Nr = 3800;
+    App().AktBuchhaltung.ErhalteneSkonti_Nr = 4900;
+    BatchEntry entry(App(), EntryVariant::Standard);
+    int shown = 0;
+    StandardEntryPort port{&entry, [&] { entry.Init(); }, [&] { ++shown; }, [&] { ++shown; }};
+    db().exec(QStringLiteral("INSERT INTO BUCHUNG (Buchung_Nr, Beleg_Nr, SollKonto_Nr, HabenKonto_Nr, BasisBetrag) VALUES "
+                             "(907, 'X7', NULL, 3400, 10000)"));
+    const QString before = dump(db());
+    PostedBookingChange change(App());
+    using O = PostedBookingChange::EditOutcome;
+    EXPECT_EQ(change.editBooking(bookingOf(QStringLiteral("Beleg_Nr = 'F1' AND SollKonto_Nr = 10100")), port), O::Refused);
+    EXPECT_EQ(change.editBooking(907, port), O::Refused);
+    EXPECT_EQ(env.ui.messages, (QStringList{PostedBookingChange::kInconsistency, PostedBookingChange::kComposedNotReady}));
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(dump(db()), before);
+}
+
+}  // namespace
