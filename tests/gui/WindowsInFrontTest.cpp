@@ -131,12 +131,16 @@ TEST_F(WindowsInFront, NewAndNewPeriodAreReachedByTabAndByTheirShortcuts)
         EXPECT_FALSE(action(name)->shortcut().isEmpty()) << name;
     }
     // Tab from the quick-access bar's first command reaches the others.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     auto* first = form->findChild<QToolButton*>(QStringLiteral("ribbonNewButton"));
     first->setFocus(Qt::TabFocusReason);
     QStringList reached;
     for (int i = 0; i < 3; ++i) {
-        reached << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused) << i;
+        reached << focused->objectName();
+        QTest::keyClick(focused, Qt::Key_Tab);
     }
     EXPECT_EQ(reached, (QStringList{"ribbonNewButton", "ribbonOpenButton", "ribbonNewPeriodButton"}));
 
