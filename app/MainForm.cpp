@@ -9,6 +9,7 @@
 #include "books/MasterData.h"
 #include "books/ui/BHEinstellungenDlg.h"
 #include "books/ui/BHNewDlg.h"
+#include "books/ui/KontoPlanDlg.h"
 #include "books/ui/KostenSTVerwaltungDlg.h"
 #include "books/ui/MwStDAErfassungDlg.h"
 #include "books/ui/NewPeriodDlg.h"
@@ -21,7 +22,10 @@
 #include "evaluations/ui/CSVExportDlg.h"
 #include "evaluations/ui/CSVImportDlg.h"
 #include "evaluations/ui/CSVKontoImportADlg.h"
+#include "evaluations/ui/BABPivot.h"
+#include "evaluations/ui/BudgetDlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
+#include "evaluations/ui/Pivot.h"
 #include "platform/Ui.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/DataGrid.h"
@@ -200,6 +204,7 @@ TForm1::~TForm1()
     // The whole-run windows are this window's children and go with it.
     app_.windows.BookingStapelEasy = nullptr;
     app_.windows.BookingStapel = nullptr;
+    app_.windows.SplitBuchung = nullptr;
     app_.windows.KontoPositionen = nullptr;
     app_.windows.KontoSet = nullptr;
 }
@@ -1112,18 +1117,39 @@ void withEntryWindows(TForm1& form, F command)
 void TForm1::Button_NeueBuchung_Click() { withEntryWindows(*this, [](EntryWindows& w) { ::Button_NeueBuchung_Click(w); }); }
 void TForm1::bAdvancedClick() { withEntryWindows(*this, [](EntryWindows& w) { ::bAdvancedClick(w); }); }
 void TForm1::bComposedClick() { withEntryWindows(*this, [](EntryWindows& w) { ::bComposedClick(w); }); }
-void TForm1::sbKontenrahmenClick() { logic_.sbKontenrahmenClick(chartEditor); }
+void TForm1::sbKontenrahmenClick()
+{
+    const std::function<void()> editor = chartEditor ? chartEditor : [this] {
+        TKontoPlan window(app_, this);
+        window.closeHooks = {[this] { guarded([this] { sbBuchungClick(); }); }, [this] { guarded([this] { sbBilanzClick(); }); },
+                             [this] { guarded([this] { sbGuVClick(); }); }, [this] { guarded([this] { sbKontoClick(); }); }};
+        window.Init();
+        window.LoadInTree();
+        app_.ui->RunModal(QStringLiteral("TKontoPlan"), &window);
+    };
+    logic_.sbKontenrahmenClick(editor);
+}
 
-// Commands whose windows come with their own parts of the program; until then
-// they do nothing.
-void TForm1::sbBudgetClick() {}
-void TForm1::sbKontenAnalyseClick() {}
+void TForm1::sbBudgetClick()
+{
+    auto* budget = new TBudget(app_, this);
+    budget->show();
+}
+void TForm1::sbKontenAnalyseClick()
+{
+    TPivotChart dialog(app_, this);
+    app_.ui->RunModal(QStringLiteral("TPivotChart"), &dialog);
+}
 void TForm1::KostenstellenClick()
 {
     if (!frontWindow(QStringLiteral("KostenstellenClick")))
         openWindows_[QStringLiteral("KostenstellenClick")] = ShowCostInstances(app_, this);
 }
-void TForm1::mBABClick() {}
+void TForm1::mBABClick()
+{
+    auto* sheet = new TBAB(app_, this);
+    sheet->show();
+}
 void TForm1::KostenbuchungenClick()
 {
     if (frontWindow(QStringLiteral("KostenbuchungenClick")))

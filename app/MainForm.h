@@ -83,7 +83,7 @@ public:
     std::function<void()> PrintClick;
     PeriodDialogResult LastPeriodDialog;
     // The windows behind "Account Frame" and the two "Vacant Positions" commands;
-    // unset until those windows exist.
+    // unset until those windows exist (unset, "Account Frame" opens the chart editor).
     std::function<void()> chartEditor;
     std::function<void()> customerOpenItems;
     std::function<void()> supplierOpenItems;

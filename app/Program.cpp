@@ -11,6 +11,7 @@
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "posting/ui/KostenBuchungsErfassungDlg.h"
+#include "posting/ui/SplitBooking.h"
 #include "books/ui/KontoSetDlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "partners/ui/OpenItemWindow.h"
@@ -55,7 +56,18 @@ void CreateWholeRunWindows(AppContext& app, TForm1& form)
         op->afterBooking = [&form] { form.sbBuchungClick(); };
     form.customerOpenItems = [op = w.DebitorenOP] { op->ShowVacantPositions(); };
     form.supplierOpenItems = [op = w.KreditorenOP] { op->ShowVacantPositions(); };
-    // SplitBuchung.
+    // The composed-booking dialog works through the standard window; direct mode stays off while it is open.
+    w.SplitBuchung = new TSplitBuchung(app, *w.BookingStapelEasy, &form);
+    w.BookingStapelEasy->OpenComposedBooking = [dlg = w.SplitBuchung](TBookingStapelEasy&) {
+        dlg->form().Direct = false;
+        dlg->ShowModal();
+    };
+    // "Edit booking" on a composed booking: the dialog enters its replacement.
+    form.postedBookings().editComposedBooking = [dlg = w.SplitBuchung](const ComposedBookingEdit& c) {
+        dlg->form().prepareEdit(c);
+        dlg->form().Direct = false;
+        dlg->ShowModal();
+    };
     w.KostenBuchungsErfassung = new TKostenBuchungsErfassung(app, &form);
     w.BookingStapelEasy->entry().OpenCostDistribution = [dlg = w.KostenBuchungsErfassung](
                                                             BatchEntry& e, const KontoPtr& account, bool debitSide) {

@@ -4,6 +4,7 @@
 #include "data/Keys.h"
 
 #include <QString>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -17,4 +18,17 @@ public:
 private:
     NextIdQuery ids_;
     Query insert_;
+};
+
+// Writes the planned amount (BUDGET) or the actual amount (VALUE) of one budget
+// row, found by its key. Statements are prepared once.
+class BudgetRowUpdate {
+public:
+    explicit BudgetRowUpdate(Connection& db);
+    void setBudget(std::int64_t id, Money budget);
+    void setValue(std::int64_t id, Money value);
+
+private:
+    Query budget_;
+    Query value_;
 };

@@ -54,6 +54,42 @@ Query AccountSheets::positions(int Konto_Nr, const std::optional<QString>& B)
     return q;
 }
 
+Query AccountSheets::positionPage(int Konto_Nr, const std::optional<QString>& B,
+                                  const std::optional<PositionCursor>& after, int limit)
+{
+    // SH ascending with NULLs first, then the date descending with NULLs last, then
+    // the row descending: a row comes after the cursor when it is later in that order.
+    static const QString kAfter = QStringLiteral(
+        " AND ((CASE WHEN :LS IS NULL THEN SH IS NOT NULL ELSE SH > :LS END) OR (SH IS :LS AND ("
+        "(CASE WHEN :LD IS NULL THEN 0 ELSE (BelegDatum < :LD OR BelegDatum IS NULL) END) OR "
+        "(BelegDatum IS :LD AND rowid < :LR))))");
+    const QString inner = QStringLiteral("SELECT rowid FROM KONTOPOSITION WHERE Konto_Nr = :K") +
+                          (B ? QStringLiteral(" AND Beleg_Nr = :B") : QString()) + (after ? kAfter : QString()) +
+                          QStringLiteral(" ORDER BY SH, BelegDatum DESC, rowid DESC LIMIT :N");
+    Query q(db_, kPositionSelect.left(kPositionSelect.indexOf(QStringLiteral(" FROM "))) +
+                     QStringLiteral(", rowid AS rowid_ FROM KONTOPOSITION WHERE rowid IN (") + inner +
+                     QStringLiteral(") ORDER BY SH, BelegDatum DESC, rowid DESC"));
+    q.bind(QStringLiteral("K"), Konto_Nr);
+    q.bind(QStringLiteral("N"), limit);
+    if (B)
+        q.bind(QStringLiteral("B"), *B);
+    if (after) {
+        q.bind(QStringLiteral("LS"), after->SH);
+        q.bind(QStringLiteral("LD"), after->BelegDatum);
+        q.bind(QStringLiteral("LR"), after->rowid);
+    }
+    return q;
+}
+
+AccountSheets::PositionCursor AccountSheets::cursorAt(const Query& page)
+{
+    PositionCursor c;
+    c.SH = page.value(QStringLiteral("SH"));
+    c.BelegDatum = page.value(QStringLiteral("BelegDatum"));
+    c.rowid = page.integer(QStringLiteral("rowid_"));
+    return c;
+}
+
 Query AccountSheets::qryBelegNrDetails(const QString& B)
 {
     Query q(db_, kPositionSelect + QStringLiteral("WHERE Beleg_Nr = :B ORDER BY Konto_Nr"));

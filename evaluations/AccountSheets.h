@@ -32,6 +32,19 @@ public:
     // date descending. With a document number, only that document's rows
     // (qryBelegNrDetails for the account).
     Query positions(int Konto_Nr, const std::optional<QString>& B = std::nullopt);
+    // Where a page of an account's rows ends, in the order positions() gives.
+    struct PositionCursor {
+        SqlValue SH;
+        SqlValue BelegDatum;
+        std::int64_t rowid = 0;
+    };
+    // At most `limit` of the rows positions() gives, those after `after` when one
+    // is given. The order is found in the ledger index alone, so a page of the
+    // busiest account costs one pass over its index entries, not over its rows.
+    Query positionPage(int Konto_Nr, const std::optional<QString>& B, const std::optional<PositionCursor>& after, int limit);
+    // The cursor at the current row of a page.
+    static PositionCursor cursorAt(const Query& page);
+
     // qryBelegNrDetails: every ledger row of document number B, by account.
     Query qryBelegNrDetails(const QString& B);
 

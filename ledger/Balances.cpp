@@ -34,10 +34,11 @@ void UpdateSaldos(Connection& db)
     // The sums per account come from the covering ledger index alone, in account
     // order. SQLite sums integers exactly and fails on an overflow; an account
     // with an amount stored as text or real is summed row by row here instead, so
-    // such a value is read by the same rule as everywhere else.
+    // such a value is read by the same rule as everywhere else. Such a value makes
+    // SQLite's sum a real, so the sums themselves tell, with no test per row.
     Query qryUpdateSaldosAccounts(db, QStringLiteral(
         "SELECT Konto_Nr, SUM(SHBasis), SUM(SH),"
-        " MAX(typeof(SHBasis) NOT IN ('integer', 'null') OR typeof(SH) NOT IN ('integer', 'null'))"
+        " typeof(SUM(SHBasis)) NOT IN ('integer', 'null') OR typeof(SUM(SH)) NOT IN ('integer', 'null')"
         " FROM KONTOPOSITION WHERE Konto_Nr IS NOT NULL AND Konto_Nr <> 0 GROUP BY Konto_Nr"));
     Query accountRows(db, QStringLiteral("SELECT SHBasis, SH FROM KONTOPOSITION WHERE Konto_Nr = :K"));
     std::map<std::int64_t, AccountSums> sums;

@@ -16,6 +16,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Archive {
 
@@ -189,10 +190,18 @@ mode_t currentUmask()
     return m;
 }
 
-// Writes one entry to a temporary file in `folder` and renames it over `finalName`
-// once the whole entry was read and authenticated.
+// An entry written whole to its temporary file, waiting to be renamed over its
+// file once its data is on the disk.
+struct ExtractedEntry {
+    QString name;       // the entry's name, for the report
+    QByteArray temp;    // the temporary file beside the final one
+    QString finalPath;
+};
+
+// Writes one entry to a temporary file in `folder` once the whole entry was read
+// and authenticated; the caller renames it (see commitExtracted).
 QString extractEntry(zip_t* z, zip_uint64_t index, const QString& folder, const QString& finalPath, qint64 mtime,
-                     const QByteArray& password)
+                     const QByteArray& password, QByteArray* tempPath)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(finalPath).constData(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -239,8 +248,6 @@ QString extractEntry(zip_t* z, zip_uint64_t index, const QString& folder, const 
     if (problem.isEmpty() && closeCode != 0)
         problem = closeCode == ZIP_ER_WRONGPASSWD ? QStringLiteral("The password is wrong.")
                                                    : QStringLiteral("The entry is damaged.");
-    if (problem.isEmpty() && ::fsync(fd) != 0)
-        problem = QString::fromLocal8Bit(std::strerror(errno));
     if (::close(fd) != 0 && problem.isEmpty())
         problem = QString::fromLocal8Bit(std::strerror(errno));
     if (problem.isEmpty()) {
@@ -252,12 +259,44 @@ QString extractEntry(zip_t* z, zip_uint64_t index, const QString& folder, const 
         }
         // The temporary file was made private; the restored file gets the usual rights.
         ::chmod(temp.constData(), 0666 & ~currentUmask());
-        if (::rename(temp.constData(), QFile::encodeName(finalPath).constData()) != 0)
-            problem = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    if (!problem.isEmpty())
+        *tempPath = temp;
+    } else {
         ::unlink(temp.constData());
+    }
+    (void)finalPath;
     return problem;
+}
+
+// Entries are renamed over their files in batches: one flush of the file system
+// puts every waiting entry's data on the disk before any of them takes its real
+// name, so a crash or power loss leaves each file old or restored, never partial,
+// without a sync per file (which costs more than the restore of a small file).
+constexpr std::size_t kBatchEntries = 256;
+constexpr qint64 kBatchBytes = qint64(64) << 20;
+
+void commitExtracted(const QString& base, std::vector<ExtractedEntry>& waiting, RestoreResult& result)
+{
+    if (waiting.empty())
+        return;
+    bool synced = false;
+    const int fd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        synced = ::syncfs(fd) == 0;
+        ::close(fd);
+    }
+    const QString why = synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    for (const ExtractedEntry& e : waiting) {
+        if (!synced) {
+            ::unlink(e.temp.constData());
+            result.failed.append(QStringLiteral("%1: %2").arg(e.name, why));
+        } else if (::rename(e.temp.constData(), QFile::encodeName(e.finalPath).constData()) != 0) {
+            result.failed.append(QStringLiteral("%1: %2").arg(e.name, QString::fromLocal8Bit(std::strerror(errno))));
+            ::unlink(e.temp.constData());
+        } else {
+            ++result.restored;
+        }
+    }
+    waiting.clear();
 }
 
 ZipPtr openForReading(const QString& archivePath, QString* error)
@@ -512,6 +551,8 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
         return result;
     }
     const QString base = target.absoluteFilePath();
+    std::vector<ExtractedEntry> waiting;
+    qint64 waitingBytes = 0;
 
     const zip_int64_t count = zip_get_num_entries(z.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -522,6 +563,8 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
         }
         const QString name = QString::fromUtf8(st.name);
         if (progress && !progress(i, count, name)) {
+            // What was written so far is restored whole before the rest is listed.
+            commitExtracted(base, waiting, result);
             result.cancelled = true;
             for (zip_int64_t j = i; j < count; ++j) {
                 const char* n = zip_get_name(z.get(), zip_uint64_t(j), 0);
@@ -556,12 +599,29 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
             continue;
         }
         const qint64 mtime = (st.valid & ZIP_STAT_MTIME) ? qint64(st.mtime) : 0;
-        why = extractEntry(z.get(), zip_uint64_t(i), folder, folder + QLatin1Char('/') + parts.last(), mtime, password);
-        if (!why.isEmpty())
+        const QString finalPath = folder + QLatin1Char('/') + parts.last();
+        // A later entry of the same name replaces an earlier one in archive order.
+        for (const ExtractedEntry& e : waiting)
+            if (e.finalPath == finalPath) {
+                commitExtracted(base, waiting, result);
+                waitingBytes = 0;
+                break;
+            }
+        QByteArray temp;
+        why = extractEntry(z.get(), zip_uint64_t(i), folder, finalPath, mtime, password, &temp);
+        if (!why.isEmpty()) {
             result.failed.append(QStringLiteral("%1: %2").arg(name, why));
-        else
-            ++result.restored;
+            continue;
+        }
+        waiting.push_back({name, temp, finalPath});
+        waitingBytes += (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+        if (waiting.size() >= kBatchEntries || waitingBytes >= kBatchBytes) {
+            commitExtracted(base, waiting, result);
+            waitingBytes = 0;
+        }
     }
+    if (!result.cancelled)
+        commitExtracted(base, waiting, result);
     if (progress && !result.cancelled)
         progress(count, count, QString());
     syncPath(base, true);

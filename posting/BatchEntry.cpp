@@ -450,6 +450,8 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
     Stapel_KostenBuchung_Nr = 0;
     PendingKBuchung_Nr = 0;
     emit batchChanged();
+    if (advanced && (cSollSplit.checked || cHabenSplit.checked))
+        distributionProgress();
     if (AfterRowStored)
         AfterRowStored(*this);
     emitChanged();
@@ -502,6 +504,8 @@ bool BatchEntry::writeComposedInfo(const TKonto& s, const TKonto& h, SaveResult&
         result = refuse(QStringLiteral("Amount must not be 0!"));
         return false;
     }
+    // The summary account stays for every line of the document.
+    (cSollSplit.checked ? cbHaben : cbSoll).tabStop = false;
     if (registered())
         return true;
     // A debit distribution sums up on the credit account, a credit distribution on the debit account.
@@ -636,11 +640,54 @@ void BatchEntry::SwapAccounts()
     emitChanged();
 }
 
+// The lists of a distribution: "Debit distribution" spreads expenses over a
+// money or supplier account, "Credit distribution" revenue over a money or
+// customer account.
+void BatchEntry::fillDistributionLists()
+{
+    cbSoll.clear();
+    cbHaben.clear();
+    TContoCollection* cs = app().cache();
+    if (!cs)
+        return;
+    if (cSollSplit.checked) {
+        LoadCBBuchungsKontos(cbSoll, cs->Aufwand_KList);
+        LoadCBMoneyAccounts(cbHaben);
+        LoadCBBuchungsKontos(cbHaben, cs->Kreditoren_KList);
+    } else {
+        LoadCBMoneyAccounts(cbSoll);
+        LoadCBBuchungsKontos(cbSoll, cs->Debitoren_KList);
+        LoadCBBuchungsKontos(cbHaben, cs->Ertrag_KList);
+    }
+    clearAccounts();
+}
+
+void BatchEntry::leaveDistributionMode(bool cancel)
+{
+    eBeleg_Nr.readOnly = false;
+    app().AktBuchhaltung.AutoBelegNr = true;
+    currentSplitPending = false;
+    if (cancel) {
+        cbSoll.tabStop = cbHaben.tabStop = true;
+        ceCurrentSplitBetrag.set(Money());
+        ceTotalSplitBetrag.set(Money());
+        cSollSplit.checked = cHabenSplit.checked = false;
+    }
+    cbSoll.clear();
+    cbHaben.clear();
+    clearAccounts();
+    loadAccountLists();
+}
+
 void BatchEntry::cSollSplitClick(bool on)
 {
     cSollSplit.checked = on;
     if (on)
         cHabenSplit.checked = false;
+    if (on && isAdvanced())
+        fillDistributionLists();
+    else if (!on && !cHabenSplit.checked && isAdvanced())
+        leaveDistributionMode(false);
     if (DistributionModeChanged)
         DistributionModeChanged(*this);
     emitChanged();
@@ -651,7 +698,57 @@ void BatchEntry::cHabenSplitClick(bool on)
     cHabenSplit.checked = on;
     if (on)
         cSollSplit.checked = false;
+    if (on && isAdvanced())
+        fillDistributionLists();
+    else if (!on && !cSollSplit.checked && isAdvanced())
+        leaveDistributionMode(false);
     if (DistributionModeChanged)
         DistributionModeChanged(*this);
     emitChanged();
+}
+
+void BatchEntry::bExitSplitClick()
+{
+    leaveDistributionMode(true);
+    if (DistributionModeChanged)
+        DistributionModeChanged(*this);
+    emitChanged();
+}
+
+// After a line of a distribution is stored: the sum of the document's lines
+// (foreign amounts when the summary account is held in a foreign currency)
+// against the total, the rest proposed for the next line.
+void BatchEntry::distributionProgress()
+{
+    const QString beleg = LastBeleg_Nr;
+    int fw = 0;
+    {
+        Query q(books(), QStringLiteral("SELECT FW FROM SBOOKINGINFO WHERE Beleg = :B ORDER BY ID LIMIT 1"));
+        q.bind(QStringLiteral("B"), beleg);
+        if (q.next())
+            fw = q.toInt(QStringLiteral("FW"));
+    }
+    Query q(books(), QStringLiteral("SELECT coalesce(sum(%1), 0) AS S FROM CBUCHUNG WHERE Beleg_Nr = :B AND Split = 1")
+                         .arg(fw == 1 ? QStringLiteral("Betrag") : QStringLiteral("BasisBetrag")));
+    q.bind(QStringLiteral("B"), beleg);
+    q.next();
+    const Money sum = q.money(QStringLiteral("S"));
+    const Money total = ceTotalSplitBetrag.value;
+    ceCurrentSplitBetrag.set(sum);
+    if (sum == total) {
+        show(QStringLiteral("Splitt-Buchung ist erfasst!"));
+        leaveDistributionMode(true);
+        return;
+    }
+    currentSplitPending = true;
+    // The lines of one document keep its number.
+    eBeleg_Nr.readOnly = true;
+    if (sum > total) {
+        show(QStringLiteral("Der Betrag übersteigt Gesamtbetrag der Splitbuchung!"));
+        return;
+    }
+    if (fw == 1 && eFWBetrag.enabled)
+        setForeignAmount(total - sum);
+    else
+        setAmount(total - sum);
 }

@@ -80,6 +80,7 @@ public:
     bool InsertEnabled = true;
     bool bSplitBookingVisible = true; // standard: "Composed transactions" (hidden while a booking is changed)
     QSet<QString> requiredMissing;    // required controls now coloured
+    bool currentSplitPending = false; // advanced: the distributed sum is short of the total (drawn yellow)
     int LastCBuchung_Nr = 0;          // the row Save stored last
     QString LastBeleg_Nr;             // advanced: its document number, for the open-item grid
 
@@ -105,6 +106,8 @@ public:
     // Advanced window: "Debit distribution" / "Credit distribution" ticked or not.
     void cSollSplitClick(bool on);
     void cHabenSplitClick(bool on);
+    // "Cancel" in "Composed transactions": leaves the mode and clears its amounts.
+    void bExitSplitClick();
 
     // "Amount " and the base currency.
     QString amountCaption() const;
@@ -177,4 +180,7 @@ private:
     bool writeComposedInfo(const TKonto& s, const TKonto& h, SaveResult& result);
     int insertRow(const TKonto& s, const TKonto& h);
     void clearAccounts();
+    void fillDistributionLists();
+    void leaveDistributionMode(bool cancel);
+    void distributionProgress();
 };

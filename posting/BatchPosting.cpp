@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -45,25 +46,16 @@ QString documentNumber(const BatchPosting::Options& o, const QString& Beleg)
 
 }  // namespace
 
-// Composed documents of the batch and how many of their lines the replay has yet to reach.
+// Composed documents of the batch: the register row and the batch rows of each,
+// in replay order. A document is posted whole or not at all.
 struct BatchPosting::Documents {
-    std::map<QString, int> remaining;
-    std::map<QString, bool> started;
-    int open = 0;  // documents with lines replayed and lines still to come
-
-    void lineReached(const QString& D)
-    {
-        auto it = remaining.find(D);
-        if (it == remaining.end() || it->second == 0)
-            return;
-        bool& s = started[D];
-        if (!s) {
-            s = true;
-            ++open;
-        }
-        if (--it->second == 0)
-            --open;
-    }
+    struct Doc {
+        QString D;  // the number its lines carry
+        ComposedDocument info;
+        std::vector<int> keys;
+        bool posted = false;  // every line posted in this run
+    };
+    std::map<QString, Doc> byNumber;
 };
 
 BatchPosting::BatchPosting(AppContext& app, TBuchungsErfassung& engine) : app_(app), engine_(engine) {}
@@ -150,19 +142,13 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
         const std::int64_t lastLedgerRow = LastLedgerRow(db);
         cleanRegister(o);
 
-        std::vector<ComposedDocument> docs = ComposedDocument::readAll(db);
         Documents documents;
-        {
-            Query count(db, QStringLiteral("SELECT count(*) AS N FROM CBUCHUNG WHERE Beleg_Nr = :B AND Split = 1"));
-            for (const ComposedDocument& doc : docs) {
-                const QString D = documentNumber(o, doc.Beleg);
-                count.reset();
-                count.bind(QStringLiteral("B"), D);
-                count.next();
-                documents.remaining[D] = count.toInt(QStringLiteral("N"));
-            }
+        for (ComposedDocument& doc : ComposedDocument::readAll(db)) {
+            const QString D = documentNumber(o, doc.Beleg);
+            Documents::Doc& d = documents.byNumber[D];
+            d.D = D;
+            d.info = std::move(doc);
         }
-
         app_.ImportMode = true;
         try {
             replay(o, result, documents);
@@ -176,14 +162,13 @@ BatchPosting::Result BatchPosting::bBookingOutClick(const Options& o)
             unsetCostFlags();
             ComposedConsolidation consolidation(app_, summaryText(o.variant), firstNewBooking);
             Query delDoc(db, QStringLiteral("DELETE FROM SBOOKINGINFO WHERE ID = :ID"));
-            for (const ComposedDocument& doc : docs) {
-                const QString D = documentNumber(o, doc.Beleg);
-                // A document the run did not reach keeps its register row for the next posting.
-                if (documents.remaining[D] > 0 && !documents.started[D])
+            for (const auto& [D, doc] : documents.byNumber) {
+                // A document refused or not reached keeps its register row for the next posting.
+                if (!doc.posted)
                     continue;
-                consolidation.consolidate(doc, D);
+                consolidation.consolidate(doc.info, D);
                 delDoc.reset();
-                delDoc.bind(QStringLiteral("ID"), doc.ID);
+                delDoc.bind(QStringLiteral("ID"), doc.info.ID);
                 delDoc.exec();
             }
             if (o.incrementalBalances)
@@ -227,27 +212,35 @@ void BatchPosting::replay(const Options& o, Result& result, Documents& docs)
     Connection& db = app_.UniDBConnection1;
     // The keys first: the rows are deleted while the run goes through them.
     std::vector<int> keys;
+    std::map<int, Documents::Doc*> docOfKey;
     {
-        Query q(db, QStringLiteral("SELECT CBuchung_Nr FROM CBUCHUNG ORDER BY BelegDatum, CBuchung_Nr"));
-        while (q.next())
-            keys.push_back(q.toInt(QStringLiteral("CBuchung_Nr")));
+        Query q(db, QStringLiteral("SELECT CBuchung_Nr, Beleg_Nr, Split FROM CBUCHUNG ORDER BY BelegDatum, CBuchung_Nr"));
+        while (q.next()) {
+            const int key = q.toInt(QStringLiteral("CBuchung_Nr"));
+            keys.push_back(key);
+            if (q.integer(QStringLiteral("Split")) == 1) {
+                auto it = docs.byNumber.find(q.text(QStringLiteral("Beleg_Nr")));
+                if (it != docs.byNumber.end()) {
+                    it->second.keys.push_back(key);
+                    docOfKey[key] = &it->second;
+                }
+            }
+        }
     }
     result.total = int(keys.size());
 
     Query row(db, QStringLiteral("SELECT * FROM CBUCHUNG WHERE CBuchung_Nr = :N"));
     Query del(db, QStringLiteral("DELETE FROM CBUCHUNG WHERE CBuchung_Nr = :N"));
+    std::set<int> handled;  // rows of composed documents already posted or refused with their document
     bool stopAsked = false;
+    int done = 0;
 
-    for (int i = 0; i < int(keys.size()); ++i) {
-        if (stopAsked && docs.open == 0) {
-            result.cancelled = true;
-            break;
-        }
+    // Posts one batch row through the engine and deletes it from the batch.
+    auto postRow = [&](int key, QString& Beleg_Nr) -> TBuchungsErfassung::PostResult {
         row.reset();
-        row.bind(QStringLiteral("N"), keys[i]);
+        row.bind(QStringLiteral("N"), key);
         if (!row.next())
-            continue;
-
+            return {};
         // Everything the engine gets comes from this row alone.
         TBuchungsErfassung::Entry e;
         e.BelegDatum = row.date(QStringLiteral("BelegDatum"));
@@ -266,24 +259,68 @@ void BatchPosting::replay(const Options& o, Result& result, Documents& docs)
         e.MwSt_Code = row.text(QStringLiteral("MwSt_Code"));
         e.Split = row.integer(QStringLiteral("Split")) == 1;
         e.StateDiscount = !row.flag(QStringLiteral("NoDiscount"));
-        const QString Beleg_Nr = e.Beleg_Nr;
+        Beleg_Nr = e.Beleg_Nr;
+        TBuchungsErfassung::PostResult r = engine_.post(e);
+        if (r.posted) {
+            del.reset();
+            del.bind(QStringLiteral("N"), key);
+            del.exec();
+        }
+        return r;
+    };
+    auto reportProgress = [&] {
+        ++done;
+        if (o.progress && !o.progress(done, result.total))
+            stopAsked = true;
+    };
 
-        {
+    for (const int key : keys) {
+        if (handled.count(key))
+            continue;
+        // Every document is posted whole, so a stop always falls between documents.
+        if (stopAsked) {
+            result.cancelled = true;
+            break;
+        }
+
+        const auto found = docOfKey.find(key);
+        Documents::Doc* doc = found != docOfKey.end() && found->second->keys.size() > 1 ? found->second : nullptr;
+
+        if (!doc) {
             Transaction sp(db);
-            const TBuchungsErfassung::PostResult r = engine_.post(e);
+            QString Beleg_Nr;
+            const TBuchungsErfassung::PostResult r = postRow(key, Beleg_Nr);
             if (r.posted) {
-                del.reset();
-                del.bind(QStringLiteral("N"), keys[i]);
-                del.exec();
                 sp.commit();
                 ++result.posted;
             } else {
-                result.refused.push_back({keys[i], Beleg_Nr, r.message});
+                result.refused.push_back({key, Beleg_Nr, r.message});
             }
+            reportProgress();
+            continue;
         }
-        if (e.Split)
-            docs.lineReached(Beleg_Nr);
-        if (o.progress && !o.progress(i + 1, result.total))
-            stopAsked = true;
+
+        // The lines of a composed document go in together: when one line is
+        // refused, no line is posted and the document stays whole in the batch.
+        Transaction sp(db);
+        QString refusal;
+        QString Beleg_Nr = doc->D;
+        for (const int line : doc->keys) {
+            handled.insert(line);
+            if (!refusal.isEmpty())
+                continue;
+            const TBuchungsErfassung::PostResult r = postRow(line, Beleg_Nr);
+            if (!r.posted)
+                refusal = r.message.isEmpty() ? QStringLiteral("Booking not possible!") : r.message;
+            reportProgress();
+        }
+        if (refusal.isEmpty()) {
+            sp.commit();
+            doc->posted = true;
+            result.posted += int(doc->keys.size());
+        } else {
+            for (const int line : doc->keys)
+                result.refused.push_back({line, doc->D, refusal});
+        }
     }
 }

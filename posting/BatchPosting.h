@@ -12,9 +12,10 @@ class TBuchungsErfassung;
 // Posting the batch: every row of CBUCHUNG is replayed through the posting
 // engine, composed documents are consolidated, the account balances recomputed
 // and the main window asked to refresh. The whole run is one transaction and
-// every row one savepoint within it: a row is posted and deleted from the batch
-// together, a refused row stays in the batch, and a crash leaves the file as it
-// was before the run.
+// every row one savepoint within it (the lines of a composed document one
+// savepoint together): a row is posted and deleted from the batch together, a
+// refused row stays in the batch, a composed document with a refused line posts
+// no line, and a crash leaves the file as it was before the run.
 class BatchPosting {
 public:
     struct Options {

@@ -95,6 +95,16 @@ bool ComposedConsolidation::consolidate(const ComposedDocument& doc, const QStri
 
     writeSummary(doc, D, lines, S, mergedOpen);
     collapseLedger(doc, D, lines, S, lines.front().Buchung_Nr);
+    // The counter accounts keep their rows, but under the summary booking: the
+    // line bookings they were written for are gone.
+    Query renumber(db, QStringLiteral("UPDATE KONTOPOSITION SET Buchung_Nr = :S WHERE Buchung_Nr = :N AND Beleg_Nr = :B"));
+    for (const TSBooking& l : lines) {
+        renumber.reset();
+        renumber.bind(QStringLiteral("S"), lines.front().Buchung_Nr)
+            .bind(QStringLiteral("N"), l.Buchung_Nr)
+            .bind(QStringLiteral("B"), D);
+        renumber.exec();
+    }
     return true;
 }
 

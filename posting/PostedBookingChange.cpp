@@ -4,11 +4,11 @@
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/NoValue.h"
-#include "ledger/Balances.h"
 #include "platform/AppContext.h"
 #include "platform/Ui.h"
 #include "posting/BatchEntry.h"
 
+#include <set>
 #include <vector>
 
 const QString PostedBookingChange::kSelectRow = QStringLiteral("Please select a row!");
@@ -225,13 +225,24 @@ bool PostedBookingChange::deleteBooking(int Buchung_Nr)
         // Its own ledger rows, and the counter rows of a consolidated composed
         // booking, whose line bookings are gone from the journal.
         // An empty number (the opening bookings) may be stored empty or null.
-        const QString sameNumber = D.isEmpty() ? QStringLiteral("(Beleg_Nr = '' OR Beleg_Nr IS NULL)")
-                                               : QStringLiteral("Beleg_Nr = :D");
-        Query ledger(db, QStringLiteral("DELETE FROM KONTOPOSITION WHERE ") + sameNumber +
-                             QStringLiteral(" AND (Buchung_Nr = :B OR Buchung_Nr NOT IN (SELECT Buchung_Nr FROM BUCHUNG))"));
-        if (!D.isEmpty())
-            ledger.bind(QStringLiteral("D"), D);
-        ledger.bind(QStringLiteral("B"), Buchung_Nr);
+        const QString own = (D.isEmpty() ? QStringLiteral("(Beleg_Nr = '' OR Beleg_Nr IS NULL)")
+                                         : QStringLiteral("Beleg_Nr = :D")) +
+                            QStringLiteral(" AND (Buchung_Nr = :B OR NOT EXISTS (SELECT 1 FROM BUCHUNG b "
+                                           "WHERE b.Buchung_Nr = KONTOPOSITION.Buchung_Nr))");
+        auto bindOwn = [&](Query& q) {
+            if (!D.isEmpty())
+                q.bind(QStringLiteral("D"), D);
+            q.bind(QStringLiteral("B"), Buchung_Nr);
+        };
+        std::set<int> accounts;
+        {
+            Query q(db, QStringLiteral("SELECT DISTINCT Konto_Nr FROM KONTOPOSITION WHERE ") + own);
+            bindOwn(q);
+            while (q.next())
+                accounts.insert(q.toInt(QStringLiteral("Konto_Nr")));
+        }
+        Query ledger(db, QStringLiteral("DELETE FROM KONTOPOSITION WHERE ") + own);
+        bindOwn(ledger);
         ledger.exec();
         for (int k : costs)
             BatchEntry::DeleteCostBooking(app_, k);
@@ -245,6 +256,21 @@ bool PostedBookingChange::deleteBooking(int Buchung_Nr)
             dm.qryUpdB_DOP(original);
             dm.qryUpdB_KOP(original);
         }
+        // The balances go with the rows, so that no failure or crash leaves them
+        // apart: only the accounts whose rows went have other sums now.
+        Query saldo(db, QStringLiteral(
+            "UPDATE KONTO SET Saldo = (SELECT coalesce(sum(p.SHBasis), 0) FROM KONTOPOSITION p WHERE p.Konto_Nr = :K), "
+            "FW_Saldo = (SELECT coalesce(sum(p.SH), 0) FROM KONTOPOSITION p WHERE p.Konto_Nr = :K) WHERE Konto_Nr = :K"));
+        for (int k : accounts) {
+            if (k == 0)
+                continue;
+            saldo.reset();
+            saldo.bind(QStringLiteral("K"), k);
+            saldo.exec();
+        }
+        // Accounts without ledger rows show 0, in one statement.
+        db.exec(QStringLiteral("UPDATE KONTO SET Saldo = 0, FW_Saldo = 0 WHERE (Saldo <> 0 OR FW_Saldo <> 0) AND "
+                               "NOT EXISTS (SELECT 1 FROM KONTOPOSITION p WHERE p.Konto_Nr = KONTO.Konto_Nr)"));
         tx.commit();
     } catch (const DbError&) {
         app_.ui->ShowMessage(kTransactionError);
@@ -256,10 +282,5 @@ bool PostedBookingChange::deleteBooking(int Buchung_Nr)
     }
     if (editedBooking_ == Buchung_Nr)
         editedBooking_ = 0;
-
-    UpdateSaldos(db);
-    // The recomputation reaches only accounts that still have ledger rows.
-    db.exec(QStringLiteral("UPDATE KONTO SET Saldo = 0, FW_Saldo = 0 WHERE (Saldo <> 0 OR FW_Saldo <> 0) AND "
-                           "NOT EXISTS (SELECT 1 FROM KONTOPOSITION p WHERE p.Konto_Nr = KONTO.Konto_Nr)"));
     return true;
 }

@@ -102,10 +102,10 @@ public:
     EditOutcome editBooking(int Buchung_Nr, StandardEntryPort& standard);
 
     // Deletes the booking in one transaction (and, while an edit awaits it, gives
-    // the "-1" rows the number they are to carry), then recomputes the balances
-    // and sets those of accounts without ledger rows to 0. False with
-    // "Transactions error, try again!" when the transaction failed: nothing of it
-    // stays. The recomputation after the commit is not guarded.
+    // the "-1" rows the number they are to carry), together with the balances:
+    // those of the accounts whose rows went are recomputed as UpdateSaldos does,
+    // and accounts without ledger rows show 0. False with "Transactions error,
+    // try again!" when the transaction failed: nothing of it stays.
     bool deleteBooking(int Buchung_Nr);
     // Deletes the booking whose edit posted its replacement.
     bool completeEdit();

@@ -113,8 +113,8 @@ CREATE TABLE BUDGET (
     ACCOUNT_ID              INTEGER,
     YEAR                    INTEGER,
     MONTH                   TEXT,
-    BUDGET                  REAL,
-    VALUE                   REAL
+    BUDGET                  INTEGER NOT NULL DEFAULT 0,
+    VALUE                   INTEGER NOT NULL DEFAULT 0
 );
 
 -- Cost distribution keys; maintained only in the template.

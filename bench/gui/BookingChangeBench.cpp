@@ -11,6 +11,7 @@
 #include "app/MainForm.h"
 #include "app/Program.h"
 #include "data/Db.h"
+#include "ledger/Balances.h"
 #include "platform/AppContext.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MoneyEdit.h"
@@ -127,6 +128,22 @@ void BM_DeleteBooking(benchmark::State& state)
                 throw std::runtime_error(qPrintable(s.env.ui.messages.last()));
         }
         report(state, "Delete booking", runs, sqlFloor());
+        // Where the time goes: the recomputation and the page shown afresh, each alone.
+        double start = Now();
+        UpdateSaldos(App().UniDBConnection1);
+        const double saldos = Now() - start;
+        start = Now();
+        App().UniDBConnection1.exec(QStringLiteral(
+            "UPDATE KONTO SET Saldo = 0, FW_Saldo = 0 WHERE (Saldo <> 0 OR FW_Saldo <> 0) AND "
+            "NOT EXISTS (SELECT 1 FROM KONTOPOSITION p WHERE p.Konto_Nr = KONTO.Konto_Nr)"));
+        const double zero = Now() - start;
+        start = Now();
+        s.form->sbBuchungClick();
+        s.paint();
+        const double page = Now() - start;
+        AddSummaryLine(QStringLiteral("  beside: a full UpdateSaldos %1 s (the delete recomputes only the accounts it touched), "
+                                      "zeroing emptied accounts %2 s, page shown afresh %3 s")
+                           .arg(saldos, 0, 'f', 4).arg(zero, 0, 'f', 4).arg(page, 0, 'f', 4));
     }
 }
 
@@ -154,6 +171,16 @@ void BM_EditBooking(benchmark::State& state)
                 throw std::runtime_error("the edit posted no replacement");
         }
         report(state, "Edit booking (plain)", runs, sqlFloor());
+        TBookingStapelEasy* easy = App().windows.BookingStapelEasy;
+        double start = Now();
+        easy->Init();
+        const double init = Now() - start;
+        start = Now();
+        easy->show();
+        QApplication::processEvents();
+        const double shown = Now() - start;
+        easy->close();
+        AddSummaryLine(QStringLiteral("  of which the standard window's Init %1 s and showing %2 s").arg(init, 0, 'f', 4).arg(shown, 0, 'f', 4));
     }
 }
 

@@ -1,7 +1,8 @@
 // The bookings page over books of 10,000, 100,000 and 1,000,000 bookings: time
 // and resident memory of showing it (model ready and first screen painted),
-// sorting it by amount and filtering it by a text, each beside the plain SQL
-// that reads the same first rows.
+// sorting it by amount, filtering it by a text, jumping to its end (Ctrl+End to
+// the oldest booking) and scrolling far down it, and of the balance-sheet page
+// over the same books, each beside the plain SQL that reads the same rows.
 
 #include "BenchBooks.h"
 #include "JournalBooks.h"
@@ -11,6 +12,7 @@
 #include "platform/AppContext.h"
 #include "data/Db.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/MasterDetailModel.h"
 #include "platform/ui/Ribbon.h"
 #include "support/TestBooks.h"
 
@@ -19,7 +21,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTreeView>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -100,10 +104,13 @@ double sqlFloor(const QString& whereAndOrder)
     return Now() - start;
 }
 
+void measure(benchmark::State& state, const char* what, const std::function<void(PageScene&)>& step,
+             const QString& floorSql, const QString& goal);
+
 // Runs one step of the page and reports how long until the model is ready and
 // until the first screen is painted too, beside the SQL floor of the same rows.
 void measure(benchmark::State& state, const char* what, const std::function<void(PageScene&)>& step,
-             const QString& floorSql, const QString& goal)
+             const std::function<double()>& floorOf, const QString& goal)
 {
     const int n = int(state.range(0));
     PageScene& s = scene(n);
@@ -115,7 +122,7 @@ void measure(benchmark::State& state, const char* what, const std::function<void
         s.paint();
         const double painted = Now() - start;
         const Memory mem = ProcessMemory();
-        const double floor = sqlFloor(floorSql);
+        const double floor = floorOf();
         state.SetIterationTime(painted);
         state.counters["ready_ms"] = ready * 1000;
         state.counters["floor_ms"] = floor * 1000;
@@ -133,6 +140,12 @@ void measure(benchmark::State& state, const char* what, const std::function<void
                            .arg(mem.peakMB, 0, 'f', 0)
                            .arg(goal.isEmpty() ? QString() : QStringLiteral("; goal ") + goal));
     }
+}
+
+void measure(benchmark::State& state, const char* what, const std::function<void(PageScene&)>& step,
+             const QString& floorSql, const QString& goal)
+{
+    measure(state, what, step, [floorSql] { return sqlFloor(floorSql); }, goal);
 }
 
 void BM_BookingsPage(benchmark::State& state)
@@ -161,11 +174,80 @@ void BM_SortByAmount(benchmark::State& state)
 
 void BM_FilterByText(benchmark::State& state)
 {
-    scene(int(state.range(0))).showPage();
+    const int n = int(state.range(0));
+    scene(n).showPage();
     measure(
         state, "bookings filtered by a text",
         [](PageScene& s) { s.grid().setFilterText(QStringLiteral("Text1"), QStringLiteral("rent office 42")); },
-        QStringLiteral("WHERE Text1 LIKE '%rent office 42%' ORDER BY Buchung_Nr DESC"), QStringLiteral("<= floor x 3"));
+        QStringLiteral("WHERE Text1 LIKE '%rent office 42%' ORDER BY Buchung_Nr DESC"),
+        n == 1000000 ? QStringLiteral("< 0.3 s") : QStringLiteral("<= floor x 3"));
+}
+
+// Ctrl+End from the newest booking to the oldest: the last screenful, read backwards.
+void BM_JumpToEnd(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    scene(n).showPage();
+    measure(
+        state, "bookings Ctrl+End to the oldest",
+        [](PageScene& s) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            QApplication::sendEvent(s.grid().view(), &press);
+            const qint64 oldest =
+                App().UniDBConnection1.scalar(QStringLiteral("SELECT min(Buchung_Nr) FROM BUCHUNG")).toVariant().toLongLong();
+            if (s.grid().currentValue(QStringLiteral("Buchung_Nr")).toLongLong() != oldest)
+                std::fprintf(stderr, "Ctrl+End did not reach the oldest booking\n");
+        },
+        QStringLiteral("ORDER BY Buchung_Nr"), n == 1000000 ? QStringLiteral("< 0.3 s, < 100 MB") : QString());
+}
+
+// Reading on page by page through 200,000 bookings (or all of fewer), as scrolling
+// down does: the rows held stay bounded, so does memory.
+void BM_ScrollFar(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    scene(n).showPage();
+    measure(
+        state, "bookings scrolled through 200,000 rows",
+        [](PageScene& s) {
+            QAbstractItemModel* m = s.grid().sourceModel();
+            int read = m->rowCount();
+            const auto counting = QObject::connect(m, &QAbstractItemModel::rowsInserted, [&](const QModelIndex& parent, int first, int last) {
+                if (!parent.isValid())
+                    read += last - first + 1;
+            });
+            while (m->canFetchMore({}) && read < 200000)
+                m->fetchMore({});
+            QObject::disconnect(counting);
+            s.grid().view()->scrollToBottom();
+        },
+        [] {
+            // The floor: the same rows read by plain SQL, every cell.
+            const double start = Now();
+            benchmark::DoNotOptimize(ReadEveryCell(QStringLiteral(
+                "SELECT rowid AS rowid_, * FROM BUCHUNG ORDER BY Buchung_Nr DESC LIMIT 200000")));
+            return Now() - start;
+        },
+        n == 1000000 ? QStringLiteral("< 100 MB resident") : QString());
+}
+
+// The balance-sheet page (balances signed for the page, the accounts read, the totals shown).
+void BM_BalanceSheetPage(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    scene(n);
+    measure(
+        state, "balance-sheet page",
+        [](PageScene& s) { s.form->dxRibbon1->action(QStringLiteral("ribbonBalanceSheet"))->trigger(); },
+        [] {
+            // The floor: the accounts of the page read in its order.
+            const double start = Now();
+            benchmark::DoNotOptimize(ReadEveryCell(QStringLiteral(
+                "SELECT * FROM KONTO WHERE (Spalten_Nr = 1 OR Spalten_Nr = 2) AND Saldo <> 0 "
+                "ORDER BY Spalten_Nr, StructA_Nr, StructAB_Nr, Konto_Nr")));
+            return Now() - start;
+        },
+        n == 1000000 ? QStringLiteral("< 0.2 s") : QString());
 }
 
 // Each size in turn: the page first, while the process is fresh.
@@ -174,7 +256,8 @@ struct Registration {
     {
         for (int n : {10000, 100000, 1000000}) {
             for (auto [name, fn] : {std::pair{"BM_BookingsPage", &BM_BookingsPage}, std::pair{"BM_SortByAmount", &BM_SortByAmount},
-                                    std::pair{"BM_FilterByText", &BM_FilterByText}})
+                                    std::pair{"BM_FilterByText", &BM_FilterByText}, std::pair{"BM_JumpToEnd", &BM_JumpToEnd},
+                                    std::pair{"BM_ScrollFar", &BM_ScrollFar}, std::pair{"BM_BalanceSheetPage", &BM_BalanceSheetPage}})
                 benchmark::RegisterBenchmark(name, fn)->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         }
         // Closes the last window and prints the figures, each beside its floor and goal.

@@ -101,7 +101,10 @@ void TKontoSet::draw()
     ceCategory->setText(form_.ceCategory);
     cCostType->setChecked(form_.cCostType);
     cCostType->setEnabled(form_.cCostTypeEnabled);
-    cbCurrency->setCurrentIndex(form_.Waehrung.isEmpty() ? 0 : CurrencyIndex(form_.Waehrung) + 1);
+    // The chart editor assigns no foreign currency, so it offers none.
+    form_.Waehrung.clear();
+    cbCurrency->setCurrentIndex(0);
+    cbCurrency->setEnabled(false);
     rgVAT->setEnabled(form_.rgVATEnabled);
     rgVATAssign->setChecked(form_.assignVat);
     rgVATNone->setChecked(!form_.assignVat);

@@ -1,8 +1,11 @@
 #include "evaluations/ui/AccountSheetsModel.h"
 
+#include "platform/AppContext.h"
+#include "platform/Ui.h"
 #include "platform/ui/SqlTableModel.h"
 
 #include <QFont>
+#include <algorithm>
 
 namespace {
 // Internal ids: 0 for account rows, account row + 1 for the rows under an account.
@@ -64,7 +67,7 @@ ColumnKind AccountSheetsModel::detailKind(const Column& c)
     return c.kind;
 }
 
-void AccountSheetsModel::load(Query& accounts, DetailQuery details)
+void AccountSheetsModel::readAccounts(Query& accounts, PageQuery pages, bool paged)
 {
     const auto read = [&] {
         std::vector<Account> out;
@@ -77,54 +80,101 @@ void AccountSheetsModel::load(Query& accounts, DetailQuery details)
         }
         return out;
     };
+    // The rows' source comes with the accounts. While the change is announced no
+    // account is read: a receiver that fetched would insert rows before later
+    // receivers heard of the change; views fetch once it is over.
+    announcing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{announcing_};
     readThenReset(read, [&](std::vector<Account>&& taken) {
         accounts_ = std::move(taken);
-        details_ = std::move(details);
+        pages_ = std::move(pages);
+        paged_ = paged;
     });
 }
+
+void AccountSheetsModel::load(Query& accounts, DetailQuery details)
+{
+    // One query gives all of an account's rows.
+    readAccounts(accounts,
+                 details ? PageQuery([details](int nr, const std::optional<AccountSheets::PositionCursor>&, int) { return details(nr); })
+                         : PageQuery(),
+                 false);
+}
+
+void AccountSheetsModel::load(Query& accounts, PageQuery pages) { readAccounts(accounts, std::move(pages), true); }
 
 void AccountSheetsModel::clear()
 {
     beginResetModel();
     accounts_.clear();
-    details_ = nullptr;
+    pages_ = nullptr;
     endResetModel();
 }
 
-void AccountSheetsModel::readRows(int accountRow)
+void AccountSheetsModel::readRows(int accountRow, bool all)
 {
     Account& a = accounts_[size_t(accountRow)];
-    if (a.read)
+    if (a.complete)
         return;
-    a.read = true;
-    if (!details_)
+    if (!pages_) {
+        a.read = a.complete = true;
         return;
-    std::vector<std::vector<QVariant>> rows;
-    Query q = details_(a.Konto_Nr);
-    while (q.next()) {
-        std::vector<QVariant> row;
-        row.reserve(columns().size());
-        for (const Column& c : columns())
-            row.push_back(c.detailField.isEmpty() ? QVariant() : raw(q.value(c.detailField), detailKind(c)));
-        rows.push_back(std::move(row));
     }
+    std::vector<std::vector<QVariant>> rows;
+    std::optional<AccountSheets::PositionCursor> cursor = a.cursor;
+    bool complete = false;
+    // Pages grow with the rows held, so reading on to the end stays linear.
+    const int limit = all || !paged_ ? -1 : std::max(PageSize, int(a.rows.size()));
+    {
+        Query q = pages_(a.Konto_Nr, cursor, limit);
+        while (q.next()) {
+            std::vector<QVariant> row;
+            row.reserve(columns().size());
+            for (const Column& c : columns())
+                row.push_back(c.detailField.isEmpty() ? QVariant() : raw(q.value(c.detailField), detailKind(c)));
+            rows.push_back(std::move(row));
+            if (paged_)
+                cursor = AccountSheets::cursorAt(q);
+        }
+        complete = limit < 0 || int(rows.size()) < limit;
+    }
+    const bool first = !a.read;
+    a.read = true;
+    a.complete = complete;
+    a.cursor = cursor;
     if (rows.empty())
         return;
-    // The caption row comes with the rows.
-    beginInsertRows(index(accountRow, 0), 0, int(rows.size()));
-    a.rows = std::move(rows);
+    // The caption row comes with the first rows.
+    const int from = first ? 0 : int(a.rows.size()) + 1;
+    const int to = int(a.rows.size() + rows.size());
+    announcing_ = true;
+    beginInsertRows(index(accountRow, 0), from, to);
+    for (auto& r : rows)
+        a.rows.push_back(std::move(r));
     endInsertRows();
+    announcing_ = false;
 }
 
 bool AccountSheetsModel::canFetchMore(const QModelIndex& parent) const
 {
-    return parent.isValid() && parent.internalId() == kTop && parent.column() == 0 && !accounts_[size_t(parent.row())].read;
+    return parent.isValid() && parent.model() == this && parent.internalId() == kTop && parent.column() == 0 &&
+           !accounts_[size_t(parent.row())].complete && !announcing_;
 }
 
 void AccountSheetsModel::fetchMore(const QModelIndex& parent)
 {
-    if (canFetchMore(parent))
+    if (!canFetchMore(parent))
+        return;
+    try {
         readRows(parent.row());
+    } catch (const DbError& e) {
+        // The rows shown stay; the view does not ask for this account again.
+        accounts_[size_t(parent.row())].read = accounts_[size_t(parent.row())].complete = true;
+        App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+    }
 }
 
 int AccountSheetsModel::accountNr(int accountRow) const
@@ -137,13 +187,22 @@ int AccountSheetsModel::positionCount(int accountRow) const
     if (accountRow < 0 || accountRow >= int(accounts_.size()))
         return 0;
     // Asked from outside the view: read now, telling the views.
-    const_cast<AccountSheetsModel*>(this)->readRows(accountRow);
+    const_cast<AccountSheetsModel*>(this)->readRows(accountRow, true);
     return int(accounts_[size_t(accountRow)].rows.size());
+}
+
+int AccountSheetsModel::positionsHeld(int accountRow) const
+{
+    return accountRow >= 0 && accountRow < int(accounts_.size()) ? int(accounts_[size_t(accountRow)].rows.size()) : 0;
 }
 
 QVariant AccountSheetsModel::positionValue(int accountRow, int positionRow, const QString& field) const
 {
-    if (positionRow < 0 || positionRow >= positionCount(accountRow))
+    if (positionRow < 0 || accountRow < 0 || accountRow >= int(accounts_.size()))
+        return QVariant();
+    if (positionRow >= int(accounts_[size_t(accountRow)].rows.size()))
+        positionCount(accountRow);
+    if (positionRow >= int(accounts_[size_t(accountRow)].rows.size()))
         return QVariant();
     const auto& row = accounts_[size_t(accountRow)].rows[size_t(positionRow)];
     for (size_t i = 0; i < columns().size(); ++i)

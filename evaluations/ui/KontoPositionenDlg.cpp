@@ -145,14 +145,15 @@ void TKontoPositionen::reload()
         updateFooter();
         return;
     }
-    if (mode_ == Mode::Document) {
-        Query q = sheets.qryBelegNrAccounts(belegNr_);
-        const QString b = belegNr_;
-        model_->load(q, [&db, b](int nr) { return AccountSheets(db).positions(nr, b); });
-    } else {
-        Query q = mode_ == Mode::WithPositions ? sheets.qryFilter() : sheets.ADOTable1();
-        model_->load(q, [&db](int nr) { return AccountSheets(db).positions(nr); });
-    }
+    // An account's rows are read a page at a time as the view scrolls down them.
+    const std::optional<QString> b = mode_ == Mode::Document ? std::optional<QString>(belegNr_) : std::nullopt;
+    Query q = mode_ == Mode::Document        ? sheets.qryBelegNrAccounts(belegNr_)
+              : mode_ == Mode::WithPositions ? sheets.qryFilter()
+                                             : sheets.ADOTable1();
+    model_->load(q, AccountSheetsModel::PageQuery(
+                        [&db, b](int nr, const std::optional<AccountSheets::PositionCursor>& after, int limit) {
+                            return AccountSheets(db).positionPage(nr, b, after, limit);
+                        }));
     updateFooter();
 }
 

@@ -29,17 +29,17 @@ struct PickerColumn {
 // The twelve columns, in the order shown.
 const PickerColumn kColumns[] = {
     {"BelegDatum", "DATE", "DATE", ColumnKind::Date, 80},
-    {"Beleg", "DOCUMENT NO", "DOCUMENT", ColumnKind::Text, 95},
-    {"Status", nullptr, nullptr, ColumnKind::Text, 55},
-    {"Text1", nullptr, "TEXT", ColumnKind::Text, 150},
-    {"OffenerBasisBetrag", "OUTSTANDING BALANCE", "OUTSTANDING BALANCE", ColumnKind::Money, 100},
-    {"SkontoBetrag", "DISCOUNT AMOUNT", "DISCOUNT AMOUNT", ColumnKind::Money, 90},
-    {"ZahlBetrag", "PAY AMOUNT", "PAY AMOUNT", ColumnKind::Money, 90},
-    {"RestBetrag", "REMAINING AMOUNT", "REMAINING AMOUNT", ColumnKind::Money, 95},
-    {"SkontoDatum", nullptr, "DISCOUNT DATE", ColumnKind::Date, 90},
-    {"MahnDatum", "REMINDER DATE", "REMINDER DATE", ColumnKind::Date, 90},
-    {"Mahnstufe", "REMINDER LEVEL", "REMINDER LEVEL", ColumnKind::Integer, 90},
-    {"MwSt_Konto_Nr", "VAT ACCOUNT NO", "VAT ACCOUNT NO", ColumnKind::Integer, 95},
+    {"Beleg", "DOCUMENT NO", "DOCUMENT", ColumnKind::Text, 100},
+    {"Status", nullptr, nullptr, ColumnKind::Text, 60},
+    {"Text1", nullptr, "TEXT", ColumnKind::Text, 130},
+    {"OffenerBasisBetrag", "OUTSTANDING BALANCE", "OUTSTANDING BALANCE", ColumnKind::Money, 135},
+    {"SkontoBetrag", "DISCOUNT AMOUNT", "DISCOUNT AMOUNT", ColumnKind::Money, 125},
+    {"ZahlBetrag", "PAY AMOUNT", "PAY AMOUNT", ColumnKind::Money, 105},
+    {"RestBetrag", "REMAINING AMOUNT", "REMAINING AMOUNT", ColumnKind::Money, 130},
+    {"SkontoDatum", nullptr, "DISCOUNT DATE", ColumnKind::Date, 105},
+    {"MahnDatum", "REMINDER DATE", "REMINDER DATE", ColumnKind::Date, 105},
+    {"Mahnstufe", "REMINDER LEVEL", "REMINDER LEVEL", ColumnKind::Integer, 110},
+    {"MwSt_Konto_Nr", "VAT ACCOUNT NO", "VAT ACCOUNT NO", ColumnKind::Integer, 110},
 };
 const char* const kMoneyColumns[] = {"OffenerBasisBetrag", "SkontoBetrag", "ZahlBetrag", "RestBetrag"};
 

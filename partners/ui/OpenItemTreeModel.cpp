@@ -2,10 +2,14 @@
 
 #include "data/Db.h"
 #include "partners/Partners.h"
+#include "platform/AppContext.h"
 #include "platform/IconStore.h"
+#include "platform/Ui.h"
+#include "platform/ui/GridSql.h"
 #include "platform/ui/SqlTableModel.h"
 
 #include <QPixmap>
+#include <algorithm>
 
 namespace {
 using C = OpenItemTreeModel::Column;
@@ -80,40 +84,323 @@ OpenItemTreeModel::Row OpenItemTreeModel::readRow(const Query& q, bool partner)
     return r;
 }
 
+namespace {
+// Sets a flag for the time a change is announced: a receiver that asks for
+// another change meanwhile gets it once the announcement is over.
+struct Announcing {
+    explicit Announcing(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Announcing() { flag_ = false; }
+    bool& flag_;
+};
+}  // namespace
+
+QString OpenItemTreeModel::columnSql(int c, bool qualified) const
+{
+    const Column& col = columns_[size_t(c)];
+    const QString name = col.name == QLatin1String("PartnerNr") ? OpenItemTablesOf(side_).partnerKey : col.name;
+    return qualified ? (col.partner ? QStringLiteral("p.") : QStringLiteral("i.")) + name : name;
+}
+
+QString OpenItemTreeModel::partnerWhere(const View& v) const
+{
+    QStringList parts;
+    for (auto it = v.filters.constBegin(); it != v.filters.constEnd(); ++it) {
+        const Column& col = columns_[size_t(it.key())];
+        if (col.partner)
+            parts << (col.icon ? QStringLiteral("0")
+                               : GridMatchSql(GridShownSql(columnSql(it.key(), true), col.kind), *it,
+                                              QStringLiteral("f%1").arg(it.key())));
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QString OpenItemTreeModel::itemWhere(const View& v) const
+{
+    QStringList parts;
+    for (auto it = v.filters.constBegin(); it != v.filters.constEnd(); ++it) {
+        const Column& col = columns_[size_t(it.key())];
+        if (!col.partner)
+            parts << (col.icon ? QStringLiteral("0")
+                               : GridMatchSql(GridShownSql(columnSql(it.key(), true), col.kind), *it,
+                                              QStringLiteral("f%1").arg(it.key())));
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void OpenItemTreeModel::bindFilters(Query& q, const View& v, bool partners, bool items) const
+{
+    for (auto it = v.filters.constBegin(); it != v.filters.constEnd(); ++it) {
+        const Column& col = columns_[size_t(it.key())];
+        if (!col.icon && (col.partner ? partners : items))
+            q.bind(QStringLiteral("f%1").arg(it.key()), GridMatchPattern(*it));
+    }
+}
+
+OpenItemTreeModel::Page OpenItemTreeModel::readPage(Connection& db, const View& v, int offset, int limit)
+{
+    const OpenItemTables& t = OpenItemTablesOf(side_);
+    QStringList where;
+    if (const QString pw = partnerWhere(v); !pw.isEmpty())
+        where << pw;
+    // With a filter, a partner shows only by an item that matches.
+    if (!v.filters.isEmpty()) {
+        const QString iw = itemWhere(v);
+        where << QStringLiteral("EXISTS (SELECT 1 FROM %1 i WHERE i.%2 = p.%2%3)")
+                     .arg(t.items, t.partnerKey, iw.isEmpty() ? QString() : QStringLiteral(" AND ") + iw);
+    }
+    QString order = QStringLiteral("p.%1").arg(t.partnerKey);
+    if (v.sortColumn >= 0 && columns_[size_t(v.sortColumn)].partner && !columns_[size_t(v.sortColumn)].icon)
+        order = QLatin1Char('(') + GridSortSql(columnSql(v.sortColumn, true), columns_[size_t(v.sortColumn)].kind) +
+                (v.sortOrder == Qt::DescendingOrder ? QStringLiteral(") DESC, ") : QStringLiteral("), ")) + order;
+    Query q(db, QStringLiteral("SELECT p.%1 AS PartnerNr, p.Name, p.StatusMahnen, p.MahnenNach, p.SKONTOTAGE, p.SKONTOSATZ FROM %2 p")
+                        .arg(t.partnerKey, t.partners) +
+                    (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))) +
+                    QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT :limit OFFSET :offset"));
+    bindFilters(q, v, true, !v.filters.isEmpty());
+    q.bind(QStringLiteral("limit"), limit);
+    q.bind(QStringLiteral("offset"), offset);
+    Page page;
+    while (q.next()) {
+        PartnerNode n;
+        n.row = readRow(q, true);
+        n.row.key = q.toInt(QStringLiteral("PartnerNr"));
+        page.partners.push_back(std::move(n));
+    }
+    page.last = limit < 0 || int(page.partners.size()) < limit;
+    readItems(db, v, page.partners);
+    return page;
+}
+
+void OpenItemTreeModel::readItems(Connection& db, const View& v, std::vector<PartnerNode>& partners)
+{
+    const OpenItemTables& t = OpenItemTablesOf(side_);
+    QHash<int, int> byKey;
+    for (size_t i = 0; i < partners.size(); ++i)
+        byKey.insert(partners[i].row.key, int(i));
+    QString order = QStringLiteral("i.BelegDatum DESC, i.OP_Nr");
+    if (v.sortColumn >= 0 && !columns_[size_t(v.sortColumn)].partner && !columns_[size_t(v.sortColumn)].icon)
+        order = QLatin1Char('(') + GridSortSql(columnSql(v.sortColumn, true), columns_[size_t(v.sortColumn)].kind) +
+                (v.sortOrder == Qt::DescendingOrder ? QStringLiteral(") DESC, i.OP_Nr") : QStringLiteral("), i.OP_Nr"));
+    const QString iw = itemWhere(v);
+    constexpr size_t Chunk = 500;
+    for (size_t from = 0; from < partners.size(); from += Chunk) {
+        const size_t to = std::min(partners.size(), from + Chunk);
+        QStringList marks;
+        for (size_t i = from; i < to; ++i)
+            marks << QStringLiteral(":k%1").arg(i - from);
+        Query q(db, QStringLiteral("SELECT * FROM %1 i WHERE i.%2 IN (%3)").arg(t.items, t.partnerKey, marks.join(QLatin1Char(','))) +
+                        (iw.isEmpty() ? QString() : QStringLiteral(" AND ") + iw) + QStringLiteral(" ORDER BY i.%1, ").arg(t.partnerKey) +
+                        order);
+        for (size_t i = from; i < to; ++i)
+            q.bind(QStringLiteral("k%1").arg(i - from), partners[i].row.key);
+        bindFilters(q, v, false, true);
+        while (q.next()) {
+            const auto pos = byKey.constFind(q.toInt(t.partnerKey));
+            if (pos == byKey.constEnd())
+                continue;
+            Row r = readRow(q, false);
+            r.key = q.toInt(QStringLiteral("OP_Nr"));
+            partners[size_t(*pos)].items.push_back(std::move(r));
+        }
+    }
+}
+
+int OpenItemTreeModel::countItems(Connection& db) const
+{
+    const OpenItemTables& t = OpenItemTablesOf(side_);
+    return int(db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IN (SELECT %2 FROM %3)")
+                             .arg(t.items, t.partnerKey, t.partners))
+                   .toVariant()
+                   .toLongLong());
+}
+
+void OpenItemTreeModel::take(Page&& page, int items, const View& v)
+{
+    partners_.clear();
+    partnerPos_.clear();
+    itemPos_.clear();
+    sums_.clear();
+    view_ = v;
+    itemCount_ = items;
+    last_ = page.last;
+    for (PartnerNode& n : page.partners) {
+        const int pos = int(partners_.size());
+        partnerPos_.insert(n.row.key, pos);
+        for (int r = 0; r < int(n.items.size()); ++r)
+            itemPos_.insert(n.items[size_t(r)].key, {pos, r});
+        partners_.push_back(std::move(n));
+    }
+}
+
 void OpenItemTreeModel::load(Connection& db)
 {
-    const auto read = [&] {
-        Contents c;
-        const OpenItemTables& t = OpenItemTablesOf(side_);
-        Query p(db, QStringLiteral("SELECT %1 AS PartnerNr, Name, StatusMahnen, MahnenNach, SKONTOTAGE, SKONTOSATZ FROM %2 ORDER BY %1")
-                        .arg(t.partnerKey, t.partners));
-        while (p.next()) {
-            PartnerNode n;
-            n.row = readRow(p, true);
-            n.row.key = p.toInt(QStringLiteral("PartnerNr"));
-            c.partnerPos.insert(n.row.key, int(c.partners.size()));
-            c.partners.push_back(std::move(n));
+    const View v = deferred_ ? *deferred_ : view_;
+    {
+        const Announcing announcing(announcing_);
+        readThenReset(
+            [&] {
+                const int items = countItems(db);
+                return std::pair{readPage(db, v, 0, PageSize), items};
+            },
+            [&](std::pair<Page, int>&& read) {
+                db_ = &db;
+                deferred_.reset();
+                take(std::move(read.first), read.second, v);
+            });
+    }
+    if (deferred_) {
+        const View d = *deferred_;
+        deferred_.reset();
+        reread(d);
+    }
+}
+
+void OpenItemTreeModel::reread(const View& v)
+{
+    if (!db_) {
+        view_ = v;
+        return;
+    }
+    try {
+        const Announcing announcing(announcing_);
+        const Announcing rereading(rereading_);
+        readThenReset([&] { return readPage(*db_, v, 0, PageSize); },
+                      [&](Page&& page) { take(std::move(page), itemCount_, v); });
+    } catch (const DbError& e) {
+        // Reached from the view (sort, filter row): the rows shown stay as they were.
+        App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+        return;
+    }
+    if (deferred_) {
+        const View d = *deferred_;
+        deferred_.reset();
+        reread(d);
+    }
+}
+
+void OpenItemTreeModel::request(const View& v)
+{
+    if (announcing_)
+        deferred_ = v;
+    else
+        reread(v);
+}
+
+void OpenItemTreeModel::setColumnFilters(const QHash<int, QString>& filters)
+{
+    View v = deferred_ ? *deferred_ : view_;
+    QHash<int, QString> wanted;
+    for (auto it = filters.constBegin(); it != filters.constEnd(); ++it) {
+        const QString t = it->trimmed();
+        if (it.key() >= 0 && it.key() < columnCount() && !t.isEmpty())
+            wanted.insert(it.key(), t);
+    }
+    if (wanted == v.filters)
+        return;
+    v.filters = wanted;
+    request(v);
+}
+
+void OpenItemTreeModel::sort(int column, Qt::SortOrder order)
+{
+    if (column >= columnCount())
+        column = -1;
+    View v = deferred_ ? *deferred_ : view_;
+    if (column == v.sortColumn && (column < 0 || order == v.sortOrder))
+        return;
+    v.sortColumn = column;
+    v.sortOrder = order;
+    request(v);
+}
+
+bool OpenItemTreeModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && db_ && !last_ && !announcing_;
+}
+
+bool OpenItemTreeModel::fetchNext(int limit)
+{
+    if (!db_ || last_)
+        return false;
+    Page page;
+    try {
+        page = readPage(*db_, view_, int(partners_.size()), limit);
+    } catch (const DbError& e) {
+        // The rows shown stay; the view does not ask for this page again.
+        last_ = true;
+        App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+        return false;
+    }
+    append(std::move(page));
+    return true;
+}
+
+void OpenItemTreeModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        // Pages grow with what is held, so reading on to the end stays linear.
+        fetchNext(std::max(PageSize, int(partners_.size())));
+}
+
+void OpenItemTreeModel::fetchAll()
+{
+    if (!announcing_)
+        fetchNext(-1);
+}
+
+void OpenItemTreeModel::append(Page&& page)
+{
+    last_ = page.last;
+    if (page.partners.empty())
+        return;
+    const Announcing announcing(announcing_);
+    const int from = int(partners_.size());
+    beginInsertRows(QModelIndex(), from, from + int(page.partners.size()) - 1);
+    for (PartnerNode& n : page.partners) {
+        const int pos = int(partners_.size());
+        partnerPos_.insert(n.row.key, pos);
+        for (int r = 0; r < int(n.items.size()); ++r)
+            itemPos_.insert(n.items[size_t(r)].key, {pos, r});
+        partners_.push_back(std::move(n));
+    }
+    endInsertRows();
+}
+
+std::optional<std::int64_t> OpenItemTreeModel::columnSum(int column)
+{
+    if (!db_ || column < 0 || column >= columnCount() || columns_[size_t(column)].partner ||
+        columns_[size_t(column)].kind != ColumnKind::Money)
+        return std::nullopt;
+    if (const auto it = sums_.constFind(column); it != sums_.constEnd())
+        return *it;
+    const OpenItemTables& t = OpenItemTablesOf(side_);
+    std::optional<std::int64_t> sum;
+    try {
+        const QString pw = partnerWhere(view_);
+        const QString iw = itemWhere(view_);
+        Query q(*db_, QStringLiteral("SELECT sum(%1) FROM %2 i WHERE i.%3 IN (SELECT p.%3 FROM %4 p%5)")
+                              .arg(columnSql(column, true), t.items, t.partnerKey, t.partners,
+                                   pw.isEmpty() ? QString() : QStringLiteral(" WHERE ") + pw) +
+                          (iw.isEmpty() ? QString() : QStringLiteral(" AND ") + iw));
+        bindFilters(q, view_, true, true);
+        q.next();
+        const SqlValue v = q.value(0);
+        if (v.isNull()) {
+            sum = 0;
+        } else {
+            const SqlMoney m = MoneyFromSqlValue(v);
+            if (m.status == SqlMoney::OutOfRange)
+                throw MoneyOverflow();
+            sum = m.value.raw();
         }
-        Query i(db, QStringLiteral("SELECT * FROM %1 ORDER BY %2, BelegDatum DESC, OP_Nr").arg(t.items, t.partnerKey));
-        while (i.next()) {
-            auto pos = c.partnerPos.constFind(i.toInt(t.partnerKey));
-            if (pos == c.partnerPos.constEnd())
-                continue;
-            Row r = readRow(i, false);
-            r.key = i.toInt(QStringLiteral("OP_Nr"));
-            auto& items = c.partners[size_t(*pos)].items;
-            c.itemPos.insert(r.key, {*pos, int(items.size())});
-            items.push_back(std::move(r));
-            ++c.itemCount;
-        }
-        return c;
-    };
-    readThenReset(read, [this](Contents&& c) {
-        partners_ = std::move(c.partners);
-        partnerPos_ = std::move(c.partnerPos);
-        itemPos_ = std::move(c.itemPos);
-        itemCount_ = c.itemCount;
-    });
+    } catch (const DbError& e) {
+        // SQLite's integer sum refuses to wrap: the sum is beyond any amount.
+        if (e.reason().contains(QLatin1String("integer overflow"), Qt::CaseInsensitive))
+            throw MoneyOverflow();
+        App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+    }
+    sums_.insert(column, sum);
+    return sum;
 }
 
 bool OpenItemTreeModel::refreshItem(Connection& db, int OP_Nr)
@@ -129,6 +416,8 @@ bool OpenItemTreeModel::refreshItem(Connection& db, int OP_Nr)
     const int key = r.key;
     r = readRow(q, false);
     r.key = key;
+    // The sums of the payment columns change with the row.
+    sums_.clear();
     const QModelIndex first = createIndex(pos->second, 0, quintptr(pos->first + 1));
     emit dataChanged(first, first.siblingAtColumn(columnCount() - 1));
     return true;
@@ -152,12 +441,25 @@ int OpenItemTreeModel::itemNr(const QModelIndex& index) const
 QModelIndex OpenItemTreeModel::partnerIndex(int nr) const
 {
     auto pos = partnerPos_.constFind(nr);
+    // Asked from outside the view: the pages up to the partner are read (and the views told).
+    auto* self = const_cast<OpenItemTreeModel*>(this);
+    while (pos == partnerPos_.constEnd() && !last_ && !announcing_ &&
+           self->fetchNext(std::max(PageSize, int(partners_.size()))))
+        pos = partnerPos_.constFind(nr);
     return pos == partnerPos_.constEnd() ? QModelIndex() : createIndex(*pos, 0, quintptr(0));
 }
 
 QModelIndex OpenItemTreeModel::itemIndex(int OP_Nr) const
 {
     auto pos = itemPos_.constFind(OP_Nr);
+    if (pos == itemPos_.constEnd() && db_ && !last_) {
+        // Items come with their partner: read on to it.
+        const OpenItemTables& t = OpenItemTablesOf(side_);
+        const SqlValue partner = db_->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE OP_Nr = :n").arg(t.partnerKey, t.items),
+                                             {{QStringLiteral("n"), OP_Nr}});
+        if (!partner.isNull() && partnerIndex(int(partner.toVariant().toLongLong())).isValid())
+            pos = itemPos_.constFind(OP_Nr);
+    }
     return pos == itemPos_.constEnd() ? QModelIndex() : createIndex(pos->second, 0, quintptr(pos->first + 1));
 }
 
@@ -240,13 +542,9 @@ QVariant OpenItemTreeModel::data(const QModelIndex& index, int role) const
         return col.name;
     case GridRole::Kind:
         return int(col.kind);
-    case GridRole::FilterText:
-        // An item matches a filter on a partner column by its partner's value.
-        if (col.partner && index.internalId() != 0) {
-            const QVariant& pv = partners_[size_t(index.internalId() - 1)].row.values[size_t(index.column())];
-            return pv.isValid() && !col.icon ? GridDisplayValue(pv, col.kind) : QVariant(QString());
-        }
-        return {};
+    case GridRole::RowKey:
+        // Partner rows keep their place in the view across a re-read by their number.
+        return index.internalId() == 0 ? QVariant(QString::number(partners_[size_t(index.row())].row.key)) : QVariant();
     case GridRole::IsGroup:
         // Partner rows group their items: sums, filters and sorting work on the items.
         return index.internalId() == 0;

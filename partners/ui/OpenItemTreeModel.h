@@ -3,12 +3,14 @@
 #include "ledger/OpenItems.h"
 #include "platform/ui/GridRoles.h"
 #include "platform/ui/ReadFirstModel.h"
+#include "platform/ui/SqlTableModel.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QIcon>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 class Connection;
@@ -18,7 +20,13 @@ class Connection;
 // side by side in one header; a partner row fills the partner columns, an item
 // row the item columns. Status pictures show as icons. One item row can be
 // read again after the logic wrote it, without disturbing the selection.
-class OpenItemTreeModel : public ReadFirstModel {
+//
+// Partners are read on demand, a page at a time as the view scrolls, each page
+// with the items of its partners; order, filter row and footer sums run in SQL
+// with the typed texts bound. A partner shows while no filter is set, or while
+// it has an item that every filter matches (a partner column's filter by the
+// partner's value); under it show the items that match.
+class OpenItemTreeModel : public ReadFirstModel, public SqlBackedGrid {
     Q_OBJECT
 public:
     struct Column {
@@ -28,26 +36,37 @@ public:
         bool partner;  // a column of the partner level
         bool icon;     // a status picture
     };
+    // Partners of the first page; later pages grow with what is held.
+    static constexpr int PageSize = 100;
 
     OpenItemTreeModel(PartnerSide side, QObject* parent = nullptr);
 
     const std::vector<Column>& columns() const { return columns_; }
     // Where the status pictures come from, so that each can be told in words.
     void setStartDir(const QString& dir) { startDir_ = dir; }
-    // Reads both levels; a failed read throws and leaves the rows shown as they were.
+    // Reads the first page; a failed read throws and leaves the rows shown as they were.
     void load(Connection& db);
-    // Reads the item's row again; false when it is gone.
+    // Reads the item's row again; false when it is not shown or gone.
     bool refreshItem(Connection& db, int OP_Nr);
 
+    // Partners read so far.
     int partnerCount() const { return int(partners_.size()); }
+    // Items of all partners, counted in SQL when the rows were read.
     int itemCount() const { return itemCount_; }
     bool isItem(const QModelIndex& index) const { return index.isValid() && index.internalId() != 0; }
     int partnerNr(const QModelIndex& index) const;  // the partner of a partner or item row
     int itemNr(const QModelIndex& index) const;     // OP_Nr of an item row, 0 otherwise
+    // Reads on until the partner (or the item's partner) is held; invalid when the filter leaves it out.
     QModelIndex partnerIndex(int nr) const;
     QModelIndex itemIndex(int OP_Nr) const;
     // The items of a partner in the model's order.
     std::vector<int> itemsOf(int partnerNr) const;
+
+    // SqlBackedGrid
+    void setColumnFilters(const QHash<int, QString>& filters) override;
+    std::optional<std::int64_t> columnSum(int column) override;
+    void fetchAll() override;
+    bool rereading() const override { return rereading_; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -57,6 +76,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
     struct Row {
@@ -67,23 +89,49 @@ private:
         Row row;
         std::vector<Row> items;
     };
-    struct Contents {
+    // What is shown: the filters and the order.
+    struct View {
+        QHash<int, QString> filters;  // column -> text to find
+        int sortColumn = -1;
+        Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    };
+    struct Page {
         std::vector<PartnerNode> partners;
-        QHash<int, int> partnerPos;
-        QHash<int, std::pair<int, int>> itemPos;
-        int itemCount = 0;
+        bool last = true;
     };
     Row readRow(const class Query& q, bool partner);
     int iconOf(const QByteArray& bytes);
+    QString columnSql(int c, bool qualified) const;
+    // The partners' and the items' conditions of the filters, "" for none.
+    QString partnerWhere(const View& v) const;
+    QString itemWhere(const View& v) const;
+    // Binds the filter texts of the partner columns, of the item columns or of both.
+    void bindFilters(Query& q, const View& v, bool partners, bool items) const;
+    Page readPage(Connection& db, const View& v, int offset, int limit);
+    void readItems(Connection& db, const View& v, std::vector<PartnerNode>& partners);
+    int countItems(Connection& db) const;
+    void take(Page&& page, int items, const View& v);
+    void append(Page&& page);
+    // Reads the first page for v; on success it becomes what is shown.
+    void reread(const View& v);
+    void request(const View& v);
+    bool fetchNext(int limit);
 
     PartnerSide side_;
     std::vector<Column> columns_;
+    Connection* db_ = nullptr;
+    View view_;
+    std::optional<View> deferred_;  // asked for while a change was announced
     std::vector<PartnerNode> partners_;
+    bool last_ = true;  // every partner the filter leaves is held
     QHash<int, int> partnerPos_;         // number -> position
     QHash<int, std::pair<int, int>> itemPos_;  // OP_Nr -> (partner position, row)
     QHash<QByteArray, int> iconIds_;
     std::vector<QIcon> icons_;
     std::vector<QString> iconTexts_;  // what each icon says, for screen readers and tool tips
     QString startDir_;
+    QHash<int, std::optional<std::int64_t>> sums_;  // by column, for the current filter
     int itemCount_ = 0;
+    bool announcing_ = false;
+    bool rereading_ = false;
 };

@@ -2,13 +2,54 @@
 
 #include "platform/SortedItems.h"
 
+#include <QAbstractListModel>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QListView>
 #include <QSignalBlocker>
 
 namespace {
 constexpr int KontoRole = Qt::UserRole + 40;
-}
+// Wide enough for "<number> <name>" of most accounts: the combo is sized by this,
+// never by measuring every item.
+constexpr int ShownCharacters = 28;
+}  // namespace
+
+// The items of a list kept elsewhere, one row each, read when asked for.
+class AccountCombo::AccountsModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void show(const std::vector<PickItem<KontoPtr>>* items)
+    {
+        beginResetModel();
+        items_ = items;
+        count_ = items ? int(items->size()) : 0;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : count_; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        // A row beyond the list (it shrank before the combo heard of it) shows nothing.
+        if (!items_ || !index.isValid() || index.row() >= count_ || size_t(index.row()) >= items_->size())
+            return {};
+        const PickItem<KontoPtr>& item = (*items_)[size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+        case Qt::AccessibleTextRole:
+            return item.text;
+        case KontoRole:
+            return QVariant::fromValue(item.object);
+        default:
+            return {};
+        }
+    }
+
+private:
+    const std::vector<PickItem<KontoPtr>>* items_ = nullptr;
+    int count_ = 0;
+};
 
 AccountCombo::AccountCombo(QWidget* parent) : QComboBox(parent)
 {
@@ -18,8 +59,29 @@ AccountCombo::AccountCombo(QWidget* parent) : QComboBox(parent)
     connect(this, &QComboBox::currentIndexChanged, this, [this](int i) { emit currentChanged(i); });
 }
 
+void AccountCombo::showAccounts(const std::vector<PickItem<KontoPtr>>* accounts)
+{
+    const QSignalBlocker block(this);
+    if (!accounts_) {
+        accounts_ = new AccountsModel(this);
+        setModel(accounts_);
+        // Sized by a number of characters, and the list's rows all of one height:
+        // nothing measures every item of a long list.
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        setMinimumContentsLength(ShownCharacters);
+        if (auto* list = qobject_cast<QListView*>(view()))
+            list->setUniformItemSizes(true);
+    }
+    accounts_->show(accounts);
+    QComboBox::setCurrentIndex(-1);
+}
+
 void AccountCombo::clearItems()
 {
+    if (accounts_) {
+        showAccounts(nullptr);
+        return;
+    }
     clear();
     if (isEditable())
         setEditText(QString());

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "data/ContoCollection.h"
+#include "platform/SortedItems.h"
 
 #include <QComboBox>
 #include <QMetaType>
 #include <QVariant>
+#include <vector>
 
 Q_DECLARE_METATYPE(KontoPtr)
 
@@ -18,6 +20,11 @@ public:
     explicit AccountCombo(QWidget* parent = nullptr);
 
     void clearItems();
+    // Shows the accounts of a list kept elsewhere, in its order, read as the view
+    // needs them: the combo makes no item of its own per account, so that a list
+    // of a hundred thousand partners opens at once. The list must outlive the
+    // combo or be replaced (or cleared) here before it changes.
+    void showAccounts(const std::vector<PickItem<KontoPtr>>* accounts);
     // Text is the account's reference ("<number> <name>").
     void addAccount(const KontoPtr& konto);
     void addItem(const QString& text, const QVariant& data = {});
@@ -54,5 +61,7 @@ private:
     int insertPosition(const QString& text) const;
     void insertSorted(const QString& text, const QVariant& data, const KontoPtr& konto);
 
+    class AccountsModel;
+    AccountsModel* accounts_ = nullptr;  // set once the combo shows a list kept elsewhere
     bool sorted_ = true;
 };

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -261,6 +262,22 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     });
     connect(h, &QHeaderView::geometriesChanged, this, relayout);
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, relayout);
+    // Scrolled to the top of what a long list holds: the rows before it are read.
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        SqlBackedGrid* sql = proxy_->sqlSource();
+        if (sql && value == view_->verticalScrollBar()->minimum() && sql->canFetchEarlier())
+            fetchEarlierKeepingTheView();
+    });
+    // Rows let go of above those shown (the model reads on below): the rows shown stay on the screen.
+    connect(proxy_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex& parent, int first, int last) {
+        if (!parent.isValid() && first == 0 && last + 1 < proxy_->rowCount() && proxy_->sqlSource())
+            keptTop_ = view_->indexAt(QPoint(1, 1));
+    });
+    connect(proxy_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (keptTop_.isValid())
+            view_->scrollTo(keptTop_, QAbstractItemView::PositionAtTop);
+        keptTop_ = QPersistentModelIndex();
+    });
     connect(h, &QHeaderView::sortIndicatorChanged, this, [this](int c, Qt::SortOrder order) {
         if (applying_)
             return;
@@ -802,11 +819,64 @@ void DataGrid::layoutFilterRow()
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == view_ && event->type() == QEvent::KeyPress && beforeKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
     if ((watched == view_ || watched == filterRow_) && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         layoutFilterRow();
         footer_->update();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool DataGrid::beforeKey(int key)
+{
+    // Over a model that holds a stretch of a long list, the ends of the list are
+    // read before the view moves there: End reads the last rows backwards and
+    // nothing in between, Home the first rows again, Up on the first row held
+    // the rows before it. After a fresh read the grid moves there itself (the
+    // view would take the first row for want of a current one).
+    SqlBackedGrid* sql = proxy_->sqlSource();
+    if (!sql)
+        return false;
+    if (key == Qt::Key_End) {
+        if (!sql->readLast())
+            return false;
+        expandFetched(0, proxy_->rowCount() - 1);
+        QModelIndex last = proxy_->index(proxy_->rowCount() - 1, 0);
+        if (last.isValid() && view_->isExpanded(last) && proxy_->rowCount(last) > 0)
+            last = proxy_->index(proxy_->rowCount(last) - 1, 0, last);
+        moveTo(last);
+        return true;
+    }
+    if (key == Qt::Key_Home) {
+        if (!sql->readFirst())
+            return false;
+        moveTo(proxy_->index(0, 0));
+        return true;
+    }
+    if (key == Qt::Key_Up || key == Qt::Key_PageUp) {
+        const QModelIndex cur = view_->currentIndex();
+        if (sql->canFetchEarlier() && (!cur.isValid() || (!cur.parent().isValid() && cur.row() == 0)))
+            fetchEarlierKeepingTheView();
+    }
+    return false;
+}
+
+void DataGrid::moveTo(const QModelIndex& idx)
+{
+    if (!idx.isValid())
+        return;
+    view_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view_->scrollTo(idx);
+}
+
+void DataGrid::fetchEarlierKeepingTheView()
+{
+    // The rows read come in above those shown, which stay where they are on the screen.
+    const QPersistentModelIndex top = view_->indexAt(QPoint(1, 1));
+    proxy_->sqlSource()->fetchEarlier();
+    if (top.isValid())
+        view_->scrollTo(top, QAbstractItemView::PositionAtTop);
 }
 
 void DataGrid::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,7 @@
 #include "data/Money.h"
 
 #include <QHash>
+#include <QPersistentModelIndex>
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStringList>
@@ -158,6 +159,11 @@ private:
     void restoreRows();
     // Expands top-level rows first..last that expandAll or a re-read asks for.
     void expandFetched(int first, int last);
+    // Reads what a key is about to move to, at either end of what the model holds.
+    // True when it moved the current row itself.
+    bool beforeKey(int key);
+    void moveTo(const QModelIndex& proxyIndex);
+    void fetchEarlierKeepingTheView();
     void updateDecoration();
     void fitColumns();
     QVariant cellValue(const QModelIndex& proxyIndex) const;
@@ -183,6 +189,7 @@ private:
     bool filterRowVisible_ = false;
     bool applying_ = false;
     bool allExpanded_ = false;  // expandAll holds for rows fetched later
+    QPersistentModelIndex keptTop_;  // the top row shown while rows above it go
     // Rows expanded before the last re-read, also for rows fetched after it.
     struct Remembered {
         bool active = false;

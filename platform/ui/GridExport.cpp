@@ -121,3 +121,9 @@ void ExcelExport(Ui& ui, const DataGrid& grid, const QString& acxGrid, const QSt
     if (const auto chosen = chooseExportFile(ui, acxGrid, folder))
         ExportSheet(ui, SheetOfGrid(grid), acxGrid, *chosen);
 }
+
+void ExcelExport(Ui& ui, const GridSheet& sheet, const QString& acxGrid, const QString& folder)
+{
+    if (const auto chosen = chooseExportFile(ui, acxGrid, folder))
+        ExportSheet(ui, sheet, acxGrid, *chosen);
+}

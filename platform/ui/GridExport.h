@@ -27,5 +27,7 @@ GridSheet SheetOfModel(const QAbstractItemModel& model);
 void ExcelExport(Ui& ui, QWidget* window, const QString& acxGrid, const QString& folder);
 // The same for a grid the caller already holds, exported under the name acxGrid.
 void ExcelExport(Ui& ui, const DataGrid& grid, const QString& acxGrid, const QString& folder);
+// The same for a sheet the caller made (the pivot views, every group expanded).
+void ExcelExport(Ui& ui, const GridSheet& sheet, const QString& acxGrid, const QString& folder);
 // Writes the sheet to the file; false after the failure was reported.
 bool ExportSheet(Ui& ui, const GridSheet& sheet, const QString& sheetName, const QString& chosenFile);

@@ -224,7 +224,8 @@ void MasterDetailModel::bindWhere(Query& q, const Source& src) const
 }
 
 MasterDetailModel::Page MasterDetailModel::readPage(const Source& src, const GridColumnSet& master,
-                                                    const GridColumnSet& detail, const Page* after, int limit) const
+                                                    const GridColumnSet& detail, const Page* after, int limit,
+                                                    bool backwards) const
 {
     const bool byRowid = sortsByRowid(src, master);
     const bool desc = src.sortColumn >= 0 && src.sortOrder == Qt::DescendingOrder;
@@ -234,22 +235,35 @@ MasterDetailModel::Page MasterDetailModel::readPage(const Source& src, const Gri
         where << filter;
     // Keyset paging: the next page starts after the last row read, by (sort value, rowid).
     // Ties keep the key order in both directions; NULLs come first ascending, last descending.
+    // Backwards the order is reversed and a page ends before the first row held.
     QString order;
     if (byRowid) {
-        order = desc ? QStringLiteral("rowid DESC") : QStringLiteral("rowid");
+        order = desc != backwards ? QStringLiteral("rowid DESC") : QStringLiteral("rowid");
         if (after)
-            where << (desc ? QStringLiteral("rowid < :grid_lr") : QStringLiteral("rowid > :grid_lr"));
+            where << (desc != backwards ? QStringLiteral("rowid < :grid_lr") : QStringLiteral("rowid > :grid_lr"));
     } else {
         const QString s = QLatin1Char('(') + sortExpr(master, src.sortColumn) + QLatin1Char(')');
-        order = s + (desc ? QStringLiteral(" DESC") : QString()) + QStringLiteral(", rowid");
+        if (!backwards)
+            order = s + (desc ? QStringLiteral(" DESC") : QString()) + QStringLiteral(", rowid");
+        else
+            order = s + (desc ? QString() : QStringLiteral(" DESC")) + QStringLiteral(", rowid DESC");
         if (after) {
             const bool lastNull = after->lastSort.isNull();
-            if (!desc)
-                where << (lastNull ? QStringLiteral("((%1 IS NULL AND rowid > :grid_lr) OR %1 IS NOT NULL)").arg(s)
-                                   : QStringLiteral("(%1 > :grid_ls OR (%1 = :grid_ls AND rowid > :grid_lr))").arg(s));
-            else
-                where << (lastNull ? QStringLiteral("(%1 IS NULL AND rowid > :grid_lr)").arg(s)
-                                   : QStringLiteral("(%1 < :grid_ls OR (%1 = :grid_ls AND rowid > :grid_lr) OR %1 IS NULL)").arg(s));
+            if (!backwards) {
+                if (!desc)
+                    where << (lastNull ? QStringLiteral("((%1 IS NULL AND rowid > :grid_lr) OR %1 IS NOT NULL)").arg(s)
+                                       : QStringLiteral("(%1 > :grid_ls OR (%1 = :grid_ls AND rowid > :grid_lr))").arg(s));
+                else
+                    where << (lastNull ? QStringLiteral("(%1 IS NULL AND rowid > :grid_lr)").arg(s)
+                                       : QStringLiteral("(%1 < :grid_ls OR (%1 = :grid_ls AND rowid > :grid_lr) OR %1 IS NULL)").arg(s));
+            } else {
+                if (!desc)
+                    where << (lastNull ? QStringLiteral("(%1 IS NULL AND rowid < :grid_lr)").arg(s)
+                                       : QStringLiteral("(%1 < :grid_ls OR (%1 = :grid_ls AND rowid < :grid_lr) OR %1 IS NULL)").arg(s));
+                else
+                    where << (lastNull ? QStringLiteral("((%1 IS NULL AND rowid < :grid_lr) OR %1 IS NOT NULL)").arg(s)
+                                       : QStringLiteral("(%1 > :grid_ls OR (%1 = :grid_ls AND rowid < :grid_lr))").arg(s));
+            }
         }
     }
     QString sql = QStringLiteral("SELECT rowid AS rowid_, * FROM ") + ident(src.masterTable);
@@ -266,13 +280,23 @@ MasterDetailModel::Page MasterDetailModel::readPage(const Source& src, const Gri
     q.bind(QStringLiteral("grid_limit"), limit);
 
     Page page;
+    const bool keyed = src.sortColumn >= 0 && !byRowid;
     while (q.next()) {
-        page.rows.push_back({GridReadRow(q, master), {}});
-        // Where the next page starts, read as stored while the row is current.
-        page.lastRowid = page.rows.back().values[0].toLongLong();
-        page.lastSort = src.sortColumn >= 0 && !byRowid ? q.value(src.sortColumn) : SqlValue();
+        Master row;
+        row.values = GridReadRow(q, master);
+        page.rows.push_back(std::move(row));
+        // Where paging resumes from this row, read as stored while the row is current.
+        if (keyed)
+            page.rows.back().sortKey = q.value(src.sortColumn);
     }
     page.last = limit < 0 || int(page.rows.size()) < limit;
+    if (backwards)
+        std::reverse(page.rows.begin(), page.rows.end());
+    if (!page.rows.empty()) {
+        const Master& end = page.rows.back();
+        page.lastRowid = end.values[0].toLongLong();
+        page.lastSort = end.sortKey;
+    }
     if (detailsOnDemand_)
         countDetails(src, master, detail, page.rows);
     else
@@ -541,6 +565,7 @@ void MasterDetailModel::takeFirstPage(Page&& page)
     }
     page.rows.clear();
     cursor_ = std::move(page);
+    head_ = Head();
 }
 
 bool MasterDetailModel::canFetchMore(const QModelIndex& parent) const
@@ -568,7 +593,7 @@ void MasterDetailModel::fetchMore(const QModelIndex& parent)
     Page next;
     try {
         // Pages grow with what is held, so reading on to the end stays linear.
-        next = readPage(src_, master_, detail_, &cursor_, std::max(PageSize, int(masters_.size())));
+        next = readPage(src_, master_, detail_, &cursor_, std::clamp(int(masters_.size()), PageSize, heldLimit_ / 2));
     } catch (const DbError& e) {
         // The rows shown stay; the view does not ask for this page again.
         cursor_.last = true;
@@ -582,6 +607,10 @@ void MasterDetailModel::fetchMore(const QModelIndex& parent)
 
 void MasterDetailModel::fetchAll()
 {
+    // Printing and export take every row from the first on, however many.
+    if (!head_.top)
+        reload(src_);
+    const Announcing whole(whole_);
     if (!pending_.empty())
         append(std::exchange(pending_, {}), nullptr);
     if (src_.db && !cursor_.last) {
@@ -608,7 +637,118 @@ void MasterDetailModel::append(std::vector<Master>&& rows, Page* cursor)
             masters_.push_back(std::move(m));
         endInsertRows();
     }
+    trimStart();
     runDeferred();
+}
+
+MasterDetailModel::Page MasterDetailModel::keyOfRow(size_t row) const
+{
+    Page key;
+    key.last = false;
+    key.lastRowid = masters_[row].values[0].toLongLong();
+    key.lastSort = masters_[row].sortKey;
+    return key;
+}
+
+void MasterDetailModel::trimStart()
+{
+    if (whole_ || int(masters_.size()) <= heldLimit_)
+        return;
+    const int drop = int(masters_.size()) - heldLimit_;
+    const Announcing announcing(announcing_);
+    beginRemoveRows(QModelIndex(), 0, drop - 1);
+    masters_.erase(masters_.begin(), masters_.begin() + drop);
+    endRemoveRows();
+    const Page first = keyOfRow(0);
+    head_.top = false;
+    head_.sort = first.lastSort;
+    head_.rowid = first.lastRowid;
+}
+
+void MasterDetailModel::trimEnd()
+{
+    if (int(masters_.size()) <= heldLimit_)
+        return;
+    const Announcing announcing(announcing_);
+    beginRemoveRows(QModelIndex(), heldLimit_, int(masters_.size()) - 1);
+    masters_.resize(size_t(heldLimit_));
+    endRemoveRows();
+    // The rows read ahead followed those let go of: the next fetch reads on after the last row held.
+    pending_.clear();
+    cursor_ = keyOfRow(masters_.size() - 1);
+}
+
+bool MasterDetailModel::canFetchEarlier() const { return src_.db && !head_.top && !announcing_; }
+
+void MasterDetailModel::fetchEarlier()
+{
+    if (!canFetchEarlier())
+        return;
+    Page before;
+    before.lastSort = head_.sort;
+    before.lastRowid = head_.rowid;
+    Page page;
+    try {
+        page = readPage(src_, master_, detail_, &before, std::clamp(int(masters_.size()), PageSize, heldLimit_ / 2), true);
+    } catch (const DbError& e) {
+        readFailed(e);
+        return;
+    }
+    if (page.last)
+        head_.top = true;
+    if (!page.rows.empty()) {
+        {
+            const Announcing announcing(announcing_);
+            beginInsertRows(QModelIndex(), 0, int(page.rows.size()) - 1);
+            masters_.insert(masters_.begin(), std::make_move_iterator(page.rows.begin()),
+                            std::make_move_iterator(page.rows.end()));
+            endInsertRows();
+        }
+        if (!head_.top) {
+            const Page first = keyOfRow(0);
+            head_.sort = first.lastSort;
+            head_.rowid = first.lastRowid;
+        }
+        trimEnd();
+    }
+    runDeferred();
+}
+
+bool MasterDetailModel::readLast()
+{
+    // Nothing left to read after the rows held: the view goes there by itself.
+    if (!src_.db || (cursor_.last && pending_.empty()))
+        return false;
+    try {
+        const Announcing announcing(announcing_);
+        readThenReset([&] { return readPage(src_, master_, detail_, nullptr, PageSize, true); },
+                      [&](Page&& tail) {
+                          masters_ = std::move(tail.rows);
+                          tail.rows.clear();
+                          pending_.clear();
+                          head_ = Head();
+                          if (!tail.last && !masters_.empty()) {
+                              const Page first = keyOfRow(0);
+                              head_.top = false;
+                              head_.sort = first.lastSort;
+                              head_.rowid = first.lastRowid;
+                          }
+                          cursor_ = std::move(tail);
+                          cursor_.last = true;
+                      });
+    } catch (const DbError& e) {
+        readFailed(e);
+        return false;
+    }
+    runDeferred();
+    return true;
+}
+
+bool MasterDetailModel::readFirst()
+{
+    if (!src_.db || head_.top)
+        return false;
+    return reload(src_);
 }
 
 int MasterDetailModel::matchingCount() const

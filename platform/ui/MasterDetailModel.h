@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@ public:
     // with what is held, so reading everything takes a logarithmic number of queries.
     static constexpr int PageSize = 100;
     static constexpr int ReadAhead = PageSize / 2;
+    // Masters held at most by default: reading on past them lets go of the rows
+    // at the other end, so memory stays flat however far the person scrolls.
+    static constexpr int DefaultHeldLimit = 20000;
 
     explicit MasterDetailModel(QObject* parent = nullptr);
 
@@ -78,6 +82,14 @@ public:
     std::optional<std::int64_t> columnSum(int column) override;
     void fetchAll() override;
     bool rereading() const override { return rereading_; }
+    bool readLast() override;
+    bool readFirst() override;
+    bool canFetchEarlier() const override;
+    void fetchEarlier() override;
+
+    // At least two pages' worth; the model keeps at most this many masters.
+    void setHeldLimit(int masters) { heldLimit_ = std::max(masters, 2 * PageSize); }
+    int heldLimit() const { return heldLimit_; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -97,6 +109,7 @@ private:
         std::vector<std::vector<QVariant>> details;
         bool detailsRead = true;
         int detailsWaiting = 0;  // children not read yet (on demand)
+        SqlValue sortKey;        // the sort column as stored, where paging resumes from this row
     };
     // Where the rows come from and how they are chosen and ordered.
     struct Source {
@@ -119,8 +132,21 @@ private:
         SqlValue lastSort;
         std::int64_t lastRowid = 0;
     };
+    // Rows in the grid's order. Forwards: those after `after` (its last row);
+    // backwards: the `limit` rows before it, or the last rows when there is none,
+    // read by the reversed order; `last` then says the list's start was reached.
     Page readPage(const Source& src, const GridColumnSet& master, const GridColumnSet& detail, const Page* after,
-                  int limit) const;
+                  int limit, bool backwards = false) const;
+    // Where the held rows start: the key of the first, or the list's start.
+    struct Head {
+        bool top = true;
+        SqlValue sort;
+        std::int64_t rowid = 0;
+    };
+    Page keyOfRow(size_t row) const;
+    // Lets go of masters beyond the limit at the start (after reading on) or at the end.
+    void trimStart();
+    void trimEnd();
     void readDetails(const Source& src, const GridColumnSet& master, const GridColumnSet& detail,
                      std::vector<Master>& rows) const;
     void countDetails(const Source& src, const GridColumnSet& master, const GridColumnSet& detail,
@@ -154,6 +180,8 @@ private:
     Source src_;
     std::optional<Source> deferred_;  // asked for while a change was announced
     Page cursor_;  // where the next read starts (its rows moved out)
+    Head head_;    // where the held rows start
+    int heldLimit_ = DefaultHeldLimit;
     std::vector<Master> masters_;
     std::vector<Master> pending_;  // read with the first page, shown by the next fetch
     QHash<int, std::optional<std::int64_t>> sums_;  // by column, for the current filter
@@ -161,4 +189,5 @@ private:
     bool detailsOnDemand_ = false;
     bool announcing_ = false;
     bool rereading_ = false;
+    bool whole_ = false;  // reading every row: none is let go of
 };

@@ -75,6 +75,14 @@ public:
     // True while a reset re-reads the same rows in another order or filter, so
     // that the view keeps its expanded rows and its current row (by GridRole::RowKey).
     virtual bool rereading() const = 0;
+    // Over a long list the model may hold a stretch of it only. readLast holds
+    // the last rows (read backwards from the end, nothing in between) and
+    // readFirst the first ones again; each says whether it changed the rows.
+    virtual bool readLast() { return false; }
+    virtual bool readFirst() { return false; }
+    // Rows before the first held one that the model can read, and reading them.
+    virtual bool canFetchEarlier() const { return false; }
+    virtual void fetchEarlier() {}
 };
 
 // What a cell shows for a raw value of a kind (money with FormatMoney, dates dd.MM.yyyy).

@@ -77,11 +77,12 @@ void reloadItems(AccountCombo* combo, const Picker& list, int& seen)
     if (seen == list.revision)
         return;
     seen = list.revision;
-    combo->clearItems();
-    for (const auto& item : list.items()) {
-        if constexpr (std::is_same_v<Picker, AccountPicker>)
-            combo->addAccount(item.object);
-        else
+    if constexpr (std::is_same_v<Picker, AccountPicker>) {
+        // The accounts stay in the entry's list; the combo reads them from there.
+        combo->showAccounts(&list.items());
+    } else {
+        combo->clearItems();
+        for (const auto& item : list.items())
             combo->addItem(item.text);
     }
 }
@@ -153,9 +154,9 @@ BatchPosting::Result BatchEntryWindow::bBookingOutClick(bool direct)
     BatchPosting::Options o;
     o.variant = entry_.variant();
     o.BookingUpdated = entry_.BookingUpdated;
-    // A replacement of a posted booking goes with the removal of the old one, so
-    // it keeps the full recomputation.
-    o.incrementalBalances = direct && !entry_.BookingUpdated;
+    // A replacement of a posted booking only adds rows too; the removal of the
+    // old one then recomputes the accounts it leaves.
+    o.incrementalBalances = direct;
     o.refreshMainWindow = refreshMainWindow_;
     BatchPosting posting(app, *engine_);
     BatchPosting::Result r;

@@ -269,6 +269,11 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent)
     connect(cSollSplit, &QCheckBox::clicked, this, [this](bool on) { entry().cSollSplitClick(on); });
     connect(cHabenSplit, &QCheckBox::clicked, this, [this](bool on) { entry().cHabenSplitClick(on); });
     connect(ceTotalSplitBetrag, &MoneyEdit::valueChanged, this, [this](Money m) { entry().ceTotalSplitBetrag.set(m); });
+    connect(bExitSplit, &QPushButton::clicked, this, [this] { entry().bExitSplitClick(); });
+    // "Change Booking" is off while a distribution is entered.
+    entry().DistributionModeChanged = [this](BatchEntry& e) {
+        selection_.bBuchungUndoEnabled = !e.cSollSplit.checked && !e.cHabenSplit.checked;
+    };
     connect(cxDateEdit2, &DateEdit::dateChanged, this, [this](const QDate& d) { entry().cxDateEdit2.date = d; });
     InsertCostLine = [](TBookingStapel& w) { w.bInsertClick(); };
     ResetCostEntry = [](TBookingStapel& w) { w.bResetDetailsClick(); };
@@ -460,6 +465,14 @@ void TBookingStapel::refresh()
     if (ceCurrentSplitBetrag->value() != e.ceCurrentSplitBetrag.value || ceCurrentSplitBetrag->isEmpty())
         ceCurrentSplitBetrag->setValue(e.ceCurrentSplitBetrag.value);
     cxGroupBox2->setVisible(e.composedGroupVisible);
+    {
+        // Yellow while the distributed sum is short of the total.
+        QPalette p = ceCurrentSplitBetrag->palette();
+        p.setColor(QPalette::Base, e.currentSplitPending ? QColor(Qt::yellow) : QColor(Qt::white));
+        ceCurrentSplitBetrag->setPalette(p);
+    }
+    cbSoll->setFocusPolicy(e.cbSoll.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    cbHaben->setFocusPolicy(e.cbHaben.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     const auto reload = [](AccountCombo* combo, const auto& picker, int& seen) {
         const QSignalBlocker b(combo);
         if (seen != picker.revision) {

@@ -4,6 +4,7 @@
 #include "support/LedgerBooks.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 Money chf(double v) { return Money::fromDouble(v); }
@@ -72,6 +73,50 @@ TEST_F(AccountSheetsTest, AnAccountsRowsSortBySignedAmountThenNewestFirstWithThe
     EXPECT_EQ(f.SHBasis, chf(85));
     EXPECT_EQ(f.maxBelegDatum, QDate(2026, 2, 10));
     EXPECT_EQ(s.footer(1000, QStringLiteral("D-1")).SHBasis, chf(100));
+}
+
+// Pages read one after another, whatever their size, give the rows of the whole
+// list in its order: ties of amount and date, rows without a signed amount
+// (opening-balance accounts) and rows without a date included, each once.
+TEST_F(AccountSheetsTest, PagesOfAnAccountFollowEachOtherInTheListsOrder)
+{
+    Transaction tx(db());
+    Query ins(db(), QStringLiteral("INSERT INTO KONTOPOSITION (Konto_Nr, Beleg_Nr, BelegDatum, SH, SHBasis) VALUES (2000, :b, :d, :sh, :sh)"));
+    const struct {
+        const char* beleg;
+        const char* date;  // nullptr: none
+        std::optional<int> sh;
+    } rows[] = {{"P-1", "2026-01-05", 500}, {"P-2", "2026-01-05", 500}, {"P-3", nullptr, 500},  {"P-4", "2026-03-01", 500},
+                {"P-5", "2026-01-05", std::nullopt}, {"P-6", nullptr, std::nullopt}, {"P-7", "2026-02-01", -300},
+                {"P-8", "2026-02-01", -300}, {"P-9", "2026-01-01", 900}};
+    for (const auto& r : rows)
+        ins.bind(QStringLiteral("b"), QString::fromLatin1(r.beleg))
+            .bind(QStringLiteral("d"), r.date ? SqlValue(QString::fromLatin1(r.date)) : SqlValue())
+            .bind(QStringLiteral("sh"), r.sh ? SqlValue(*r.sh) : SqlValue())
+            .exec();
+    tx.commit();
+    AccountSheets s(db());
+    const QStringList whole = column(s.positions(2000), "Beleg_Nr");
+    ASSERT_EQ(whole.size(), 9);
+    for (int size : {1, 2, 4, 9, 20}) {
+        QStringList paged;
+        std::optional<AccountSheets::PositionCursor> after;
+        for (int page = 0; page < 20; ++page) {
+            Query q = s.positionPage(2000, std::nullopt, after, size);
+            int n = 0;
+            while (q.next()) {
+                paged << q.text(QStringLiteral("Beleg_Nr"));
+                after = AccountSheets::cursorAt(q);
+                ++n;
+            }
+            if (n < size)
+                break;
+        }
+        EXPECT_EQ(paged, whole) << "pages of " << size;
+    }
+    // With a document number, only its rows.
+    Query one = s.positionPage(1000, QStringLiteral("D-3"), std::nullopt, 10);
+    EXPECT_EQ(column(std::move(one), "Beleg_Nr"), QStringList{"D-3"});
 }
 
 TEST(AccountCardReportTest, ItemsPadTwoAndThreeDigitNumbers)

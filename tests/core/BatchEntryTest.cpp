@@ -101,11 +101,19 @@ TEST_F(BatchEntryTest, SaveChecksInBothWindows)
              e.clearForeignAmount();
          },
          "Please enter a foreign currency amount!", "Please enter a foreign currency amount!"},
-        {"distribution without a total", [](BatchEntry& e) { e.cSollSplitClick(true); }, nullptr,
-         "Please set the total amount of the composed transaction!"},
+        // Ticking a distribution refills the account lists: the accounts are chosen afterwards.
+        {"distribution without a total",
+         [](BatchEntry& e) {
+             e.cSollSplitClick(true);
+             soll(e, 6000);
+             haben(e, 1020);
+         },
+         nullptr, "Please set the total amount of the composed transaction!"},
         {"distribution line with a negative amount",
          [](BatchEntry& e) {
              e.cSollSplitClick(true);
+             soll(e, 6000);
+             haben(e, 1020);
              e.ceTotalSplitBetrag.set(chf(500));
              e.setAmount(chf(-5));
          },
@@ -405,8 +413,8 @@ TEST_F(BatchEntryTest, ComposedLinesAndTheirRegisterRow)
     // Advanced credit distribution summed up on a customer in EUR.
     db().execScript(QStringLiteral("DELETE FROM CBUCHUNG; DELETE FROM SBOOKINGINFO;"));
     auto adv = open(EntryVariant::Advanced);
-    fill(*adv, QStringLiteral("D-9"));
     adv->cHabenSplitClick(true);
+    fill(*adv, QStringLiteral("D-9"));
     adv->ceTotalSplitBetrag.set(chf(300));
     soll(*adv, 10200, "D");
     adv->setForeignAmount(chf(110));
@@ -423,9 +431,13 @@ TEST_F(BatchEntryTest, ComposedLinesAndTheirRegisterRow)
     // A debit distribution sums up on the credit account.
     adv->cSollSplitClick(true);
     EXPECT_FALSE(adv->cHabenSplit.checked);
-    fill(*adv, QStringLiteral("D-10"), 50);
+    adv->cxDateEdit1.date = QDate(2026, 3, 5);
+    soll(*adv, 6000);
+    haben(*adv, 1020);
+    adv->eBeleg_Nr.text = QStringLiteral("D-10");
+    adv->setAmount(chf(50));
     ASSERT_EQ(adv->OKBtnClick().status, SaveResult::Stored) << lastMessage().toStdString();
-    EXPECT_EQ(count("SELECT SumConto FROM SBOOKINGINFO WHERE Beleg = 'D-10' AND SollHaben = 'H'"), 3400);
+    EXPECT_EQ(count("SELECT SumConto FROM SBOOKINGINFO WHERE Beleg = 'D-10' AND SollHaben = 'H'"), 1020);
 }
 
 TEST_F(BatchEntryTest, AdvancedWindowRollsBackOnEveryFailure)

@@ -302,26 +302,32 @@ TEST_F(BatchPostingTest, AFailedTailTakesTheWholeRunBackAndSaysSo)
               money(QStringLiteral("SELECT sum(SHBasis) FROM KONTOPOSITION WHERE Konto_Nr = 1020")));
 }
 
-// A composed document of two lines, one of them refused: the line that posts
-// is an ordinary booking, not a summary of one line; the refused line stays.
-TEST_F(BatchPostingTest, AComposedDocumentWithOneRefusedLineIsNotConsolidated)
+// A composed document of two lines, one of them refused: neither line is
+// posted, the document stays whole in the batch with its register row, and the
+// rows around it post as usual.
+TEST_F(BatchPostingTest, AComposedDocumentWithARefusedLinePostsNoLineAndStaysInTheBatch)
 {
     db().execScript(QStringLiteral("DELETE FROM BOOKINGPOSITIONS;"));
+    add({.BelegDatum = QDate(2026, 3, 1), .Beleg_Nr = QStringLiteral("R-1")});
     add({.haben = 3400, .Beleg_Nr = QStringLiteral("C-1"), .amount = 100, .split = true, .Text1 = QStringLiteral("Line A")});
     add({.haben = 3999, .Beleg_Nr = QStringLiteral("C-1"), .amount = 50, .split = true, .Text1 = QStringLiteral("Line B")});
+    add({.BelegDatum = QDate(2026, 3, 9), .Beleg_Nr = QStringLiteral("R-2")});
     registerDocument(QStringLiteral("C-1"), 1020, QStringLiteral("S"), 1, QStringLiteral("S"));
 
     const BatchPosting::Result r = post();
-    EXPECT_EQ(r.posted, 1);
-    ASSERT_EQ(r.refused.size(), 1u);
+    EXPECT_EQ(r.posted, 2);
+    ASSERT_EQ(r.refused.size(), 2u);
     EXPECT_EQ(r.refused[0].message, QStringLiteral("Account not found!"));
-    EXPECT_EQ(text(QStringLiteral("SELECT Text1 FROM CBUCHUNG")), QStringLiteral("Line B"));
-    EXPECT_EQ(text(QStringLiteral("SELECT group_concat(Text1 || ' ' || BasisBetrag) FROM BUCHUNG WHERE Beleg_Nr = 'C-1'")),
-              QStringLiteral("Line A 1000000"));
+    EXPECT_EQ(r.refused[1].Beleg_Nr, QStringLiteral("C-1"));
+    EXPECT_EQ(r.left, 2);
+    EXPECT_EQ(text(QStringLiteral("SELECT group_concat(Text1, ',') FROM (SELECT Text1 FROM CBUCHUNG ORDER BY CBuchung_Nr)")),
+              QStringLiteral("Line A,Line B"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr = 'C-1'")), 1);  // the older posted one
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KONTOPOSITION WHERE Beleg_Nr = 'C-1'")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BOOKINGPOSITIONS")), 0);
-    EXPECT_EQ(text(QStringLiteral("SELECT group_concat(Konto_Nr || ' ' || Text1, ',') FROM "
-                                  "(SELECT Konto_Nr, Text1 FROM KONTOPOSITION WHERE Beleg_Nr = 'C-1' ORDER BY Konto_Nr)")),
-              QStringLiteral("1020 Line A,3400 Line A"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM SBOOKINGINFO WHERE Beleg = 'C-1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr IN ('R-1', 'R-2')")), 2);
+    EXPECT_TRUE(LedgerBalances(db()));
 }
 
 TEST_F(BatchPostingTest, CancelStopsBetweenDocumentsAndLeavesTheRestInTheBatch)

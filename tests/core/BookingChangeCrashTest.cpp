@@ -2,6 +2,7 @@
 
 #include "support/CrashChild.h"
 #include "support/ModelEdit.h"
+#include "ledger/Balances.h"
 
 #include <QFile>
 #include <random>
@@ -37,6 +38,7 @@ protected:
             postEntry(engine, 10100, 3400, QStringLiteral("FI%1").arg(i), 200 + i);
         }
         engine.FormClose();
+        UpdateSaldos(db());
         for (int i = 1; i <= kRounds; ++i) {
             edits.push_back(target(QStringLiteral("RP%1").arg(i), 150 + i));
             edits.push_back(target(QStringLiteral("VV%1").arg(i), 250 + i));
@@ -90,6 +92,8 @@ protected:
         c.open(path);
         EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA integrity_check")).toVariant().toString(), QStringLiteral("ok"));
         EXPECT_TRUE(EveryBookingBalances(c));
+        // The balances belong to the rows whatever was interrupted.
+        EXPECT_TRUE(wrongBalances(c).isEmpty()) << wrongBalances(c).toStdString();
         auto n = [&c](const QString& sql) { return c.scalar(sql).toVariant().toInt(); };
         int done = 0;
         for (const Target& t : deletes) {

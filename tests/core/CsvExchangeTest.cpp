@@ -2,6 +2,7 @@
 
 #include "books/BooksLifecycle.h"
 #include "books/ChartCache.h"
+#include "books/KontoPlan.h"
 #include "data/ContoCollection.h"
 #include "platform/Csv.h"
 #include "data/Db.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -87,6 +89,36 @@ TEST_F(CsvExchange, AccountsGoIntoTheirGroupWithBudgetRowsAndASecondRunFindsThem
               (QStringList{QStringLiteral("Line 2: Account no: 1000 already exists in the account framework!"),
                            QStringLiteral("Line 3: Account no: 6000 already exists in the account framework!")}));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUDGET WHERE ACCOUNT_ID = 6000")), 12);
+}
+
+namespace {
+// The texts from a root of an editor's tree down to a node, the first match on each level.
+QStringList pathTo(const ChartTree& tree, const QStringList& texts)
+{
+    QStringList found;
+    const std::vector<std::unique_ptr<ChartNode>>* level = &tree.roots();
+    for (const QString& text : texts) {
+        const auto it = std::find_if(level->begin(), level->end(), [&text](const auto& n) { return n->text() == text; });
+        if (it == level->end())
+            break;
+        found << text;
+        level = &(*it)->children();
+    }
+    return found;
+}
+}  // namespace
+
+TEST_F(CsvExchange, ImportedAccountsShowInTheChartEditorsTrees)
+{
+    ASSERT_TRUE(import(writeCsv(env, "konten.csv", "Nr;Bezeichnung;Typ\n1000;Kasse;1\n6000;Miete;3\n")).imported);
+    KontoPlanLogic editor(App());
+    editor.Init();
+    ASSERT_TRUE(editor.LoadInTree());
+    const QStringList assets{QStringLiteral("1 Neu"), QStringLiteral("1 Imported Accounts"), QStringLiteral("1000 Kasse")};
+    EXPECT_EQ(pathTo(editor.tree(1), assets), assets);
+    const QStringList expenses{QStringLiteral("1 Imported Accounts"), QStringLiteral("6000 Miete")};
+    EXPECT_EQ(pathTo(editor.tree(3), expenses), expenses);
+    EXPECT_TRUE(App().ui == &env.ui && env.ui.messages.isEmpty());
 }
 
 TEST_F(CsvExchange, AnEmptyFieldOrANumberThatIsNoWholeNumberUndoesTheWholeRun)

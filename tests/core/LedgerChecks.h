@@ -15,13 +15,20 @@
 //  - a partner's own row carries the same signed amount as the collective
 //    account's rows of that booking.
 // A partner's own row is a row of a customer or supplier number without
-// Konto_Name; customers sign as column 1, suppliers as column 2.
+// Konto_Name, or named as the partner beside a row of the collective account
+// (the collapsed row of a composed booking); customers sign as column 1,
+// suppliers as column 2.
 inline ::testing::AssertionResult LedgerBalances(Connection& db)
 {
     const QString rows = QStringLiteral(
         "SELECT kp.rowid AS r, kp.Buchung_Nr, kp.Konto_Nr, kp.SollBasis, kp.HabenBasis, kp.SHBasis, "
-        "  (kp.Konto_Name IS NULL AND (kp.Konto_Nr IN (SELECT Debitor_Nr FROM DEBITOREN) "
-        "                           OR kp.Konto_Nr IN (SELECT Kreditor_Nr FROM KREDITOREN))) AS personal, "
+        "  ((kp.Konto_Name IS NULL AND (kp.Konto_Nr IN (SELECT Debitor_Nr FROM DEBITOREN) "
+        "                            OR kp.Konto_Nr IN (SELECT Kreditor_Nr FROM KREDITOREN))) "
+        "   OR ((kp.Konto_Nr, kp.Konto_Name) IN (SELECT Debitor_Nr, Name FROM DEBITOREN) AND EXISTS (SELECT 1 FROM "
+        "       KONTOPOSITION c WHERE c.Buchung_Nr = kp.Buchung_Nr AND c.Konto_Nr = (SELECT DebitorKonto_Nr FROM BUCHHALTUNG))) "
+        "   OR ((kp.Konto_Nr, kp.Konto_Name) IN (SELECT Kreditor_Nr, Name FROM KREDITOREN) AND EXISTS (SELECT 1 FROM "
+        "       KONTOPOSITION c WHERE c.Buchung_Nr = kp.Buchung_Nr AND c.Konto_Nr = (SELECT KreditorKonto_Nr FROM BUCHHALTUNG)))"
+        "  ) AS personal, "
         "  CASE WHEN kp.Konto_Nr IN (SELECT Debitor_Nr FROM DEBITOREN) THEN 1 "
         "       WHEN kp.Konto_Nr IN (SELECT Kreditor_Nr FROM KREDITOREN) THEN 2 "
         "       ELSE (SELECT k.Spalten_Nr FROM KONTO k WHERE k.Konto_Nr = kp.Konto_Nr AND k.Spalten_Nr <= 5 LIMIT 1) "

@@ -289,3 +289,49 @@ TEST(ReportEngineTest, AReportOfTooManyPagesPrintsNothing)
     EXPECT_TRUE(WritePdfFile(pdf, ReportPageLayout(), 300,
                              [&](QPagedPaintDevice& d) { return PrintReportPages(html, d, QDate(2026, 3, 31), 50); }, &message));
 }
+
+// A table of thousands of rows is laid out in pieces: every row prints once, in
+// order, its header rows open every page the table runs on, a heading kept with
+// the table does not end a page alone, and the page count and the limit hold as
+// for any report.
+TEST(ReportEngineTest, ALongTablePrintsEveryRowOnceWithItsHeaderOnEveryPage)
+{
+    EnsureGuiApplication();
+    QTemporaryDir dir;
+    const int rows = 700;
+    QString html = QStringLiteral("<html><head><style>th { font-weight: bold; }</style></head><body><p>Before the table</p>");
+    for (int i = 0; i < 40; ++i)
+        html += QStringLiteral("<p>Filler %1</p>").arg(i);
+    html += QStringLiteral("<h2><a name=\"keep-with-next\"></a>Account cards</h2><table width=\"100%\"><thead><tr><th>Col-Date</th>"
+                           "<th>Col-Text</th></tr></thead>");
+    for (int i = 0; i < rows; ++i)
+        html += QStringLiteral("<tr><td>Row-%1</td><td>%2</td></tr>").arg(i, 4, 10, QLatin1Char('0')).arg(i % 7 == 0 ? QStringLiteral("a text long enough to wrap onto a second line of the cell in this narrow column of the table, and on") : QStringLiteral("short"));
+    html += QStringLiteral("</table><p>After the table</p></body></html>");
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(WriteReportPdf(html, pdf, QDate(2026, 3, 31)));
+    const QString text = PdfText(pdf);
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GT(pages.size(), 3);
+    int next = 0;
+    for (int p = 0; p < pages.size(); ++p) {
+        const QString& page = pages[p];
+        EXPECT_TRUE(page.contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size()))) << p;
+        const bool tableHere = page.contains(QStringLiteral("Row-"));
+        if (tableHere) {
+            EXPECT_EQ(page.count(QStringLiteral("Col-Date")), 1) << "page " << p + 1;
+        }
+        for (int at = page.indexOf(QStringLiteral("Row-")); at >= 0; at = page.indexOf(QStringLiteral("Row-"), at + 1))
+            EXPECT_EQ(page.mid(at + 4, 4).toInt(), next++) << "page " << p + 1;
+        if (page.contains(QStringLiteral("Account cards"))) {
+            EXPECT_TRUE(tableHere) << "the heading stays with its table";
+        }
+    }
+    EXPECT_EQ(next, rows);
+    EXPECT_TRUE(pages.first().contains(QStringLiteral("Before the table")));
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("After the table")));
+
+    QString message;
+    EXPECT_FALSE(WritePdfFile(pdf, ReportPageLayout(), 300,
+                              [&](QPagedPaintDevice& d) { return PrintReportPages(html, d, QDate(2026, 3, 31), 3); }, &message));
+    EXPECT_TRUE(message.contains(QStringLiteral("more than 3 pages"))) << message.toStdString();
+}

@@ -12,6 +12,7 @@
 #include "books/ui/BackupDlg.h"
 #include "books/ui/FolderTree.h"
 #include "books/ui/RestoreDlg.h"
+#include "books/ui/KontoPlanDlg.h"
 #include "books/ui/KontoSetDlg.h"
 #include "books/ui/NewPeriodDlg.h"
 #include "books/ui/NewPhaseDlg.h"
@@ -34,7 +35,12 @@
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "posting/ui/KostenBookingsDlg.h"
+#include "evaluations/ui/BABPivot.h"
+#include "evaluations/ui/BudgetDlg.h"
+#include "evaluations/ui/EntwicklungUnit.h"
+#include "evaluations/ui/Pivot.h"
 #include "posting/ui/KostenBuchungsErfassungDlg.h"
+#include "posting/ui/SplitBooking.h"
 #include "support/EntryBooks.h"
 
 #include <QAbstractButton>
@@ -210,16 +216,51 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
         EXPECT_TRUE(unnamed(w).isEmpty()) << unnamed(w).join("\n").toStdString();
         w->close();
     }
+    {
+        // The chart editor with its trees filled, and its group dialog.
+        TKontoPlan chart(App(), form.get());
+        chart.Init();
+        chart.LoadInTree();
+        Group1Form groupForm(*App().ui);
+        groupForm.FormShow(Group1Form::Mode::Add);
+        TGroup1 group(groupForm, &chart);
+        for (QDialog* d : std::initializer_list<QDialog*>{&chart, &group}) {
+            d->show();
+            EXPECT_TRUE(unnamed(d).isEmpty()) << d->objectName().toStdString() << ":\n" << unnamed(d).join("\n").toStdString();
+            d->close();
+        }
+    }
     // The cost distribution dialog and the list of cost bookings.
     App().windows.KostenBuchungsErfassung->Init();
     App().windows.KostenBuchungsErfassung->show();
     EXPECT_TRUE(unnamed(App().windows.KostenBuchungsErfassung).isEmpty())
         << unnamed(App().windows.KostenBuchungsErfassung).join("\n").toStdString();
     App().windows.KostenBuchungsErfassung->close();
+    // The composed-booking dialog.
+    App().windows.SplitBuchung->show();
+    EXPECT_TRUE(unnamed(App().windows.SplitBuchung).isEmpty()) << unnamed(App().windows.SplitBuchung).join("\n").toStdString();
+    App().windows.SplitBuchung->close();
     QPointer<TKostenBookings> costs = new TKostenBookings(App(), form.get());
     costs->show();
     EXPECT_TRUE(unnamed(costs).isEmpty()) << unnamed(costs).join("\n").toStdString();
     costs->close();
+    // The budget window with its development dialog and the two pivot views.
+    QPointer<TBudget> budget = new TBudget(App(), form.get());
+    budget->show();
+    EXPECT_TRUE(unnamed(budget).isEmpty()) << unnamed(budget).join("\n").toStdString();
+    TEntwicklung development(App(), *budget, form.get());
+    development.show();
+    EXPECT_TRUE(unnamed(&development).isEmpty()) << unnamed(&development).join("\n").toStdString();
+    development.close();
+    budget->close();
+    TPivotChart comparison(App(), form.get());
+    comparison.show();
+    EXPECT_TRUE(unnamed(&comparison).isEmpty()) << unnamed(&comparison).join("\n").toStdString();
+    comparison.close();
+    QPointer<TBAB> sheet = new TBAB(App(), form.get());
+    sheet->show();
+    EXPECT_TRUE(unnamed(sheet).isEmpty()) << unnamed(sheet).join("\n").toStdString();
+    sheet->close();
     TKontoPositionenRange range(App(), form.get());
     range.show();
     EXPECT_TRUE(unnamed(&range).isEmpty()) << unnamed(&range).join("\n").toStdString();

@@ -244,9 +244,10 @@ TEST_F(EntryWindowTest, ComposedLinesAreHighlightedInTheSplitColumn)
     TBookingStapel w(App());
     w.Init();
     w.show();
+    // Ticking the distribution refills the account lists: the accounts come after it.
+    child<QCheckBox>(w, "cHabenSplit")->click();
     type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
          QStringLiteral("D-1"), QStringLiteral("30"));
-    child<QCheckBox>(w, "cHabenSplit")->click();
     child<MoneyEdit>(w, "ceTotalSplitBetrag")->setText(QStringLiteral("100"));
     child<QPushButton>(w, "OKBtn")->click();
     ASSERT_EQ(batchRows(), 1) << lastMessage().toStdString();

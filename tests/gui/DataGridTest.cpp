@@ -716,6 +716,94 @@ TEST_F(SqlGridFixture, FailedReadsKeepTheRowsShown)
     EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("integer overflow"))) << ui.messages[0].toStdString();
 }
 
+// The end of a long list is read backwards, nothing in between, and however far
+// the person moves in either direction the model holds a bounded stretch of it,
+// each stretch the rows of the grid's order without gap or repeat.
+TEST_F(SqlGridFixture, EndsAreReadDirectlyAndTheRowsHeldStayBounded)
+{
+    const int limit = 2 * MasterDetailModel::PageSize;
+    struct Case {
+        const char* column;
+        Qt::SortOrder order;
+        const char* filter;
+    } cases[] = {
+        {"Buchung_Nr", Qt::DescendingOrder, ""}, {"Buchung_Nr", Qt::AscendingOrder, ""},
+        {"BasisBetrag", Qt::AscendingOrder, ""},  {"BasisBetrag", Qt::DescendingOrder, ""},
+        {"Text1", Qt::AscendingOrder, ""},        {"BelegDatum", Qt::DescendingOrder, "rent"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.column) + (c.order == Qt::DescendingOrder ? " desc " : " asc ") + c.filter;
+        md.setHeldLimit(MasterDetailModel::DefaultHeldLimit);
+        grid.clearFilters();
+        if (*c.filter)
+            grid.setFilterText(QStringLiteral("Text1"), QString::fromLatin1(c.filter));
+        grid.sortBy(QString::fromLatin1(c.column), c.order);
+        open();
+        const QList<qint64> all = shownNumbers();
+        ASSERT_GT(all.size(), limit + MasterDetailModel::PageSize) << what;
+        md.setHeldLimit(limit);
+        open();
+
+        auto held = [&] {
+            QList<qint64> out;
+            for (int r = 0; r < md.masterCount(); ++r)
+                out << md.masterValue(r, QStringLiteral("Buchung_Nr")).toLongLong();
+            return out;
+        };
+        // A stretch of the whole order, bounded, each composed booking with its lines.
+        auto checkStretch = [&](const char* step) {
+            const QList<qint64> h = held();
+            ASSERT_FALSE(h.isEmpty()) << what << step;
+            ASSERT_LE(h.size(), limit) << what << step;
+            const qsizetype at = all.indexOf(h.first());
+            ASSERT_GE(at, 0) << what << step;
+            EXPECT_EQ(h, all.mid(at, h.size())) << what << step;
+            for (int r = 0; r < md.masterCount(); ++r)
+                EXPECT_EQ(md.detailCount(r), h[r] % 50 == 0 ? 2 : 0) << what << step << " " << h[r];
+        };
+
+        // End: the last rows, read backwards, with nothing after them.
+        grid.view()->setFocus();
+        QTest::keyClick(grid.view(), Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(held(), all.mid(all.size() - MasterDetailModel::PageSize)) << what;
+        EXPECT_FALSE(md.canFetchMore({})) << what;
+        EXPECT_EQ(grid.currentValue(QStringLiteral("Buchung_Nr")).toLongLong(), all.last()) << what;
+
+        // Back to the start page by page, the rows at the end let go of.
+        int steps = 0;
+        while (md.canFetchEarlier() && ++steps < 100) {
+            md.fetchEarlier();
+            checkStretch(" backwards");
+        }
+        EXPECT_EQ(held(), all.mid(0, limit)) << what;
+
+        // And on to the end again, the rows at the start let go of.
+        while (md.canFetchMore({}) && ++steps < 200) {
+            md.fetchMore({});
+            checkStretch(" forwards");
+        }
+        EXPECT_EQ(held(), all.mid(all.size() - limit)) << what;
+        EXPECT_TRUE(md.canFetchEarlier()) << what;
+
+        // Home reads the first rows again; Up on the first row of a later stretch reads the rows before it.
+        QTest::keyClick(grid.view(), Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(held().first(), all.first()) << what;
+        EXPECT_FALSE(md.canFetchEarlier()) << what;
+        EXPECT_EQ(grid.currentValue(QStringLiteral("Buchung_Nr")).toLongLong(), all.first()) << what;
+        QTest::keyClick(grid.view(), Qt::Key_End);
+        grid.setCurrentRow(0);
+        QTest::keyClick(grid.view(), Qt::Key_Up);
+        checkStretch(" up");
+        EXPECT_GT(md.masterCount(), MasterDetailModel::PageSize) << what;
+        EXPECT_EQ(grid.currentValue(QStringLiteral("Buchung_Nr")).toLongLong(),
+                  all[all.size() - MasterDetailModel::PageSize - 1]) << what;
+
+        // Print and export still take every row from the first on.
+        grid.fetchAll();
+        EXPECT_EQ(held(), all) << what;
+    }
+}
+
 // The sum the database refuses to form (beyond the range of amounts) shows the
 // amount message, not "0.00".
 TEST_F(SqlGridFixture, AnSqlFooterSumBeyondTheRangeOfAmountsShowsTheAmountMessage)

@@ -227,6 +227,48 @@ TEST(AccountCombo, SortedItemsAccountsAndChangeSignal)
     EXPECT_EQ(vat.currentAccount(), nullptr);
 }
 
+// The entry windows' account lists stay in the entry; the combo reads them from
+// there. Choosing by index, by typing the number and by text works as with items
+// of its own, and the size does not come from measuring the items.
+TEST(AccountCombo, ShowsAListKeptElsewhere)
+{
+    const KontoPtr bank = konto(1020, "Bank");
+    std::vector<PickItem<KontoPtr>> accounts;
+    for (const KontoPtr& k : {konto(1000, "Kasse"), bank, konto(2000, "Kreditoren")})
+        accounts.push_back({k->reference(), k});
+    AccountCombo cb;
+    QSignalSpy changed(&cb, &AccountCombo::currentChanged);
+    cb.showAccounts(&accounts);
+    EXPECT_EQ(cb.currentIndex(), -1) << "showing must not choose an item";
+    EXPECT_EQ(changed.count(), 0);
+    ASSERT_EQ(cb.count(), 3);
+    EXPECT_EQ(cb.itemText(1), QStringLiteral("1020 Bank"));
+    EXPECT_EQ(cb.accountAt(2)->Konto_Nr, 2000);
+    const QSize small = cb.sizeHint();
+
+    cb.setCurrentIndex(cb.indexOfText(QStringLiteral("1020 Bank")));
+    EXPECT_EQ(cb.currentAccount(), bank);
+    EXPECT_EQ(cb.currentText(), QStringLiteral("1020 Bank"));
+    EXPECT_EQ(changed.count(), 1);
+    QTest::keyClicks(&cb, QStringLiteral("2000"));
+    EXPECT_EQ(cb.currentText(), QStringLiteral("2000 Kreditoren")) << "typing the number chooses the account";
+    EXPECT_EQ(changed.count(), 2);
+
+    // A list that shrinks before the combo hears of it shows nothing beyond its end.
+    accounts.pop_back();
+    EXPECT_EQ(cb.itemText(2), QString());
+    EXPECT_EQ(cb.accountAt(2), nullptr);
+
+    for (int i = 0; i < 100000; ++i)
+        accounts.push_back({QStringLiteral("%1 Partner with a rather long name %1").arg(100000 + i), nullptr});
+    cb.showAccounts(&accounts);
+    EXPECT_EQ(cb.count(), 100002);
+    EXPECT_EQ(cb.currentIndex(), -1);
+    EXPECT_EQ(cb.sizeHint(), small) << "the size does not come from the items";
+    cb.clearItems();
+    EXPECT_EQ(cb.count(), 0);
+}
+
 TEST(AccountCombo, FreeTextKeepsSortedListAndTypedText)
 {
     AccountCombo cb;

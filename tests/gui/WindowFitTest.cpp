@@ -11,6 +11,7 @@
 #include "posting/ui/RecurringDlg.h"
 #include "books/ui/BackupDlg.h"
 #include "books/ui/RestoreDlg.h"
+#include "books/ui/KontoPlanDlg.h"
 #include "books/ui/KontoSetDlg.h"
 #include "evaluations/ui/CSVExportDlg.h"
 #include "evaluations/ui/CSVKontoImportADlg.h"
@@ -27,7 +28,12 @@
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "posting/ui/KostenBookingsDlg.h"
+#include "evaluations/ui/BABPivot.h"
+#include "evaluations/ui/BudgetDlg.h"
+#include "evaluations/ui/EntwicklungUnit.h"
+#include "evaluations/ui/Pivot.h"
 #include "posting/ui/KostenBuchungsErfassungDlg.h"
+#include "posting/ui/SplitBooking.h"
 #include "support/SmallBooks.h"
 
 #include <QAbstractButton>
@@ -104,12 +110,36 @@ TEST(WindowFit, EveryWindowOpensOnTheScreenAndFitsALaptop)
     App().windows.KontoPositionen->close();
     expectFits(App().windows.KontoSet, "TKontoSet");
     App().windows.KontoSet->close();
+    {
+        TKontoPlan chart(App(), form.get());
+        chart.Init();
+        chart.LoadInTree();
+        expectFits(&chart, "TKontoPlan");
+        Group1Form groupForm(*App().ui);
+        groupForm.FormShow(Group1Form::Mode::Add);
+        TGroup1 group(groupForm, &chart);
+        expectFits(&group, "TGroup1");
+        group.close();
+        chart.close();
+    }
     App().windows.KostenBuchungsErfassung->Init();
     expectFits(App().windows.KostenBuchungsErfassung, "TKostenBuchungsErfassung");
     App().windows.KostenBuchungsErfassung->close();
+    expectFits(App().windows.SplitBuchung, "TSplitBuchung");
+    App().windows.SplitBuchung->close();
     QPointer<TKostenBookings> costs = new TKostenBookings(App(), form.get());
     expectFits(costs, "TKostenBookings");
     costs->close();
+    QPointer<TBudget> budget = new TBudget(App(), form.get());
+    expectFits(budget, "TBudget");
+    TEntwicklung development(App(), *budget, form.get());
+    expectFits(&development, "TEntwicklung");
+    budget->close();
+    TPivotChart comparison(App(), form.get());
+    expectFits(&comparison, "TPivotChart");
+    QPointer<TBAB> sheet = new TBAB(App(), form.get());
+    expectFits(sheet, "TBAB");
+    sheet->close();
     TKontoPositionenRange range(App(), form.get());
     expectFits(&range, "TKontoPositionenRange");
     TPeriodQueryDlg period(App(), PeriodKind::BalanceSheet, {}, form.get());

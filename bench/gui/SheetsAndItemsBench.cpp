@@ -1,0 +1,303 @@
+// The windows that read their rows on demand, over large books: the account
+// sheets with their busiest account opened (1,000,000 bookings), the customers'
+// "Vacant Positions" (20,000 partners with 10,000 and 50,000 items per side) and
+// the account-card report to PDF (20,000 and 100,000 ledger rows). Each figure
+// prints beside its goal and, where one makes sense, the plain SQL that reads
+// the same first rows.
+
+#include "BenchBooks.h"
+#include "JournalBooks.h"
+
+#include "app/MainForm.h"
+#include "app/Program.h"
+#include "data/Db.h"
+#include "evaluations/AccountSheets.h"
+#include "evaluations/ui/AccountSheetsModel.h"
+#include "evaluations/ui/KontoPositionenDlg.h"
+#include "partners/ui/OpenItemTreeModel.h"
+#include "partners/ui/OpenItemWindow.h"
+#include "platform/AppContext.h"
+#include "platform/IconStore.h"
+#include "platform/Report.h"
+#include "platform/ReportDocument.h"
+#include "platform/WholeRunWindows.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Ribbon.h"
+#include "support/TestBooks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+void summary(const QString& what, double seconds, double floor, const Memory& before, const Memory& after, const QString& goal)
+{
+    AddSummaryLine(QStringLiteral("%1: %2 s (plain SQL %3 s), peak %4 MB (+%5 MB over the %6 MB before); goal %7")
+                       .arg(what)
+                       .arg(seconds, 0, 'f', 3)
+                       .arg(floor, 0, 'f', 3)
+                       .arg(after.peakMB, 0, 'f', 0)
+                       .arg(after.peakMB - before.rssMB, 0, 'f', 0)
+                       .arg(before.rssMB, 0, 'f', 0)
+                       .arg(goal));
+}
+
+// ---------------------------------------------------------------- account sheets
+
+void BM_AccountSheetsBusiestAccount(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    releaseBenchBooks();
+    TestEnv env;
+    const QString books = env.paths.inData(QStringLiteral("Sheets.db"));
+    if (!QFile::copy(CachedJournalBooks(n), books))
+        throw std::runtime_error("cannot copy the cached books");
+    std::unique_ptr<TForm1> form = CreateProgram(App());
+    form->resize(1366, 768);
+    form->show();
+    QApplication::processEvents();
+    env.ui.fileAnswers.push_back(books);
+    QAction* open = form->dxRibbon1->action(QStringLiteral("ribbonOpen"));
+    if (!open)
+        throw std::runtime_error("no Open command");
+    open->trigger();
+    if (!env.ui.messages.isEmpty())
+        throw std::runtime_error(qPrintable(env.ui.messages.join(QLatin1Char('\n'))));
+    Connection& db = App().UniDBConnection1;
+    const int busiest = int(db.scalar(QStringLiteral("SELECT Konto_Nr FROM KONTOPOSITION GROUP BY Konto_Nr ORDER BY count(*) DESC LIMIT 1"))
+                                .toVariant()
+                                .toLongLong());
+    const int rows = int(db.scalar(QStringLiteral("SELECT count(*) FROM KONTOPOSITION WHERE Konto_Nr = :k"), {{"k", busiest}})
+                             .toVariant()
+                             .toLongLong());
+    TKontoPositionen* w = App().windows.KontoPositionen;
+    if (!w)
+        throw std::runtime_error("no account sheets window");
+    for (auto _ : state) {
+        const Memory before = ProcessMemory();
+        ResetPeakMemory();
+        const double start = Now();
+        form->sbKontoClick();
+        AccountSheetsModel* m = w->model();
+        QModelIndex account;
+        for (int r = 0; r < m->accountCount(); ++r)
+            if (m->accountNr(r) == busiest)
+                account = w->cxGrid4->proxy()->mapFromSource(m->index(r, 0));
+        w->cxGrid4->view()->expand(account);
+        w->cxGrid4->view()->scrollTo(account, QAbstractItemView::PositionAtTop);
+        QApplication::processEvents();
+        w->cxGrid4->view()->viewport()->grab();
+        const double took = Now() - start;
+        const Memory after = ProcessMemory();
+        if (w->cxGrid4->proxy()->rowCount(account) < 2)
+            state.SkipWithError("the account shows no rows");
+
+        // The floor: the accounts with rows, and the first page of the account in its order.
+        const double floorStart = Now();
+        int read = ReadEveryCell(QStringLiteral("SELECT * FROM KONTO K WHERE Konto_Nr <> 0 AND EXISTS "
+                                                "(SELECT 1 FROM KONTOPOSITION P WHERE P.Konto_Nr = K.Konto_Nr) ORDER BY Konto_Nr"));
+        read += ReadEveryCell(QStringLiteral("SELECT * FROM KONTOPOSITION WHERE Konto_Nr = %1 ORDER BY SH, BelegDatum DESC, rowid DESC "
+                                             "LIMIT %2")
+                                  .arg(busiest)
+                                  .arg(AccountSheetsModel::PageSize));
+        benchmark::DoNotOptimize(read);
+        const double floor = Now() - floorStart;
+        state.SetIterationTime(took);
+        state.counters["rows"] = rows;
+        state.counters["peak_MB"] = after.peakMB;
+        summary(QStringLiteral("account sheets, busiest account (%L1 rows) at %L2 bookings").arg(rows).arg(n), took, floor, before,
+                after, QStringLiteral("< 0.3 s, < 100 MB"));
+        w->close();
+    }
+    form.reset();
+}
+
+// ---------------------------------------------------------------- vacant positions
+
+constexpr int kPartnersPerSide = 10000;
+
+// Books of 10,000 customers and 10,000 suppliers with `items` open items per side,
+// built once per size into the temporary folder.
+QString partnerBooks(int items)
+{
+    static std::map<int, QString> built;
+    if (auto it = built.find(items); it != built.end())
+        return it->second;
+    const QString target = QDir::tempPath() + QStringLiteral("/merovant-bench/vacant-%1-%2.db").arg(getpid()).arg(items);
+    QDir().mkpath(QFileInfo(target).path());
+    TestEnv env;
+    const QString path = env.createBooks(QStringLiteral("Vacant%1").arg(items));
+    Connection& db = App().UniDBConnection1;
+    {
+        Transaction tx(db);
+        const QByteArray open = StatusIconBytes(App().StartDir, StatusIcon::Open);
+        const QByteArray nothing = StatusIconBytes(App().StartDir, StatusIcon::Nothing);
+        const QDate today = App().today();
+        for (auto [partners, key, table, first] : {std::tuple{"DEBITOREN", "Debitor_Nr", "DEBITOREN_OP", 100000},
+                                                   std::tuple{"KREDITOREN", "Kreditor_Nr", "KREDITOREN_OP", 200000}}) {
+            Query p(db, QStringLiteral("INSERT INTO %1 (%2, Name, Waehrung, MahnenNach, SKONTOTAGE, SKONTOSATZ, StatusMahnen,"
+                                       " StatusVerbuchen) VALUES (:n, :name, 'CHF', 30, 10, 2, :s, :s)")
+                            .arg(QString::fromLatin1(partners), QString::fromLatin1(key)));
+            for (int i = 0; i < kPartnersPerSide; ++i)
+                p.bind(QStringLiteral("n"), first + i).bind(QStringLiteral("name"), QStringLiteral("Partner %1").arg(first + i))
+                    .bind(QStringLiteral("s"), nothing)
+                    .exec();
+            Query q(db, QStringLiteral("INSERT INTO %1 (%2, Beleg, BelegDatum, Text1, Status, Status_Sign, OffenerBetrag,"
+                                       " OffenerBasisBetrag, SkontoDatum, MahnDatum, Mahnstufe) VALUES (:p, :b, :bd, :t, :s, 'A', :a, :a,"
+                                       " :sd, :md, 0)")
+                            .arg(QString::fromLatin1(table), QString::fromLatin1(key)));
+            for (int i = 0; i < items; ++i)
+                q.bind(QStringLiteral("p"), first + i % kPartnersPerSide)
+                    .bind(QStringLiteral("b"), QStringLiteral("R-%1").arg(i))
+                    .bind(QStringLiteral("bd"), today.addDays(-60 - i % 30))
+                    .bind(QStringLiteral("t"), QStringLiteral("Invoice %1").arg(i))
+                    .bind(QStringLiteral("s"), open)
+                    .bind(QStringLiteral("a"), Money::fromCents(10000 + i % 5000))
+                    .bind(QStringLiteral("sd"), today.addDays(-50 - i % 30))
+                    .bind(QStringLiteral("md"), today.addDays(5 + i % 30))
+                    .exec();
+        }
+        tx.commit();
+    }
+    db.close();
+    QFile::remove(target);
+    if (!QFile::copy(path, target))
+        throw std::runtime_error("cannot keep the partner books");
+    built[items] = target;
+    return target;
+}
+
+void BM_CustomersVacantPositions(benchmark::State& state)
+{
+    const int items = int(state.range(0));
+    releaseBenchBooks();
+    const QString source = partnerBooks(items);
+    TestEnv env;
+    const QString path = env.paths.inData(QStringLiteral("Vacant.db"));
+    if (!QFile::copy(source, path))
+        throw std::runtime_error("cannot copy the partner books");
+    App().UniDBConnection1.open(path);
+    for (auto _ : state) {
+        const Memory before = ProcessMemory();
+        ResetPeakMemory();
+        const double start = Now();
+        auto w = std::make_unique<TDebitorenOP>(App());
+        w->resize(1366, 768);
+        w->ShowVacantPositions();
+        QApplication::processEvents();
+        w->cxGrid2->view()->viewport()->grab();
+        const double took = Now() - start;
+        const Memory after = ProcessMemory();
+        if (w->model().itemCount() != items)
+            state.SkipWithError("items missing");
+
+        // The floor: the first page of customers with their items, and the footer's sums.
+        const double floorStart = Now();
+        int read = ReadEveryCell(QStringLiteral("SELECT Debitor_Nr, Name, StatusMahnen, MahnenNach, SKONTOTAGE, SKONTOSATZ FROM DEBITOREN "
+                                                "ORDER BY Debitor_Nr LIMIT %1")
+                                     .arg(OpenItemTreeModel::PageSize));
+        read += ReadEveryCell(QStringLiteral("SELECT * FROM DEBITOREN_OP WHERE Debitor_Nr IN (SELECT Debitor_Nr FROM DEBITOREN ORDER BY "
+                                             "Debitor_Nr LIMIT %1) ORDER BY Debitor_Nr, BelegDatum DESC")
+                                  .arg(OpenItemTreeModel::PageSize));
+        read += ReadEveryCell(QStringLiteral("SELECT sum(OffenerBasisBetrag), sum(SkontoBetrag), sum(ZahlBetrag), sum(RestBetrag) "
+                                             "FROM DEBITOREN_OP"));
+        benchmark::DoNotOptimize(read);
+        const double floor = Now() - floorStart;
+        state.SetIterationTime(took);
+        state.counters["items"] = items;
+        state.counters["peak_MB"] = after.peakMB;
+        summary(QStringLiteral("customers' \"Vacant Positions\", %L1 items per side over %L2 partners").arg(items).arg(2 * kPartnersPerSide),
+                took, floor, before, after,
+                items == 50000 ? QStringLiteral("< 0.2 s, < 100 MB") : QStringLiteral("< 0.2 s at 50,000"));
+        w.reset();
+    }
+    App().UniDBConnection1.close();
+}
+
+// ---------------------------------------------------------------- account card report
+
+void BM_CardReportToPdf(benchmark::State& state)
+{
+    using K = ReportDataset::Kind;
+    const int n = int(state.range(0));
+    auto bh = std::make_shared<ReportDataset>(
+        QStringLiteral("BH"), std::vector<ReportDataset::Field>{{QStringLiteral("Company"), K::Text}, {QStringLiteral("Time_Span"), K::Text}});
+    bh->addRow({QStringLiteral("Muster AG"), QStringLiteral("01.01.2026 - 31.12.2026")});
+    auto lines = std::make_shared<ReportDataset>(
+        QStringLiteral("ReportKontoPositions"),
+        std::vector<ReportDataset::Field>{{QStringLiteral("Konto_Nr"), K::Integer}, {QStringLiteral("BelegDatum"), K::Date},
+                                          {QStringLiteral("Beleg_Nr"), K::Text}, {QStringLiteral("Text1"), K::Text},
+                                          {QStringLiteral("GegenKonto_Nr"), K::Integer}, {QStringLiteral("SollBasis"), K::Money},
+                                          {QStringLiteral("HabenBasis"), K::Money}, {QStringLiteral("SHBasis"), K::Money}});
+    auto accounts = std::make_shared<ReportDataset>(
+        QStringLiteral("Report account"),
+        std::vector<ReportDataset::Field>{{QStringLiteral("Account_No"), K::Integer}, {QStringLiteral("Name"), K::Text},
+                                          {QStringLiteral("Balance"), K::Money}});
+    // Two accounts: the busiest has nearly every row.
+    accounts->addRow({std::int64_t(1020), QStringLiteral("Bank"), Money::fromCents(123456)});
+    accounts->addRow({std::int64_t(3200), QStringLiteral("Sales"), Money::fromCents(-654321)});
+    for (int i = 0; i < n; ++i) {
+        const bool debit = i % 3 != 0;
+        lines->addRow({std::int64_t(i % 50 == 0 ? 3200 : 1020), QDate(2026, 1, 1).addDays(i % 365), QStringLiteral("B-%1").arg(i),
+                       QStringLiteral("Invoice customer %1").arg(i % 97), std::int64_t(3200), debit ? Money::fromCents(1000 + i) : Money(),
+                       debit ? Money() : Money::fromCents(1000 + i), debit ? Money::fromCents(1000 + i) : Money::fromCents(-1000 - i)});
+    }
+    accounts->addDetail(lines, QStringLiteral("Account_No"), QStringLiteral("Konto_Nr"));
+    const ReportTemplate t = ReportTemplate::load(QDir(TestEnv::shareDir()).filePath(QStringLiteral("KontenReport.fr3")));
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        const Memory before = ProcessMemory();
+        ResetPeakMemory();
+        const double start = Now();
+        const QString html = t.render({bh, accounts, lines}, {QDate(2026, 12, 16)});
+        QString message;
+        if (!WriteReportPdf(html, dir.filePath(QStringLiteral("cards.pdf")), QDate(2026, 12, 16), &message))
+            state.SkipWithError(qPrintable(message));
+        const double took = Now() - start;
+        const Memory after = ProcessMemory();
+        state.SetIterationTime(took);
+        state.counters["rows"] = n;
+        state.counters["peak_MB"] = after.peakMB;
+        AddSummaryLine(QStringLiteral("account-card report of %L1 ledger rows to PDF: %2 s, %3 KB, peak %4 MB (+%5 MB over the %6 MB "
+                                      "before); goal < 2 s at 20,000 rows, memory flat in the rows")
+                           .arg(n)
+                           .arg(took, 0, 'f', 2)
+                           .arg(QFileInfo(dir.filePath(QStringLiteral("cards.pdf"))).size() / 1024)
+                           .arg(after.peakMB, 0, 'f', 0)
+                           .arg(after.peakMB - before.rssMB, 0, 'f', 0)
+                           .arg(before.rssMB, 0, 'f', 0));
+    }
+}
+
+struct Registration {
+    Registration()
+    {
+        for (int n : {100000, 1000000})
+            benchmark::RegisterBenchmark("BM_AccountSheetsBusiestAccount", BM_AccountSheetsBusiestAccount)
+                ->Arg(n)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+        for (int n : {10000, 50000})
+            benchmark::RegisterBenchmark("BM_CustomersVacantPositions", BM_CustomersVacantPositions)
+                ->Arg(n)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+        for (int n : {20000, 100000})
+            benchmark::RegisterBenchmark("BM_CardReportToPdf", BM_CardReportToPdf)
+                ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_SheetsAndItemsSummary", [](benchmark::State& state) {
+            for (auto _ : state)
+                PrintSummary();
+        })->Iterations(1);
+    }
+} registration;
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include "evaluations/PivotSources.h"
+
+namespace {
+// "2026-03" as the first of its month; invalid for anything else.
+QDate firstOfMonth(const QString& yearMonth)
+{
+    return QDate::fromString(yearMonth + QStringLiteral("-01"), Qt::ISODate);
+}
+}  // namespace
+
+int FillAMReport(Connection& db)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("delete from AMReport"));
+    // qryAccountsDetails in its order, numbered as it is written; ledger rows of
+    // one date keep the order they were posted in.
+    Query fill(db, QStringLiteral(
+                       "INSERT INTO AMREPORT (ID, GroupNo, GroupName, Konto_Nr, Konto_Name, BelegDatum, SollBasis) "
+                       "SELECT row_number() OVER (ORDER BY k.Spalten_Nr, k.Konto_Nr, p.BelegDatum, p.rowid), "
+                       "k.Spalten_Nr, k.Spalten_Name, k.Konto_Nr, k.Name, p.BelegDatum, "
+                       "CASE WHEN k.Spalten_Nr = 3 THEN -coalesce(p.SHBasis, 0) ELSE coalesce(p.SHBasis, 0) END "
+                       "FROM KONTOPOSITION p JOIN KONTO k ON k.Konto_Nr = p.Konto_Nr "
+                       "WHERE k.Spalten_Nr IN (3, 4) AND k.Konto_Nr <> 0"));
+    fill.exec();
+    const int n = db.scalar(QStringLiteral("SELECT count(*) FROM AMREPORT")).toVariant().toInt();
+    tx.commit();
+    return n;
+}
+
+void LoadMonthlyComparison(Connection& db, PivotTable& pivot)
+{
+    pivot.clear();
+    pivot.setRowFields({{QStringLiteral("GroupNo"), QStringLiteral("GROUPNO")},
+                        {QStringLiteral("GroupName"), QStringLiteral("GROUPNAME")},
+                        {QStringLiteral("Konto_Nr"), QStringLiteral("ACCOUNT NO")},
+                        {QStringLiteral("Konto_Name"), QStringLiteral("ACCOUNT NAME")}});
+    pivot.setColumnFields({{QStringLiteral("BelegDatum"), QStringLiteral("DATEYEAR"), PivotField::Year},
+                           {QStringLiteral("BelegDatum"), QStringLiteral("DATEMONTH"), PivotField::Month}});
+    pivot.setGrandTotalCaptions(QStringLiteral("PROFIT/LOSS"), QStringLiteral("GRAND TOTAL"));
+    // The rows come summed by account and month: the pivot gets the same sums
+    // from one record per account and month instead of one per ledger row.
+    Query q(db, QStringLiteral("SELECT GroupNo, GroupName, Konto_Nr, Konto_Name, substr(BelegDatum, 1, 7) AS Ym, "
+                               "SUM(SollBasis) AS Amount FROM AMREPORT GROUP BY GroupNo, GroupName, Konto_Nr, Konto_Name, Ym"));
+    std::vector<QVariant> rowValues(4), columnValues(2);
+    while (q.next()) {
+        rowValues[0] = QVariant(qint64(q.integer(QStringLiteral("GroupNo"))));
+        rowValues[1] = q.text(QStringLiteral("GroupName"));
+        rowValues[2] = QVariant(qint64(q.integer(QStringLiteral("Konto_Nr"))));
+        rowValues[3] = q.text(QStringLiteral("Konto_Name"));
+        const QDate d = firstOfMonth(q.text(QStringLiteral("Ym")));
+        columnValues[0] = d;
+        columnValues[1] = d;
+        pivot.add(rowValues, columnValues, q.money(QStringLiteral("Amount")));
+    }
+    pivot.build();
+    pivot.expandAll();
+}
+
+void LoadCostCentreSheet(Connection& db, PivotTable& pivot)
+{
+    pivot.clear();
+    pivot.setRowFields({{QStringLiteral("KostenArt_Nr"), QStringLiteral("COST TYPE NO")}, {QStringLiteral("Name"), QStringLiteral("NAME")}});
+    pivot.setColumnFields({{QStringLiteral("BelegDatum"), QStringLiteral("DATE"), PivotField::Year},
+                           {QStringLiteral("BelegDatum"), QStringLiteral("DATE"), PivotField::Month},
+                           {QStringLiteral("KS_Nr"), QStringLiteral("COST CENTER")},
+                           {QStringLiteral("KS_Name"), QStringLiteral("CC NAME")}});
+    pivot.setGrandTotalCaptions(QStringLiteral("Grand Total"), QStringLiteral("Grand Total"));
+    // QryBAB, summed by cost type, month and cost centre (cost centres before
+    // cost units), as the pivot shows it.
+    Query q(db, QStringLiteral("SELECT substr(p.BelegDatum, 1, 7) AS Ym, s.KS_Nr, s.KS_Name, s.ST, p.KostenArt_Nr, "
+                               "k.Name, SUM(p.Betrag) AS Betrag FROM KOSTEN_ST_POSITIONEN p "
+                               "JOIN KOSTEN_ST s ON s.KS_Nr = p.Kosten_ST_Nr "
+                               "JOIN KONTO k ON k.Konto_Nr = p.KostenArt_Nr "
+                               "GROUP BY s.ST, s.KS_Nr, s.KS_Name, p.KostenArt_Nr, k.Name, Ym ORDER BY s.ST"));
+    std::vector<QVariant> rowValues(2), columnValues(4);
+    while (q.next()) {
+        rowValues[0] = QVariant(qint64(q.integer(QStringLiteral("KostenArt_Nr"))));
+        rowValues[1] = q.text(QStringLiteral("Name"));
+        const QDate d = firstOfMonth(q.text(QStringLiteral("Ym")));
+        columnValues[0] = d;
+        columnValues[1] = d;
+        columnValues[2] = QVariant(qint64(q.integer(QStringLiteral("KS_Nr"))));
+        columnValues[3] = q.text(QStringLiteral("KS_Name"));
+        pivot.add(rowValues, columnValues, q.money(QStringLiteral("Betrag")));
+    }
+    pivot.build();
+    pivot.expandAll();
+}

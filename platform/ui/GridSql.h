@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/ui/GridRoles.h"
+
+#include <QString>
+
+// The pieces of SQL a grid model that filters in SQL builds from its columns.
+// Only column expressions from the program's own schema go into the text; what
+// the person typed is bound as a parameter.
+
+// The text a cell of that kind shows (dd.MM.yyyy, 1'234.50, no "e"), computed in
+// SQL so that the filter row matches what the grid shows.
+QString GridShownSql(const QString& column, ColumnKind kind);
+// The column as the grid orders it: text without regard to case.
+QString GridSortSql(const QString& column, ColumnKind kind);
+// "shown matches :param" for a filter text; bind GridMatchPattern(text) to param.
+QString GridMatchSql(const QString& shown, const QString& text, const QString& param);
+QString GridMatchPattern(const QString& text);

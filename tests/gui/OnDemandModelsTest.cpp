@@ -1,0 +1,121 @@
+#include "data/Db.h"
+#include "evaluations/AccountSheets.h"
+#include "evaluations/ui/AccountSheetsModel.h"
+#include "ledger/OpenItems.h"
+#include "partners/ui/OpenItemTreeModel.h"
+#include "support/TestBooks.h"
+
+#include <QAbstractItemModelTester>
+#include <gtest/gtest.h>
+
+// The grids that read their rows a page at a time: what a page leaves unread is
+// still found, filtered and summed, because order, filters and sums run in SQL.
+namespace {
+int column(const OpenItemTreeModel& m, const char* name)
+{
+    for (size_t c = 0; c < m.columns().size(); ++c)
+        if (m.columns()[c].name == QLatin1String(name))
+            return int(c);
+    return -1;
+}
+}  // namespace
+
+TEST(OnDemandModels, OpenItemsBeyondTheFirstPageAreFoundFilteredAndSummed)
+{
+    TestEnv env;
+    env.createBooks(QStringLiteral("Pages"));
+    Connection& db = App().UniDBConnection1;
+    // Three pages of customers, one item each; the last customer has a second item.
+    const int partners = 3 * OpenItemTreeModel::PageSize;
+    {
+        Transaction tx(db);
+        Query p(db, QStringLiteral("INSERT INTO DEBITOREN (Debitor_Nr, Name, Waehrung) VALUES (:n, :name, 'CHF')"));
+        Query i(db, QStringLiteral("INSERT INTO DEBITOREN_OP (OP_Nr, Debitor_Nr, Beleg, BelegDatum, OffenerBetrag, OffenerBasisBetrag) "
+                                   "VALUES (:op, :n, :b, '2026-03-01', :a, :a)"));
+        for (int k = 0; k < partners; ++k) {
+            p.bind(QStringLiteral("n"), 100000 + k).bind(QStringLiteral("name"), QStringLiteral("Customer %1").arg(k)).exec();
+            i.bind(QStringLiteral("op"), k + 1).bind(QStringLiteral("n"), 100000 + k).bind(QStringLiteral("b"), QStringLiteral("R-%1").arg(k))
+                .bind(QStringLiteral("a"), Money::fromCents(100)).exec();
+        }
+        i.bind(QStringLiteral("op"), partners + 1).bind(QStringLiteral("n"), 100000 + partners - 1)
+            .bind(QStringLiteral("b"), QStringLiteral("G-1")).bind(QStringLiteral("a"), Money::fromCents(-50)).exec();
+        tx.commit();
+    }
+    OpenItemTreeModel m(PartnerSide::Customer);
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m.load(db);
+    EXPECT_EQ(m.partnerCount(), OpenItemTreeModel::PageSize);
+    EXPECT_EQ(m.itemCount(), partners + 1);
+    const int open = column(m, "OffenerBasisBetrag");
+    EXPECT_EQ(m.columnSum(open), Money::fromCents(100 * partners - 50).raw()) << "the footer sums every item, not the page";
+
+    // The last customer's items are read on when asked for, newest and then by number.
+    const QModelIndex last = m.itemIndex(partners + 1);
+    ASSERT_TRUE(last.isValid());
+    EXPECT_EQ(m.partnerNr(last), 100000 + partners - 1);
+    EXPECT_EQ(m.itemsOf(100000 + partners - 1), (std::vector<int>{partners, partners + 1}));
+
+    // Filters: an item column's text, a partner column's text, both; the sums follow.
+    struct Case {
+        const char* column;
+        const char* text;
+        int partnersShown;
+        std::int64_t sumCents;
+    } cases[] = {
+        {"Beleg", "G-1", 1, -50},
+        {"Name", "Customer 29", 11, 11 * 100 - 50},  // 29 and 290..299
+        {"OffenerBasisBetrag", "-0.50", 1, -50},     // the shown text, sign and cents
+        {"Beleg", "100%", 0, 0},                     // the typed text is a text, never a pattern
+    };
+    for (const Case& c : cases) {
+        m.setColumnFilters({{column(m, c.column), QString::fromLatin1(c.text)}});
+        m.fetchAll();
+        EXPECT_EQ(m.partnerCount(), c.partnersShown) << c.column << " " << c.text;
+        EXPECT_EQ(m.columnSum(open), Money::fromCents(c.sumCents).raw()) << c.column << " " << c.text;
+    }
+    m.setColumnFilters({});
+
+    // Sorting by an item column orders each partner's items in SQL; a partner column orders the partners.
+    m.sort(column(m, "OffenerBasisBetrag"), Qt::AscendingOrder);
+    ASSERT_TRUE(m.partnerIndex(100000 + partners - 1).isValid());
+    EXPECT_EQ(m.itemsOf(100000 + partners - 1), (std::vector<int>{partners + 1, partners}));
+    m.sort(column(m, "PartnerNr"), Qt::DescendingOrder);
+    EXPECT_EQ(m.partnerNr(m.index(0, 0)), 100000 + partners - 1);
+}
+
+TEST(OnDemandModels, AnAccountsRowsComeAPageAtATime)
+{
+    TestEnv env;
+    env.createBooks(QStringLiteral("Sheets"));
+    Connection& db = App().UniDBConnection1;
+    const int rows = 2 * AccountSheetsModel::PageSize + 50;
+    {
+        Transaction tx(db);
+        Query ins(db, QStringLiteral("INSERT INTO KONTOPOSITION (Konto_Nr, Beleg_Nr, BelegDatum, SH, SHBasis) VALUES (1000, :b, :d, 100, 100)"));
+        for (int r = 0; r < rows; ++r)
+            ins.bind(QStringLiteral("b"), QStringLiteral("B-%1").arg(r)).bind(QStringLiteral("d"), QDate(2026, 1, 1).addDays(r % 300)).exec();
+        tx.commit();
+    }
+    AccountSheetsModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Query accounts = AccountSheets(db).qryFilter();
+    m.load(accounts, AccountSheetsModel::PageQuery([&db](int nr, const std::optional<AccountSheets::PositionCursor>& after, int limit) {
+               return AccountSheets(db).positionPage(nr, std::nullopt, after, limit);
+           }));
+    ASSERT_EQ(m.accountCount(), 1);
+    const QModelIndex account = m.index(0, 0);
+    EXPECT_TRUE(m.hasChildren(account));
+    if (m.positionsHeld(0) == 0)
+        m.fetchMore(account);  // as a view does when the account opens (the tester may have)
+    EXPECT_EQ(m.positionsHeld(0), AccountSheetsModel::PageSize) << "opening reads one page";
+    EXPECT_EQ(m.rowCount(account), AccountSheetsModel::PageSize + 1) << "and its caption row";
+    ASSERT_TRUE(m.canFetchMore(account));
+    m.fetchMore(account);
+    EXPECT_EQ(m.positionsHeld(0), 2 * AccountSheetsModel::PageSize);
+    // Asked for all of them, the rest come, each row once and in the list's order.
+    EXPECT_EQ(m.positionCount(0), rows);
+    EXPECT_FALSE(m.canFetchMore(account));
+    Query whole = AccountSheets(db).positions(1000);
+    for (int r = 0; whole.next(); ++r)
+        ASSERT_EQ(m.positionValue(0, r, QStringLiteral("Beleg_Nr")).toString(), whole.text(QStringLiteral("Beleg_Nr"))) << r;
+}
