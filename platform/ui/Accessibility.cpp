@@ -161,7 +161,16 @@ private:
     // The page view of the print preview and its viewport.
     static void namePreviewPart(QWidget* w)
     {
-        if (w->focusPolicy() == Qt::NoFocus || !qobject_cast<QPrintPreviewDialog*>(w->window()))
+        if (w->focusPolicy() == Qt::NoFocus)
+            return;
+        // The viewport of a view speaks with the view's name.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w->parentWidget()); area && area->viewport() == w) {
+            if (!area->accessibleName().isEmpty()) {
+                w->setAccessibleName(area->accessibleName());
+                return;
+            }
+        }
+        if (!qobject_cast<QPrintPreviewDialog*>(w->window()))
             return;
         if (qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QAbstractScrollArea*>(w->parentWidget()))
             w->setAccessibleName(QObject::tr("Pages"));
