@@ -206,7 +206,11 @@ void BM_JumpToEnd(benchmark::State& state)
 void BM_ScrollFar(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    scene(n).showPage();
+    PageScene& start = scene(n);
+    start.showPage();
+    // From the newest booking, wherever an earlier run left the page.
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
+    QApplication::sendEvent(start.grid().view(), &home);
     measure(
         state, "bookings scrolled through 200,000 rows",
         [](PageScene& s) {
