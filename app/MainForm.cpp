@@ -35,6 +35,7 @@
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skin.h"
 #include "platform/ui/SqlTableModel.h"
+#include "platform/ui/WindowFit.h"
 #include "posting/BuchungsErfassung.h"
 #include "posting/PostedBookingChange.h"
 #include "mainwindow/TransactionTypes.h"
@@ -432,6 +433,7 @@ QWidget* TForm1::buildBalancePage()
     page->setObjectName(QStringLiteral("Bilanz"));
     cxPageControl1 = new QTabWidget(page);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
+    cxPageControl1->setAccessibleName(QStringLiteral("Balance sheet pages"));
     tsBalance = new QWidget;
     tsBalance->setObjectName(QStringLiteral("tsBalance"));
     cxLabel5 = new QLabel(tsBalance);
@@ -1138,7 +1140,11 @@ void TForm1::sbKontenAnalyseClick()
     TPivotChart dialog(app_, this);
     app_.ui->RunModal(QStringLiteral("TPivotChart"), &dialog);
 }
-void TForm1::KostenstellenClick() { ShowCostInstances(app_, this); }
+void TForm1::KostenstellenClick()
+{
+    if (!frontWindow(QStringLiteral("KostenstellenClick")))
+        openWindows_[QStringLiteral("KostenstellenClick")] = ShowCostInstances(app_, this);
+}
 void TForm1::mBABClick()
 {
     auto* sheet = new TBAB(app_, this);
@@ -1146,8 +1152,21 @@ void TForm1::mBABClick()
 }
 void TForm1::KostenbuchungenClick()
 {
+    if (frontWindow(QStringLiteral("KostenbuchungenClick")))
+        return;
     auto* list = new TKostenBookings(app_, this);
     list->show();
+    openWindows_[QStringLiteral("KostenbuchungenClick")] = list;
+}
+
+QWidget* TForm1::frontWindow(const QString& command)
+{
+    QWidget* w = openWindows_.value(command);
+    // A closed window may wait for its deletion; it counts as gone.
+    if (!w || !w->isVisible())
+        return nullptr;
+    BringToFront(w);
+    return w;
 }
 void TForm1::CSV1Click()
 {
@@ -1165,13 +1184,21 @@ void TForm1::Kreditorenverwaltung1Click() { showPartnerList(PartnerSide::Supplie
 
 void TForm1::showPartnerList(PartnerSide side)
 {
+    const QString command = side == PartnerSide::Customer ? QStringLiteral("Debitorenverwaltung1Click")
+                                                          : QStringLiteral("Kreditorenverwaltung1Click");
+    if (frontWindow(command))
+        return;
     // Closing the list refills the advanced entry window's account pickers from the rebuilt cache.
-    ShowPartnerList(app_, side, this, [this] {
+    openWindows_[command] = ShowPartnerList(app_, side, this, [this] {
         if (TBookingStapel* s = app_.windows.BookingStapel; s && s->isVisible())
             s->entry().RefillAccountLists();
     });
 }
-void TForm1::ribbonPaymentTermClick() { ShowPaymentTerms(app_, this, false); }
+void TForm1::ribbonPaymentTermClick()
+{
+    if (!frontWindow(QStringLiteral("ribbonPaymentTermClick")))
+        openWindows_[QStringLiteral("ribbonPaymentTermClick")] = ShowPaymentTerms(app_, this, false);
+}
 void TForm1::CSV2Click()
 {
     TCSVExport dlg(app_, this);

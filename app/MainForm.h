@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <array>
 #include <functional>
@@ -290,6 +291,11 @@ private:
     QMap<QString, bool> appliedVisible_;
     QMap<QString, bool> appliedEnabled_;
     QMap<QString, QString> appliedCaption_;
+    // The modeless windows a command opened, by command: the command brings an
+    // open one to the front instead of opening a second.
+    QMap<QString, QPointer<QWidget>> openWindows_;
+    // The open window of `command`, brought to the front; nullptr when none is open.
+    QWidget* frontWindow(const QString& command);
 
 public:
     // True from the balance-list command until its printing ends; the report

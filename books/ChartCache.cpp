@@ -49,7 +49,10 @@ KontoPtr partnerAccount(const Query& q, Partner who, bool withDunning)
     const bool customer = (who == Partner::Customer);
     auto k = std::make_shared<TKonto>();
     k->Konto_Nr = q.toInt(customer ? QStringLiteral("Debitor_Nr") : QStringLiteral("Kreditor_Nr"));
-    k->Konto_Name = q.text(QStringLiteral("Name"));
+    // The partner's account name ("Alpha GmbH Keller Anna"), so that pickers and
+    // lists show a company by its company; the last name when the account row is missing.
+    const QString accountName = q.text(QStringLiteral("KontoName")).trimmed();
+    k->Konto_Name = accountName.isEmpty() ? q.text(QStringLiteral("Name")) : accountName;
     k->FremdWaehrung = q.text(QStringLiteral("Waehrung"));
     k->SkontoSatz = q.real(QStringLiteral("SKONTOSATZ"));
     k->SkontoTage = q.toInt(QStringLiteral("SKONTOTAGE"));
@@ -77,8 +80,10 @@ KontoPtr partnerAccount(const Query& q, Partner who, bool withDunning)
 void fillPartners(AppContext& app, KontoList& list, Partner who, bool withDunning)
 {
     Query q(app.UniDBConnection1, who == Partner::Customer
-                                      ? QStringLiteral("SELECT * FROM DEBITOREN ORDER BY Debitor_Nr")
-                                      : QStringLiteral("SELECT * FROM KREDITOREN ORDER BY Kreditor_Nr"));
+                                      ? QStringLiteral("SELECT p.*, (SELECT k.Name FROM KONTO k WHERE k.Konto_Nr = p.Debitor_Nr"
+                                                       " AND k.Spalten_Nr >= 6 LIMIT 1) AS KontoName FROM DEBITOREN p ORDER BY p.Debitor_Nr")
+                                      : QStringLiteral("SELECT p.*, (SELECT k.Name FROM KONTO k WHERE k.Konto_Nr = p.Kreditor_Nr"
+                                                       " AND k.Spalten_Nr >= 6 LIMIT 1) AS KontoName FROM KREDITOREN p ORDER BY p.Kreditor_Nr"));
     while (q.next())
         list.push_back(partnerAccount(q, who, withDunning));
 }

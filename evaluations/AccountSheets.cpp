@@ -211,3 +211,16 @@ Query AccountCardReport::ReportKontoPositions(Connection& db)
     return Query(db, QStringLiteral("SELECT Konto_Nr, BelegDatum, Text1, SollBasis, HabenBasis, MwStID, SHBasis, GegenKonto_Nr, "
                                     "Konto_Name, Kostenstelle_ID, Beleg_Nr, Buchung_Nr FROM KontoPosition_Report ORDER BY rowid"));
 }
+
+QString AccountCardReport::TimeSpan(Connection& db)
+{
+    Query q(db, QStringLiteral("SELECT min(BelegDatum) AS Von, max(BelegDatum) AS Bis FROM KontoPosition_Report"));
+    if (!q.next())
+        return {};
+    const QDate von = q.date(QStringLiteral("Von"));
+    const QDate bis = q.date(QStringLiteral("Bis"));
+    if (!von.isValid() || !bis.isValid())
+        return {};
+    const QString f = QStringLiteral("dd.MM.yyyy");
+    return von == bis ? von.toString(f) : QStringLiteral("%1 - %2").arg(von.toString(f), bis.toString(f));
+}

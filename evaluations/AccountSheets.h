@@ -98,4 +98,7 @@ public:
     // account in the order chosen, and the ledger rows in the order copied.
     static Query ReportAccount(Connection& db);
     static Query ReportKontoPositions(Connection& db);
+    // The period of the staged rows, "first date - last date" ("" without rows):
+    // the card report's heading, whatever period another report printed last.
+    static QString TimeSpan(Connection& db);
 };

@@ -24,9 +24,9 @@ std::vector<Item> ribbonItems()
         return i;
     };
     return {
-        I("ribbonNew", "New", "New Accounting", "", "", "", "Neu1Click"),
+        I("ribbonNew", "New", "New Accounting", "Ctrl+N", "", "", "Neu1Click"),
         I("ribbonOpen", "Open", "", "Ctrl+O", "", "", "SpeedButton_Open_Click"),
-        I("ribbonNewPeriod", "New Period", "New Accounting Period", "", "", "", "NeueBuchungsperiode1Click"),
+        I("ribbonNewPeriod", "New Period", "New Accounting Period", "Ctrl+Shift+N", "", "", "NeueBuchungsperiode1Click"),
         I("ribbonBookingEntry", "Booking Entry", "", "Ctrl+E", acc, "TRANSACTIONS", "Button_NeueBuchung_Click"),
         I("ribbonAdvancedEntry", "Advanced Entry", "", "Ctrl+A", acc, "TRANSACTIONS", "bAdvancedClick"),
         I("ribbonTransactions", "Bookings", "", "Ctrl+T", acc, "TRANSACTIONS", "sbBuchungClick"),

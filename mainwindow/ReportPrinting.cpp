@@ -200,7 +200,8 @@ void ReportPrinting::PrintAccountCards(const QString& templateFile)
         Query accounts = AccountCardReport::ReportAccount(dm.db());
         auto positions = ReportDatasets::ReportKontoPositions(lines);
         LoadAndShowReport(viewer_, QStringLiteral("KontoReport"), templateFile,
-                          {ReportDatasets::BH(dm), ReportDatasets::ReportAccount(accounts, positions), positions},
+                          {ReportDatasets::BH(dm, AccountCardReport::TimeSpan(dm.db())),
+                           ReportDatasets::ReportAccount(accounts, positions), positions},
                           app_.today());
     } catch (const ReportError& e) {
         message(e.message());

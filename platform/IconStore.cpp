@@ -28,3 +28,20 @@ QByteArray StatusIconBytes(const QString& startDir, StatusIcon icon)
     cache.insert(path, bytes);
     return bytes;
 }
+
+QString StatusIconText(const QString& startDir, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    static const std::pair<StatusIcon, const char*> texts[] = {
+        {StatusIcon::Open, "open"},
+        {StatusIcon::Nothing, "settled"},
+        {StatusIcon::Due, "due for a reminder"},
+        {StatusIcon::PaymentPoint, "payment point"},
+        {StatusIcon::Reminded, "reminded"},
+    };
+    for (const auto& [icon, text] : texts)
+        if (StatusIconBytes(startDir, icon) == bytes)
+            return QString::fromLatin1(text);
+    return {};
+}

@@ -19,3 +19,7 @@ QString StatusIconFile(StatusIcon icon);
 // (posting a large batch stores the same icon many times). Empty when the file
 // is missing; a missing file is read again on the next call.
 QByteArray StatusIconBytes(const QString& startDir, StatusIcon icon);
+
+// What a status picture says, in words for screen readers and tool tips ("open",
+// "settled", "reminded", ...); empty for bytes that are no status icon of `startDir`.
+QString StatusIconText(const QString& startDir, const QByteArray& bytes);

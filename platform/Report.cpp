@@ -301,5 +301,9 @@ QString ReportEscape(const QString& text)
 {
     QString out = text.toHtmlEscaped();
     out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    // A text of several lines (a reminder text, an address) prints them as lines.
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    out.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+    out.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     return out;
 }

@@ -117,5 +117,5 @@ private:
     ReportCost::Section sections_;
 };
 
-// Escapes the five characters HTML gives meaning to.
+// Escapes the five characters HTML gives meaning to; line breaks become breaks.
 QString ReportEscape(const QString& text);

@@ -2,6 +2,9 @@
 
 #include "data/DataModule.h"
 
+#include <QStringList>
+#include <functional>
+
 namespace {
 using K = ReportDataset::Kind;
 
@@ -25,25 +28,42 @@ ReportValue read(const Query& q, const Column& c)
     return {};
 }
 
-std::shared_ptr<ReportDataset> fill(const QString& name, std::initializer_list<Column> columns, Query& q)
+// A text field made from a row rather than read from one column.
+struct Derived {
+    const char* alias;
+    std::function<QString(const Query&)> make;
+};
+
+std::shared_ptr<ReportDataset> fill(const QString& name, std::initializer_list<Column> columns, Query& q,
+                                    const std::vector<Derived>& derived = {})
 {
     std::vector<ReportDataset::Field> fields;
     for (const Column& c : columns)
         fields.push_back({QString::fromLatin1(c.alias), c.kind});
+    for (const Derived& d : derived)
+        fields.push_back({QString::fromLatin1(d.alias), K::Text});
     auto ds = std::make_shared<ReportDataset>(name, std::move(fields));
     while (q.next()) {
         std::vector<ReportValue> row;
         for (const Column& c : columns)
             row.push_back(read(q, c));
+        for (const Derived& d : derived)
+            row.push_back(d.make(q));
         ds->addRow(std::move(row));
     }
     return ds;
 }
+
+QString textOf(const Query& q, const char* column)
+{
+    const QString name = QString::fromLatin1(column);
+    return q.hasColumn(name) && !q.isNull(name) ? q.text(name).simplified() : QString();
+}
 }  // namespace
 
-std::shared_ptr<ReportDataset> ReportDatasets::BH(TDataModule1& dm)
+namespace {
+std::shared_ptr<ReportDataset> booksRow(Query& q)
 {
-    Query q(dm.db(), QStringLiteral("SELECT Firma, Bezeichnung, Basiswaehrung, ERFilterTitle, Strasse, PLZ, Ort FROM Buchhaltung"));
     return fill(QStringLiteral("BH"),
                 {{"FIRMA", "Company", K::Text},
                  {"BEZEICHNUNG", "Description", K::Text},
@@ -55,6 +75,39 @@ std::shared_ptr<ReportDataset> ReportDatasets::BH(TDataModule1& dm)
                  {"PLZ", "Postcode", K::Text},
                  {"ORT", "City", K::Text}},
                 q);
+}
+}  // namespace
+
+std::shared_ptr<ReportDataset> ReportDatasets::BH(TDataModule1& dm)
+{
+    Query q(dm.db(), QStringLiteral("SELECT Firma, Bezeichnung, Basiswaehrung, ERFilterTitle, Strasse, PLZ, Ort FROM Buchhaltung"));
+    return booksRow(q);
+}
+
+std::shared_ptr<ReportDataset> ReportDatasets::BH(TDataModule1& dm, const QString& timeSpan)
+{
+    Query q(dm.db(), QStringLiteral("SELECT Firma, Bezeichnung, Basiswaehrung, :T AS ERFilterTitle, Strasse, PLZ, Ort FROM Buchhaltung"));
+    q.bind(QStringLiteral("T"), timeSpan);
+    return booksRow(q);
+}
+
+QString ReportDatasets::Greeting(const QString& salutation, const QString& lastName)
+{
+    QString a = salutation.simplified();
+    if (a.endsWith(QLatin1Char(',')))
+        a = a.chopped(1).trimmed();
+    if (a.isEmpty())
+        return QStringLiteral("Dear Sir or Madam,");
+    const QString last = lastName.simplified();
+    const bool dear = a.startsWith(QLatin1String("Dear "), Qt::CaseInsensitive) || a.compare(QLatin1String("Dear"), Qt::CaseInsensitive) == 0;
+    const bool named = !last.isEmpty() && a.split(QLatin1Char(' ')).contains(last, Qt::CaseInsensitive);
+    // A title alone ("Ms") is followed by the last name.
+    if (!named && !dear && !last.isEmpty())
+        a += QLatin1Char(' ') + last;
+    // A title and a name ("Mrs Keller") are greeted; a longer stored greeting stands as it is.
+    if (!dear && a.count(QLatin1Char(' ')) <= 1)
+        a = QStringLiteral("Dear ") + a;
+    return a + QLatin1Char(',');
 }
 
 std::shared_ptr<ReportDataset> ReportDatasets::DSAccount(TDataModule1& dm)
@@ -155,8 +208,21 @@ std::shared_ptr<ReportDataset> ReportDatasets::DSReminder(Connection& db, std::s
                     "SELECT m.*,"
                     " coalesce((SELECT sum(p.OffenerBetrag) FROM MahnungPositionen p JOIN MAHNUNGSTUFEN s ON p.MAHNSTUFE_ID = s.ID"
                     " WHERE s.Debitor_Nr = m.Debitor_Nr), 0) AS Total_Amount,"
-                    " coalesce((SELECT sum(s.Mahnkosten) FROM MAHNUNGSTUFEN s WHERE s.Debitor_Nr = m.Debitor_Nr), 0) AS Reminder_Costs"
+                    " coalesce((SELECT sum(s.Mahnkosten) FROM MAHNUNGSTUFEN s WHERE s.Debitor_Nr = m.Debitor_Nr), 0) AS Reminder_Costs,"
+                    " (SELECT d.FIRMA FROM DEBITOREN d WHERE d.Debitor_Nr = m.Debitor_Nr) AS Customer_Firma"
                     " FROM MAHNUNG m ORDER BY m.Debitor_Nr, m.rowid"));
+    // The letter goes to the company, for the attention of the contact.
+    auto address = [](const Query& r) {
+        QStringList lines;
+        const QString person = textOf(r, "VName").isEmpty()
+                                   ? QStringList({textOf(r, "Vorname"), textOf(r, "Name")}).join(QLatin1Char(' ')).trimmed()
+                                   : textOf(r, "VName");
+        const QString town = QStringList({textOf(r, "PLZ"), textOf(r, "Ort")}).join(QLatin1Char(' ')).trimmed();
+        for (const QString& line : {textOf(r, "Customer_Firma"), person, textOf(r, "Strasse"), town, textOf(r, "Land")})
+            if (!line.isEmpty())
+                lines << line;
+        return lines.join(QLatin1Char('\n'));
+    };
     auto ds = fill(QStringLiteral("DSReminder"),
                    {{"ANREDE", "Salutation", K::Text},
                     {"NAME", "Name", K::Text},
@@ -172,7 +238,10 @@ std::shared_ptr<ReportDataset> ReportDatasets::DSReminder(Connection& db, std::s
                     {"SUMDEBITORBETRAG", "SUMDEBITORBETRAG", K::Money},
                     {"TOTAL_AMOUNT", "Total_Amount", K::Money},
                     {"REMINDER_COSTS", "Reminder_Costs", K::Money}},
-                   q);
+                   q,
+                   {{"Customer_Company", [](const Query& r) { return textOf(r, "Customer_Firma"); }},
+                    {"Address", address},
+                    {"Greeting", [](const Query& r) { return Greeting(textOf(r, "Anrede"), textOf(r, "Name")); }}});
     ds->addDetail(std::move(levels), QStringLiteral("DEBITOR_NR"), QStringLiteral("DEBITOR_NR"));
     return ds;
 }

@@ -540,7 +540,8 @@ int BatchEntry::insertRow(const TKonto& s, const TKonto& h)
         v.push_back({QStringLiteral("FremdWaehrung"), eWaehrung.text});
     }
     v.push_back({QStringLiteral("BasisBetrag"), eBasisBetrag.value});
-    v.push_back({QStringLiteral("MwSt_Code"), cbMwSt.text()});
+    // An advance is stored without its VAT code, as it is booked.
+    v.push_back({QStringLiteral("MwSt_Code"), isAdvance() ? QString() : cbMwSt.text()});
     v.push_back({QStringLiteral("NettoBetrag"), state.NettoBetrag});
     v.push_back({QStringLiteral("MwStBetrag"), state.MwStBetrag});
     v.push_back({QStringLiteral("Beleg_Nr"), (!advanced && BookingUpdated) ? QStringLiteral("-1") : eBeleg_Nr.text});

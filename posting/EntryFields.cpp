@@ -338,6 +338,11 @@ void EntryFields::computeVat(bool fromVatField)
         none();
         return;
     }
+    // What the window shows is what is booked: an advance carries no VAT.
+    if (isAdvance()) {
+        none();
+        return;
+    }
     if (isAdvanced() && (cSollSplit.checked || cHabenSplit.checked) && code->hasBothAccounts()) {
         if (fromVatField)
             show(QStringLiteral("Booking not possible!"));
@@ -349,6 +354,24 @@ void EntryFields::computeVat(bool fromVatField)
     state.NettoBetrag = split.net;
     state.MwStBetrag = split.vat;
     ceMwStBetrag.set(split.vat);
+}
+
+bool EntryFields::isAdvance() const
+{
+    const KontoPtr s = sollAccount();
+    const KontoPtr h = habenAccount();
+    const bool payment = (s && s->PS == QLatin1String("K")) || (h && h->PS == QLatin1String("D"));
+    return payment && eOPBeleg_Nr.text.trimmed().isEmpty();
+}
+
+void EntryFields::setOpenItemNumber(const QString& text)
+{
+    const bool wasAdvance = isAdvance();
+    eOPBeleg_Nr.text = text;
+    if (isAdvance() != wasAdvance) {
+        computeVat(false);
+        emitChanged();
+    }
 }
 
 // ---------------------------------------------------------------- foreign amount, document number

@@ -198,6 +198,11 @@ public:
     // The amount editor emptied (counts as 0).
     void clearAmount();
     void setForeignAmount(Money amount);
+    // The open-item number typed; the VAT fields follow, since an advance books no VAT.
+    void setOpenItemNumber(const QString& text);
+    // A payment (a customer credited, a supplier debited) that names no open item:
+    // it is posted as an advance, a negative open item, without VAT.
+    bool isAdvance() const;
     void clearForeignAmount();
     void setStammText(const QString& text);
 

@@ -10,24 +10,18 @@ We would be grateful if you could transfer the outstanding amount within the nex
 
 Should you have any questions about these invoices, please do not hesitate to contact us.
 
-Thank you for your cooperation.
-
-Kind regards'),
+Thank you for your cooperation.'),
 (2, 'Second reminder
 
 Unfortunately, we have not yet received payment for the invoices listed below, despite our first reminder. We kindly ask you to settle the outstanding amount, including the reminder fee, within ten days.
 
 If there is a reason why you have not been able to pay, for instance a complaint about our delivery or a temporary difficulty, please contact us without delay so that we can find a solution together.
 
-If you have paid in the meantime, please disregard this letter.
-
-Kind regards'),
+If you have paid in the meantime, please disregard this letter.'),
 (3, 'Final reminder
 
 Despite two reminders, the invoices listed below remain unpaid. We therefore ask you to pay the outstanding amount, including the reminder fees and the late-payment interest, within ten days of the date of this letter.
 
 If we do not receive your payment by then, we will regrettably have to hand the matter over for debt collection without further notice. The resulting costs would be charged to you.
 
-We would much prefer to avoid this step. If you wish to discuss the matter or agree on a payment plan, please contact us immediately.
-
-Kind regards');
+We would much prefer to avoid this step. If you wish to discuss the matter or agree on a payment plan, please contact us immediately.');

@@ -64,8 +64,8 @@ TKontoPositionen::TKontoPositionen(AppContext& app, QWidget* parent) : QWidget(p
     bFlexReport = button("bFlexReport", QStringLiteral("Flex-Report"));
     bExpandAll = button("bExpandAll", QStringLiteral("--"), QStringLiteral("Expand all"));
     bCollapseAll = button("bCollapseAll", QStringLiteral("+"), QStringLiteral("Collapse all"));
-    bStdReport = button("bStdReport", QStringLiteral("Std-Report"));
-    bStdReport->hide();
+    // The account card report's only way in, so it shows.
+    bStdReport = button("bStdReport", QStringLiteral("Std-Report"), QStringLiteral("Account card report"));
     connect(bSearch, &QPushButton::clicked, this, &TKontoPositionen::bSearchClick);
     connect(eBelegNr, &QLineEdit::returnPressed, this, &TKontoPositionen::bSearchClick);
     connect(bReset, &QPushButton::clicked, this, &TKontoPositionen::bResetClick);

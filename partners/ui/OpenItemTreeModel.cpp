@@ -3,6 +3,7 @@
 #include "data/Db.h"
 #include "partners/Partners.h"
 #include "platform/AppContext.h"
+#include "platform/IconStore.h"
 #include "platform/Ui.h"
 #include "platform/ui/GridSql.h"
 #include "platform/ui/SqlTableModel.h"
@@ -52,6 +53,7 @@ int OpenItemTreeModel::iconOf(const QByteArray& bytes)
     QPixmap pm;
     pm.loadFromData(bytes);
     icons_.push_back(QIcon(pm));
+    iconTexts_.push_back(StatusIconText(startDir_, bytes));
     const int id = int(icons_.size()) - 1;
     iconIds_.insert(bytes, id);
     return id;
@@ -526,6 +528,11 @@ QVariant OpenItemTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole:
         if (col.icon && v.isValid())
             return icons_[size_t(v.toInt())];
+        return {};
+    case Qt::AccessibleTextRole:
+    case Qt::ToolTipRole:
+        if (col.icon && v.isValid())
+            return iconTexts_[size_t(v.toInt())];
         return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(GridAlignment(col.kind) | Qt::AlignVCenter);

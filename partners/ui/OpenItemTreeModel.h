@@ -42,6 +42,8 @@ public:
     OpenItemTreeModel(PartnerSide side, QObject* parent = nullptr);
 
     const std::vector<Column>& columns() const { return columns_; }
+    // Where the status pictures come from, so that each can be told in words.
+    void setStartDir(const QString& dir) { startDir_ = dir; }
     // Reads the first page; a failed read throws and leaves the rows shown as they were.
     void load(Connection& db);
     // Reads the item's row again; false when it is not shown or gone.
@@ -126,6 +128,8 @@ private:
     QHash<int, std::pair<int, int>> itemPos_;  // OP_Nr -> (partner position, row)
     QHash<QByteArray, int> iconIds_;
     std::vector<QIcon> icons_;
+    std::vector<QString> iconTexts_;  // what each icon says, for screen readers and tool tips
+    QString startDir_;
     QHash<int, std::optional<std::int64_t>> sums_;  // by column, for the current filter
     int itemCount_ = 0;
     bool announcing_ = false;

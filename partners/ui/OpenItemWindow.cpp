@@ -61,6 +61,7 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     setWindowTitle(texts.caption);
 
     model_ = new OpenItemTreeModel(side, this);
+    model_->setStartDir(app_.StartDir);
     desk_ = std::make_unique<OpenItemDesk>(app, side, this);
 
     // Search and the grid's own commands.
@@ -213,6 +214,21 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     GridLayouts().registerView(prefix + QStringLiteral("Lb.ini"), this,
                                [this](const QString& f) { return saveLevelLayout(f, false); },
                                [this](const QString& f, bool) { return restoreLevelLayout(f, false); });
+    // The keyboard reaches the commands, payment and booking fields before the
+    // grid and the many fields of its filter row.
+    QList<QWidget*> order = {eSearchReBeleg, bSearchReBeleg, bExpand, bCollapse, bDel, cxButton1, bExcelExport, bRefresh, bReset};
+    if (bMahnung)
+        order << bMahnung;
+    order << cxCheckBox1 << eGesamtZahlBetrag;
+    if (sup)
+        order << bZahlen << cbBank;
+    order << bVerrechnen << bBuchen << cxDateEdit1;
+    if (sup)
+        order << eBeleg_Nr << bUndo;
+    order << view;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+
     applyControls();
     FitToScreen(this, QSize(1200, 720));
 }
@@ -462,7 +478,8 @@ void OpenItemWindow::ExcelExport(const QString& acxGrid)
         return;
     if (!path->endsWith(QStringLiteral(".html"), Qt::CaseInsensitive))
         *path += QStringLiteral(".html");
-    desk_->ExportHtml(*path);
+    if (desk_->ExportHtml(*path))
+        app_.ui->ShowMessage(QStringLiteral("The open items were exported to \"%1\".").arg(QDir::toNativeSeparators(*path)));
 }
 
 bool OpenItemWindow::saveLevelLayout(const QString& file, bool partnerLevel) const

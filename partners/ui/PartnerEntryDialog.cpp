@@ -5,6 +5,7 @@
 #include "platform/ui/FormRows.h"
 #include "platform/ui/Skin.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -129,7 +130,14 @@ void PartnerEntryDialog::FormShow()
 {
     ApplySkin(this, app_.AktSkinColor);
     model_.FormShow();
+    // In edit mode the number is the partner's account: it is shown, read-only, and looks it.
     eNr->setReadOnly(!model_.isNew);
+    QPalette look = eNr->palette();
+    const QPalette standard = QApplication::palette(eNr);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        look.setColor(g, QPalette::Base, model_.isNew ? standard.color(g, QPalette::Base) : standard.color(g, QPalette::Window));
+    eNr->setPalette(look);
+    eNr->setAccessibleDescription(model_.isNew ? QString() : QStringLiteral("read-only"));
     cbZahlungsziele->clear();
     cbZahlungsziele->addItems(model_.cbZahlungszieleItems);
     cbZahlungsziele->setCurrentIndex(-1);

@@ -259,6 +259,8 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
         FindPanel->clear();
         updateFilterBox();
     });
+    // The description follows the filter fields as the user types, not only when the rows change.
+    connect(cxGrid1, &DataGrid::filterTextChanged, this, &PartnerListWindow::updateFilterBox);
     QAbstractItemModel* shown = cxGrid1->proxy();
     connect(shown, &QAbstractItemModel::layoutChanged, this, &PartnerListWindow::updateFilterBox);
     connect(shown, &QAbstractItemModel::modelReset, this, &PartnerListWindow::updateFilterBox);
@@ -436,7 +438,7 @@ void PartnerListWindow::updateFilterBox()
 {
     QStringList parts;
     for (const PartnerColumn& c : PartnerColumns(kind_)) {
-        const QString f = cxGrid1->filterText(c.name);
+        const QString f = cxGrid1->typedFilterText(c.name);
         if (!f.isEmpty())
             parts << QStringLiteral("%1 contains \"%2\"").arg(c.caption, f);
     }

@@ -420,9 +420,16 @@ void DataGrid::setFilterText(const QString& name, const QString& text)
     }
     proxy_->setColumnFilter(c, text);
     updateFooter();
+    emit filterTextChanged();
 }
 
 QString DataGrid::filterText(const QString& name) const { return state_.value(name.toLower()).filter; }
+
+QString DataGrid::typedFilterText(const QString& name) const
+{
+    const auto typed = typedFilters_.constFind(name);
+    return typed != typedFilters_.constEnd() ? *typed : filterText(name);
+}
 
 void DataGrid::clearFilters()
 {
@@ -435,6 +442,7 @@ void DataGrid::clearFilters()
     filterTimer_->stop();
     proxy_->clearFilters();
     updateFooter();
+    emit filterTextChanged();
 }
 
 void DataGrid::sortBy(const QString& name, Qt::SortOrder order)
@@ -775,6 +783,7 @@ void DataGrid::rebuildFilterRow()
             }
             typedFilters_.insert(n, t);
             filterTimer_->start();
+            emit filterTextChanged();
         });
         connect(e, &QLineEdit::editingFinished, this, &DataGrid::applyTypedFilters);
         filterEdits_.push_back(e);

@@ -89,6 +89,8 @@ public:
     bool filterRowVisible() const { return filterRowVisible_; }
     void setFilterText(const QString& name, const QString& text);
     QString filterText(const QString& name) const;
+    // What the column's filter field holds, typed but maybe not applied yet.
+    QString typedFilterText(const QString& name) const;
     void clearFilters();
 
     void sortBy(const QString& name, Qt::SortOrder order);
@@ -128,6 +130,8 @@ signals:
     void currentRowChanged();
     // Double click or Enter on a row.
     void rowActivated();
+    // A filter field's text changed, by typing or by code.
+    void filterTextChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,6 +4,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridRoles.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QTreeView>
 #include <optional>
@@ -88,6 +89,8 @@ bool ExportSheet(Ui& ui, const GridSheet& sheet, const QString& sheetName, const
         ui.ShowMessage(QStringLiteral("Cannot write \"%1\": %2").arg(file, why));
         return false;
     }
+    // The name may have changed (the extension), so the user is told where the file went.
+    ui.ShowMessage(QStringLiteral("The table was exported to \"%1\".").arg(QDir::toNativeSeparators(file)));
     return true;
 }
 

@@ -29,6 +29,9 @@ public:
     // The URL OpenDocument hands to the desktop: web and mail addresses as given, paths as file URLs.
     static QUrl documentUrl(const QString& pathOrUrl);
 
+    // The window a message or file dialog is shown over: the active one, else the main window.
+    QWidget* owner() const;
+
 private:
     QPointer<QWidget> parent_;
     QString title_;

@@ -164,8 +164,12 @@ QAction* Ribbon::addQuickAccess(const QString& objectName, const QString& captio
 {
     QAction* a = makeAction(objectName, caption, hint, shortcut, icon);
     quick_->addAction(a);
-    if (auto* b = qobject_cast<QToolButton*>(quick_->widgetForAction(a)))
+    if (auto* b = qobject_cast<QToolButton*>(quick_->widgetForAction(a))) {
         b->setObjectName(objectName + QStringLiteral("Button"));
+        // The tool bar's buttons take no focus by themselves; these are commands the keyboard must reach.
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setAccessibleName(caption);
+    }
     return a;
 }
 

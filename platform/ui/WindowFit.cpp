@@ -21,3 +21,15 @@ void FitToScreen(QWidget* window, QSize wanted)
     g.moveTopLeft(QPoint(std::max(avail.left(), g.left()), std::max(avail.top(), g.top())));
     window->move(g.topLeft());
 }
+
+void BringToFront(QWidget* window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}

@@ -421,7 +421,7 @@ void BatchEntryWindow::bindModel()
     });
     connect(eOPBeleg_Nr, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (!syncing_)
-            entry_.eOPBeleg_Nr.text = t;
+            entry_.setOpenItemNumber(t);
     });
     connect(eBasisBetrag, &MoneyEdit::valueChanged, this, [this](Money m) {
         if (syncing_)

@@ -188,6 +188,8 @@ TEST_F(ChartCacheTest, RebuildsReplaceEntriesAndOldEntriesKeepTheirValues)
     db().execScript(QStringLiteral("UPDATE KONTO SET Name = 'Petty cash' WHERE Konto_Nr = 1000;"
                                    "INSERT INTO KONTO (Konto_Nr, Name, Spalten_Nr, StructA_Nr, StructAB_Nr, KostenVerteilungs_Nr) VALUES (1010, 'Post', 1, 10, 100, 9);"
                                    "UPDATE DEBITOREN SET Name = 'Alpha Ltd' WHERE Debitor_Nr = 100001;"
+                                   // The cache names a partner by its account, as the partner dialog renames both.
+                                   "UPDATE KONTO SET Name = 'Alpha Ltd' WHERE Konto_Nr = 100001;"
                                    "INSERT INTO KOSTEN_ST (KS_Nr, KS_Name, ST) VALUES (4, 'Product B', 1);"));
 
     LoadInAktivenList(app());

@@ -1,6 +1,7 @@
 #include "core/OpenItemBooks.h"
 
 #include "partners/Dunning.h"
+#include "platform/ReportDatasets.h"
 #include "platform/ReportDocument.h"
 #include "support/ReportSupport.h"
 
@@ -129,6 +130,26 @@ TEST_F(Dunning, EscalationSkipsPartnersWithoutDaysToReminderOrOutsideTheChartCac
     EXPECT_EQ(env.ui.messages, QStringList{kMaxReminderLevelMessage});
     // Opening again the same day: nothing more is due; the "M" items are left alone.
     EXPECT_EQ(SetStatiOP(App()).items, 0);
+}
+
+TEST(ReminderGreeting, TakesTheSalutationOfTheRecord)
+{
+    struct Case {
+        const char *salutation, *lastName, *greeting;
+    } const cases[] = {
+        {"Ms", "Keller", "Dear Ms Keller,"},
+        {"  Mr ", "Meier", "Dear Mr Meier,"},
+        {"Mrs Keller,", "Keller", "Dear Mrs Keller,"},
+        {"Dear Ms Keller,", "Keller", "Dear Ms Keller,"},
+        {"Dear customer", "Keller", "Dear customer,"},
+        {"Sehr geehrte Frau Keller", "Keller", "Sehr geehrte Frau Keller,"},
+        {"", "Keller", "Dear Sir or Madam,"},
+        {"Dr.", "", "Dear Dr.,"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReportDatasets::Greeting(QString::fromUtf8(c.salutation), QString::fromUtf8(c.lastName)),
+                  QString::fromUtf8(c.greeting))
+            << c.salutation;
 }
 
 TEST(DunningInterest, CompoundsYearlyOver360DayYearsToTenThousandths)

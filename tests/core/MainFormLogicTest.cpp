@@ -77,9 +77,9 @@ TEST(MainWindowStateTable, RibbonItemsStatusTextAndNoBooksState)
     struct Row {
         const char *name, *caption, *hint, *shortcut, *tab, *group, *handler;
     } const rows[] = {
-        {"ribbonNew", "New", "New Accounting", "", "", "", "Neu1Click"},
+        {"ribbonNew", "New", "New Accounting", "Ctrl+N", "", "", "Neu1Click"},
         {"ribbonOpen", "Open", "", "Ctrl+O", "", "", "SpeedButton_Open_Click"},
-        {"ribbonNewPeriod", "New Period", "New Accounting Period", "", "", "", "NeueBuchungsperiode1Click"},
+        {"ribbonNewPeriod", "New Period", "New Accounting Period", "Ctrl+Shift+N", "", "", "NeueBuchungsperiode1Click"},
         {"ribbonBookingEntry", "Booking Entry", "", "Ctrl+E", "tabAccounting", "TRANSACTIONS", "Button_NeueBuchung_Click"},
         {"ribbonAdvancedEntry", "Advanced Entry", "", "Ctrl+A", "tabAccounting", "TRANSACTIONS", "bAdvancedClick"},
         {"ribbonTransactions", "Bookings", "", "Ctrl+T", "tabAccounting", "TRANSACTIONS", "sbBuchungClick"},

@@ -271,7 +271,10 @@ TEST_F(ReportPrintingTest, TheAccountCardReportPrintsTheStagedAccountsAndPosting
     ASSERT_EQ(viewer.log(), QStringList{"KontoReport <- KontenReport.fr3"});
     EXPECT_EQ(viewer.shown.front().templatePath, env.paths.inStartDir(QStringLiteral("KontenReport.fr3")));
     const QString text = pdfOf(viewer.shown.front(), dir);
-    expectLines(text, kHeader);
+    // The cards are headed by the period of their own rows, not by the last report's.
+    expectLines(text, {{"Muster AG", "Test books"}, {"Bahnhofstrasse 5"}, {"Amounts in CHF"}, {"8001 Zürich"},
+                       {"02.03.2026 - 09.03.2026"}, {"Printed 16.12.2026", "Page 1 of 1"}});
+    EXPECT_FALSE(text.contains(QStringLiteral("March 2026")));
     expectLines(text, {{"Account cards"}, {"1000 Cash"}, {"02.03.2026", "R-17", "Sale <cash>", "3000", "750.00"},
                        {"09.03.2026", "Q-3", "To the bank", "1020", "250.00"}, {"Total of the postings", "750.00", "250.00"},
                        {"Balance of the account", "500.00"}, {"2000 Payables"}, {"05.03.2026", "E-1", "Invoice supplier", "300.00"},

@@ -29,7 +29,9 @@
 #include "partners/ui/ZahlZielErfassungDlg.h"
 #include "partners/ui/Zahlungsziele.h"
 #include "platform/ui/AccountCombo.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/ReportPreview.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "posting/ui/KostenBookingsDlg.h"
@@ -68,11 +70,64 @@ QString currentValue(QWidget* w)
     return QString();
 }
 
+// All a screen reader says of a control: its name, value and description.
+QString announcement(QWidget* w)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    if (!a)
+        return {};
+    return QStringList({a->text(QAccessible::Name), a->text(QAccessible::Value), a->text(QAccessible::Description)}).join(QLatin1Char(' '));
+}
+
+// What a combo box shows, as the user sees it.
+QString shownText(const QComboBox* c)
+{
+    if (c->lineEdit())
+        return c->lineEdit()->text();
+    return c->currentIndex() < 0 ? QString() : c->itemText(c->currentIndex());
+}
+
+// The parts of the accessible tree that take the focus must have a name too:
+// the editors inside combo boxes, the fields Qt's own dialogs add.
+void unnamedInTree(QAccessibleInterface* a, const QString& path, QStringList& faults, int depth = 0)
+{
+    if (!a || depth > 40)
+        return;
+    for (int i = 0; i < a->childCount(); ++i) {
+        QAccessibleInterface* c = a->child(i);
+        if (!c || !c->isValid())
+            continue;
+        const QAccessible::State st = c->state();
+        const QString where = path + QLatin1Char('/') + (c->object() ? c->object()->objectName() : QString());
+        // Items of grids and lists speak with their text; the controls are what counts.
+        const bool control = c->object() && c->object()->isWidgetType();
+        if (control && st.focusable && !st.invisible && !st.offscreen && c->text(QAccessible::Name).trimmed().isEmpty())
+            faults << QStringLiteral("%1 (%2): no name in the accessible tree")
+                          .arg(where, QString::fromLatin1(c->object()->metaObject()->className()));
+        if (control)
+            unnamedInTree(c, where, faults, depth + 1);
+    }
+}
+
 // Every control of the window that takes the focus (or is a button) must be
 // announced by what it is: a name, not its object name and not its value.
+// Combo boxes and labels that show figures must also announce what they show.
 QStringList unnamed(QWidget* window)
 {
     QStringList faults;
+    unnamedInTree(QAccessible::queryAccessibleInterface(window), window->objectName(), faults);
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window || !w->isVisible())
+            continue;
+        QString shown;
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            shown = shownText(c);
+        else if (auto* l = qobject_cast<QLabel*>(w); l && !l->accessibleName().isEmpty() && !Qt::mightBeRichText(l->text()))
+            shown = l->text();
+        if (!shown.trimmed().isEmpty() && !announcement(w).contains(shown))
+            faults << QStringLiteral("%1 (%2): announces \"%3\", not what it shows: \"%4\"")
+                          .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()), announcement(w), shown);
+    }
     QList<QWidget*> all = window->findChildren<QWidget*>();
     all.prepend(window);
     for (QWidget* w : all) {
@@ -246,6 +301,20 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
             d->close();
         }
     }
+    // The print preview, with its zoom and page fields.
+    QStringList previewFaults = {QStringLiteral("not shown")};
+    env.ui.answerModal(QStringLiteral("ReportPreview"), [&](QObject* o) {
+        auto* d = qobject_cast<QWidget*>(o);
+        if (!d)
+            return 0;
+        d->show();
+        previewFaults = unnamed(d);
+        d->close();
+        return 0;
+    });
+    PreviewGrid(env.ui, *form->findChild<DataGrid*>(QStringLiteral("dgBuchungen")), QStringLiteral("Transactions"),
+                QDate(2026, 3, 5), form.get());
+    EXPECT_TRUE(previewFaults.isEmpty()) << previewFaults.join("\n").toStdString();
     // The open-item pickers, with items listed.
     {
         TGetDOP customers(App(), form.get());
@@ -266,6 +335,38 @@ TEST_F(AccessibleNamesTest, EveryWindowNamesEveryControl)
         EXPECT_TRUE(unnamed(op).isEmpty()) << op->objectName().toStdString() << ":\n" << unnamed(op).join("\n").toStdString();
         op->close();
     }
+}
+
+TEST_F(AccessibleNamesTest, CombosAndFigureLabelsAnnounceWhatTheyShow)
+{
+    std::unique_ptr<TForm1> form = CreateProgram(App());
+    form->show();
+    // The program's start leaves the chart cache to the opening of books.
+    LoadInCS(App());
+    TBookingStapelEasy* easy = App().windows.BookingStapelEasy;
+    easy->Init();
+    easy->show();
+    easy->cbSoll->setCurrentIndex(easy->cbSoll->indexOfText(QStringLiteral("1020 Bank")));
+    easy->cbMwSt->setCurrentIndex(easy->cbMwSt->indexOfText(QStringLiteral("UN81")));
+    const QString debit = easy->cbSoll->currentText();
+    const QString code = easy->cbMwSt->currentText();
+    ASSERT_FALSE(debit.isEmpty());
+    ASSERT_FALSE(code.isEmpty());
+    // The label says what the control is, the announcement also what is chosen.
+    EXPECT_EQ(spokenName(easy->cbSoll), QStringLiteral("Debit account *"));
+    EXPECT_TRUE(announcement(easy->cbSoll).contains(debit)) << announcement(easy->cbSoll).toStdString();
+    EXPECT_TRUE(announcement(easy->cbMwSt).contains(code)) << announcement(easy->cbMwSt).toStdString();
+    // A cleared choice announces no stale value.
+    easy->cbMwSt->setCurrentIndex(-1);
+    EXPECT_FALSE(announcement(easy->cbMwSt).contains(code)) << announcement(easy->cbMwSt).toStdString();
+    easy->close();
+
+    // The totals line of the balance sheet speaks its figures, not only its name.
+    form->sbBilanzClick();
+    const QString totals = form->lBalanceTotals->text();
+    ASSERT_FALSE(totals.isEmpty());
+    EXPECT_EQ(spokenName(form->lBalanceTotals), QStringLiteral("Balance sheet totals"));
+    EXPECT_TRUE(announcement(form->lBalanceTotals).contains(totals)) << announcement(form->lBalanceTotals).toStdString();
 }
 
 TEST_F(AccessibleNamesTest, TheBackupTermsAndAddressDialogsNameEveryControl)

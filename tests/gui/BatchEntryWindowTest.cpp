@@ -439,3 +439,33 @@ TEST_F(EntryWindowTest, ClickingTheDirectModeCaptionTogglesTheSwitch)
     EXPECT_EQ(caption->text(), QStringLiteral("Book batch"));
 }
 }  // namespace
+
+TEST_F(EntryWindowTest, AnAdvanceShowsNoVatItWillNotBook)
+{
+    // A customer credited without an open-item number: an advance, which books no VAT.
+    // The list of the customer's items that the choice offers is closed without a choice.
+    for (int i = 0; i < 4; ++i)
+        env.ui.answerModal(QStringLiteral("TGetDOP"), [](QObject*) { return 0; });
+    TBookingStapel w(App());
+    w.Init();
+    w.show();
+    type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("10100 Customer CHF"), QStringLiteral("V-1"),
+         QStringLiteral("54.05"));
+    auto* vat = child<AccountCombo>(w, "cbMwSt");
+    vat->setCurrentIndex(vat->indexOfText(QStringLiteral("UN81")));
+    auto* shown = child<MoneyEdit>(w, "ceMwStBetrag");
+    auto* op = child<QLineEdit>(w, "eOPBeleg_Nr");
+    ASSERT_TRUE(op->isEnabled());
+    EXPECT_TRUE(op->text().isEmpty());
+    EXPECT_EQ(vat->currentText(), QStringLiteral("UN81"));
+    EXPECT_EQ(shown->value(), Money());
+
+    child<QPushButton>(w, "OKBtn")->click();
+    child<QPushButton>(w, "bStapelBuchen")->click();
+    EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join('|').toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr = 'V-1' AND coalesce(MwSt, 0) = 0")).toVariant().toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM KONTOPOSITION WHERE Beleg_Nr = 'V-1' AND Konto_Nr = 2200")).toVariant().toInt(), 0);
+    // The advance waits as a credit of the customer.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT OffenerBetrag FROM DEBITOREN_OP WHERE Debitor_Nr = 10100 AND OffenerBetrag < 0")).toVariant().toLongLong(),
+              chf(-54.05).raw());
+}

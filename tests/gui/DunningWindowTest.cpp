@@ -1,6 +1,7 @@
 #include "core/OpenItemBooks.h"
 
 #include "app/MainForm.h"
+#include "books/BooksLifecycle.h"
 #include "evaluations/ui/RMStdIndDlg.h"
 #include "partners/Dunning.h"
 #include "partners/ui/OpenItemTreeModel.h"
@@ -149,6 +150,40 @@ TEST_F(DunningWindow, ReminderButtonRemindsTheSelectedItemsOfOneCustomer)
     EXPECT_EQ(item(PartnerSide::Customer, a)->Status_Sign, QStringLiteral("G"));
     EXPECT_EQ(item(PartnerSide::Customer, b)->Status_Sign, QStringLiteral("M"));
     EXPECT_EQ(item(PartnerSide::Customer, open)->Status_Sign, QStringLiteral("A"));
+}
+
+TEST_F(DunningWindow, TheLetterGoesToTheCompanyAndGreetsTheContactOnce)
+{
+    db().exec(QStringLiteral("UPDATE DEBITOREN SET FIRMA = 'Alpha GmbH', Vorname = 'Anna', Name = 'Keller', VName = 'Anna Keller',"
+                             " Anrede = 'Ms', Strasse = 'Seestrasse 4', PLZ = '8002', Ort = 'Zurich' WHERE Debitor_Nr = :n"),
+              {{QStringLiteral("n"), CusCHF}});
+    // The shipped texts of the levels, with their paragraphs.
+    ReadReminderTexts(App());
+    dueItem(CusCHF, "INV-1", 400, 1);
+    dueItem(CusCHF, "INV-2", 100, 2);
+    TDebitorenOP w(App());
+    w.ShowVacantPositions();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    select(w, w.model().partnerIndex(CusCHF));
+    QString text;
+    answerChooserAndPreview(&text);
+    QTest::mouseClick(child<QPushButton>(&w, "bMahnung"), Qt::LeftButton);
+
+    QStringList lines;
+    for (const QString& l : text.split(QLatin1Char('\n')))
+        if (!l.trimmed().isEmpty())
+            lines << l.simplified();
+    // The address: company, contact, street, town, one a line.
+    const qsizetype at = lines.indexOf(QStringLiteral("Alpha GmbH"));
+    ASSERT_GE(at, 0) << text.toStdString();
+    EXPECT_EQ(lines.mid(at, 4), (QStringList{"Alpha GmbH", "Anna Keller", "Seestrasse 4", "8002 Zurich"})) << text.toStdString();
+    // One greeting with the salutation of the record, one closing, for two levels.
+    EXPECT_EQ(lines.count(QStringLiteral("Dear Ms Keller,")), 1) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Kind regards")), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Ms Keller Keller")));
+    // The level texts keep their lines: the title stands on a line of its own.
+    EXPECT_TRUE(lines.contains(QStringLiteral("Payment reminder"))) << text.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Second reminder"))) << text.toStdString();
 }
 
 TEST_F(DunningWindow, TheSupplierWindowHasNoReminderButton)

@@ -77,7 +77,8 @@ TEST_F(KontoPositionenTest, OpensOnTheAccountsWithRowsAndReadsRowsOnlyWhenAnAcco
     ASSERT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Account sheets"));
     EXPECT_TRUE(child<QCheckBox>(window, "cbOnlyWithPositions")->isChecked());
-    EXPECT_FALSE(child<QPushButton>(window, "bStdReport")->isVisible());
+    // The account card report opens from its button.
+    EXPECT_TRUE(child<QPushButton>(window, "bStdReport")->isVisible());
     EXPECT_EQ(accounts(), (QStringList{"1000", "2800", "3000", "4000"}));
     EXPECT_EQ(window->model()->accountsRead(), 0);
     DataGrid* g = window->cxGrid4;

@@ -306,3 +306,58 @@ TEST_F(OpenItemWindows, BooksWithTheEarlierIconPicturesShowThem)
     ASSERT_FALSE(partner.isNull());
     EXPECT_EQ(QColor(partner.pixel(8, 8)).rgb(), QColor(46, 125, 50).rgb());
 }
+
+TEST_F(OpenItemWindows, TheKeyboardReachesPaymentAndBookingBeforeTheFilterFields)
+{
+    struct Case {
+        PartnerSide side;
+        std::vector<const char*> before;  // controls Tab reaches before the first filter field
+    } const cases[] = {
+        {PartnerSide::Supplier, {"eGesamtZahlBetrag", "bZahlen", "cbBank", "bVerrechnen", "bBuchen", "cxDateEdit1"}},
+        {PartnerSide::Customer, {"eGesamtZahlBetrag", "bVerrechnen", "bBuchen", "cxDateEdit1"}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<OpenItemWindow> w;
+        if (c.side == PartnerSide::Supplier)
+            w = std::make_unique<TKreditorenOP>(App());
+        else
+            w = std::make_unique<TDebitorenOP>(App());
+        w->ShowVacantPositions();
+        // The focus chain from the search field, as Tab walks it.
+        QStringList chain;
+        QWidget* start = child<QLineEdit>(w.get(), "eSearchReBeleg");
+        for (QWidget* n = start->nextInFocusChain(); n && n != start; n = n->nextInFocusChain())
+            chain << n->objectName();
+        qsizetype firstFilter = -1;
+        for (qsizetype i = 0; i < chain.size() && firstFilter < 0; ++i)
+            if (chain[i].startsWith(QStringLiteral("filter_")))
+                firstFilter = i;
+        ASSERT_GE(firstFilter, 0);
+        for (const char* name : c.before) {
+            const qsizetype at = chain.indexOf(QString::fromLatin1(name));
+            EXPECT_GE(at, 0) << name;
+            EXPECT_LT(at, firstFilter) << name;
+        }
+        w->close();
+    }
+}
+
+TEST_F(OpenItemWindows, StatusPicturesSayWhatTheyMean)
+{
+    const int open = addItem(PartnerSide::Customer, CusCHF, QStringLiteral("R-1"), 100, 100, inPeriod());
+    const int reminded = addItem(PartnerSide::Customer, CusCHF, QStringLiteral("R-2"), 50, 50, inPeriod(), "G");
+    db().exec(QStringLiteral("UPDATE DEBITOREN_OP SET Status = :s WHERE OP_Nr = :n"),
+              {{QStringLiteral("s"), StatusIconBytes(App().StartDir, StatusIcon::Reminded)}, {QStringLiteral("n"), reminded}});
+    db().exec(QStringLiteral("UPDATE DEBITOREN SET StatusMahnen = :s WHERE Debitor_Nr = :n"),
+              {{QStringLiteral("s"), StatusIconBytes(App().StartDir, StatusIcon::Nothing)}, {QStringLiteral("n"), CusCHF}});
+    TDebitorenOP w(App());
+    w.ShowVacantPositions();
+    const OpenItemTreeModel& m = w.model();
+    auto said = [&](const QModelIndex& row, const char* column) {
+        const int c = w.cxGrid2->columnIndex(QString::fromLatin1(column));
+        return row.siblingAtColumn(c).data(Qt::AccessibleTextRole).toString();
+    };
+    EXPECT_EQ(said(m.itemIndex(open), "Status"), QStringLiteral("open"));
+    EXPECT_EQ(said(m.itemIndex(reminded), "Status"), QStringLiteral("reminded"));
+    EXPECT_EQ(said(m.partnerIndex(CusCHF), "StatusMahnen"), QStringLiteral("settled"));
+}

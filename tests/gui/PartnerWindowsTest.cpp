@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QAccessible>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -209,9 +210,10 @@ TEST_F(PartnerWindows, NewCustomersAreTypedInOneAfterTheOtherWithTheirPersonalAc
     EXPECT_EQ(icons.blob(QStringLiteral("StatusVerbuchen")), StatusIconBytes(App().StartDir, StatusIcon::Nothing));
     EXPECT_EQ(icons.blob(QStringLiteral("StatusMahnen")), StatusIconBytes(App().StartDir, StatusIcon::Nothing));
     EXPECT_FALSE(icons.blob(QStringLiteral("StatusMahnen")).isEmpty());
-    // The chart cache knows both, and the grid shows them.
+    // The chart cache knows both, by the name of their accounts, and the grid shows them.
     ASSERT_TRUE(App().cache()->FindDebitorKonto(100001));
-    EXPECT_EQ(App().cache()->FindDebitorKonto(100001)->Konto_Name, "Keller");
+    EXPECT_EQ(App().cache()->FindDebitorKonto(100001)->Konto_Name, text("SELECT Name FROM KONTO WHERE Konto_Nr = 100001"));
+    EXPECT_EQ(App().cache()->FindDebitorKonto(100001)->Konto_Name, "Keller Anna");
     EXPECT_EQ(w->cxGrid1->rowCount(), 3);
     EXPECT_EQ(w->focusedNumber(), 100002);
 }
@@ -329,6 +331,9 @@ TEST_F(PartnerWindows, EditingKeepsNumberCurrencyAndStatusAndRenamesTheAccount)
         auto* nr = child<QLineEdit>(d, "eKreditor_Nr");
         EXPECT_EQ(nr->text(), "200001");
         EXPECT_TRUE(nr->isReadOnly());
+        // It looks read-only and says so to a screen reader.
+        EXPECT_NE(nr->palette().color(QPalette::Base), child<QLineEdit>(d, "eFirma")->palette().color(QPalette::Base));
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(nr)->state().readOnly);
         EXPECT_EQ(child<QLineEdit>(d, "eFirma")->text(), "Alt AG");
         EXPECT_EQ(child<QComboBox>(d, "cbLand")->currentText(), "DE Germany ");
         EXPECT_EQ(child<QLineEdit>(d, "eMahnenNach")->text(), "45");
@@ -482,6 +487,14 @@ TEST_F(PartnerWindows, ViewsFindPanelFilterBoxMailAndClose)
     EXPECT_EQ(w->cxGrid1->rowCount(), 1);
     EXPECT_EQ(filterBox->text(), "CURRENCY contains \"EUR\"");
     click(w, "bFilterClear");
+    // The description follows each key typed into a filter field, also when the rows stay the same.
+    auto* town = w->cxGrid1->findChild<QLineEdit*>(QStringLiteral("filter_Ort"));
+    ASSERT_TRUE(town);
+    for (const char* typed : {"B", "Ba", "Bas"}) {
+        QTest::keyClick(town, QChar::fromLatin1(typed[strlen(typed) - 1]).toLatin1());
+        EXPECT_EQ(filterBox->text(), QStringLiteral("TOWN contains \"%1\"").arg(QString::fromLatin1(typed)));
+    }
+    click(w, "bFilterClear");
     EXPECT_EQ(w->cxGrid1->rowCount(), 3);
     EXPECT_TRUE(filterBox->isHidden());
 
@@ -534,6 +547,8 @@ TEST(PartnerWindowsFromTheRibbon, AdministrationOpensOneFreshListWindowPerComman
     EXPECT_TRUE(customers->isEnabled());
     customers->trigger();
     suppliers->trigger();
+    // A second press brings the open list to the front instead of opening another.
+    customers->trigger();
     const auto shown = listWindows();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(qobject_cast<TDebitorenVerwaltung*>(shown[0]) || qobject_cast<TDebitorenVerwaltung*>(shown[1]));

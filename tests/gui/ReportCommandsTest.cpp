@@ -148,7 +148,10 @@ TEST_F(ReportCommandsTest, FlexReportAndExcelExportOfThePages)
     EXPECT_EQ(byHeader["Document"], QStringLiteral("s:B1"));
     EXPECT_EQ(byHeader["Amount"], QStringLiteral("n:1234.56@#,##0.00"));
     EXPECT_EQ(byHeader["Date"], QStringLiteral("n:%1@dd.mm.yyyy").arg(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 10))));
-    EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join(QLatin1Char('|')).toStdString();
+    // Each export says where its file went, under the name it got.
+    EXPECT_EQ(env.ui.messages,
+              QStringList({QStringLiteral("The table was exported to \"%1\".").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("Balance.xlsx")))),
+                           QStringLiteral("The table was exported to \"%1\".").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("Journal.xlsx"))))}));
 }
 
 TEST_F(ReportCommandsTest, AccountCardReportFromTheAccountSheets)
@@ -156,8 +159,12 @@ TEST_F(ReportCommandsTest, AccountCardReportFromTheAccountSheets)
     WriteBooking(QDate(2026, 3, 10), 1000, 2800, Money::fromUnits(100), QStringLiteral("B1"));
     WriteBooking(QDate(2026, 3, 15), 4000, 1000, Money::fromUnits(80), QStringLiteral("B2"));
     LoadInCS(App());
+    // The last report printed was of another period; the cards show their own.
+    App().UniDBConnection1.exec(QStringLiteral("UPDATE BUCHHALTUNG SET ERFilterTitle = 'December 2026'"));
     TKontoPositionen window(App(), form.get());
     form->connectAccountSheets(window);
+    window.show();
+    EXPECT_TRUE(window.bStdReport->isVisible());
     env.ui.answerModal(QStringLiteral("TKontoPositionenRange"), [](QObject* o) {
         auto* d = qobject_cast<TKontoPositionenRange*>(o);
         EXPECT_NE(d, nullptr);
@@ -176,6 +183,7 @@ TEST_F(ReportCommandsTest, AccountCardReportFromTheAccountSheets)
     window.bStdReport->click();
     EXPECT_EQ(env.ui.modalNames, (QStringList{"TKontoPositionenRange", "ReportPreview"}));
     for (const char* t : {"Account cards", "1000 Cash", "10.03.2026", "B1", "100.00", "15.03.2026", "B2", "80.00",
-                          "Total of the postings"})
+                          "Total of the postings", "10.03.2026 - 15.03.2026"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("December 2026"))) << text.toStdString();
 }
