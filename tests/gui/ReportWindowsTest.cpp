@@ -51,7 +51,9 @@ TEST(GridExportTest, WritesTheVisibleColumnsAndFilteredRowsAsTypedCells)
     const QString file = dir.filePath(QStringLiteral("Export.xlsx"));
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Export.xls"))));
-    EXPECT_TRUE(ui.messages.isEmpty());
+    // The export says where the file went, under the name it got.
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("The table was exported to \"%1\".").arg(QDir::toNativeSeparators(file))});
+    ui.messages.clear();
 
     const auto cells = readSheet(file);
     const int jan15 = QDate(1899, 12, 30).daysTo(QDate(2026, 1, 15));
@@ -86,7 +88,8 @@ TEST(GridExportTest, WritesTheVisibleColumnsAndFilteredRowsAsTypedCells)
     ExcelExport(ui, &window, QStringLiteral("cxDBPivotGrid1"), dir.path());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Other.xlsx"))));
 
-    // A file that cannot be written is reported.
+    // A file that cannot be written is reported, and no success.
+    ui.messages.clear();
     ui.fileAnswers.push_back(dir.filePath(QStringLiteral("no/such/folder/x.xlsx")));
     ExcelExport(ui, &window, QStringLiteral("cxGrid1"), dir.path());
     ASSERT_EQ(ui.messages.size(), 1);
