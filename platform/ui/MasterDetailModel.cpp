@@ -1,5 +1,7 @@
 #include "platform/ui/MasterDetailModel.h"
 
+#include "platform/ui/GridSql.h"
+
 #include "platform/AppContext.h"
 #include "platform/Ui.h"
 
@@ -20,44 +22,9 @@ QString ident(const QString& name)
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
-// The column as the grid orders it: text without regard to case, as the cells compare.
-QString sortExpr(const GridColumnSet& cols, int c)
-{
-    const ColumnKind k = cols.kind(c);
-    const QString col = ident(cols.name(c));
-    return k == ColumnKind::Text || k == ColumnKind::Code ? col + QStringLiteral(" COLLATE NOCASE") : col;
-}
-
-// The text a cell shows, computed in SQL so the filter row matches what the
-// grid shows (dd.MM.yyyy, 1'234.50, no "e"); a test keeps it equal to the cells.
-QString shownExpr(const GridColumnSet& cols, int c)
-{
-    const QString v = ident(cols.name(c));
-    switch (cols.kind(c)) {
-    case ColumnKind::Text:
-        return v;
-    case ColumnKind::Integer:
-        return QStringLiteral("CAST(%1 AS TEXT)").arg(v);
-    case ColumnKind::Code:
-        return QStringLiteral("CASE WHEN trim(%1) IN ('', 'e') THEN NULL ELSE %1 END").arg(v);
-    case ColumnKind::Date:
-        return QStringLiteral("strftime('%d.%m.%Y', %1)").arg(v);
-    case ColumnKind::Money: {
-        // Ten-thousandths to cents, ties to even, then the apostrophe groups. Built
-        // by replace(), not arg(): the printf patterns would read as place markers.
-        QString cents = QStringLiteral("(@v / 100 + CASE WHEN abs(@v % 100) > 50 OR (abs(@v % 100) = 50 AND (@v / 100) % 2 <> 0) "
-                                       "THEN (CASE WHEN @v < 0 THEN -1 ELSE 1 END) ELSE 0 END)");
-        cents.replace(QLatin1String("@v"), v);
-        QString shown = QStringLiteral("CASE WHEN @v IS NOT NULL THEN (CASE WHEN @c < 0 THEN '-' ELSE '' END || "
-                                       "replace(printf('%,d', abs(@c) / 100), ',', '''') || '.' || printf('%02d', abs(@c) % 100)) END");
-        shown.replace(QLatin1String("@c"), cents);
-        return shown.replace(QLatin1String("@v"), v);
-    }
-    case ColumnKind::Flag:
-        break;
-    }
-    return QStringLiteral("NULL");
-}
+// The column as the grid orders it and the text its cells show, in SQL.
+QString sortExpr(const GridColumnSet& cols, int c) { return GridSortSql(ident(cols.name(c)), cols.kind(c)); }
+QString shownExpr(const GridColumnSet& cols, int c) { return GridShownSql(ident(cols.name(c)), cols.kind(c)); }
 
 // Column names of "SELECT rowid AS rowid_, * FROM table" and the kinds the table declares.
 void readColumns(Connection& db, const QString& table, GridColumnSet& cols, QString* rowidColumn)
@@ -85,42 +52,6 @@ void readColumns(Connection& db, const QString& table, GridColumnSet& cols, QStr
 }
 
 QString keyOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-
-// LIKE folds the case of ASCII letters only; a text with other letters that have
-// two cases ("über", "ZÜRICH") is found through GLOB with both forms of each letter.
-bool needsUnicodeFold(const QString& text)
-{
-    for (QChar c : text)
-        if (c.unicode() >= 128 && (c.toLower() != c || c.toUpper() != c))
-            return true;
-    return false;
-}
-
-// The text as a substring to find, never a pattern of its own.
-QString likePattern(const QString& text)
-{
-    QString needle = text;
-    needle.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + needle + QLatin1Char('%');
-}
-
-QString globPattern(const QString& text)
-{
-    QString p = QStringLiteral("*");
-    for (QChar c : text) {
-        QString forms(c);
-        for (QChar f : {c.toLower(), c.toUpper()})
-            if (!forms.contains(f))
-                forms += f;
-        if (forms.size() > 1 || c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('['))
-            p += QLatin1Char('[') + forms + QLatin1Char(']');
-        else
-            p += c;
-    }
-    return p + QLatin1Char('*');
-}
 
 // Sets a flag for the time a change is announced. While the model announces a
 // change, a receiver that fetches would insert rows before later receivers have
@@ -207,11 +138,7 @@ QString MasterDetailModel::whereClause(const Source& src, const GridColumnSet& m
     if (!src.where.isEmpty())
         parts << QLatin1Char('(') + src.where + QLatin1Char(')');
     for (auto it = src.filters.constBegin(); it != src.filters.constEnd(); ++it)
-        // Concatenated, not arg()ed: the shown text holds printf patterns.
-        parts << QLatin1Char('(') + shownExpr(master, it.key()) +
-                     (needsUnicodeFold(*it) ? QStringLiteral(") GLOB :grid_f") + QString::number(it.key())
-                                            : QStringLiteral(") LIKE :grid_f") + QString::number(it.key()) +
-                                                  QStringLiteral(" ESCAPE '\\'"));
+        parts << GridMatchSql(shownExpr(master, it.key()), *it, QStringLiteral("grid_f%1").arg(it.key()));
     return parts.join(QStringLiteral(" AND "));
 }
 
@@ -220,7 +147,7 @@ void MasterDetailModel::bindWhere(Query& q, const Source& src) const
     for (const auto& [n, v] : src.params)
         q.bind(n, v);
     for (auto it = src.filters.constBegin(); it != src.filters.constEnd(); ++it)
-        q.bind(QStringLiteral("grid_f%1").arg(it.key()), needsUnicodeFold(*it) ? globPattern(*it) : likePattern(*it));
+        q.bind(QStringLiteral("grid_f%1").arg(it.key()), GridMatchPattern(*it));
 }
 
 MasterDetailModel::Page MasterDetailModel::readPage(const Source& src, const GridColumnSet& master,
