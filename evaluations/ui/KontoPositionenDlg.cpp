@@ -1,5 +1,7 @@
 #include "evaluations/ui/KontoPositionenDlg.h"
 
+#include "platform/ui/ColumnLayoutFile.h"
+
 #include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
@@ -416,44 +418,24 @@ void TKontoPositionenRange::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+namespace {
+// The columns that only ledger rows fill, which the account sheets' own layout leaves out.
+QStringList positionColumns()
+{
+    QStringList names;
+    for (const AccountSheetsModel::Column& col : AccountSheetsModel::columns())
+        if (col.masterField.isEmpty() && !col.detailField.isEmpty())
+            names << col.name;
+    return names;
+}
+}  // namespace
+
 bool TKontoPositionen::savePositionsLayout(const QString& file) const
 {
-    QSettings s(file, QSettings::IniFormat);
-    s.clear();
-    const QHeaderView* h = cxGrid4->view()->header();
-    for (const AccountSheetsModel::Column& col : AccountSheetsModel::columns()) {
-        const int c = cxGrid4->columnIndex(col.name);
-        if (!col.masterField.isEmpty() || col.detailField.isEmpty() || c < 0)
-            continue;
-        s.beginGroup(col.name);
-        s.setValue(QStringLiteral("Width"), h->sectionSize(c));
-        s.setValue(QStringLiteral("Visible"), !h->isSectionHidden(c));
-        s.setValue(QStringLiteral("Position"), h->visualIndex(c));
-        s.endGroup();
-    }
-    s.sync();
-    return s.status() == QSettings::NoError;
+    return SaveColumnLayout(*cxGrid4, positionColumns(), file);
 }
 
 bool TKontoPositionen::restorePositionsLayout(const QString& file)
 {
-    if (!QFile::exists(file))
-        return false;
-    QSettings s(file, QSettings::IniFormat);
-    QHeaderView* h = cxGrid4->view()->header();
-    for (const AccountSheetsModel::Column& col : AccountSheetsModel::columns()) {
-        const int c = cxGrid4->columnIndex(col.name);
-        if (!col.masterField.isEmpty() || col.detailField.isEmpty() || c < 0 || !s.childGroups().contains(col.name))
-            continue;
-        s.beginGroup(col.name);
-        const int width = s.value(QStringLiteral("Width"), -1).toInt();
-        if (width > 0)
-            cxGrid4->setColumnWidth(col.name, width);
-        cxGrid4->setColumnVisible(col.name, s.value(QStringLiteral("Visible"), true).toBool());
-        const int pos = s.value(QStringLiteral("Position"), -1).toInt();
-        if (pos >= 0 && pos < h->count())
-            h->moveSection(h->visualIndex(c), pos);
-        s.endGroup();
-    }
-    return true;
+    return RestoreColumnLayout(*cxGrid4, positionColumns(), file);
 }

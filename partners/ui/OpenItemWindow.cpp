@@ -1,5 +1,7 @@
 #include "partners/ui/OpenItemWindow.h"
 
+#include "platform/ui/ColumnLayoutFile.h"
+
 #include "platform/ui/Accessibility.h"
 #include "mainwindow/GridLayouts.h"
 #include "platform/AppContext.h"
@@ -482,46 +484,26 @@ void OpenItemWindow::ExcelExport(const QString& acxGrid)
         app_.ui->ShowMessage(QStringLiteral("The open items were exported to \"%1\".").arg(QDir::toNativeSeparators(*path)));
 }
 
+namespace {
+// The columns of one level of the grid, partners or items.
+QStringList levelColumns(const OpenItemTreeModel& model, bool partnerLevel)
+{
+    QStringList names;
+    for (const auto& col : model.columns())
+        if (col.partner == partnerLevel)
+            names << col.name;
+    return names;
+}
+}  // namespace
+
 bool OpenItemWindow::saveLevelLayout(const QString& file, bool partnerLevel) const
 {
-    QSettings s(file, QSettings::IniFormat);
-    s.clear();
-    const QHeaderView* h = cxGrid2->view()->header();
-    for (int c = 0; c < model_->columnCount(); ++c) {
-        const auto& col = model_->columns()[size_t(c)];
-        if (col.partner != partnerLevel)
-            continue;
-        s.beginGroup(col.name);
-        s.setValue(QStringLiteral("Width"), h->sectionSize(c));
-        s.setValue(QStringLiteral("Visible"), !h->isSectionHidden(c));
-        s.setValue(QStringLiteral("Position"), h->visualIndex(c));
-        s.endGroup();
-    }
-    s.sync();
-    return s.status() == QSettings::NoError;
+    return SaveColumnLayout(*cxGrid2, levelColumns(*model_, partnerLevel), file);
 }
 
 bool OpenItemWindow::restoreLevelLayout(const QString& file, bool partnerLevel)
 {
-    if (!QFile::exists(file))
-        return false;
-    QSettings s(file, QSettings::IniFormat);
-    QHeaderView* h = cxGrid2->view()->header();
-    for (int c = 0; c < model_->columnCount(); ++c) {
-        const auto& col = model_->columns()[size_t(c)];
-        if (col.partner != partnerLevel || !s.childGroups().contains(col.name))
-            continue;
-        s.beginGroup(col.name);
-        const int width = s.value(QStringLiteral("Width"), -1).toInt();
-        if (width > 0)
-            cxGrid2->setColumnWidth(col.name, width);
-        cxGrid2->setColumnVisible(col.name, s.value(QStringLiteral("Visible"), true).toBool());
-        const int pos = s.value(QStringLiteral("Position"), -1).toInt();
-        if (pos >= 0 && pos < h->count())
-            h->moveSection(h->visualIndex(c), pos);
-        s.endGroup();
-    }
-    return true;
+    return RestoreColumnLayout(*cxGrid2, levelColumns(*model_, partnerLevel), file);
 }
 
 void OpenItemWindow::closeEvent(QCloseEvent* event)
