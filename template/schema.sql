@@ -592,6 +592,10 @@ CREATE INDEX DEBITOREN_OP_Partner_Beleg ON DEBITOREN_OP (Debitor_Nr, Beleg);
 CREATE INDEX DEBITOREN_OP_Partner_Status ON DEBITOREN_OP (Debitor_Nr, Status_Sign);
 -- The escalation on Open reads only the items whose reminder date has come.
 CREATE INDEX DEBITOREN_OP_MahnDatum ON DEBITOREN_OP (MahnDatum);
+-- The customers' open-item window counts the items and sums its footer's money
+-- columns over every partner; beside the partner in one index, they are summed
+-- without reading the item rows.
+CREATE INDEX DEBITOREN_OP_Partner_Sums ON DEBITOREN_OP (Debitor_Nr, OffenerBasisBetrag, SkontoBetrag, ZahlBetrag, RestBetrag);
 
 CREATE TABLE KREDITOREN_OP (
     OP_Nr                   INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -694,6 +698,8 @@ CREATE INDEX KREDITOREN_OP_Beleg ON KREDITOREN_OP (Beleg);
 CREATE INDEX KREDITOREN_OP_Partner_Beleg ON KREDITOREN_OP (Kreditor_Nr, Beleg);
 CREATE INDEX KREDITOREN_OP_Partner_Status ON KREDITOREN_OP (Kreditor_Nr, Status_Sign);
 CREATE INDEX KREDITOREN_OP_MahnDatum ON KREDITOREN_OP (MahnDatum);
+-- The same for the suppliers' window, which shows the amount in the supplier's currency.
+CREATE INDEX KREDITOREN_OP_Partner_Sums ON KREDITOREN_OP (Kreditor_Nr, OffenerBetrag, SkontoBetrag, ZahlBetrag, RestBetrag);
 
 -- Member copies of the items merged into a payment point: every column of
 -- the item table, in the same order, so that undoing a point restores each

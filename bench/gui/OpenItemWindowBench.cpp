@@ -1,9 +1,11 @@
-// Showing the suppliers' open-item window over 10,000 open items of 2,000
-// suppliers, against reading the same item rows with a plain query. The window
-// must appear in well under a second: it reads both tables once and lays out
-// only the rows on screen.
+// Showing the suppliers' open-item window over 10,000 and 50,000 open items
+// (five per supplier), against plain SQL: reading every item row, and reading
+// what the window shows at first (a page of suppliers, their items and the
+// footer's sums). The window reads its suppliers a page at a time and sums in
+// SQL, so it must appear in under 0.2 s and 100 MB at 50,000 items.
 
 #include "BenchBooks.h"
+#include "JournalBooks.h"
 #include "platform/AppContext.h"
 #include "data/Db.h"
 #include "ledger/OpenItems.h"
@@ -16,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTreeView>
+#include <cstdio>
 
 namespace {
 
@@ -59,21 +63,51 @@ void books(int items)
                                    [items] { return std::make_shared<OpenItemBenchBooks>(items / 5, items); });
 }
 
+// What the window shows at first, by plain SQL: the first page of suppliers
+// with their items, and the sums of the footer.
+double supplierFloor()
+{
+    const double start = Now();
+    int read = ReadEveryCell(QStringLiteral("SELECT Kreditor_Nr, Name, FIRMA, Vorname, StatusMahnen, MahnenNach, SKONTOTAGE, SKONTOSATZ "
+                                            "FROM KREDITOREN ORDER BY Kreditor_Nr LIMIT %1")
+                                 .arg(OpenItemTreeModel::PageSize));
+    read += ReadEveryCell(QStringLiteral("SELECT * FROM KREDITOREN_OP WHERE Kreditor_Nr IN (SELECT Kreditor_Nr FROM KREDITOREN ORDER BY "
+                                         "Kreditor_Nr LIMIT %1) ORDER BY Kreditor_Nr, BelegDatum DESC")
+                              .arg(OpenItemTreeModel::PageSize));
+    read += ReadEveryCell(QStringLiteral("SELECT count(*), sum(OffenerBetrag), sum(SkontoBetrag), sum(ZahlBetrag), sum(RestBetrag) "
+                                         "FROM KREDITOREN_OP"));
+    benchmark::DoNotOptimize(read);
+    return Now() - start;
+}
+
 void BM_ShowSupplierOpenItems(benchmark::State& state)
 {
     const int n = int(state.range(0));
     const bool expand = state.range(1) != 0;
     books(n);
     for (auto _ : state) {
+        const Memory before = ProcessMemory();
+        ResetPeakMemory();
+        const double start = Now();
         auto* w = new TKreditorenOP(App());
+        w->resize(1366, 768);
         w->ShowVacantPositions();
         if (expand)
             w->cxGrid2->expandAll();
         QApplication::processEvents();
+        w->cxGrid2->view()->viewport()->grab();
+        const double took = Now() - start;
+        const Memory after = ProcessMemory();
         if (w->model().itemCount() != n)
             state.SkipWithError("items missing");
+        state.SetIterationTime(took);
         state.PauseTiming();
         delete w;
+        const double floor = supplierFloor();
+        std::printf("suppliers' \"Vacant Positions\"%s, %d items of %d suppliers: %.3f s (plain SQL %.3f s), peak %.0f MB "
+                    "(+%.0f MB over the %.0f MB before); goal < 0.2 s, < 100 MB at 50,000\n",
+                    expand ? " expanded" : "", n, n / 5, took, floor, after.peakMB, after.peakMB - before.rssMB, before.rssMB);
+        state.counters["peak_MB"] = after.peakMB;
         state.ResumeTiming();
     }
     state.counters["items"] = n;
@@ -92,5 +126,12 @@ void BM_ReadOpenItemRowsPlain(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ReadOpenItemRowsPlain)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShowSupplierOpenItems)->Args({10000, 0})->Args({10000, 1})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOpenItemRowsPlain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowSupplierOpenItems)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -13,6 +13,9 @@
 
 namespace {
 using C = OpenItemTreeModel::Column;
+
+// SQLite's integer sum refuses to wrap: the sum is beyond any amount.
+bool isIntegerOverflow(const DbError& e) { return e.reason().contains(QLatin1String("integer overflow"), Qt::CaseInsensitive); }
 }
 
 OpenItemTreeModel::OpenItemTreeModel(PartnerSide side, QObject* parent) : ReadFirstModel(parent), side_(side)
@@ -220,6 +223,7 @@ void OpenItemTreeModel::take(Page&& page, int items, const View& v)
     partnerPos_.clear();
     itemPos_.clear();
     sums_.clear();
+    sumsRead_ = false;
     view_ = v;
     itemCount_ = items;
     last_ = page.last;
@@ -239,13 +243,28 @@ void OpenItemTreeModel::load(Connection& db)
         const Announcing announcing(announcing_);
         readThenReset(
             [&] {
-                const int items = countItems(db);
-                return std::pair{readPage(db, v, 0, PageSize), items};
+                // Unfiltered, the count of every item comes with the footer's sums.
+                std::optional<Totals> totals;
+                if (v.filters.isEmpty()) {
+                    try {
+                        totals = readTotals(db, v);
+                    } catch (const DbError& e) {
+                        // A sum beyond any amount: the footer reports it, the rows still show.
+                        if (!isIntegerOverflow(e))
+                            throw;
+                    }
+                }
+                const int items = totals ? totals->count : countItems(db);
+                return std::tuple{readPage(db, v, 0, PageSize), items, std::move(totals)};
             },
-            [&](std::pair<Page, int>&& read) {
+            [&](std::tuple<Page, int, std::optional<Totals>>&& read) {
                 db_ = &db;
                 deferred_.reset();
-                take(std::move(read.first), read.second, v);
+                take(std::move(std::get<0>(read)), std::get<1>(read), v);
+                if (const auto& totals = std::get<2>(read)) {
+                    sums_ = totals->sums;
+                    sumsRead_ = true;
+                }
             });
     }
     if (deferred_) {
@@ -265,7 +284,17 @@ void OpenItemTreeModel::reread(const View& v)
         const Announcing announcing(announcing_);
         const Announcing rereading(rereading_);
         readThenReset([&] { return readPage(*db_, v, 0, PageSize); },
-                      [&](Page&& page) { take(std::move(page), itemCount_, v); });
+                      [&](Page&& page) {
+                          // Another order leaves the same items: their sums stay.
+                          const bool sameItems = v.filters == view_.filters;
+                          auto sums = std::move(sums_);
+                          const bool sumsRead = sumsRead_;
+                          take(std::move(page), itemCount_, v);
+                          if (sameItems) {
+                              sums_ = std::move(sums);
+                              sumsRead_ = sumsRead;
+                          }
+                      });
     } catch (const DbError& e) {
         // Reached from the view (sort, filter row): the rows shown stay as they were.
         App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
@@ -366,22 +395,78 @@ void OpenItemTreeModel::append(Page&& page)
     endInsertRows();
 }
 
+bool OpenItemTreeModel::summable(int column) const
+{
+    return column >= 0 && column < columnCount() && !columns_[size_t(column)].partner &&
+           columns_[size_t(column)].kind == ColumnKind::Money;
+}
+
+QString OpenItemTreeModel::itemsOfShownPartners(const View& v) const
+{
+    const OpenItemTables& t = OpenItemTablesOf(side_);
+    const QString pw = partnerWhere(v);
+    const QString iw = itemWhere(v);
+    return QStringLiteral(" FROM %1 i WHERE i.%2 IN (SELECT p.%2 FROM %3 p%4)")
+               .arg(t.items, t.partnerKey, t.partners, pw.isEmpty() ? QString() : QStringLiteral(" WHERE ") + pw) +
+           (iw.isEmpty() ? QString() : QStringLiteral(" AND ") + iw);
+}
+
+OpenItemTreeModel::Totals OpenItemTreeModel::readTotals(Connection& db, const View& v) const
+{
+    // One pass over the items gives the count and every footer's sum; the
+    // money columns and the partner key are in one index, so the pass reads
+    // that index only and never the item rows.
+    QStringList parts{QStringLiteral("count(*)")};
+    std::vector<int> cols;
+    for (int c = 0; c < columnCount(); ++c)
+        if (summable(c)) {
+            cols.push_back(c);
+            parts << QStringLiteral("sum(%1)").arg(columnSql(c, true));
+        }
+    Query q(db, QStringLiteral("SELECT ") + parts.join(QStringLiteral(", ")) + itemsOfShownPartners(v));
+    bindFilters(q, v, true, true);
+    q.next();
+    Totals totals;
+    totals.count = int(q.value(0).toVariant().toLongLong());
+    for (size_t k = 0; k < cols.size(); ++k) {
+        const SqlValue value = q.value(int(k) + 1);
+        if (value.isNull()) {
+            totals.sums.insert(cols[k], 0);
+        } else if (const SqlMoney m = MoneyFromSqlValue(value); m.ok()) {
+            totals.sums.insert(cols[k], m.value.raw());
+        }
+        // A sum beyond the range of amounts is left out: its column reports it on its own.
+    }
+    return totals;
+}
+
 std::optional<std::int64_t> OpenItemTreeModel::columnSum(int column)
 {
-    if (!db_ || column < 0 || column >= columnCount() || columns_[size_t(column)].partner ||
-        columns_[size_t(column)].kind != ColumnKind::Money)
+    if (!db_ || !summable(column))
         return std::nullopt;
     if (const auto it = sums_.constFind(column); it != sums_.constEnd())
         return *it;
-    const OpenItemTables& t = OpenItemTablesOf(side_);
+    if (!sumsRead_) {
+        sumsRead_ = true;
+        try {
+            const Totals totals = readTotals(*db_, view_);
+            for (auto it = totals.sums.constBegin(); it != totals.sums.constEnd(); ++it)
+                sums_.insert(it.key(), *it);
+        } catch (const DbError& e) {
+            // An integer overflow of one sum fails them all: each column is then summed on its own.
+            if (!isIntegerOverflow(e)) {
+                App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+                for (int c = 0; c < columnCount(); ++c)
+                    if (summable(c))
+                        sums_.insert(c, std::nullopt);
+            }
+        }
+        if (const auto it = sums_.constFind(column); it != sums_.constEnd())
+            return *it;
+    }
     std::optional<std::int64_t> sum;
     try {
-        const QString pw = partnerWhere(view_);
-        const QString iw = itemWhere(view_);
-        Query q(*db_, QStringLiteral("SELECT sum(%1) FROM %2 i WHERE i.%3 IN (SELECT p.%3 FROM %4 p%5)")
-                              .arg(columnSql(column, true), t.items, t.partnerKey, t.partners,
-                                   pw.isEmpty() ? QString() : QStringLiteral(" WHERE ") + pw) +
-                          (iw.isEmpty() ? QString() : QStringLiteral(" AND ") + iw));
+        Query q(*db_, QStringLiteral("SELECT sum(%1)").arg(columnSql(column, true)) + itemsOfShownPartners(view_));
         bindFilters(q, view_, true, true);
         q.next();
         const SqlValue v = q.value(0);
@@ -394,8 +479,7 @@ std::optional<std::int64_t> OpenItemTreeModel::columnSum(int column)
             sum = m.value.raw();
         }
     } catch (const DbError& e) {
-        // SQLite's integer sum refuses to wrap: the sum is beyond any amount.
-        if (e.reason().contains(QLatin1String("integer overflow"), Qt::CaseInsensitive))
+        if (isIntegerOverflow(e))
             throw MoneyOverflow();
         App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
     }
@@ -418,6 +502,7 @@ bool OpenItemTreeModel::refreshItem(Connection& db, int OP_Nr)
     r.key = key;
     // The sums of the payment columns change with the row.
     sums_.clear();
+    sumsRead_ = false;
     const QModelIndex first = createIndex(pos->second, 0, quintptr(pos->first + 1));
     emit dataChanged(first, first.siblingAtColumn(columnCount() - 1));
     return true;

@@ -99,6 +99,12 @@ private:
         std::vector<PartnerNode> partners;
         bool last = true;
     };
+    // The items the view leaves: how many, and the sum of each money column
+    // (a sum beyond the range of amounts left out).
+    struct Totals {
+        int count = 0;
+        QHash<int, std::optional<std::int64_t>> sums;
+    };
     Row readRow(const class Query& q, bool partner);
     int iconOf(const QByteArray& bytes);
     QString columnSql(int c, bool qualified) const;
@@ -110,6 +116,10 @@ private:
     Page readPage(Connection& db, const View& v, int offset, int limit);
     void readItems(Connection& db, const View& v, std::vector<PartnerNode>& partners);
     int countItems(Connection& db) const;
+    bool summable(int column) const;
+    // " FROM <items> i WHERE ..." over the items of the partners the view leaves, with its filters.
+    QString itemsOfShownPartners(const View& v) const;
+    Totals readTotals(Connection& db, const View& v) const;
     void take(Page&& page, int items, const View& v);
     void append(Page&& page);
     // Reads the first page for v; on success it becomes what is shown.
@@ -131,6 +141,7 @@ private:
     std::vector<QString> iconTexts_;  // what each icon says, for screen readers and tool tips
     QString startDir_;
     QHash<int, std::optional<std::int64_t>> sums_;  // by column, for the current filter
+    bool sumsRead_ = false;  // every column's sum was asked for in one pass
     int itemCount_ = 0;
     bool announcing_ = false;
     bool rereading_ = false;

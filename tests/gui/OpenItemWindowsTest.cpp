@@ -361,3 +361,23 @@ TEST_F(OpenItemWindows, StatusPicturesSayWhatTheyMean)
     EXPECT_EQ(said(m.itemIndex(reminded), "Status"), QStringLiteral("reminded"));
     EXPECT_EQ(said(m.partnerIndex(CusCHF), "StatusMahnen"), QStringLiteral("settled"));
 }
+
+// The footer sums its columns together; one sum beyond any amount says so and
+// leaves the others, and the count of items, standing.
+TEST_F(OpenItemWindows, AFooterSumBeyondAnyAmountLeavesTheOtherSumsStanding)
+{
+    addItem(PartnerSide::Customer, CusCHF, "R-1", 1, 1, pastPeriod());
+    addItem(PartnerSide::Customer, CusEUR, "R-2", 1, 1, pastPeriod());
+    db().exec(QStringLiteral("UPDATE DEBITOREN_OP SET OffenerBasisBetrag = 9000000000000000000, ZahlBetrag = 10000"));
+    TDebitorenOP w(App());
+    w.ShowVacantPositions();
+    EXPECT_EQ(w.model().itemCount(), 2);
+    EXPECT_EQ(w.cxGrid2->footerText(QStringLiteral("OffenerBasisBetrag")), MoneyTooLargeMessage());
+    EXPECT_EQ(w.cxGrid2->footerMoney(QStringLiteral("ZahlBetrag")), chf(2));
+    EXPECT_EQ(w.cxGrid2->footerMoney(QStringLiteral("RestBetrag")), Money());
+    // One of the items alone has a sum again.
+    w.cxGrid2->setFilterText(QStringLiteral("Beleg"), QStringLiteral("R-1"));
+    EXPECT_EQ(w.cxGrid2->footerMoney(QStringLiteral("OffenerBasisBetrag")), Money::fromRaw(9000000000000000000));
+    EXPECT_EQ(w.cxGrid2->footerMoney(QStringLiteral("ZahlBetrag")), chf(1));
+    EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join(QLatin1Char('\n')).toStdString();
+}
