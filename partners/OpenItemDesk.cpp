@@ -54,6 +54,15 @@ std::vector<BankEntry> LoadBankAccounts(Connection& db)
     return out;
 }
 
+QString OpenItemPartnerNameSql(const QString& alias)
+{
+    // Blanks alone are no company, as the partner's account name has it.
+    const QString blanks = QStringLiteral("char(32, 9, 10, 13)");
+    const QString firma = QStringLiteral("trim(coalesce(%1.FIRMA, ''), %2)").arg(alias, blanks);
+    return QStringLiteral("(CASE WHEN %1 <> '' THEN %1 ELSE trim(coalesce(%2.Name, '') || ' ' || coalesce(%2.Vorname, ''), %3) END)")
+        .arg(firma, alias, blanks);
+}
+
 PartnerTerms ReadPartnerTerms(Connection& db, PartnerSide side, int nr)
 {
     const OpenItemTables& t = OpenItemTablesOf(side);
@@ -892,8 +901,8 @@ QString OpenItemDesk::ExportHtmlText() const
     html += QStringLiteral("</tr>\n");
     // Every partner the grid shows, those without items included.
     Query partners(app_.UniDBConnection1,
-                   QStringLiteral("SELECT p.%1 AS Nr, p.Name, p.MahnenNach, p.SKONTOTAGE, p.SKONTOSATZ FROM %2 p ORDER BY p.%1")
-                       .arg(t.partnerKey, t.partners));
+                   QStringLiteral("SELECT p.%1 AS Nr, %3 AS Name, p.MahnenNach, p.SKONTOTAGE, p.SKONTOSATZ FROM %2 p ORDER BY p.%1")
+                       .arg(t.partnerKey, t.partners, OpenItemPartnerNameSql(QStringLiteral("p"))));
     Query items(app_.UniDBConnection1, QStringLiteral("SELECT * FROM %1 WHERE %2 = :P ORDER BY BelegDatum DESC, OP_Nr").arg(t.items, t.partnerKey));
     const QStringList itemHeads = sup ? QStringList{"DATE", "DOCUMENT", "STATUS", "TEXT", "OUTSTANDING BALANCE", "REMINDER DATE",
                                                     "REMINDER LEVEL", "DISCOUNT DATE", "VAT ACCOUNT NO"}

@@ -51,6 +51,12 @@ inline const QString kMixedCurrenciesMessage =
     QStringLiteral("Accounts with different foreign currencies may not be booked against each other!");
 inline const QString kRolledBackMessage = QStringLiteral("DB Error, Transaction is rolled back!");
 
+// The name an open-item window shows for a partner, as SQL over the partner
+// table under that alias: the company where there is one, else the person as
+// the partner's account names it (last name, first name), so that the windows
+// show, filter and sort partners by the name the pickers give them.
+QString OpenItemPartnerNameSql(const QString& alias);
+
 // What the open-item logic reads of a partner.
 struct PartnerTerms {
     QString name;

@@ -1,6 +1,7 @@
 #include "partners/ui/OpenItemTreeModel.h"
 
 #include "data/Db.h"
+#include "partners/OpenItemDesk.h"
 #include "partners/Partners.h"
 #include "platform/AppContext.h"
 #include "platform/IconStore.h"
@@ -100,6 +101,9 @@ struct Announcing {
 QString OpenItemTreeModel::columnSql(int c, bool qualified) const
 {
     const Column& col = columns_[size_t(c)];
+    // The partner's name is the shown one, so that the filter row and the order go by what the row shows.
+    if (col.partner && col.name == QLatin1String("Name"))
+        return OpenItemPartnerNameSql(qualified ? QStringLiteral("p") : OpenItemTablesOf(side_).partners);
     const QString name = col.name == QLatin1String("PartnerNr") ? OpenItemTablesOf(side_).partnerKey : col.name;
     return qualified ? (col.partner ? QStringLiteral("p.") : QStringLiteral("i.")) + name : name;
 }
@@ -155,8 +159,8 @@ OpenItemTreeModel::Page OpenItemTreeModel::readPage(Connection& db, const View& 
     if (v.sortColumn >= 0 && columns_[size_t(v.sortColumn)].partner && !columns_[size_t(v.sortColumn)].icon)
         order = QLatin1Char('(') + GridSortSql(columnSql(v.sortColumn, true), columns_[size_t(v.sortColumn)].kind) +
                 (v.sortOrder == Qt::DescendingOrder ? QStringLiteral(") DESC, ") : QStringLiteral("), ")) + order;
-    Query q(db, QStringLiteral("SELECT p.%1 AS PartnerNr, p.Name, p.StatusMahnen, p.MahnenNach, p.SKONTOTAGE, p.SKONTOSATZ FROM %2 p")
-                        .arg(t.partnerKey, t.partners) +
+    Query q(db, QStringLiteral("SELECT p.%1 AS PartnerNr, %3 AS Name, p.StatusMahnen, p.MahnenNach, p.SKONTOTAGE, p.SKONTOSATZ FROM %2 p")
+                        .arg(t.partnerKey, t.partners, OpenItemPartnerNameSql(QStringLiteral("p"))) +
                     (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))) +
                     QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT :limit OFFSET :offset"));
     bindFilters(q, v, true, !v.filters.isEmpty());

@@ -25,7 +25,8 @@ class Connection;
 // with the items of its partners; order, filter row and footer sums run in SQL
 // with the typed texts bound. A partner shows while no filter is set, or while
 // it has an item that every filter matches (a partner column's filter by the
-// partner's value); under it show the items that match.
+// partner's value); under it show the items that match. A partner's name is the
+// one the pickers give it, its company where it has one.
 class OpenItemTreeModel : public ReadFirstModel, public SqlBackedGrid {
     Q_OBJECT
 public:

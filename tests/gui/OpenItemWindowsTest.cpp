@@ -362,6 +362,78 @@ TEST_F(OpenItemWindows, StatusPicturesSayWhatTheyMean)
     EXPECT_EQ(said(m.partnerIndex(CusCHF), "StatusMahnen"), QStringLiteral("settled"));
 }
 
+// Partners go by their company where they have one, as the pickers name them;
+// the filter row and the sort on the name column work on that shown name.
+TEST_F(OpenItemWindows, PartnersAreShownFilteredAndSortedByTheirCompany)
+{
+    db().execScript(QStringLiteral(
+        "INSERT INTO DEBITOREN (Debitor_Nr, FIRMA, Vorname, Name, VName, Waehrung, SKONTOSATZ, SKONTOTAGE, MahnenNach) VALUES"
+        " (100300, 'Alpha GmbH', 'Anna', 'Keller', 'Anna Keller', 'CHF', 2, 10, 30),"
+        " (100400, '  ', 'Beat', 'Bauer', 'Beat Bauer', 'CHF', 2, 10, 30),"
+        " (100500, 'Zimmer AG', 'Urs', 'Aebi', 'Urs Aebi', 'CHF', 2, 10, 30);"
+        "INSERT INTO KONTO (Konto_Nr, Name, Spalten_Nr, Kategorie) VALUES (100300, 'Alpha GmbH Keller Anna', 6, 0),"
+        " (100400, 'Bauer Beat', 6, 0), (100500, 'Zimmer AG Aebi Urs', 6, 0);"));
+    for (int nr : {100300, 100400, 100500})
+        addItem(PartnerSide::Customer, nr, QStringLiteral("R-%1").arg(nr), 10, 10, pastPeriod());
+    addItem(PartnerSide::Customer, CusCHF, "R-1", 10, 10, pastPeriod());
+    TDebitorenOP w(App());
+    w.ShowVacantPositions();
+    // The names in the grid's order, readable when a check fails.
+    auto shown = [&] {
+        QStringList names;
+        for (int r = 0; r < w.cxGrid2->rowCount(); ++r)
+            names << w.cxGrid2->value(r, QStringLiteral("Name")).toString();
+        return names.join(QStringLiteral(" | ")).toStdString();
+    };
+    // By number: a company by its company, a person (no company, or blanks only) by last and first name.
+    EXPECT_EQ(shown(), "Customer CHF | Customer EUR | Alpha GmbH | Bauer Beat | Zimmer AG");
+
+    struct Case {
+        const char* text;
+        const char* found;
+    } const cases[] = {
+        {"Alpha", "Alpha GmbH"},
+        {"alpha gm", "Alpha GmbH"},
+        {"Bauer", "Bauer Beat"},
+        {"Keller", ""},  // the contact of a company is not its shown name
+        {"Aebi", ""},
+    };
+    for (const Case& c : cases) {
+        w.cxGrid2->setFilterText(QStringLiteral("Name"), QString::fromLatin1(c.text));
+        EXPECT_EQ(shown(), c.found) << c.text;
+    }
+    w.cxGrid2->clearFilters();
+
+    // Sorting orders by the shown names, not by the last names behind them.
+    w.cxGrid2->sortBy(QStringLiteral("Name"), Qt::AscendingOrder);
+    EXPECT_EQ(shown(), "Alpha GmbH | Bauer Beat | Customer CHF | Customer EUR | Zimmer AG");
+    w.cxGrid2->sortBy(QStringLiteral("Name"), Qt::DescendingOrder);
+    EXPECT_EQ(shown(), "Zimmer AG | Customer EUR | Customer CHF | Bauer Beat | Alpha GmbH");
+
+    // The export names the partners as the window does.
+    QTemporaryDir dir;
+    env.ui.fileAnswers = {dir.filePath(QStringLiteral("items.html"))};
+    press(child<QPushButton>(&w, "bExportExcel"));
+    QFile f(dir.filePath(QStringLiteral("items.html")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>Alpha GmbH</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>Bauer Beat</td>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<td>Keller</td>")));
+
+    // The suppliers' window names its partners the same way.
+    db().exec(QStringLiteral("UPDATE KREDITOREN SET FIRMA = 'Lieferant AG' WHERE Kreditor_Nr = :n"), {{QStringLiteral("n"), SupEUR}});
+    addItem(PartnerSide::Supplier, SupEUR, "R-2", 10, 11, pastPeriod());
+    TKreditorenOP s(App());
+    s.ShowVacantPositions();
+    ASSERT_EQ(s.cxGrid2->rowCount(), 2);
+    EXPECT_EQ(s.cxGrid2->value(0, QStringLiteral("Name")).toString(), QStringLiteral("Supplier CHF"));
+    EXPECT_EQ(s.cxGrid2->value(1, QStringLiteral("Name")).toString(), QStringLiteral("Lieferant AG"));
+    s.cxGrid2->setFilterText(QStringLiteral("Name"), QStringLiteral("Lieferant"));
+    ASSERT_EQ(s.cxGrid2->rowCount(), 1);
+    EXPECT_EQ(s.cxGrid2->value(0, QStringLiteral("Name")).toString(), QStringLiteral("Lieferant AG"));
+}
+
 // The footer sums its columns together; one sum beyond any amount says so and
 // leaves the others, and the count of items, standing.
 TEST_F(OpenItemWindows, AFooterSumBeyondAnyAmountLeavesTheOtherSumsStanding)
