@@ -76,3 +76,22 @@ QString GridMatchPattern(const QString& text)
         .replace(QLatin1Char('_'), QStringLiteral("\\_"));
     return QLatin1Char('%') + needle + QLatin1Char('%');
 }
+
+QString GridMatchAnySql(const QStringList& shown, const QString& text, const QString& param)
+{
+    if (shown.isEmpty())
+        return QStringLiteral("0");
+    // One match over the texts joined by a separator no typed text holds is far
+    // cheaper than a match per column; a text that holds it matches column by column.
+    const QChar separator(0x1f);
+    if (text.contains(separator)) {
+        QStringList each;
+        for (const QString& s : shown)
+            each << GridMatchSql(s, text, param);
+        return QLatin1Char('(') + each.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    QStringList parts;
+    for (const QString& s : shown)
+        parts << QStringLiteral("coalesce(") + s + QStringLiteral(", '')");
+    return GridMatchSql(parts.join(QStringLiteral(" || char(31) || ")), text, param);
+}
