@@ -48,10 +48,10 @@ QString PagedTableModel::whereClause(const Source& src, const GridColumnSet& col
     for (auto it = src.filters.constBegin(); it != src.filters.constEnd(); ++it)
         parts << GridMatchSql(shownExpr(cols, it.key()), *it, QStringLiteral("grid_f%1").arg(it.key()));
     if (!src.search.isEmpty()) {
-        QStringList shown;
+        std::vector<std::pair<QString, ColumnKind>> every;
         for (int c = 0; c < cols.count(); ++c)
-            shown << shownExpr(cols, c);
-        parts << GridMatchAnySql(shown, src.search, QStringLiteral("grid_q"));
+            every.emplace_back(ident(cols.name(c)), cols.kind(c));
+        parts << GridMatchAnySql(every, src.search, QStringLiteral("grid_q"));
     }
     return parts.join(QStringLiteral(" AND "));
 }

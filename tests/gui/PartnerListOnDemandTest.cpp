@@ -150,6 +150,8 @@ TEST_F(PartnerListOnDemand, FilterAndSearchTakeTheTypedTextAsTextAndNeverMatchAc
         {nullptr, "07Hans", 0},       // name and first name never join into one text
         {nullptr, "Hans100", 0},
         {nullptr, "CHF", Partners},   // any column, every row
+        {nullptr, "100349", 1},       // the number, shown as a text
+        {nullptr, "0%", 1},
     };
     const int expectedGroup07 = int(keysBy(QStringLiteral("WHERE Name LIKE '%eier 07%'")).size());
     for (const Case& c : cases) {
