@@ -33,6 +33,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -295,6 +296,15 @@ void PartnerListWindow::reload(std::optional<int> focusNr)
     QStringList columns;
     for (const PartnerColumn& c : PartnerColumns(kind_))
         columns << c.name;
+    // The focused partner stays at the height of the screen where it was shown.
+    QTreeView* view = cxGrid1->view();
+    int above = -1;
+    if (focusNr && cxGrid1->hasCurrentRow()) {
+        const QModelIndex top = view->indexAt(QPoint(1, 1));
+        const int current = view->currentIndex().row();
+        if (top.isValid() && current >= top.row())
+            above = current - top.row();
+    }
     try {
         model_->open(app_.UniDBConnection1, kind_.table, columns, kind_.key,
                      focusNr ? std::optional<std::int64_t>(*focusNr) : std::nullopt);
@@ -303,7 +313,11 @@ void PartnerListWindow::reload(std::optional<int> focusNr)
         app_.ui->ShowMessage(kPartnerDbError);
     }
     const int row = focusNr ? focusedRowOf(*focusNr) : -1;
+    if (row >= 0 && above >= 0)
+        view->scrollTo(cxGrid1->proxy()->index(std::max(0, row - above), 0), QAbstractItemView::PositionAtTop);
     cxGrid1->setCurrentRow(row >= 0 ? row : (cxGrid1->rowCount() > 0 ? 0 : -1));
+    if (!isGridView && cxGrid1DBCardView1->currentIndex().isValid())
+        cxGrid1DBCardView1->scrollTo(cxGrid1DBCardView1->currentIndex());
 }
 
 int PartnerListWindow::focusedRowOf(int nr) const

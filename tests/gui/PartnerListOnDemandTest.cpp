@@ -222,6 +222,18 @@ TEST_F(PartnerListOnDemand, TheWindowFindsFocusesDeletesAndPrintsPartnersBeyondT
     w->reload(deep);
     EXPECT_EQ(w->focusedNumber(), deep);
     EXPECT_EQ(w->cxGrid1->sortColumn(), "Name") << "the refresh keeps the order";
+    // ... and the focused row where it stood on the screen.
+    QTreeView* view = w->cxGrid1->view();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    for (int i = 0; i < 3; ++i)
+        QApplication::sendEvent(view, &down);
+    const int moved = w->focusedNumber().value_or(0);
+    const int shownAt = view->visualRect(view->currentIndex()).top();
+    ASSERT_GT(shownAt, 0);
+    w->reload(moved);
+    EXPECT_EQ(w->focusedNumber(), moved);
+    EXPECT_EQ(view->visualRect(view->currentIndex()).top(), shownAt);
+    w->reload(deep);
 
     // Deleting it puts the focus on the partner after it, in the same order.
     env.ui.confirmAnswers.push_back(true);
