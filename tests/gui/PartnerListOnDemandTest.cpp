@@ -2,6 +2,7 @@
 #include "partners/Partners.h"
 #include "partners/ui/DebitorenVerwaltung.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/GridExport.h"
 #include "platform/ui/PagedTableModel.h"
 #include "support/TestBooks.h"
 
@@ -266,4 +267,20 @@ TEST_F(PartnerListOnDemand, TheWindowFindsFocusesDeletesAndPrintsPartnersBeyondT
     w->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(PartnerListOnDemand, TheGridsSheetHoldsEveryRowFromTheFirstWhateverStretchIsHeld)
+{
+    PagedTableModel m;
+    m.setHeldLimit(2 * PagedTableModel::PageSize);
+    DataGrid grid;
+    grid.setSourceModel(&m);
+    m.open(db(), QStringLiteral("DEBITOREN"), Columns, QStringLiteral("Debitor_Nr"));
+    // Only the last rows are held, and a long list is more than the model keeps.
+    ASSERT_TRUE(m.readLast());
+    ASSERT_LT(grid.rowCount(), Partners);
+    const GridSheet sheet = SheetOfGrid(grid);
+    ASSERT_EQ(sheet.rows.size(), size_t(Partners));
+    EXPECT_EQ(sheet.rows.front().cells.front(), SheetValue(std::int64_t(100000)));
+    EXPECT_EQ(sheet.rows.back().cells.front(), SheetValue(std::int64_t(100000 + Partners - 1)));
 }
