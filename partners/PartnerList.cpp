@@ -36,14 +36,6 @@ const std::vector<PartnerColumn>& PartnerColumns(const PartnerKind& kind)
     return kind.side == PartnerSide::Customer ? customers : suppliers;
 }
 
-QString PartnerListSql(const PartnerKind& kind)
-{
-    QStringList cols;
-    for (const PartnerColumn& c : PartnerColumns(kind))
-        cols << c.name;
-    return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(cols.join(QStringLiteral(", ")), kind.table, kind.key);
-}
-
 bool DeletePartner(AppContext& app, const PartnerKind& kind, std::optional<int> focusedNr)
 {
     Ui* ui = app.ui;

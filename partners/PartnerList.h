@@ -18,8 +18,6 @@ struct PartnerColumn {
 };
 // The grid's columns in their order.
 const std::vector<PartnerColumn>& PartnerColumns(const PartnerKind& kind);
-// The rows of the grid, ordered by number; the status pictures stay in the table.
-QString PartnerListSql(const PartnerKind& kind);
 
 // Delete of the focused partner (nullopt when no row is focused): asks first,
 // then refuses with a message when no row is focused, when articles name the

@@ -492,6 +492,9 @@ CREATE TABLE LieferAdresse (
     MOBIL                   TEXT,
     EMAIL                   TEXT
 );
+-- The customers window shows the focused customer's addresses each time the
+-- focus moves, without reading the other customers' addresses.
+CREATE INDEX LieferAdresse_Debitor_ID ON LieferAdresse (Debitor_ID, ID);
 
 CREATE TABLE ZAHLUNGSZIELE (
     Z_Nr                    INTEGER PRIMARY KEY AUTOINCREMENT,

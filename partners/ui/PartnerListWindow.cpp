@@ -14,6 +14,7 @@
 #include "platform/ui/WindowFit.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/Skin.h"
+#include "platform/ui/PagedTableModel.h"
 #include "platform/ui/SqlTableModel.h"
 
 #include <QCloseEvent>
@@ -23,13 +24,16 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QPersistentModelIndex>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -94,26 +98,6 @@ private:
 };
 }  // namespace
 
-void FindPanelProxy::setSearchText(const QString& text)
-{
-    if (text == text_)
-        return;
-    text_ = text;
-    invalidateFilter();
-}
-
-bool FindPanelProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
-{
-    const QString t = text_.trimmed();
-    if (t.isEmpty())
-        return true;
-    const QAbstractItemModel* m = sourceModel();
-    for (int c = 0, n = m->columnCount(sourceParent); c < n; ++c)
-        if (m->index(sourceRow, c, sourceParent).data(Qt::DisplayRole).toString().contains(t, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
 PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget* parent)
     : QWidget(parent, Qt::Window), app_(app), kind_(PartnerKindOf(side))
 {
@@ -149,7 +133,7 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
     find->addWidget(FindPanel, 1);
     find->addWidget(bFindClear);
 
-    model_ = new SqlTableModel(this);
+    model_ = new PagedTableModel(this);
     for (const PartnerColumn& c : PartnerColumns(kind_))
         model_->setCaption(c.name, c.caption);
     for (const char* integer : {"MahnenNach", "SKONTOTAGE"})
@@ -157,14 +141,12 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
     model_->setColumnKind(kind_.key, ColumnKind::Integer);
     model_->setColumnKind(QStringLiteral("Waehrung"), ColumnKind::Code);
     model_->setColumnKind(QStringLiteral("SKONTOSATZ"), ColumnKind::Text);
-    find_ = new FindPanelProxy(this);
-    find_->setSourceModel(model_);
 
     cxGrid1 = new DataGrid;
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     NameGrid(cxGrid1, kind_.listCaption);
     cxGrid1->view()->setUniformRowHeights(true);
-    cxGrid1->setSourceModel(find_);
+    cxGrid1->setSourceModel(model_);
     cxGrid1->setFilterRowVisible(true);
 
     cxGrid1DBCardView1 = Named(new QListView, QStringLiteral("cxGrid1DBCardView1"), kind_.listCaption + QStringLiteral(" cards"));
@@ -178,6 +160,16 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
     cxGrid1DBCardView1->setModel(cxGrid1->proxy());
     // Both views share one current row.
     cxGrid1DBCardView1->setSelectionModel(cxGrid1->view()->selectionModel());
+    cxGrid1DBCardView1->installEventFilter(this);
+    // Scrolled to the top of what a long list holds: the cards before it are read.
+    connect(cxGrid1DBCardView1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != cxGrid1DBCardView1->verticalScrollBar()->minimum() || !model_->canFetchEarlier())
+            return;
+        const QPersistentModelIndex top = cxGrid1DBCardView1->indexAt(QPoint(1, 1));
+        model_->fetchEarlier();
+        if (top.isValid())
+            cxGrid1DBCardView1->scrollTo(top, QAbstractItemView::PositionAtTop);
+    });
 
     Views = new QStackedWidget;
     Views->setObjectName(QStringLiteral("Views"));
@@ -250,7 +242,7 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
         });
     }
     connect(FindPanel, &QLineEdit::textChanged, this, [this](const QString& t) {
-        find_->setSearchText(t);
+        model_->setSearchText(t);
         updateFilterBox();
     });
     connect(bFindClear, &QPushButton::clicked, FindPanel, &QLineEdit::clear);
@@ -301,23 +293,37 @@ void PartnerListWindow::FormShow()
 
 void PartnerListWindow::reload(std::optional<int> focusNr)
 {
+    QStringList columns;
+    for (const PartnerColumn& c : PartnerColumns(kind_))
+        columns << c.name;
+    // The focused partner stays at the height of the screen where it was shown.
+    QTreeView* view = cxGrid1->view();
+    int above = -1;
+    if (focusNr && cxGrid1->hasCurrentRow()) {
+        const QModelIndex top = view->indexAt(QPoint(1, 1));
+        const int current = view->currentIndex().row();
+        if (top.isValid() && current >= top.row())
+            above = current - top.row();
+    }
     try {
-        Query q(app_.UniDBConnection1, PartnerListSql(kind_));
-        model_->load(q);
+        model_->open(app_.UniDBConnection1, kind_.table, columns, kind_.key,
+                     focusNr ? std::optional<std::int64_t>(*focusNr) : std::nullopt);
     } catch (const DbError&) {
         model_->clear();
         app_.ui->ShowMessage(kPartnerDbError);
     }
     const int row = focusNr ? focusedRowOf(*focusNr) : -1;
+    if (row >= 0 && above >= 0)
+        view->scrollTo(cxGrid1->proxy()->index(std::max(0, row - above), 0), QAbstractItemView::PositionAtTop);
     cxGrid1->setCurrentRow(row >= 0 ? row : (cxGrid1->rowCount() > 0 ? 0 : -1));
+    if (!isGridView && cxGrid1DBCardView1->currentIndex().isValid())
+        cxGrid1DBCardView1->scrollTo(cxGrid1DBCardView1->currentIndex());
 }
 
 int PartnerListWindow::focusedRowOf(int nr) const
 {
-    for (int r = 0, n = cxGrid1->rowCount(); r < n; ++r)
-        if (cxGrid1->value(r, kind_.key).toLongLong() == nr)
-            return r;
-    return -1;
+    const int r = model_->rowOfKey(nr);
+    return r < 0 ? -1 : cxGrid1->proxy()->mapFromSource(model_->index(r, 0)).row();
 }
 
 void PartnerListWindow::reloadAddresses()
@@ -400,12 +406,23 @@ void PartnerListWindow::bEditClick()
 
 void PartnerListWindow::bDeleteClick()
 {
-    const int row = cxGrid1->hasCurrentRow() ? cxGrid1->view()->currentIndex().row() : 0;
+    // The focus stays at the place of the deleted row: on the partner after it,
+    // or on the one before it when it was the last.
+    std::optional<int> neighbour;
+    if (cxGrid1->hasCurrentRow()) {
+        const int row = cxGrid1->view()->currentIndex().row();
+        if (row + 1 >= cxGrid1->rowCount() && model_->canFetchMore({}))
+            model_->fetchMore({});
+        for (int r : {row + 1, row - 1}) {
+            if (r >= 0 && r < cxGrid1->rowCount()) {
+                neighbour = int(cxGrid1->value(r, kind_.key).toLongLong());
+                break;
+            }
+        }
+    }
     if (!DeletePartner(app_, kind_, focusedNumber()))
         return;
-    reload();
-    const int n = cxGrid1->rowCount();
-    cxGrid1->setCurrentRow(n == 0 ? -1 : std::min(row, n - 1));
+    reload(neighbour);
 }
 
 void PartnerListWindow::bCardViewClick()
@@ -442,8 +459,8 @@ void PartnerListWindow::updateFilterBox()
         if (!f.isEmpty())
             parts << QStringLiteral("%1 contains \"%2\"").arg(c.caption, f);
     }
-    if (!find_->searchText().trimmed().isEmpty())
-        parts << QStringLiteral("any column contains \"%1\"").arg(find_->searchText().trimmed());
+    if (!model_->searchText().isEmpty())
+        parts << QStringLiteral("any column contains \"%1\"").arg(model_->searchText());
     FilterBox->setText(parts.join(QStringLiteral(" and ")));
     FilterBox->setVisible(!parts.isEmpty());
     bFilterClear->setVisible(!parts.isEmpty());
@@ -455,6 +472,19 @@ void PartnerListWindow::updateShippingButtons()
         bNewLieferadresse->setEnabled(bool(NewShippingAddress));
     if (bEditLieferadresse)
         bEditLieferadresse->setEnabled(bool(EditShippingAddress));
+}
+
+bool PartnerListWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cxGrid1DBCardView1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_End && model_->readLast()) || (key == Qt::Key_Home && model_->readFirst())) {
+            cxGrid1->setCurrentRow(key == Qt::Key_End ? cxGrid1->rowCount() - 1 : 0);
+            cxGrid1DBCardView1->scrollTo(cxGrid1DBCardView1->currentIndex());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PartnerListWindow::keyPressEvent(QKeyEvent* event)

@@ -2,7 +2,6 @@
 
 #include "partners/Partners.h"
 
-#include <QSortFilterProxyModel>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -15,28 +14,15 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
+class PagedTableModel;
 class SqlTableModel;
 struct AppContext;
 
-// The find panel's filter: a row stays when any column's shown text contains
-// the searched text (case-insensitive).
-class FindPanelProxy : public QSortFilterProxyModel {
-    Q_OBJECT
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-    void setSearchText(const QString& text);
-    QString searchText() const { return text_; }
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-
-private:
-    QString text_;
-};
-
 // The list window of customers or suppliers ("Customers", "Suppliers"): a table
 // view with filter row, filter box and find panel, or a card view of the same
-// rows; New, Edit, Delete, Card View and Flex-Report. Shown modeless and freed
+// rows; New, Edit, Delete, Card View and Flex-Report. The rows are read on
+// demand: order, filter row and find panel run in SQL, and both views show the
+// rows fetched so far, so the window costs a page however many partners there are. Shown modeless and freed
 // when closed; every way of closing rebuilds the side's list of the chart cache
 // and then runs AfterClose.
 class PartnerListWindow : public QWidget {
@@ -60,7 +46,8 @@ public:
 
     // Opens the table and starts in the table view.
     void FormShow();
-    // Reads the rows again and keeps the focus on the partner with that number.
+    // Reads the rows again, in the same order and filter, and keeps the focus on
+    // the partner with that number, wherever it stands in the list.
     void reload(std::optional<int> focusNr = std::nullopt);
 
     void bNewClick();
@@ -104,13 +91,15 @@ private:
     void runEntryDialog(PartnerEntryDialog* dlg, std::optional<int> focusAfter);
     void updateFilterBox();
     void updateShippingButtons();
+    // The row of the grid that shows the partner, -1 when it is not among the rows held.
     int focusedRowOf(int nr) const;
+    // Home and End in the card view read the ends of a long list, as in the table view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     AppContext& app_;
     const PartnerKind& kind_;
-    SqlTableModel* model_ = nullptr;
+    PagedTableModel* model_ = nullptr;
     SqlTableModel* addresses_ = nullptr;
-    FindPanelProxy* find_ = nullptr;
     bool closed_ = false;
 };
 

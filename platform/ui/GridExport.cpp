@@ -69,6 +69,10 @@ GridSheet sheetOf(const QAbstractItemModel& m, const std::vector<int>& cols)
 
 GridSheet SheetOfGrid(const DataGrid& grid)
 {
+    // A grid that reads on demand may hold a stretch of a long list only (after
+    // Ctrl+End, or past its limit of rows held): the sheet takes every row from
+    // the first, read without letting go of any.
+    grid.fetchAll();
     const std::vector<int> cols = grid.visibleColumns();
     return sheetOf(*grid.proxy(), cols);
 }

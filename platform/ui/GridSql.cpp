@@ -1,5 +1,7 @@
 #include "platform/ui/GridSql.h"
 
+#include <QStringList>
+
 namespace {
 // LIKE folds the case of ASCII letters only; a text with other letters that have
 // two cases ("über", "ZÜRICH") is found through GLOB with both forms of each letter.
@@ -9,6 +11,32 @@ bool needsUnicodeFold(const QString& text)
         if (c.unicode() >= 128 && (c.toLower() != c || c.toUpper() != c))
             return true;
     return false;
+}
+
+// Whether the text a cell of that kind shows can contain the text at all.
+bool shownCanHold(ColumnKind kind, const QString& text)
+{
+    QString allowed;
+    switch (kind) {
+    case ColumnKind::Text:
+    case ColumnKind::Code:
+        return true;
+    case ColumnKind::Flag:
+        return false;
+    case ColumnKind::Integer:
+        allowed = QStringLiteral("0123456789-");
+        break;
+    case ColumnKind::Money:
+        allowed = QStringLiteral("0123456789-.'");
+        break;
+    case ColumnKind::Date:
+        allowed = QStringLiteral("0123456789.");
+        break;
+    }
+    for (QChar c : text)
+        if (!allowed.contains(c))
+            return false;
+    return true;
 }
 }  // namespace
 
@@ -75,4 +103,20 @@ QString GridMatchPattern(const QString& text)
         .replace(QLatin1Char('%'), QStringLiteral("\\%"))
         .replace(QLatin1Char('_'), QStringLiteral("\\_"));
     return QLatin1Char('%') + needle + QLatin1Char('%');
+}
+
+QString GridMatchAnySql(const std::vector<std::pair<QString, ColumnKind>>& columns, const QString& text, const QString& param)
+{
+    // One match per column, joined by OR: SQLite stops at the first that holds,
+    // and no text is built from several columns (which would cost a copy per
+    // column and row, and could match across a column boundary). A column whose
+    // shown text cannot hold the text (letters in a number or a date) is left
+    // out, so a search for a name does not turn every number into text.
+    QStringList each;
+    for (const auto& [column, kind] : columns)
+        if (shownCanHold(kind, text))
+            each << GridMatchSql(GridShownSql(column, kind), text, param);
+    if (each.isEmpty())
+        return QStringLiteral("0");
+    return QLatin1Char('(') + each.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }

@@ -3,6 +3,8 @@
 #include "platform/ui/GridRoles.h"
 
 #include <QString>
+#include <utility>
+#include <vector>
 
 // The pieces of SQL a grid model that filters in SQL builds from its columns.
 // Only column expressions from the program's own schema go into the text; what
@@ -16,3 +18,7 @@ QString GridSortSql(const QString& column, ColumnKind kind);
 // "shown matches :param" for a filter text; bind GridMatchPattern(text) to param.
 QString GridMatchSql(const QString& shown, const QString& text, const QString& param);
 QString GridMatchPattern(const QString& text);
+// "the shown text of any of the columns matches :param" for a search over
+// several columns (expressions and their kinds); bind GridMatchPattern(text) to
+// param. A match never spans two columns.
+QString GridMatchAnySql(const std::vector<std::pair<QString, ColumnKind>>& columns, const QString& text, const QString& param);
