@@ -115,6 +115,42 @@ TEST_F(AccountSheetsTest, PagesOfAnAccountFollowEachOtherInTheListsOrder)
         }
         EXPECT_EQ(paged, whole) << "pages of " << size;
     }
+    // An order chosen by a column: the same pages in that order, done in SQL. Rows
+    // without a value come first going up and last going down; equal values
+    // (every row of the account has no text) keep the order the rows were written in.
+    const struct {
+        const char* column;
+        bool descending;
+        QStringList expected;
+    } orders[] = {
+        {"BelegDatum", false, {"P-3", "P-6", "P-9", "P-1", "P-2", "P-5", "P-7", "P-8", "P-4"}},
+        {"BelegDatum", true, {"P-4", "P-8", "P-7", "P-5", "P-2", "P-1", "P-9", "P-6", "P-3"}},
+        {"beleg_nr", true, {"P-9", "P-8", "P-7", "P-6", "P-5", "P-4", "P-3", "P-2", "P-1"}},
+        {"SH", true, {"P-9", "P-4", "P-3", "P-2", "P-1", "P-8", "P-7", "P-6", "P-5"}},
+        {"Text1", false, {"P-1", "P-2", "P-3", "P-4", "P-5", "P-6", "P-7", "P-8", "P-9"}},
+        {"Text1", true, {"P-9", "P-8", "P-7", "P-6", "P-5", "P-4", "P-3", "P-2", "P-1"}},
+        {"Name", false, whole},  // not a ledger column: the sheets' own order
+    };
+    for (const auto& o : orders) {
+        const AccountSheets::PositionOrder order{QString::fromLatin1(o.column), o.descending};
+        for (int size : {1, 2, 4, 20}) {
+            QStringList paged;
+            std::optional<AccountSheets::PositionCursor> after;
+            for (int page = 0; page < 20; ++page) {
+                Query q = s.positionPage(2000, std::nullopt, after, size, order);
+                int n = 0;
+                while (q.next()) {
+                    paged << q.text(QStringLiteral("Beleg_Nr"));
+                    after = AccountSheets::cursorAt(q);
+                    ++n;
+                }
+                if (n < size)
+                    break;
+            }
+            EXPECT_EQ(paged, o.expected) << o.column << (o.descending ? " down" : " up") << ", pages of " << size;
+        }
+    }
+
     // With a document number, only its rows.
     Query one = s.positionPage(1000, QStringLiteral("D-3"), std::nullopt, 10);
     EXPECT_EQ(column(std::move(one), "Beleg_Nr"), QStringList{"D-3"});
