@@ -5,6 +5,7 @@
 #include "books/ColourSchemes.h"
 #include "books/BooksWindow.h"
 #include "platform/AppContext.h"
+#include "data/BooksIndexes.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "data/FileCopy.h"
@@ -534,6 +535,7 @@ bool SpeedButton_Open_Click(AppContext& app, BooksWindow& form, const BooksHooks
     try {
         app.UniDBConnection1.close();
         app.UniDBConnection1.open(path);
+        CreateMissingIndexes(app.UniDBConnection1);
         form.setCaption(app.AppTitle + QStringLiteral(" - ") + path);
 
         ReadReminderTexts(app);

@@ -54,29 +54,75 @@ Query AccountSheets::positions(int Konto_Nr, const std::optional<QString>& B)
     return q;
 }
 
-Query AccountSheets::positionPage(int Konto_Nr, const std::optional<QString>& B,
-                                  const std::optional<PositionCursor>& after, int limit)
+namespace {
+// The ledger columns a chosen order may name; text compares without regard to case.
+std::optional<QString> orderExpression(const QString& column)
 {
-    // SH ascending with NULLs first, then the date descending with NULLs last, then
-    // the row descending: a row comes after the cursor when it is later in that order.
-    static const QString kAfter = QStringLiteral(
-        " AND ((CASE WHEN :LS IS NULL THEN SH IS NOT NULL ELSE SH > :LS END) OR (SH IS :LS AND ("
-        "(CASE WHEN :LD IS NULL THEN 0 ELSE (BelegDatum < :LD OR BelegDatum IS NULL) END) OR "
-        "(BelegDatum IS :LD AND rowid < :LR))))");
-    const QString inner = QStringLiteral("SELECT rowid FROM KONTOPOSITION WHERE Konto_Nr = :K") +
-                          (B ? QStringLiteral(" AND Beleg_Nr = :B") : QString()) + (after ? kAfter : QString()) +
-                          QStringLiteral(" ORDER BY SH, BelegDatum DESC, rowid DESC LIMIT :N");
-    Query q(db_, kPositionSelect.left(kPositionSelect.indexOf(QStringLiteral(" FROM "))) +
-                     QStringLiteral(", rowid AS rowid_ FROM KONTOPOSITION WHERE rowid IN (") + inner +
-                     QStringLiteral(") ORDER BY SH, BelegDatum DESC, rowid DESC"));
+    static const QStringList text = {"Beleg_Nr", "Text1", "GegenKonto_Name", "MwStID", "Text2", "FremdWaehrung"};
+    for (const QString& c : AccountSheets::positionColumns())
+        if (c.compare(column, Qt::CaseInsensitive) == 0)
+            return text.contains(c) ? c + QStringLiteral(" COLLATE NOCASE") : c;
+    return std::nullopt;
+}
+}  // namespace
+
+Query AccountSheets::positionPage(int Konto_Nr, const std::optional<QString>& B,
+                                  const std::optional<PositionCursor>& after, int limit, const std::optional<PositionOrder>& order)
+{
+    const std::optional<QString> expr = order ? orderExpression(order->column) : std::nullopt;
+    QString where = QStringLiteral("Konto_Nr = :K") + (B ? QStringLiteral(" AND Beleg_Nr = :B") : QString());
+    QString orderBy;
+    bool bindShDate = false;
+    bool bindKey = false;
+    if (!expr) {
+        orderBy = QStringLiteral("SH, BelegDatum DESC, rowid DESC");
+        if (after) {
+            // SH ascending with NULLs first, then the date descending with NULLs last, then
+            // the row descending: a row comes after the cursor when it is later in that order.
+            // After a row with an amount every later row has SH at least that amount: that
+            // bound lets the page start inside the ledger index instead of walking to it.
+            if (!after->SH.isNull())
+                where += QStringLiteral(" AND SH >= :LS");
+            where += QStringLiteral(
+                " AND ((CASE WHEN :LS IS NULL THEN SH IS NOT NULL ELSE SH > :LS END) OR (SH IS :LS AND ("
+                "(CASE WHEN :LD IS NULL THEN 0 ELSE (BelegDatum < :LD OR BelegDatum IS NULL) END) OR "
+                "(BelegDatum IS :LD AND rowid < :LR))))");
+            bindShDate = true;
+        }
+    } else {
+        // NULLs come first going up and last going down, as SQLite orders them; rows
+        // of equal value follow the row order in the same direction.
+        const QString col = order->column;
+        orderBy = *expr + (order->descending ? QStringLiteral(" DESC, rowid DESC") : QStringLiteral(", rowid"));
+        if (after) {
+            const bool nullKey = after->key.isNull();
+            if (!order->descending)
+                where += nullKey ? QStringLiteral(" AND (%1 IS NOT NULL OR rowid > :LR)").arg(col)
+                                 : QStringLiteral(" AND %1 >= :LK AND (%1 > :LK OR (%1 = :LK AND rowid > :LR))").arg(*expr);
+            else
+                where += nullKey ? QStringLiteral(" AND %1 IS NULL AND rowid < :LR").arg(col)
+                                 : QStringLiteral(" AND (%1 < :LK OR %2 IS NULL OR (%1 = :LK AND rowid < :LR))").arg(*expr, col);
+            bindKey = !nullKey;
+        }
+    }
+    const QString keyColumn = expr ? order->column : QStringLiteral("NULL");
+    const QString inner = QStringLiteral("SELECT rowid FROM KONTOPOSITION WHERE ") + where + QStringLiteral(" ORDER BY ") + orderBy +
+                          QStringLiteral(" LIMIT :N");
+    Query q(db_, kPositionSelect.left(kPositionSelect.indexOf(QStringLiteral(" FROM "))) + QStringLiteral(", rowid AS rowid_, ") +
+                     keyColumn + QStringLiteral(" AS key_ FROM KONTOPOSITION WHERE rowid IN (") + inner + QStringLiteral(") ORDER BY ") +
+                     orderBy);
     q.bind(QStringLiteral("K"), Konto_Nr);
     q.bind(QStringLiteral("N"), limit);
     if (B)
         q.bind(QStringLiteral("B"), *B);
     if (after) {
-        q.bind(QStringLiteral("LS"), after->SH);
-        q.bind(QStringLiteral("LD"), after->BelegDatum);
         q.bind(QStringLiteral("LR"), after->rowid);
+        if (bindShDate) {
+            q.bind(QStringLiteral("LS"), after->SH);
+            q.bind(QStringLiteral("LD"), after->BelegDatum);
+        }
+        if (bindKey)
+            q.bind(QStringLiteral("LK"), after->key);
     }
     return q;
 }
@@ -87,6 +133,7 @@ AccountSheets::PositionCursor AccountSheets::cursorAt(const Query& page)
     c.SH = page.value(QStringLiteral("SH"));
     c.BelegDatum = page.value(QStringLiteral("BelegDatum"));
     c.rowid = page.integer(QStringLiteral("rowid_"));
+    c.key = page.value(QStringLiteral("key_"));
     return c;
 }
 

@@ -32,16 +32,27 @@ public:
     // date descending. With a document number, only that document's rows
     // (qryBelegNrDetails for the account).
     Query positions(int Konto_Nr, const std::optional<QString>& B = std::nullopt);
-    // Where a page of an account's rows ends, in the order positions() gives.
+    // An order the person chose by a column's header: one of positionColumns(),
+    // text without regard to case, rows of equal value in the order they were written.
+    struct PositionOrder {
+        QString column;
+        bool descending = false;
+    };
+    // Where a page of an account's rows ends, in the order of its page query.
     struct PositionCursor {
         SqlValue SH;
         SqlValue BelegDatum;
         std::int64_t rowid = 0;
+        SqlValue key;  // the chosen order's column
     };
-    // At most `limit` of the rows positions() gives, those after `after` when one
-    // is given. The order is found in the ledger index alone, so a page of the
-    // busiest account costs one pass over its index entries, not over its rows.
-    Query positionPage(int Konto_Nr, const std::optional<QString>& B, const std::optional<PositionCursor>& after, int limit);
+    // At most `limit` of the rows positions() gives (or in the chosen order), those
+    // after `after` when one is given. The sheets' own order is found in the ledger
+    // index alone, so a page of the busiest account costs a few index entries, not
+    // a pass over its rows. A chosen order sorts the account's rows in SQL (by date
+    // the ledger index gives it too); a column that is not a ledger column keeps
+    // the sheets' order.
+    Query positionPage(int Konto_Nr, const std::optional<QString>& B, const std::optional<PositionCursor>& after, int limit,
+                       const std::optional<PositionOrder>& order = std::nullopt);
     // The cursor at the current row of a page.
     static PositionCursor cursorAt(const Query& page);
 

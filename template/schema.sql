@@ -206,6 +206,11 @@ CREATE INDEX KONTOPOSITION_Konto_BelegDatum
     ON KONTOPOSITION (Konto_Nr, BelegDatum, SHBasis, SH, SollBasis, HabenBasis);
 -- The account sheets' search by document number.
 CREATE INDEX KONTOPOSITION_Beleg_Nr ON KONTOPOSITION (Beleg_Nr);
+-- The account sheets read an account's rows by signed foreign amount, then
+-- newest first, and sum every amount column in the footer, from the index alone.
+-- Books made before it get it on Open (CreateMissingIndexes, same text).
+CREATE INDEX KONTOPOSITION_Konto_SH ON KONTOPOSITION
+    (Konto_Nr, SH, BelegDatum DESC, SHBasis, SollBasis, HabenBasis, Soll, Haben);
 
 -- Lines of a composed booking after posting.
 CREATE TABLE BOOKINGPOSITIONS (

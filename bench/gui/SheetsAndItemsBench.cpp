@@ -10,6 +10,7 @@
 
 #include "app/MainForm.h"
 #include "app/Program.h"
+#include "data/BooksIndexes.h"
 #include "data/Db.h"
 #include "evaluations/AccountSheets.h"
 #include "evaluations/ui/AccountSheetsModel.h"
@@ -32,9 +33,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -56,6 +59,24 @@ void summary(const QString& what, double seconds, double floor, const Memory& be
 
 // ---------------------------------------------------------------- account sheets
 
+// The plain SQL of one step of the account sheets: its rows read cell by cell, the best of three.
+double sheetsFloor(const QString& sql)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const double start = Now();
+        benchmark::DoNotOptimize(ReadEveryCell(sql));
+        best = std::min(best, Now() - start);
+    }
+    return best;
+}
+
+// One step of opening the busiest account: its time in the window, its plain-SQL floor and its goal.
+void sheetsStep(const QString& what, double seconds, double floor, const QString& goal)
+{
+    AddSummaryLine(QStringLiteral("    %1: %2 s (plain SQL %3 s); goal %4").arg(what).arg(seconds, 0, 'f', 3).arg(floor, 0, 'f', 3).arg(goal));
+}
+
 void BM_AccountSheetsBusiestAccount(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -72,9 +93,18 @@ void BM_AccountSheetsBusiestAccount(benchmark::State& state)
     QAction* open = form->dxRibbon1->action(QStringLiteral("ribbonOpen"));
     if (!open)
         throw std::runtime_error("no Open command");
+    // The window is measured on books that have the sheets' ledger index; what
+    // building it costs books made before it is measured after the window, so that
+    // the memory the build leaves in the process does not count against the window.
+    {
+        Connection c;
+        c.open(books);
+        c.exec(QStringLiteral("PRAGMA temp_store = FILE"));
+        CreateMissingIndexes(c);
+    }
     open->trigger();
-    if (!env.ui.messages.isEmpty())
-        throw std::runtime_error(qPrintable(env.ui.messages.join(QLatin1Char('\n'))));
+    if (!env.ui.messages.isEmpty() || !App().UniDBConnection1.isOpen())
+        throw std::runtime_error(qPrintable(QStringLiteral("Open: ") + env.ui.messages.join(QLatin1Char('\n'))));
     Connection& db = App().UniDBConnection1;
     const int busiest = int(db.scalar(QStringLiteral("SELECT Konto_Nr FROM KONTOPOSITION GROUP BY Konto_Nr ORDER BY count(*) DESC LIMIT 1"))
                                 .toVariant()
@@ -89,13 +119,19 @@ void BM_AccountSheetsBusiestAccount(benchmark::State& state)
         const Memory before = ProcessMemory();
         ResetPeakMemory();
         const double start = Now();
+        // The accounts with rows (the master level).
         form->sbKontoClick();
+        const double shown = Now();
         AccountSheetsModel* m = w->model();
         QModelIndex account;
         for (int r = 0; r < m->accountCount(); ++r)
             if (m->accountNr(r) == busiest)
                 account = w->cxGrid4->proxy()->mapFromSource(m->index(r, 0));
+        // The person clicks the account (its footer) and opens it (its first page).
+        w->cxGrid4->view()->setCurrentIndex(account);
+        const double footed = Now();
         w->cxGrid4->view()->expand(account);
+        const double expanded = Now();
         w->cxGrid4->view()->scrollTo(account, QAbstractItemView::PositionAtTop);
         QApplication::processEvents();
         w->cxGrid4->view()->viewport()->grab();
@@ -103,24 +139,97 @@ void BM_AccountSheetsBusiestAccount(benchmark::State& state)
         const Memory after = ProcessMemory();
         if (w->cxGrid4->proxy()->rowCount(account) < 2)
             state.SkipWithError("the account shows no rows");
+        if (w->currentFooter().rows != rows)
+            state.SkipWithError("the footer does not count the account's rows");
 
-        // The floor: the accounts with rows, and the first page of the account in its order.
-        const double floorStart = Now();
-        int read = ReadEveryCell(QStringLiteral("SELECT * FROM KONTO K WHERE Konto_Nr <> 0 AND EXISTS "
-                                                "(SELECT 1 FROM KONTOPOSITION P WHERE P.Konto_Nr = K.Konto_Nr) ORDER BY Konto_Nr"));
-        read += ReadEveryCell(QStringLiteral("SELECT * FROM KONTOPOSITION WHERE Konto_Nr = %1 ORDER BY SH, BelegDatum DESC, rowid DESC "
-                                             "LIMIT %2")
-                                  .arg(busiest)
-                                  .arg(AccountSheetsModel::PageSize));
-        benchmark::DoNotOptimize(read);
-        const double floor = Now() - floorStart;
+        // The floors: the same SQL read cell by cell, each step alone.
+        const double masterFloor = sheetsFloor(QStringLiteral("SELECT * FROM KONTO K WHERE Konto_Nr <> 0 AND EXISTS "
+                                                              "(SELECT 1 FROM KONTOPOSITION P WHERE P.Konto_Nr = K.Konto_Nr) ORDER BY Konto_Nr"));
+        const double footerFloor = sheetsFloor(QStringLiteral("SELECT count(*), sum(SHBasis), sum(SH), sum(SollBasis), sum(HabenBasis), "
+                                                              "sum(Soll), sum(Haben), max(BelegDatum) FROM KONTOPOSITION WHERE Konto_Nr = %1")
+                                                   .arg(busiest));
+        const double pageFloor = sheetsFloor(QStringLiteral("SELECT * FROM KONTOPOSITION WHERE Konto_Nr = %1 ORDER BY SH, BelegDatum DESC, "
+                                                            "rowid DESC LIMIT %2")
+                                                 .arg(busiest)
+                                                 .arg(AccountSheetsModel::PageSize));
+        // What the footer cost before the ledger index held the foreign-currency columns.
+        const double oldFooter = sheetsFloor(QStringLiteral("SELECT count(*), sum(SHBasis), sum(SH), sum(SollBasis), sum(HabenBasis), "
+                                                            "sum(Soll), sum(Haben), max(BelegDatum) FROM KONTOPOSITION "
+                                                            "INDEXED BY KONTOPOSITION_Konto_BelegDatum WHERE Konto_Nr = %1")
+                                                 .arg(busiest));
+        // What the first page cost when the index did not give the sheets' order.
+        const double oldPage = sheetsFloor(QStringLiteral("SELECT * FROM KONTOPOSITION WHERE rowid IN (SELECT rowid FROM KONTOPOSITION "
+                                                          "INDEXED BY KONTOPOSITION_Konto_BelegDatum WHERE Konto_Nr = %1 ORDER BY SH, "
+                                                          "BelegDatum DESC, rowid DESC LIMIT %2)")
+                                               .arg(busiest)
+                                               .arg(AccountSheetsModel::PageSize));
+        // A sort order the index does not give: the text column, first page.
+        const double unindexedSort = sheetsFloor(QStringLiteral("SELECT * FROM KONTOPOSITION WHERE Konto_Nr = %1 ORDER BY Text1 COLLATE NOCASE, "
+                                                                "rowid LIMIT %2")
+                                                     .arg(busiest)
+                                                     .arg(AccountSheetsModel::PageSize));
+        const double floor = masterFloor + footerFloor + pageFloor;
         state.SetIterationTime(took);
         state.counters["rows"] = rows;
         state.counters["peak_MB"] = after.peakMB;
         summary(QStringLiteral("account sheets, busiest account (%L1 rows) at %L2 bookings").arg(rows).arg(n), took, floor, before,
                 after, QStringLiteral("< 0.3 s, < 100 MB"));
+        sheetsStep(QStringLiteral("master level (accounts with rows)"), shown - start, masterFloor, QStringLiteral("< 0.1 s"));
+        sheetsStep(QStringLiteral("footer of the account's %L1 rows").arg(rows), footed - shown, footerFloor,
+                   QStringLiteral("< 0.15 s (without the foreign columns in the index: %1 s)").arg(oldFooter, 0, 'f', 3));
+        sheetsStep(QStringLiteral("first page of %1 rows in the sheets' order").arg(AccountSheetsModel::PageSize), expanded - footed, pageFloor,
+                   QStringLiteral("< 0.05 s (without the index's order: %1 s)").arg(oldPage, 0, 'f', 3));
+        sheetsStep(QStringLiteral("painting the screenful"), took - (expanded - start), 0.0, QStringLiteral("< 0.05 s"));
+        // The person sorts the open account by a header: read again in SQL in that order.
+        const auto sortedBy = [&](const char* column) {
+            const double sortStart = Now();
+            w->cxGrid4->sortBy(QString::fromLatin1(column), Qt::AscendingOrder);
+            QApplication::processEvents();
+            w->cxGrid4->view()->viewport()->grab();
+            const double sortTook = Now() - sortStart;
+            w->cxGrid4->view()->header()->setSortIndicator(-1, Qt::AscendingOrder);
+            QApplication::processEvents();
+            return sortTook;
+        };
+        const double byDate = sortedBy("Konto_Nr");  // its ledger rows show the document date
+        const double byText = sortedBy("Text1");
+        AddSummaryLine(QStringLiteral("    sorted by a header, the account open: DATE (the ledger index's order) %1 s; TEXT (no index: "
+                                      "every row of the account read and sorted) %2 s (plain SQL of its first page %3 s)")
+                           .arg(byDate, 0, 'f', 3)
+                           .arg(byText, 0, 'f', 3)
+                           .arg(unindexedSort, 0, 'f', 3));
         w->close();
     }
+
+    // Books made before the sheets' ledger index: their first Open builds it.
+    const QString oldBooks = env.paths.inData(QStringLiteral("SheetsOld.db"));
+    if (!QFile::copy(books, oldBooks))
+        throw std::runtime_error("cannot copy the books");
+    {
+        Connection c;
+        c.open(oldBooks);
+        c.exec(QStringLiteral("DROP INDEX KONTOPOSITION_Konto_SH"));
+    }
+    const Memory beforeOpen = ProcessMemory();
+    ResetPeakMemory();
+    env.ui.fileAnswers.push_back(oldBooks);
+    const double openStart = Now();
+    open->trigger();
+    const double openTook = Now() - openStart;
+    const Memory afterOpen = ProcessMemory();
+    env.ui.fileAnswers.push_back(oldBooks);
+    const double reopenStart = Now();
+    open->trigger();
+    const double reopenTook = Now() - reopenStart;
+    if (!env.ui.messages.isEmpty() || !App().UniDBConnection1.isOpen())
+        throw std::runtime_error(qPrintable(QStringLiteral("Open of the old books: ") + env.ui.messages.join(QLatin1Char('\n'))));
+    AddSummaryLine(QStringLiteral("    books made before the sheets' ledger index (%L1 bookings): the first Open builds it, %2 s, peak %3 MB "
+                                  "(+%4 MB); the next Open %5 s")
+                       .arg(n)
+                       .arg(openTook, 0, 'f', 2)
+                       .arg(afterOpen.peakMB, 0, 'f', 0)
+                       .arg(afterOpen.peakMB - beforeOpen.rssMB, 0, 'f', 0)
+                       .arg(reopenTook, 0, 'f', 2));
     form.reset();
 }
 

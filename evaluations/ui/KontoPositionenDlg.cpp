@@ -14,6 +14,8 @@
 #include "platform/ui/Skin.h"
 #include "platform/ui/WindowFit.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -89,6 +91,7 @@ TKontoPositionen::TKontoPositionen(AppContext& app, QWidget* parent) : QWidget(p
     connect(bExpandAll, &QPushButton::clicked, cxGrid4, &DataGrid::expandAll);
     connect(bCollapseAll, &QPushButton::clicked, cxGrid4, &DataGrid::collapseAll);
     connect(cxGrid4, &DataGrid::currentRowChanged, this, &TKontoPositionen::updateFooter);
+    connect(cxGrid4->view()->header(), &QHeaderView::sortIndicatorChanged, this, &TKontoPositionen::sortPositions);
 
     lPositionsFooter = new QLabel;
     lPositionsFooter->setObjectName(QStringLiteral("lPositionsFooter"));
@@ -153,10 +156,42 @@ void TKontoPositionen::reload()
               : mode_ == Mode::WithPositions ? sheets.qryFilter()
                                              : sheets.ADOTable1();
     model_->load(q, AccountSheetsModel::PageQuery(
-                        [&db, b](int nr, const std::optional<AccountSheets::PositionCursor>& after, int limit) {
-                            return AccountSheets(db).positionPage(nr, b, after, limit);
+                        [&db, b, order = order_](int nr, const std::optional<AccountSheets::PositionCursor>& after, int limit) {
+                            return AccountSheets(db).positionPage(nr, b, after, limit, order);
                         }));
     updateFooter();
+}
+
+void TKontoPositionen::sortPositions(int column, Qt::SortOrder order)
+{
+    const auto& columns = AccountSheetsModel::columns();
+    std::optional<AccountSheets::PositionOrder> o;
+    if (column >= 0 && column < int(columns.size()) && !columns[size_t(column)].detailField.isEmpty())
+        o = AccountSheets::PositionOrder{columns[size_t(column)].detailField, order == Qt::DescendingOrder};
+    if ((!o && !order_) || (o && order_ && o->column == order_->column && o->descending == order_->descending))
+        return;
+    order_ = o;
+    QTreeView* view = cxGrid4->view();
+    QSortFilterProxyModel* proxy = cxGrid4->proxy();
+    std::vector<int> open;
+    for (int r = 0; r < model_->accountCount(); ++r)
+        if (view->isExpanded(proxy->mapFromSource(model_->index(r, 0))))
+            open.push_back(model_->accountNr(r));
+    try {
+        reload();
+    } catch (const DbError& e) {
+        app_.ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+        return;
+    }
+    for (int r = 0; r < model_->accountCount(); ++r) {
+        if (std::find(open.begin(), open.end(), model_->accountNr(r)) == open.end())
+            continue;
+        // The first page now, not when the view next lays itself out.
+        const QModelIndex a = proxy->mapFromSource(model_->index(r, 0));
+        if (proxy->canFetchMore(a))
+            proxy->fetchMore(a);
+        view->expand(a);
+    }
 }
 
 void TKontoPositionen::Refresh() { reload(); }

@@ -77,6 +77,9 @@ protected:
 
 private:
     void reload();
+    // A header's order for the ledger rows: read again from SQL in that order, the
+    // open accounts staying open, so that the first rows shown are the first of all rows.
+    void sortPositions(int column, Qt::SortOrder order);
     void updateFooter();
     // F7: the accounts, then the rows of the remembered account, in turn.
     void switchFocus();
@@ -85,6 +88,7 @@ private:
     AccountSheetsModel* model_ = nullptr;
     Mode mode_ = Mode::WithPositions;
     QString belegNr_;
+    std::optional<AccountSheets::PositionOrder> order_;  // none: the sheets' own order
     AccountSheets::Footer footer_;
     int rememberedAccount_ = -1;  // account number, -1 for none
     bool focusOnAccounts_ = false;

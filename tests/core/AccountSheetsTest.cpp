@@ -1,3 +1,4 @@
+#include "books/BooksLifecycle.h"
 #include "books/ChartCache.h"
 #include "data/ContoCollection.h"
 #include "evaluations/AccountSheets.h"
@@ -114,9 +115,130 @@ TEST_F(AccountSheetsTest, PagesOfAnAccountFollowEachOtherInTheListsOrder)
         }
         EXPECT_EQ(paged, whole) << "pages of " << size;
     }
+    // An order chosen by a column: the same pages in that order, done in SQL. Rows
+    // without a value come first going up and last going down; equal values
+    // (every row of the account has no text) keep the order the rows were written in.
+    const struct {
+        const char* column;
+        bool descending;
+        QStringList expected;
+    } orders[] = {
+        {"BelegDatum", false, {"P-3", "P-6", "P-9", "P-1", "P-2", "P-5", "P-7", "P-8", "P-4"}},
+        {"BelegDatum", true, {"P-4", "P-8", "P-7", "P-5", "P-2", "P-1", "P-9", "P-6", "P-3"}},
+        {"beleg_nr", true, {"P-9", "P-8", "P-7", "P-6", "P-5", "P-4", "P-3", "P-2", "P-1"}},
+        {"SH", true, {"P-9", "P-4", "P-3", "P-2", "P-1", "P-8", "P-7", "P-6", "P-5"}},
+        {"Text1", false, {"P-1", "P-2", "P-3", "P-4", "P-5", "P-6", "P-7", "P-8", "P-9"}},
+        {"Text1", true, {"P-9", "P-8", "P-7", "P-6", "P-5", "P-4", "P-3", "P-2", "P-1"}},
+        {"Name", false, whole},  // not a ledger column: the sheets' own order
+    };
+    for (const auto& o : orders) {
+        const AccountSheets::PositionOrder order{QString::fromLatin1(o.column), o.descending};
+        for (int size : {1, 2, 4, 20}) {
+            QStringList paged;
+            std::optional<AccountSheets::PositionCursor> after;
+            for (int page = 0; page < 20; ++page) {
+                Query q = s.positionPage(2000, std::nullopt, after, size, order);
+                int n = 0;
+                while (q.next()) {
+                    paged << q.text(QStringLiteral("Beleg_Nr"));
+                    after = AccountSheets::cursorAt(q);
+                    ++n;
+                }
+                if (n < size)
+                    break;
+            }
+            EXPECT_EQ(paged, o.expected) << o.column << (o.descending ? " down" : " up") << ", pages of " << size;
+        }
+    }
+
     // With a document number, only its rows.
     Query one = s.positionPage(1000, QStringLiteral("D-3"), std::nullopt, 10);
     EXPECT_EQ(column(std::move(one), "Beleg_Nr"), QStringList{"D-3"});
+}
+
+namespace {
+// Every row of every account with rows, in the sheets' order, read in pages of
+// two, and each account's footer: what the window shows.
+QStringList sheetsContent(Connection& db)
+{
+    AccountSheets s(db);
+    QStringList out;
+    Query accounts = s.qryFilter();
+    while (accounts.next()) {
+        const int nr = accounts.toInt(QStringLiteral("Konto_Nr"));
+        std::optional<AccountSheets::PositionCursor> after;
+        for (int n = 2; n == 2;) {
+            Query page = s.positionPage(nr, std::nullopt, after, 2);
+            for (n = 0; page.next(); ++n) {
+                out << QStringLiteral("%1 %2 %3").arg(nr).arg(page.text(QStringLiteral("Beleg_Nr")), page.text(QStringLiteral("SH")));
+                after = AccountSheets::cursorAt(page);
+            }
+        }
+        const AccountSheets::Footer f = s.footer(nr);
+        out << QStringLiteral("%1 footer %2 %3 %4 %5 %6 %7 %8 %9")
+                   .arg(nr)
+                   .arg(f.rows)
+                   .arg(f.SHBasis.toString(), f.SH.toString(), f.SollBasis.toString(), f.HabenBasis.toString(), f.Soll.toString(),
+                        f.Haben.toString(), f.maxBelegDatum.toString(Qt::ISODate));
+    }
+    return out;
+}
+
+QString plan(Connection& db, const QString& sql)
+{
+    Query q(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    q.bind(QStringLiteral("K"), 1000);
+    QStringList steps;
+    while (q.next())
+        steps << q.text(QStringLiteral("detail"));
+    return steps.join(QLatin1Char('\n'));
+}
+}  // namespace
+
+// Books written before the sheets' ledger index get it, as the template declares
+// it, the first time they are opened; the sheets show the same rows and sums
+// with it, and read their page and footer from it alone.
+TEST_F(AccountSheetsTest, BooksWithoutTheSheetsIndexGetItOnOpenAndShowTheSameRows)
+{
+    // Foreign amounts, so that the footer's foreign columns have something to sum.
+    db().exec(QStringLiteral("UPDATE KONTOPOSITION SET Soll = SollBasis * 2, Haben = HabenBasis * 2, SH = SHBasis * 2"));
+    // The index's columns with their direction and collation, as SQLite reads its definition.
+    const auto indexColumns = [] {
+        Query q(db(), QStringLiteral("SELECT name, desc, coll FROM pragma_index_xinfo('KONTOPOSITION_Konto_SH') WHERE key = 1"));
+        QStringList out;
+        while (q.next())
+            out << QStringLiteral("%1 %2 %3").arg(q.text(QStringLiteral("name")), q.text(QStringLiteral("desc")), q.text(QStringLiteral("coll")));
+        return out;
+    };
+    const QStringList declared = indexColumns();
+    ASSERT_EQ(declared.size(), 8) << "the template declares the index";
+    const QStringList shown = sheetsContent(db());
+    ASSERT_GT(shown.size(), 8);
+
+    db().exec(QStringLiteral("DROP INDEX KONTOPOSITION_Konto_SH"));
+    EXPECT_EQ(sheetsContent(db()), shown) << "the sheets read the same rows without the index";
+    const QString path = App().AktBuchhaltung.DBPath;
+    db().close();
+    env.ui.fileAnswers.push_back(path);
+    ASSERT_TRUE(SpeedButton_Open_Click(App(), env.form, BooksHooks{})) << env.ui.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(env.ui.messages.isEmpty());
+    EXPECT_EQ(indexColumns(), declared);
+    EXPECT_EQ(sheetsContent(db()), shown);
+
+    // A second Open finds the index and leaves the books as they are.
+    const int schemaVersion = db().scalar(QStringLiteral("PRAGMA schema_version")).toVariant().toInt();
+    env.ui.fileAnswers.push_back(path);
+    ASSERT_TRUE(SpeedButton_Open_Click(App(), env.form, BooksHooks{}));
+    EXPECT_EQ(db().scalar(QStringLiteral("PRAGMA schema_version")).toVariant().toInt(), schemaVersion);
+
+    // The first page and the footer, foreign columns included, come from the index alone.
+    const QString page = plan(db(), QStringLiteral("SELECT rowid FROM KONTOPOSITION WHERE Konto_Nr = :K "
+                                                   "ORDER BY SH, BelegDatum DESC, rowid DESC LIMIT 200"));
+    EXPECT_TRUE(page.contains(QStringLiteral("COVERING INDEX KONTOPOSITION_Konto_SH"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY"))) << page.toStdString();
+    const QString footer = plan(db(), QStringLiteral("SELECT count(*), sum(SHBasis), sum(SH), sum(SollBasis), sum(HabenBasis), "
+                                                     "sum(Soll), sum(Haben), max(BelegDatum) FROM KONTOPOSITION WHERE Konto_Nr = :K"));
+    EXPECT_TRUE(footer.contains(QStringLiteral("COVERING INDEX"))) << footer.toStdString();
 }
 
 TEST(AccountCardReportTest, ItemsPadTwoAndThreeDigitNumbers)

@@ -189,3 +189,50 @@ TEST_F(KontoPositionenTest, StdReportStagesTheChosenAccounts)
         rows << QString::number(q.integer("Konto_Nr")) + " " + q.text("Beleg_Nr");
     EXPECT_EQ(rows, QStringList{"1000 B3"});
 }
+
+// Sorting the ledger rows by a header orders them in SQL: the first rows shown
+// are the first of all the account's rows in that order, not the first of the
+// page that happened to be read, and the open account stays open.
+TEST_F(KontoPositionenTest, AHeadersOrderReadsTheFirstRowsOfTheWholeAccount)
+{
+    // Opening an account reads a few pages (the view asks for more as it lays out): many more rows than that.
+    const int n = 8 * AccountSheetsModel::PageSize;
+    {
+        Transaction tx(App().UniDBConnection1);
+        // The larger the amount the older the row: the oldest comes last in the sheets' own order.
+        for (int i = 0; i < n; ++i)
+            WriteBooking(QDate(2026, 1, 1).addDays(n - 1 - i), 1000, 3000, chf(1 + i / 2.0), QStringLiteral("S%1").arg(i));
+        tx.commit();
+    }
+    action("ribbonAccountSheets")->trigger();
+    DataGrid* g = window->cxGrid4;
+    AccountSheetsModel* m = window->model();
+    const auto accountIndex = [&] {
+        for (int r = 0; r < m->accountCount(); ++r)
+            if (m->accountNr(r) == 1000)
+                return g->proxy()->mapFromSource(m->index(r, 0));
+        return QModelIndex();
+    };
+    ASSERT_LT(documentsOf(1000).size(), n);
+    const struct {
+        const char* column;  // its ledger field
+        Qt::SortOrder order;
+        const char* first;   // what the first ledger row shows in that column
+    } cases[] = {
+        {"Konto_Nr", Qt::AscendingOrder, "01.01.2026"},                // document date, oldest
+        {"Konto_Nr", Qt::DescendingOrder, "19.05.2030"},               // the newest
+        {"SollBasis", Qt::DescendingOrder, "800.50"},                  // the largest debit
+        {"Name", Qt::AscendingOrder, "B1"},                            // document number: "B1" before every "S…"
+    };
+    for (const auto& c : cases) {
+        g->sortBy(QString::fromLatin1(c.column), c.order);
+        const QModelIndex account = accountIndex();
+        ASSERT_TRUE(account.isValid());
+        EXPECT_TRUE(g->view()->isExpanded(account)) << c.column;
+        ASSERT_GT(g->proxy()->rowCount(account), 1) << c.column;
+        EXPECT_EQ(g->proxy()->index(1, g->columnIndex(QString::fromLatin1(c.column)), account).data().toString(),
+                  QString::fromLatin1(c.first))
+            << c.column << " " << int(c.order);
+        EXPECT_LT(m->positionsHeld(m->accountRowOf(g->proxy()->mapToSource(account))), n) << "a few pages, not the whole account";
+    }
+}
