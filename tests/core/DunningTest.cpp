@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <sqlite3.h>
 #include <set>
 
 namespace {
@@ -260,6 +261,46 @@ TEST_F(Dunning, BooksWithoutTheReminderDateIndexGetItAndBooksWithItAreOnlyRead)
     EXPECT_EQ(SetStatiOP(App()).items, 0);
     db().close();
     db().open(path);
+}
+
+// The work of the escalation's statements, counted in SQLite's own steps, which
+// do not depend on the machine: it must stay the same when the partners' other
+// items grow tenfold.
+TEST_F(Dunning, TheEscalationReadsTheDueItemsAndNotThePartnersOtherItems)
+{
+    static long long steps = 0;
+    const auto countSteps = [](unsigned, void*, void* statement, void*) {
+        steps += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 0);
+        return 0;
+    };
+    const auto others = [&](int n) {
+        Transaction tx(db());
+        for (int i = 0; i < n; ++i) {
+            due(PartnerSide::Customer, CusCHF, QStringLiteral("N-%1").arg(i), 100, today().addDays(5 + i % 30), i % 3);
+            due(PartnerSide::Supplier, SupCHF, QStringLiteral("N-%1").arg(i), 100, today().addDays(5 + i % 30), i % 3);
+        }
+        tx.commit();
+    };
+    const auto escalationSteps = [&] {
+        db().exec(QStringLiteral("DELETE FROM DEBITOREN_OP WHERE Beleg LIKE 'D-%'"));
+        db().exec(QStringLiteral("DELETE FROM KREDITOREN_OP WHERE Beleg LIKE 'D-%'"));
+        for (int i = 0; i < 5; ++i) {
+            due(PartnerSide::Customer, CusCHF, QStringLiteral("D-%1").arg(i), 100, today().addDays(-i), 0);
+            due(PartnerSide::Supplier, SupCHF, QStringLiteral("D-%1").arg(i), 100, today().addDays(-i), 1);
+        }
+        steps = 0;
+        sqlite3_trace_v2(db().handle(), SQLITE_TRACE_PROFILE, countSteps, nullptr);
+        const int escalated = SetStatiOP(App()).items;
+        sqlite3_trace_v2(db().handle(), 0, nullptr, nullptr);
+        EXPECT_EQ(escalated, 10);
+        return steps;
+    };
+    others(40);
+    const long long few = escalationSteps();
+    others(360);
+    const long long many = escalationSteps();
+    EXPECT_GT(few, 0);
+    EXPECT_LT(many, few + few / 10) << few << " steps beside 40 other items per partner, " << many << " beside 400";
 }
 
 TEST(ReminderGreeting, TakesTheSalutationOfTheRecord)
