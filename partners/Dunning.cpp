@@ -284,11 +284,17 @@ void EnsureReminderDateIndexes(Connection& db)
 
 EscalationResult SetStatiOP(AppContext& app)
 {
+    // Without the index the escalation still runs, only slower: books that
+    // cannot be written to (or are busy) are not refused for its sake.
+    try {
+        EnsureReminderDateIndexes(app.UniDBConnection1);
+    } catch (const DbError& e) {
+        qWarning("the reminder-date index could not be created: %s", qUtf8Printable(ErrorReason(e)));
+    }
     EscalationResult result;
     int atMaximum = 0;
     {
         Transaction tx(app.UniDBConnection1);
-        EnsureReminderDateIndexes(app.UniDBConnection1);
         escalateSide(app, PartnerSide::Customer, result, atMaximum);
         escalateSide(app, PartnerSide::Supplier, result, atMaximum);
         tx.commit();

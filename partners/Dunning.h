@@ -39,7 +39,8 @@ EscalationResult SetStatiOP(AppContext& app);
 
 // Books written before the open items had an index on their reminder date get
 // it: the escalation then reads only the items whose date has come. Books that
-// have it are only read. Run by SetStatiOP inside its transaction.
+// have it are only read. Run by SetStatiOP before its transaction; throws
+// DbError when the index cannot be created.
 void EnsureReminderDateIndexes(Connection& db);
 
 // Late-payment interest on Betrag from the day the item fell due to the day of

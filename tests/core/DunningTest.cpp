@@ -254,13 +254,20 @@ TEST_F(Dunning, BooksWithoutTheReminderDateIndexGetItAndBooksWithItAreOnlyRead)
     EXPECT_EQ(indexes(), both);
     EXPECT_EQ(item(PartnerSide::Customer, op)->Status_Sign, QStringLiteral("M"));
 
-    // Nothing due on books that cannot be written: the escalation only reads.
+    // Nothing due on books that cannot be written: the escalation only reads,
+    // with the index and, for books that lack it, without.
     const QString path = db().path();
-    db().close();
-    db().open(path, Connection::Mode::ReadOnly);
-    EXPECT_EQ(SetStatiOP(App()).items, 0);
-    db().close();
-    db().open(path);
+    for (bool withIndex : {true, false}) {
+        SCOPED_TRACE(withIndex ? "with the index" : "without the index");
+        if (!withIndex)
+            db().exec(QStringLiteral("DROP INDEX KREDITOREN_OP_MahnDatum"));
+        db().close();
+        db().open(path, Connection::Mode::ReadOnly);
+        EXPECT_EQ(SetStatiOP(App()).items, 0);
+        db().close();
+        db().open(path);
+    }
+    EXPECT_EQ(indexes(), QStringList{QStringLiteral("debitoren_op_mahndatum")});
 }
 
 // The work of the escalation's statements, counted in SQLite's own steps, which
