@@ -1,7 +1,7 @@
-// Books of 20,000 partners (10,000 customers, 10,000 suppliers) with 10,000 and
-// 50,000 open items per side, 10,000 of them due on each side: Open (the whole
-// command, with the chart cache and the escalation) and the escalation alone,
-// each beside its plain-SQL floor.
+// Books of 20,000 partners (10,000 customers, 10,000 suppliers, each with its own
+// account) with 10,000 and 50,000 open items per side, 10,000 of them due on each
+// side: Open (the whole command, with the chart cache and the escalation) and the
+// escalation alone, each beside its plain-SQL floor.
 
 #include "JournalBooks.h"
 
@@ -49,14 +49,21 @@ QString partnerBooks(int items)
         const QDate today = app.today();
         for (auto [partners, key, table, first] : {std::tuple{"DEBITOREN", "Debitor_Nr", "DEBITOREN_OP", 100000},
                                                    std::tuple{"KREDITOREN", "Kreditor_Nr", "KREDITOREN_OP", 200000}}) {
-            Query p(db, QStringLiteral("INSERT INTO %1 (%2, Name, Waehrung, MahnenNach, StatusMahnen) VALUES (:n, :name, 'CHF', 30, :s)")
+            // Each partner with its own account, as the partner dialogs write them.
+            Query p(db, QStringLiteral("INSERT INTO %1 (%2, Name, Waehrung, MahnenNach, StatusVerbuchen, StatusMahnen)"
+                                       " VALUES (:n, :name, 'CHF', 30, :s, :s)")
                             .arg(QString::fromLatin1(partners), QString::fromLatin1(key)));
+            Query k(db, QStringLiteral("INSERT INTO KONTO (Konto_Nr, Spalten_Nr, Name) VALUES (:n, 6, :name)"));
             for (int i = 0; i < kPartnersPerSide; ++i) {
                 p.reset();
                 p.bind(QStringLiteral("n"), first + i);
                 p.bind(QStringLiteral("name"), QStringLiteral("Partner %1").arg(first + i));
                 p.bind(QStringLiteral("s"), nothing);
                 p.exec();
+                k.reset();
+                k.bind(QStringLiteral("n"), first + i);
+                k.bind(QStringLiteral("name"), QStringLiteral("Partner %1").arg(first + i));
+                k.exec();
             }
             Query q(db, QStringLiteral("INSERT INTO %1 (%2, Beleg, BelegDatum, Status, Status_Sign, OffenerBetrag, OffenerBasisBetrag,"
                                        " MahnDatum, Mahnstufe) VALUES (:p, :b, :bd, :s, 'A', :a, :a, :md, :l)")
@@ -143,12 +150,12 @@ void BM_PartnerBooksOpen(benchmark::State& state)
             sbCloseClick(App(), s.env->form);
         }
         {
-            // The floor of Open: the partner rows read once and the escalation's two UPDATEs per side.
+            // The floor of Open: the partner rows and the chart read once and the escalation's two UPDATEs per side.
             PartnerScene s(items);
             Connection db;
             const double start = Now();
             db.open(s.path);
-            for (const char* t : {"DEBITOREN", "KREDITOREN"}) {
+            for (const char* t : {"DEBITOREN", "KREDITOREN", "KONTO"}) {
                 Query q(db, QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(t)));
                 while (q.next())
                     for (int c = 0; c < q.columnCount(); ++c)

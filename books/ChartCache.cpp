@@ -7,6 +7,8 @@
 #include "ledger/SignRule.h"
 #include "platform/Ui.h"
 
+#include <unordered_map>
+
 namespace {
 const QString kDbError = QStringLiteral("DB Error!");
 
@@ -43,15 +45,29 @@ KontoPtr generalAccount(const Query& q, bool withKostenVerteilung)
 
 enum class Partner { Customer, Supplier };
 
+// The names of the partners' own accounts (columns 6 and above) by number, read
+// in one pass over the chart rather than looked up partner by partner; of two
+// rows with one number the earlier one counts.
+using AccountNames = std::unordered_map<int, QString>;
+AccountNames partnerAccountNames(AppContext& app)
+{
+    AccountNames names;
+    Query q(app.UniDBConnection1, QStringLiteral("SELECT Konto_Nr, Name FROM KONTO WHERE Spalten_Nr >= 6 ORDER BY rowid"));
+    while (q.next())
+        names.try_emplace(q.toInt(QStringLiteral("Konto_Nr")), q.text(QStringLiteral("Name")));
+    return names;
+}
+
 // withDunning: the full build also takes the write-off percentage and the dunning stop.
-KontoPtr partnerAccount(const Query& q, Partner who, bool withDunning)
+KontoPtr partnerAccount(const Query& q, Partner who, bool withDunning, const AccountNames& names)
 {
     const bool customer = (who == Partner::Customer);
     auto k = std::make_shared<TKonto>();
     k->Konto_Nr = q.toInt(customer ? QStringLiteral("Debitor_Nr") : QStringLiteral("Kreditor_Nr"));
     // The partner's account name ("Alpha GmbH Keller Anna"), so that pickers and
     // lists show a company by its company; the last name when the account row is missing.
-    const QString accountName = q.text(QStringLiteral("KontoName")).trimmed();
+    const auto name = names.find(k->Konto_Nr);
+    const QString accountName = name == names.end() ? QString() : name->second.trimmed();
     k->Konto_Name = accountName.isEmpty() ? q.text(QStringLiteral("Name")) : accountName;
     k->FremdWaehrung = q.text(QStringLiteral("Waehrung"));
     k->SkontoSatz = q.real(QStringLiteral("SKONTOSATZ"));
@@ -76,16 +92,19 @@ KontoPtr partnerAccount(const Query& q, Partner who, bool withDunning)
 }
 
 // The partner tables are read by number, independent of what any window left on
-// the shared partner tables.
-void fillPartners(AppContext& app, KontoList& list, Partner who, bool withDunning)
+// the shared partner tables. Only the columns the cache holds are read: the
+// status pictures and the addresses stay on disk.
+void fillPartners(AppContext& app, KontoList& list, Partner who, bool withDunning, const AccountNames& names)
 {
-    Query q(app.UniDBConnection1, who == Partner::Customer
-                                      ? QStringLiteral("SELECT p.*, (SELECT k.Name FROM KONTO k WHERE k.Konto_Nr = p.Debitor_Nr"
-                                                       " AND k.Spalten_Nr >= 6 LIMIT 1) AS KontoName FROM DEBITOREN p ORDER BY p.Debitor_Nr")
-                                      : QStringLiteral("SELECT p.*, (SELECT k.Name FROM KONTO k WHERE k.Konto_Nr = p.Kreditor_Nr"
-                                                       " AND k.Spalten_Nr >= 6 LIMIT 1) AS KontoName FROM KREDITOREN p ORDER BY p.Kreditor_Nr"));
+    const bool customer = who == Partner::Customer;
+    const QString key = customer ? QStringLiteral("Debitor_Nr") : QStringLiteral("Kreditor_Nr");
+    Query q(app.UniDBConnection1,
+            QStringLiteral("SELECT p.%1, p.Name, p.Waehrung, p.SKONTOSATZ, p.SKONTOTAGE, p.MahnenNach, p.Count_SP, p.Count_Mahnen,"
+                           " p.SammelKonto_Nr, p.SammelKonto%2 FROM %3 p ORDER BY p.%1")
+                .arg(key, customer ? QStringLiteral(", p.A_Prozent, p.MahnStop, p.MahnStopBis") : QString(),
+                     customer ? QStringLiteral("DEBITOREN") : QStringLiteral("KREDITOREN")));
     while (q.next())
-        list.push_back(partnerAccount(q, who, withDunning));
+        list.push_back(partnerAccount(q, who, withDunning, names));
 }
 
 void fillCosts(Query q, KostenKontoList& list)
@@ -149,19 +168,22 @@ void LoadInCS(AppContext& app)
     konto.IndexFieldNames = QStringLiteral("Spalten_Nr; StructA_Nr; StructAB_Nr; Konto_Nr");
     konto.setFilter(QStringLiteral("Konto_Nr <> 0"));
     {
-        // Each column's list takes the rows of that column. A row with an unknown
-        // column (0, negative, NULL) sorts first and must not stop the whole pass.
-        Query q = konto.open(app.UniDBConnection1);
+        // Each column's list takes the rows of that column; a row with an unknown
+        // column (0, negative, NULL) is left out and stops nothing. The shared
+        // table keeps the order and filter above for its later users, but only
+        // the rows of columns 1 to 4 are read: the partners' own accounts, one
+        // per partner, are neither read nor sorted.
+        Query q(app.UniDBConnection1, QStringLiteral("SELECT * FROM KONTO WHERE Konto_Nr <> 0 AND Spalten_Nr >= 1 AND Spalten_Nr < 5"
+                                                     " ORDER BY Spalten_Nr, StructA_Nr, StructAB_Nr, Konto_Nr"));
         while (q.next()) {
-            if (q.isNull(QStringLiteral("Spalten_Nr")))
-                continue;
             if (KontoList* list = cs.columnList(q.toInt(QStringLiteral("Spalten_Nr"))))
                 list->push_back(generalAccount(q, true));
         }
     }
 
-    fillPartners(app, cs.Debitoren_KList, Partner::Customer, true);
-    fillPartners(app, cs.Kreditoren_KList, Partner::Supplier, true);
+    const AccountNames names = partnerAccountNames(app);
+    fillPartners(app, cs.Debitoren_KList, Partner::Customer, true, names);
+    fillPartners(app, cs.Kreditoren_KList, Partner::Supplier, true, names);
     fillCosts(app.dm().QryGetKostenStellen(), cs.KostenStellen_KList);
     fillCosts(app.dm().QryGetKostenTraeger(), cs.KostenTraeger_KList);
 }
@@ -201,7 +223,7 @@ void LoadInDebitorenList(AppContext& app)
     if (TContoCollection* cs = app.cache()) {
         cs->Debitoren_KList = KontoList();
         cs->ListsChanged();
-        fillPartners(app, cs->Debitoren_KList, Partner::Customer, false);
+        fillPartners(app, cs->Debitoren_KList, Partner::Customer, false, partnerAccountNames(app));
     }
 }
 
@@ -210,7 +232,7 @@ void LoadInKreditorenList(AppContext& app)
     if (TContoCollection* cs = app.cache()) {
         cs->Kreditoren_KList = KontoList();
         cs->ListsChanged();
-        fillPartners(app, cs->Kreditoren_KList, Partner::Supplier, false);
+        fillPartners(app, cs->Kreditoren_KList, Partner::Supplier, false, partnerAccountNames(app));
     }
 }
 

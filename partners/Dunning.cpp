@@ -29,10 +29,25 @@ const QString kDueItems = QStringLiteral(
     "MahnDatum IS NOT NULL AND MahnDatum <> '' AND MahnDatum <= :today AND date(MahnDatum) IS MahnDatum"
     " AND Status_Sign IN ('A', 'R', 'U', 'F', 'G') AND OffenerBetrag > 0");
 
+// Partner numbers as one bound value: a JSON array that json_each() unpacks.
+QString numberArray(const std::vector<int>& numbers)
+{
+    QString out;
+    out.reserve(int(numbers.size()) * 7 + 2);
+    out += QLatin1Char('[');
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        out += QString::number(numbers[i]);
+    }
+    out += QLatin1Char(']');
+    return out;
+}
+
 // Escalates the items of one side; adds what it did to result and counts the
-// items already at the last level. The due items' partners are checked against
-// the chart cache (days to the first reminder); the items of those that remind
-// are then changed by one statement, and their partners marked by another.
+// items already at the last level. One pass over the due items gives their
+// partners, checked against the chart cache (days to the first reminder); then
+// one statement marks the partners that remind and one changes their items.
 void escalateSide(AppContext& app, PartnerSide side, EscalationResult& result, int& atMaximum)
 {
     const OpenItemTables& t = OpenItemTablesOf(side);
@@ -42,57 +57,56 @@ void escalateSide(AppContext& app, PartnerSide side, EscalationResult& result, i
         return;
     const QDate today = app.today();
 
-    std::vector<int> partners;
+    std::vector<int> reminding, skipped;
+    int items = 0, atLast = 0;
     {
-        Query q(db, QStringLiteral("SELECT DISTINCT %1 AS Partner FROM %2 WHERE %3 ORDER BY 1").arg(t.partnerKey, t.items, kDueItems));
+        Query q(db, QStringLiteral("SELECT %1 AS Partner, count(*) AS N, sum(coalesce(Mahnstufe, 0) >= 3) AS AtLast"
+                                   " FROM %2 WHERE %3 GROUP BY %1")
+                        .arg(t.partnerKey, t.items, kDueItems));
         q.bind(QStringLiteral("today"), today);
         while (q.next()) {
             const int partner = q.toInt(QStringLiteral("Partner"));
             const KontoPtr k = side == PartnerSide::Customer ? cache->FindDebitorKonto(partner) : cache->FindKreditorKonto(partner);
-            if (k && k->MahnTage > 0)
-                partners.push_back(partner);
+            if (k && k->MahnTage > 0) {
+                reminding.push_back(partner);
+                items += q.toInt(QStringLiteral("N"));
+                atLast += q.toInt(QStringLiteral("AtLast"));
+            } else {
+                skipped.push_back(partner);
+            }
         }
     }
-    if (partners.empty())
+    if (reminding.empty())
         return;
 
-    db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS escalation_partners (nr INTEGER PRIMARY KEY)"));
-    db.exec(QStringLiteral("DELETE FROM temp.escalation_partners"));
-    {
-        Query add(db, QStringLiteral("INSERT OR IGNORE INTO temp.escalation_partners (nr) VALUES (:n)"));
-        for (int partner : partners) {
-            add.reset();
-            add.bind(QStringLiteral("n"), partner);
-            add.exec();
-        }
-    }
-    const QString items = kDueItems + QStringLiteral(" AND %1 IN (SELECT nr FROM temp.escalation_partners)").arg(t.partnerKey);
-    {
-        Query count(db, QStringLiteral("SELECT count(*) AS N, coalesce(sum(coalesce(Mahnstufe, 0) >= 3), 0) AS AtLast FROM %1 WHERE %2")
-                            .arg(t.items, items));
-        count.bind(QStringLiteral("today"), today);
-        count.next();
-        result.items += count.toInt(QStringLiteral("N"));
-        atMaximum += count.toInt(QStringLiteral("AtLast"));
-    }
-
     const QByteArray dueIcon = StatusIconBytes(app.StartDir, StatusIcon::Due);
+    // A partner marked at an earlier opening keeps its row as it is.
+    Query mark(db, QStringLiteral("UPDATE %1 SET StatusMahnen = :icon WHERE %2 IN (SELECT value FROM json_each(:partners))"
+                                  " AND StatusMahnen IS NOT :icon")
+                       .arg(t.partners, t.partnerKey));
+    mark.bind(QStringLiteral("icon"), dueIcon);
+    mark.bind(QStringLiteral("partners"), numberArray(reminding));
+    mark.exec();
+
+    // The partners that do not remind are excluded rather than the others
+    // listed, so that the condition never leads SQLite to walk every item of
+    // each partner: the reminder-date index keeps choosing the rows.
     // A level of 3 (or more, from carried data) stays as it is.
     Query upd(db, QStringLiteral("UPDATE %1 SET Status = :icon, Status_Sign = :sign, MahnDatum = date(MahnDatum, :shift),"
                                  " Mahnstufe = CASE WHEN coalesce(Mahnstufe, 0) >= 3 THEN Mahnstufe"
-                                 " ELSE max(coalesce(Mahnstufe, 0) + 1, 1) END WHERE %2")
-                      .arg(t.items, items));
+                                 " ELSE max(coalesce(Mahnstufe, 0) + 1, 1) END"
+                                 " WHERE %2 AND %3 NOT IN (SELECT value FROM json_each(:skipped))")
+                      .arg(t.items, kDueItems, t.partnerKey));
     upd.bind(QStringLiteral("icon"), dueIcon);
     upd.bind(QStringLiteral("sign"), StatusLetter(ItemStatus::Due));
     upd.bind(QStringLiteral("shift"), QString::asprintf("%+d days", app.AktBuchhaltung.MahnTage2));
     upd.bind(QStringLiteral("today"), today);
+    upd.bind(QStringLiteral("skipped"), numberArray(skipped));
     upd.exec();
-    Query mark(db, QStringLiteral("UPDATE %1 SET StatusMahnen = :icon WHERE %2 IN (SELECT nr FROM temp.escalation_partners)")
-                       .arg(t.partners, t.partnerKey));
-    mark.bind(QStringLiteral("icon"), dueIcon);
-    mark.exec();
-    db.exec(QStringLiteral("DELETE FROM temp.escalation_partners"));
-    result.partners += int(partners.size());
+
+    result.items += items;
+    result.partners += int(reminding.size());
+    atMaximum += atLast;
 }
 
 // ---------------------------------------------------------------- reminder run
@@ -254,8 +268,29 @@ long double shortestDecimal(double v)
 
 }  // namespace
 
+void EnsureReminderDateIndexes(Connection& db)
+{
+    for (PartnerSide side : {PartnerSide::Customer, PartnerSide::Supplier}) {
+        const QString items = OpenItemTablesOf(side).items;
+        const QString index = items + QStringLiteral("_MahnDatum");
+        // Asked first, so that books that have it are not written to at all.
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = :n COLLATE NOCASE"),
+                      {{QStringLiteral("n"), index}})
+                .toVariant()
+                .toInt() == 0)
+            db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (MahnDatum)").arg(index, items));
+    }
+}
+
 EscalationResult SetStatiOP(AppContext& app)
 {
+    // Without the index the escalation still runs, only slower: books that
+    // cannot be written to (or are busy) are not refused for its sake.
+    try {
+        EnsureReminderDateIndexes(app.UniDBConnection1);
+    } catch (const DbError& e) {
+        qWarning("the reminder-date index could not be created: %s", qUtf8Printable(ErrorReason(e)));
+    }
     EscalationResult result;
     int atMaximum = 0;
     {

@@ -166,6 +166,31 @@ TEST_F(ChartCacheTest, FindersKeepListOrderAndFollowChangedLists)
     EXPECT_EQ(cs().FindDebitorKonto(1020)->Konto_Name, QStringLiteral("Renamed"));
 }
 
+TEST_F(ChartCacheTest, PartnersGoByTheNameOfTheirOwnAccountRow)
+{
+    // Alpha's own account has a fuller name, and a later row of its number does
+    // not count; Beta has no own account, only a general account of its number;
+    // Delta's own account has a blank name; Gamma's own account is in column 7.
+    db().execScript(QStringLiteral(
+        "UPDATE KONTO SET Name = 'Alpha GmbH Keller Anna' WHERE Konto_Nr = 100001;"
+        "INSERT INTO KONTO (Konto_Nr, Name, Spalten_Nr) VALUES (100001, 'Later row', 6), (100002, 'General', 1),"
+        " (100003, '  ', 6), (200001, 'Gamma AG Meier Urs', 7);"
+        "INSERT INTO DEBITOREN (Debitor_Nr, Name, Waehrung) VALUES (100003, 'Delta', 'CHF');"));
+    const std::pair<int, const char*> expected[] = {
+        {100001, "Alpha GmbH Keller Anna"}, {100002, "Beta"}, {100003, "Delta"}, {200001, "Gamma AG Meier Urs"}};
+    LoadInCS(app());
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        for (const auto& [nr, name] : expected) {
+            const KontoPtr k = nr < 200000 ? cs().FindDebitorKonto(nr) : cs().FindKreditorKonto(nr);
+            ASSERT_TRUE(k) << nr;
+            EXPECT_EQ(k->Konto_Name, QString::fromUtf8(name)) << nr << (rebuild ? " after the partner lists were rebuilt" : "");
+        }
+        LoadInDebitorenList(app());
+        LoadInKreditorenList(app());
+    }
+    EXPECT_EQ(cs().FindKonto(100002)->Konto_Name, QStringLiteral("General"));  // the general account keeps its own name
+}
+
 TEST_F(ChartCacheTest, RowsWithAnUnknownColumnDoNotEmptyTheCache)
 {
     db().execScript(QStringLiteral("INSERT INTO KONTO (Konto_Nr, Name, Spalten_Nr) VALUES (777, 'Imported zero', 0), "

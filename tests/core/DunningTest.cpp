@@ -1,5 +1,6 @@
 #include "core/OpenItemBooks.h"
 
+#include "data/ContoCollection.h"
 #include "partners/Dunning.h"
 #include "platform/ReportDatasets.h"
 #include "platform/ReportDocument.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <sqlite3.h>
+#include <set>
 
 namespace {
 class Dunning : public OpenItemBooks {
@@ -130,6 +133,181 @@ TEST_F(Dunning, EscalationSkipsPartnersWithoutDaysToReminderOrOutsideTheChartCac
     EXPECT_EQ(env.ui.messages, QStringList{kMaxReminderLevelMessage});
     // Opening again the same day: nothing more is due; the "M" items are left alone.
     EXPECT_EQ(SetStatiOP(App()).items, 0);
+}
+
+TEST_F(Dunning, EscalationOfAMixedBookLeavesEachItemAsTheItemRulesSay)
+{
+    // Every status letter (and none), reminder dates before, on and after today
+    // or unreadable, positive and credit amounts and the levels around the last
+    // one, for a customer and a supplier that remind, a customer that does not
+    // (days to the first reminder 0) and items of a customer the chart cache does
+    // not hold, all in one escalation. Each item must end as the rules for one
+    // item give it, and only the partners with an escalated item are marked.
+    db().exec(QStringLiteral("UPDATE DEBITOREN SET MahnenNach = 0 WHERE Debitor_Nr = 100200"));
+    LoadInCS(App());
+    const QByteArray nothing = QByteArrayLiteral("old partner picture");
+    db().exec(QStringLiteral("UPDATE DEBITOREN SET StatusMahnen = :p"), {{QStringLiteral("p"), nothing}});
+    db().exec(QStringLiteral("UPDATE KREDITOREN SET StatusMahnen = :p"), {{QStringLiteral("p"), nothing}});
+    const QDate t = today();
+    const QByteArray oldIcon = QByteArrayLiteral("old item picture");
+
+    struct Item {
+        PartnerSide side;
+        int partner, op;
+        QString sign;
+        bool nullSign;
+        std::optional<QString> mahnDatum;
+        Money amount;
+        int level;
+    };
+    std::vector<Item> items;
+    const std::pair<PartnerSide, int> partners[] = {
+        {PartnerSide::Customer, CusCHF}, {PartnerSide::Customer, CusEUR}, {PartnerSide::Customer, 100999}, {PartnerSide::Supplier, SupCHF}};
+    const auto iso = [](QDate d) { return std::optional<QString>(d.toString(Qt::ISODate)); };
+    const std::optional<QString> dates[] = {iso(t.addDays(-20)), iso(t), iso(t.addDays(1)), std::nullopt, QString(), QStringLiteral("someday")};
+    const int levels[] = {0, 2, 3};
+    int n = 0;
+    Transaction tx(db());
+    for (const auto& [side, partner] : partners)
+        for (const char* sign : {"A", "R", "U", "F", "M", "G", "B", "", "null"})
+            for (const std::optional<QString>& date : dates)
+                for (double amount : {100.0, -50.0}) {
+                    // Every level for positive items long due, the levels in turn for the others.
+                    const int turn = levels[n++ % 3];
+                    for (int level : levels) {
+                        if (level != turn && !(amount > 0 && date == dates[0]))
+                            continue;
+                        const bool nullSign = QByteArray(sign) == "null";
+                        Item i{side, partner, 0, nullSign ? QString() : QString::fromLatin1(sign), nullSign, date, chf(amount), level};
+                        i.op = addItem(side, partner, QStringLiteral("D-%1").arg(n), amount, amount, t, nullSign ? "" : sign);
+                        db().exec(QStringLiteral("UPDATE %1 SET MahnDatum = :d, Mahnstufe = :l, Status = :s, Status_Sign = :sign WHERE OP_Nr = :n")
+                                      .arg(OpenItemTablesOf(side).items),
+                                  {{QStringLiteral("d"), date ? SqlValue(*date) : SqlValue()},
+                                   {QStringLiteral("l"), level},
+                                   {QStringLiteral("s"), oldIcon},
+                                   {QStringLiteral("sign"), nullSign ? SqlValue() : SqlValue(i.sign)},
+                                   {QStringLiteral("n"), i.op}});
+                        items.push_back(i);
+                    }
+                }
+    tx.commit();
+
+    const EscalationResult r = SetStatiOP(App());
+
+    int escalated = 0, atLast = 0;
+    std::set<int> marked;
+    for (const Item& i : items) {
+        const QString what = QStringLiteral("partner %1, sign '%2', date %3, amount %4, level %5")
+                                 .arg(i.partner)
+                                 .arg(i.nullSign ? QStringLiteral("NULL") : i.sign, i.mahnDatum.value_or(QStringLiteral("NULL")), i.amount.toString())
+                                 .arg(i.level);
+        SCOPED_TRACE(what.toStdString());
+        const KontoPtr k = i.side == PartnerSide::Customer ? App().cache()->FindDebitorKonto(i.partner)
+                                                           : App().cache()->FindKreditorKonto(i.partner);
+        const QDate date = i.mahnDatum ? QDate::fromString(*i.mahnDatum, Qt::ISODate) : QDate();
+        const bool due = k && k->MahnTage > 0 && OpenItemDates::ReminderDue(t, date) && EscalationMayMark(i.sign, i.amount);
+        Query q(db(), QStringLiteral("SELECT Status, Status_Sign, MahnDatum, Mahnstufe FROM %1 WHERE OP_Nr = :n").arg(OpenItemTablesOf(i.side).items));
+        q.bind(QStringLiteral("n"), i.op);
+        ASSERT_TRUE(q.next());
+        if (due) {
+            ++escalated;
+            atLast += i.level >= 3;
+            marked.insert(i.partner);
+            EXPECT_EQ(q.blob(QStringLiteral("Status")), icon(StatusIcon::Due));
+            EXPECT_EQ(q.text(QStringLiteral("Status_Sign")), QStringLiteral("M"));
+            EXPECT_EQ(q.date(QStringLiteral("MahnDatum")), OpenItemDates::NextMahnDatum(date, 15));
+            EXPECT_EQ(q.toInt(QStringLiteral("Mahnstufe")), i.level >= 3 ? i.level : OpenItemDates::NextMahnstufe(i.level));
+        } else {
+            EXPECT_EQ(q.blob(QStringLiteral("Status")), oldIcon);
+            EXPECT_EQ(q.isNull(QStringLiteral("Status_Sign")), i.nullSign);
+            EXPECT_EQ(q.text(QStringLiteral("Status_Sign")), i.sign);
+            EXPECT_EQ(q.isNull(QStringLiteral("MahnDatum")), !i.mahnDatum);
+            EXPECT_EQ(q.text(QStringLiteral("MahnDatum")), i.mahnDatum.value_or(QString()));
+            EXPECT_EQ(q.toInt(QStringLiteral("Mahnstufe")), i.level);
+        }
+    }
+    // The fixture must hold both kinds, and some due items at the last level.
+    ASSERT_GT(escalated, 10);
+    ASSERT_GT(atLast, 0);
+    EXPECT_EQ(r.items, escalated);
+    EXPECT_EQ(r.partners, int(marked.size()));
+    EXPECT_EQ(marked, (std::set<int>{CusCHF, SupCHF}));
+    EXPECT_EQ(env.ui.messages, QStringList(atLast, kMaxReminderLevelMessage));
+    for (const auto& [side, partner] : partners) {
+        if (partner == 100999)
+            continue;
+        EXPECT_EQ(partnerReminderIcon(side, partner), marked.count(partner) ? icon(StatusIcon::Due) : nothing) << partner;
+    }
+}
+
+TEST_F(Dunning, BooksWithoutTheReminderDateIndexGetItAndBooksWithItAreOnlyRead)
+{
+    const auto indexes = [] {
+        return rows(QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_MahnDatum' ORDER BY 1"));
+    };
+    const QStringList both{QStringLiteral("debitoren_op_mahndatum"), QStringLiteral("kreditoren_op_mahndatum")};
+    ASSERT_EQ(indexes(), both);
+    db().exec(QStringLiteral("DROP INDEX DEBITOREN_OP_MahnDatum"));
+    db().exec(QStringLiteral("DROP INDEX KREDITOREN_OP_MahnDatum"));
+    const int op = due(PartnerSide::Customer, CusCHF, QStringLiteral("C-1"), 100, today().addDays(-1), 0);
+    EXPECT_EQ(SetStatiOP(App()).items, 1);
+    EXPECT_EQ(indexes(), both);
+    EXPECT_EQ(item(PartnerSide::Customer, op)->Status_Sign, QStringLiteral("M"));
+
+    // Nothing due on books that cannot be written: the escalation only reads,
+    // with the index and, for books that lack it, without.
+    const QString path = db().path();
+    for (bool withIndex : {true, false}) {
+        SCOPED_TRACE(withIndex ? "with the index" : "without the index");
+        if (!withIndex)
+            db().exec(QStringLiteral("DROP INDEX KREDITOREN_OP_MahnDatum"));
+        db().close();
+        db().open(path, Connection::Mode::ReadOnly);
+        EXPECT_EQ(SetStatiOP(App()).items, 0);
+        db().close();
+        db().open(path);
+    }
+    EXPECT_EQ(indexes(), QStringList{QStringLiteral("debitoren_op_mahndatum")});
+}
+
+// The work of the escalation's statements, counted in SQLite's own steps, which
+// do not depend on the machine: it must stay the same when the partners' other
+// items grow tenfold.
+TEST_F(Dunning, TheEscalationReadsTheDueItemsAndNotThePartnersOtherItems)
+{
+    static long long steps = 0;
+    const auto countSteps = [](unsigned, void*, void* statement, void*) {
+        steps += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 0);
+        return 0;
+    };
+    const auto others = [&](int n) {
+        Transaction tx(db());
+        for (int i = 0; i < n; ++i) {
+            due(PartnerSide::Customer, CusCHF, QStringLiteral("N-%1").arg(i), 100, today().addDays(5 + i % 30), i % 3);
+            due(PartnerSide::Supplier, SupCHF, QStringLiteral("N-%1").arg(i), 100, today().addDays(5 + i % 30), i % 3);
+        }
+        tx.commit();
+    };
+    const auto escalationSteps = [&] {
+        db().exec(QStringLiteral("DELETE FROM DEBITOREN_OP WHERE Beleg LIKE 'D-%'"));
+        db().exec(QStringLiteral("DELETE FROM KREDITOREN_OP WHERE Beleg LIKE 'D-%'"));
+        for (int i = 0; i < 5; ++i) {
+            due(PartnerSide::Customer, CusCHF, QStringLiteral("D-%1").arg(i), 100, today().addDays(-i), 0);
+            due(PartnerSide::Supplier, SupCHF, QStringLiteral("D-%1").arg(i), 100, today().addDays(-i), 1);
+        }
+        steps = 0;
+        sqlite3_trace_v2(db().handle(), SQLITE_TRACE_PROFILE, countSteps, nullptr);
+        const int escalated = SetStatiOP(App()).items;
+        sqlite3_trace_v2(db().handle(), 0, nullptr, nullptr);
+        EXPECT_EQ(escalated, 10);
+        return steps;
+    };
+    others(40);
+    const long long few = escalationSteps();
+    others(360);
+    const long long many = escalationSteps();
+    EXPECT_GT(few, 0);
+    EXPECT_LT(many, few + few / 10) << few << " steps beside 40 other items per partner, " << many << " beside 400";
 }
 
 TEST(ReminderGreeting, TakesTheSalutationOfTheRecord)
