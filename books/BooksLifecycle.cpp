@@ -535,7 +535,8 @@ bool SpeedButton_Open_Click(AppContext& app, BooksWindow& form, const BooksHooks
     try {
         app.UniDBConnection1.close();
         app.UniDBConnection1.open(path);
-        CreateMissingIndexes(app.UniDBConnection1);
+        // Books that cannot be written open without an index they lack: it only makes reading faster.
+        (void)CreateMissingIndexes(app.UniDBConnection1);
         form.setCaption(app.AppTitle + QStringLiteral(" - ") + path);
 
         ReadReminderTexts(app);

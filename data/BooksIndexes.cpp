@@ -2,11 +2,59 @@
 
 #include "data/Db.h"
 
-void CreateMissingIndexes(Connection& db)
-{
+#include <QSet>
+
+namespace {
+
+struct IndexDefinition {
+    const char* name;
+    const char* sql;
+};
+
+// The indexes that later versions of the program added to the template, with the
+// text that stands there.
+constexpr IndexDefinition kLaterIndexes[] = {
     // The account sheets read an account's rows by signed foreign amount, then
-    // newest first, and sum every amount column in their footer: this index gives
-    // both without touching the table. The same text stands in the template.
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS KONTOPOSITION_Konto_SH ON KONTOPOSITION "
-                           "(Konto_Nr, SH, BelegDatum DESC, SHBasis, SollBasis, HabenBasis, Soll, Haben)"));
+    // newest first, and sum every amount column in their footer.
+    {"KONTOPOSITION_Konto_SH",
+     "CREATE INDEX IF NOT EXISTS KONTOPOSITION_Konto_SH ON KONTOPOSITION "
+     "(Konto_Nr, SH, BelegDatum DESC, SHBasis, SollBasis, HabenBasis, Soll, Haben)"},
+    // The escalation on Open reads only the items whose reminder date has come.
+    {"DEBITOREN_OP_MahnDatum", "CREATE INDEX IF NOT EXISTS DEBITOREN_OP_MahnDatum ON DEBITOREN_OP (MahnDatum)"},
+    {"KREDITOREN_OP_MahnDatum", "CREATE INDEX IF NOT EXISTS KREDITOREN_OP_MahnDatum ON KREDITOREN_OP (MahnDatum)"},
+    // The open-item windows count and sum their items without reading the item rows.
+    {"DEBITOREN_OP_Partner_Sums",
+     "CREATE INDEX IF NOT EXISTS DEBITOREN_OP_Partner_Sums ON DEBITOREN_OP "
+     "(Debitor_Nr, OffenerBasisBetrag, SkontoBetrag, ZahlBetrag, RestBetrag)"},
+    {"KREDITOREN_OP_Partner_Sums",
+     "CREATE INDEX IF NOT EXISTS KREDITOREN_OP_Partner_Sums ON KREDITOREN_OP "
+     "(Kreditor_Nr, OffenerBetrag, SkontoBetrag, ZahlBetrag, RestBetrag)"},
+    // The customers' addresses level reads only the focused customer's rows.
+    {"LieferAdresse_Debitor_ID", "CREATE INDEX IF NOT EXISTS LieferAdresse_Debitor_ID ON LieferAdresse (Debitor_ID, ID)"},
+};
+
+}  // namespace
+
+int CreateMissingIndexes(Connection& db)
+{
+    // Asked first, so that books that have every index are only read.
+    QSet<QString> present;
+    {
+        Query q(db, QStringLiteral("SELECT lower(name) AS n FROM sqlite_master WHERE type = 'index'"));
+        while (q.next())
+            present.insert(q.text(QStringLiteral("n")));
+    }
+    int missing = 0;
+    for (const IndexDefinition& index : kLaterIndexes) {
+        if (present.contains(QString::fromLatin1(index.name).toLower()))
+            continue;
+        // An index only makes reading faster: books that cannot be written to
+        // (read-only, or busy in another program) open and work without it.
+        try {
+            db.exec(QString::fromLatin1(index.sql));
+        } catch (const DbError&) {
+            ++missing;
+        }
+    }
+    return missing;
 }

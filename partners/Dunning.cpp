@@ -268,29 +268,8 @@ long double shortestDecimal(double v)
 
 }  // namespace
 
-void EnsureReminderDateIndexes(Connection& db)
-{
-    for (PartnerSide side : {PartnerSide::Customer, PartnerSide::Supplier}) {
-        const QString items = OpenItemTablesOf(side).items;
-        const QString index = items + QStringLiteral("_MahnDatum");
-        // Asked first, so that books that have it are not written to at all.
-        if (db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = :n COLLATE NOCASE"),
-                      {{QStringLiteral("n"), index}})
-                .toVariant()
-                .toInt() == 0)
-            db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (MahnDatum)").arg(index, items));
-    }
-}
-
 EscalationResult SetStatiOP(AppContext& app)
 {
-    // Without the index the escalation still runs, only slower: books that
-    // cannot be written to (or are busy) are not refused for its sake.
-    try {
-        EnsureReminderDateIndexes(app.UniDBConnection1);
-    } catch (const DbError& e) {
-        qWarning("the reminder-date index could not be created: %s", qUtf8Printable(ErrorReason(e)));
-    }
     EscalationResult result;
     int atMaximum = 0;
     {

@@ -37,12 +37,6 @@ struct EscalationResult {
 // transaction; the messages follow once it is committed.
 EscalationResult SetStatiOP(AppContext& app);
 
-// Books written before the open items had an index on their reminder date get
-// it: the escalation then reads only the items whose date has come. Books that
-// have it are only read. Run by SetStatiOP before its transaction; throws
-// DbError when the index cannot be created.
-void EnsureReminderDateIndexes(Connection& db);
-
 // Late-payment interest on Betrag from the day the item fell due to the day of
 // the run, compounding yearly at Verzugszins percent over 360-day years,
 // rounded once to 0.0001 (ties to even), not to cents.

@@ -1,6 +1,7 @@
 #include "core/OpenItemBooks.h"
 
 #include "data/ContoCollection.h"
+#include "data/BooksIndexes.h"
 #include "partners/Dunning.h"
 #include "platform/ReportDatasets.h"
 #include "platform/ReportDocument.h"
@@ -240,7 +241,7 @@ TEST_F(Dunning, EscalationOfAMixedBookLeavesEachItemAsTheItemRulesSay)
     }
 }
 
-TEST_F(Dunning, BooksWithoutTheReminderDateIndexGetItAndBooksWithItAreOnlyRead)
+TEST_F(Dunning, BooksWithoutTheReminderDateIndexGetItAndReadOnlyBooksEscalateWithoutIt)
 {
     const auto indexes = [] {
         return rows(QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_MahnDatum' ORDER BY 1"));
@@ -250,8 +251,10 @@ TEST_F(Dunning, BooksWithoutTheReminderDateIndexGetItAndBooksWithItAreOnlyRead)
     db().exec(QStringLiteral("DROP INDEX DEBITOREN_OP_MahnDatum"));
     db().exec(QStringLiteral("DROP INDEX KREDITOREN_OP_MahnDatum"));
     const int op = due(PartnerSide::Customer, CusCHF, QStringLiteral("C-1"), 100, today().addDays(-1), 0);
-    EXPECT_EQ(SetStatiOP(App()).items, 1);
+    // What Open runs before the escalation.
+    EXPECT_EQ(CreateMissingIndexes(db()), 0);
     EXPECT_EQ(indexes(), both);
+    EXPECT_EQ(SetStatiOP(App()).items, 1);
     EXPECT_EQ(item(PartnerSide::Customer, op)->Status_Sign, QStringLiteral("M"));
 
     // Nothing due on books that cannot be written: the escalation only reads,
@@ -263,6 +266,7 @@ TEST_F(Dunning, BooksWithoutTheReminderDateIndexGetItAndBooksWithItAreOnlyRead)
             db().exec(QStringLiteral("DROP INDEX KREDITOREN_OP_MahnDatum"));
         db().close();
         db().open(path, Connection::Mode::ReadOnly);
+        EXPECT_EQ(CreateMissingIndexes(db()), withIndex ? 0 : 1);
         EXPECT_EQ(SetStatiOP(App()).items, 0);
         db().close();
         db().open(path);

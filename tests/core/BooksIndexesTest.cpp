@@ -1,0 +1,47 @@
+// Books written before an index was added to the template get it on Open, with
+// exactly the template's definition.
+#include "data/BooksIndexes.h"
+#include "data/Db.h"
+#include "support/TestBooks.h"
+
+#include <QFile>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every index of the file with its table, uniqueness and key columns (name,
+// direction, collation), as SQLite reads the definitions.
+QStringList indexShapes(Connection& db)
+{
+    QStringList out;
+    Query q(db, QStringLiteral("SELECT m.name AS name, m.tbl_name AS tbl, x.name AS col, x.desc AS dsc, x.coll AS coll"
+                               " FROM sqlite_master m, pragma_index_xinfo(m.name) x"
+                               " WHERE m.type = 'index' AND m.sql IS NOT NULL AND x.key = 1 ORDER BY lower(m.name), x.seqno"));
+    while (q.next())
+        out << QStringLiteral("%1 %2 %3 %4 %5").arg(q.text(QStringLiteral("name")).toLower(), q.text(QStringLiteral("tbl")),
+                                                   q.text(QStringLiteral("col")), q.text(QStringLiteral("dsc")),
+                                                   q.text(QStringLiteral("coll")));
+    return out;
+}
+
+TEST(BooksIndexesTest, BooksWithoutTheLaterIndexesGetTheTemplatesDefinitions)
+{
+    TestEnv env;
+    const QString path = env.copyTemplate(QStringLiteral("Old"));
+    Connection db;
+    db.open(path);
+    const QStringList declared = indexShapes(db);
+    EXPECT_EQ(CreateMissingIndexes(db), 0);
+    EXPECT_EQ(indexShapes(db), declared) << "books that have every index keep them as they are";
+
+    // The indexes books of earlier versions lack.
+    for (const char* name : {"KONTOPOSITION_Konto_SH", "DEBITOREN_OP_MahnDatum", "KREDITOREN_OP_MahnDatum",
+                             "DEBITOREN_OP_Partner_Sums", "KREDITOREN_OP_Partner_Sums", "LieferAdresse_Debitor_ID"})
+        db.exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(name)));
+    ASSERT_NE(indexShapes(db), declared);
+    EXPECT_EQ(CreateMissingIndexes(db), 0);
+    EXPECT_EQ(indexShapes(db), declared);
+}
+
+}  // namespace
