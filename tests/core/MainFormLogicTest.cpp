@@ -563,7 +563,10 @@ TEST(DataModuleStatements, QueriesSelectTheirColumnsAndRows)
     EXPECT_EQ(rows(dm.QryGetDebiKrediKPosFromBeleg(10100, "R1"), {"BelegDatum", "Text1", "SHBasis", "SH", "KostenStelle_ID"}),
               (QStringList{"2026-01-01|invoice|50|5|", "2026-01-02|payment|-50|-5|R1"}));
 
-    EXPECT_EQ(rows(dm.QryExistKontoPosition(2000), {"Beleg_Nr"}), (QStringList{"V2", "V3"}));
+    // The statement asks for no order: the rows come in whatever order the chosen index gives.
+    QStringList existing = rows(dm.QryExistKontoPosition(2000), {"Beleg_Nr"});
+    existing.sort();
+    EXPECT_EQ(existing, (QStringList{"V2", "V3"}));
     EXPECT_TRUE(rows(dm.QryExistKontoPosition(6000), {"Beleg_Nr"}).isEmpty());
     EXPECT_EQ(rows(dm.QryGetKostenStellen(), {"KS_Nr", "KS_Name"}), (QStringList{"11|Workshop", "12|Office"}));
     EXPECT_EQ(rows(dm.QryGetKostenTraeger(), {"KS_Nr", "KS_Name"}), QStringList{"21|Product A"});
