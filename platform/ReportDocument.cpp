@@ -514,12 +514,13 @@ void drawFooter(QPainter& p, const QSizeF& body, qreal mm, qreal footerHeight, c
     p.drawText(foot, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Page %1 of %2").arg(page).arg(pages));
 }
 
-// One piece of a report in pieces: a stretch of the body's text, or a long
-// table's header, or some of its rows, laid out or drawn.
+// One piece of a report in pieces: a stretch of the body's text, or some rows
+// of a long table, laid out under the table's header rows or drawn.
 struct Piece {
-    enum Kind { Text, Header, Rows, Drawn } kind = Text;
-    int table = -1;        // the long table of a header or rows
+    enum Kind { Text, Rows, Drawn } kind = Text;
+    int table = -1;        // the long table of the rows
     int from = 0, to = 0;  // the rows of the table, or the characters of the body
+    bool head = false;     // the header rows laid out with the rows print here; else they are only repeated
 };
 
 // Places the bands of the pieces on pages. Bands come in piece by piece; only
@@ -694,10 +695,13 @@ QString printInPieces(const QString& html, QPagedPaintDevice& device, const QDat
             }
             plain[size_t(r)] = int(cells.size()) == columns;
         }
+        // The last row is laid out with the foot of the table.
+        plain[size_t(n - 1)] = 0;
         painters.push_back(std::move(painter));
-        if (!t.head.isEmpty())
-            pieces.push_back({Piece::Header, ti, 0, 0});
-        for (int r = 0; r < n;) {
+        // The header with the first row, as the document lays them out: the rows
+        // drawn after it start where the document would put them.
+        pieces.push_back({Piece::Rows, ti, 0, 1, true});
+        for (int r = 1; r < n;) {
             const bool drawn = plain[size_t(r)];
             int e = r + 1;
             while (e < n && e - r < kChunkRows && bool(plain[size_t(e)]) == drawn)
@@ -715,10 +719,10 @@ QString printInPieces(const QString& html, QPagedPaintDevice& device, const QDat
     auto layOut = [&](const Piece& piece) {
         if (piece.kind == Piece::Text)
             return layOutText(html.mid(piece.from, piece.to - piece.from));
+        // With the row after them, so that the last row reaches down to where the
+        // next one starts, not to the foot of the table.
         const HtmlTable& t = tables[size_t(piece.table)];
-        if (piece.kind == Piece::Header)
-            return layOutText(tableText(t, true, 0, 0));
-        return layOutText(tableText(t, true, piece.from, piece.to));
+        return layOutText(tableText(t, true, piece.from, std::min(int(t.rows.size()), piece.to + 1)));
     };
     auto rowCells = [&](const Piece& piece, int r) {
         const HtmlTable& t = tables[size_t(piece.table)];
@@ -741,8 +745,9 @@ QString printInPieces(const QString& html, QPagedPaintDevice& device, const QDat
             }
         } else {
             const std::unique_ptr<ReportDocument> doc = layOut(piece);
-            // The header printed by its own piece; a chunk's copy of it serves only as a repeat.
-            bandsOf(*doc, int(i), piece.table, piece.kind == Piece::Rows, nextTable, bands);
+            bandsOf(*doc, int(i), piece.table, piece.kind == Piece::Rows && !piece.head, nextTable, bands);
+            if (piece.kind == Piece::Rows && piece.to < int(tables[size_t(piece.table)].rows.size()) && !bands.empty())
+                bands.pop_back();
         }
         breaker.add(std::move(bands));
     }
