@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <kainjow/mustache.hpp>
 #include <map>
+#include <set>
 #include <new>
 #include <stdexcept>
 #include <unordered_set>
@@ -80,6 +81,40 @@ void collectNames(const ReportCost::Section& s, std::unordered_set<std::string>&
         add(v);
     for (const ReportCost::Section& c : s.children)
         collectNames(c, out);
+}
+
+// Whether a tag of the template can reach a dataset's rows from the top level. A
+// dataset that is also the detail of another (the ledger rows of the account
+// card) is named in the sections of its master, where the name means the
+// master row's own rows, count and total; the whole list is needed only when
+// it is named outside them (its groups hang at the top level only).
+bool reachedFromTop(const ReportCost::Section& s, const std::string& name, const std::set<std::string>& masters, bool inMaster)
+{
+    auto reaches = [&](const std::string& tag) {
+        const std::string first = tag.substr(0, tag.find('.'));
+        if (first == name + "_Groups")
+            return true;
+        return !inMaster && (first == name || first == name + "_Count" || first == name + "_Total");
+    };
+    for (const std::string& v : s.variables)
+        if (reaches(v))
+            return true;
+    for (const ReportCost::Section& c : s.children) {
+        if (reaches(c.name))
+            return true;
+        if (reachedFromTop(c, name, masters, inMaster || masters.count(c.name) > 0))
+            return true;
+    }
+    return false;
+}
+
+// The datasets that hold each dataset as their detail rows, at any depth.
+void collectMasters(const ReportDataset& ds, std::map<std::string, std::set<std::string>>& out)
+{
+    for (const ReportDataset::Detail& d : ds.details()) {
+        out[utf8(d.dataset->name())].insert(utf8(ds.name()));
+        collectMasters(*d.dataset, out);
+    }
 }
 
 void putMoney(MData& obj, const QString& alias, std::optional<Money> m, const UsedNames& used)
@@ -318,7 +353,14 @@ QString ReportTemplate::renderChecked(const std::vector<std::shared_ptr<const Re
     collectNames(sections_, used.names);
     MData root(MData::type::object);
     put(root, "PrintDate", MData(utf8(dateText(info.printDate))));
+    std::map<std::string, std::set<std::string>> masters;
+    for (const auto& ds : datasets)
+        collectMasters(*ds, masters);
     for (const auto& ds : datasets) {
+        // The ledger rows of the card report are built once, under their accounts.
+        if (const auto it = masters.find(utf8(ds->name()));
+            it != masters.end() && !reachedFromTop(sections_, it->first, it->second, false))
+            continue;
         std::vector<MData> built = buildRows(*ds, used);
         const std::vector<int> rows = allRows(*ds);
         const QString n = ds->name();

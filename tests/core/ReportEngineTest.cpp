@@ -83,6 +83,22 @@ TEST(ReportEngineTest, RowsGroupsTotalsAndDetailsReachTheTemplate)
                                     "{{#ReportKontoPositions_Total}}{{SollBasis}}{{/ReportKontoPositions_Total}}){{/Report account}}"),
                      {card}),
               QStringLiteral("1000(01.02.2026 05.02.2026 15.00)1020(03.02.2026 7.00)"));
+    // The detail rows as a dataset of their own: under their accounts each
+    // account's rows, outside them (also inside another section) all rows.
+    const struct {
+        const char* tmpl;
+        const char* expected;
+    } both[] = {
+        {"{{#Report account}}{{#ReportKontoPositions}}{{BelegDatum}} {{/ReportKontoPositions}}|{{/Report account}}",
+         "01.02.2026 05.02.2026 |03.02.2026 |"},
+        {"{{ReportKontoPositions_Count}}:{{#Report account}}{{ReportKontoPositions_Count}} {{/Report account}}", "3:2 1 "},
+        {"{{#PrintDate}}{{#ReportKontoPositions}}{{SollBasis}} {{/ReportKontoPositions}}{{/PrintDate}}", "10.00 7.00 5.00 "},
+        {"{{#Report account}}{{#ReportKontoPositions_Total}}{{SollBasis}} {{/ReportKontoPositions_Total}}{{/Report account}}"
+         "{{ReportKontoPositions_Total.SollBasis}}",
+         "15.00 7.00 22.00"},
+    };
+    for (const auto& c : both)
+        EXPECT_EQ(render(QString::fromUtf8(c.tmpl), {card, lines}), QString::fromUtf8(c.expected)) << c.tmpl;
 }
 
 TEST(ReportEngineTest, EveryValueIsEscapedAlsoInTripleBraces)
