@@ -7,8 +7,10 @@
 #include <QStringDecoder>
 #include <kainjow/mustache.hpp>
 #include <map>
+#include <set>
 #include <new>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace {
 using MData = kainjow::mustache::data;
@@ -50,34 +52,104 @@ QString plainText(const ReportValue& v)
     return std::visit(visit, v);
 }
 
-void putMoney(MData& obj, const QString& alias, std::optional<Money> m)
+// The names a template uses: a value under any other name can never print, so
+// it is never made (a long report's rows would otherwise carry every field).
+struct UsedNames {
+    std::unordered_set<std::string> names;
+    bool has(const QString& name) const { return names.count(utf8(name)) > 0; }
+    bool anyOf(const ReportDataset::Field& f) const
+    {
+        return has(f.alias) || (f.kind == ReportDataset::Kind::Money &&
+                                (has(f.alias + QStringLiteral("_Abs")) || has(f.alias + QStringLiteral("_Negative"))));
+    }
+};
+
+void collectNames(const ReportCost::Section& s, std::unordered_set<std::string>& out)
 {
-    put(obj, alias, MData(m ? utf8(SwissAmount(*m)) : std::string()));
-    const Money cents = m ? m->roundedToCents() : Money();
-    put(obj, alias + QStringLiteral("_Abs"), MData(m ? utf8(SwissAmount(cents < Money() ? -cents : cents)) : std::string()));
-    put(obj, alias + QStringLiteral("_Negative"), MData(cents < Money() ? MData::type::bool_true : MData::type::bool_false));
+    auto add = [&](const std::string& name) {
+        out.insert(name);
+        // A dotted name looks up each of its parts.
+        size_t from = 0;
+        for (size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', from)) {
+            out.insert(name.substr(from, dot - from));
+            from = dot + 1;
+        }
+        out.insert(name.substr(from));
+    };
+    add(s.name);
+    for (const std::string& v : s.variables)
+        add(v);
+    for (const ReportCost::Section& c : s.children)
+        collectNames(c, out);
 }
 
-void putValue(MData& obj, const ReportDataset::Field& f, const ReportValue& v)
+// Whether a tag of the template can reach a dataset's rows from the top level. A
+// dataset that is also the detail of another (the ledger rows of the account
+// card) is named in the sections of its master, where the name means the
+// master row's own rows, count and total; the whole list is needed only when
+// it is named outside them (its groups hang at the top level only).
+bool reachedFromTop(const ReportCost::Section& s, const std::string& name, const std::set<std::string>& masters, bool inMaster)
+{
+    auto reaches = [&](const std::string& tag) {
+        const std::string first = tag.substr(0, tag.find('.'));
+        if (first == name + "_Groups")
+            return true;
+        return !inMaster && (first == name || first == name + "_Count" || first == name + "_Total");
+    };
+    for (const std::string& v : s.variables)
+        if (reaches(v))
+            return true;
+    for (const ReportCost::Section& c : s.children) {
+        if (reaches(c.name))
+            return true;
+        if (reachedFromTop(c, name, masters, inMaster || masters.count(c.name) > 0))
+            return true;
+    }
+    return false;
+}
+
+// The datasets that hold each dataset as their detail rows, at any depth.
+void collectMasters(const ReportDataset& ds, std::map<std::string, std::set<std::string>>& out)
+{
+    for (const ReportDataset::Detail& d : ds.details()) {
+        out[utf8(d.dataset->name())].insert(utf8(ds.name()));
+        collectMasters(*d.dataset, out);
+    }
+}
+
+void putMoney(MData& obj, const QString& alias, std::optional<Money> m, const UsedNames& used)
+{
+    if (used.has(alias))
+        put(obj, alias, MData(m ? utf8(SwissAmount(*m)) : std::string()));
+    const Money cents = m ? m->roundedToCents() : Money();
+    if (const QString abs = alias + QStringLiteral("_Abs"); used.has(abs))
+        put(obj, abs, MData(m ? utf8(SwissAmount(cents < Money() ? -cents : cents)) : std::string()));
+    if (const QString negative = alias + QStringLiteral("_Negative"); used.has(negative))
+        put(obj, negative, MData(cents < Money() ? MData::type::bool_true : MData::type::bool_false));
+}
+
+void putValue(MData& obj, const ReportDataset::Field& f, const ReportValue& v, const UsedNames& used)
 {
     if (f.kind == ReportDataset::Kind::Money) {
-        putMoney(obj, f.alias, std::holds_alternative<std::monostate>(v) ? std::nullopt : std::optional<Money>(moneyOf(v)));
+        putMoney(obj, f.alias, std::holds_alternative<std::monostate>(v) ? std::nullopt : std::optional<Money>(moneyOf(v)), used);
         return;
     }
-    put(obj, f.alias, MData(utf8(ReportEscape(plainText(v)))));
+    if (used.has(f.alias))
+        put(obj, f.alias, MData(utf8(ReportEscape(plainText(v)))));
 }
 
 // The sums of the money fields over some rows, as a template object.
-MData totals(const ReportDataset& ds, const std::vector<int>& rows)
+MData totals(const ReportDataset& ds, const std::vector<int>& rows, const UsedNames& used)
 {
     MData obj(MData::type::object);
-    for (const ReportDataset::Field& f : ds.fields()) {
-        if (f.kind != ReportDataset::Kind::Money)
+    for (int fi = 0; fi < int(ds.fields().size()); ++fi) {
+        const ReportDataset::Field& f = ds.fields()[size_t(fi)];
+        if (f.kind != ReportDataset::Kind::Money || !used.anyOf(f))
             continue;
         Money sum;
         for (int r : rows)
-            sum = checkedAdd(sum, moneyOf(ds.value(r, f.alias)));
-        putMoney(obj, f.alias, sum);
+            sum = checkedAdd(sum, moneyOf(ds.at(r, fi)));
+        putMoney(obj, f.alias, sum, used);
     }
     put(obj, "Count", MData(std::to_string(rows.size())));
     return obj;
@@ -108,7 +180,7 @@ MData rowList(std::vector<MData>& built, const std::vector<int>& rows, bool cons
     return list;
 }
 
-std::vector<MData> buildRows(const ReportDataset& ds);
+std::vector<MData> buildRows(const ReportDataset& ds, const UsedNames& used);
 
 // The rows of each detail dataset by their link value.
 struct DetailIndex {
@@ -117,11 +189,11 @@ struct DetailIndex {
     std::map<ReportValue, std::vector<int>> byKey;
 };
 
-std::vector<MData> buildRows(const ReportDataset& ds)
+std::vector<MData> buildRows(const ReportDataset& ds, const UsedNames& used)
 {
     std::vector<DetailIndex> details;
     for (const ReportDataset::Detail& d : ds.details()) {
-        DetailIndex idx{&d, buildRows(*d.dataset), {}};
+        DetailIndex idx{&d, buildRows(*d.dataset, used), {}};
         for (int r = 0; r < d.dataset->rowCount(); ++r)
             idx.byKey[d.dataset->value(r, d.detailKey)].push_back(r);
         details.push_back(std::move(idx));
@@ -130,15 +202,16 @@ std::vector<MData> buildRows(const ReportDataset& ds)
     out.reserve(size_t(ds.rowCount()));
     for (int r = 0; r < ds.rowCount(); ++r) {
         MData obj(MData::type::object);
-        for (const ReportDataset::Field& f : ds.fields())
-            putValue(obj, f, ds.value(r, f.alias));
+        for (int fi = 0; fi < int(ds.fields().size()); ++fi)
+            putValue(obj, ds.fields()[size_t(fi)], ds.at(r, fi), used);
+        static const std::vector<int> none;
         for (const DetailIndex& d : details) {
             const auto it = d.byKey.find(ds.value(r, d.detail->masterKey));
-            const std::vector<int> rows = it == d.byKey.end() ? std::vector<int>() : it->second;
+            const std::vector<int>& rows = it == d.byKey.end() ? none : it->second;
             const QString name = d.detail->dataset->name();
             // Each detail row belongs to one master row at most.
             put(obj, name, rowList(d.rows, rows, true));
-            put(obj, name + QStringLiteral("_Total"), totals(*d.detail->dataset, rows));
+            put(obj, name + QStringLiteral("_Total"), totals(*d.detail->dataset, rows, used));
             put(obj, name + QStringLiteral("_Count"), MData(std::to_string(rows.size())));
         }
         out.push_back(std::move(obj));
@@ -146,7 +219,7 @@ std::vector<MData> buildRows(const ReportDataset& ds)
     return out;
 }
 
-MData groups(const ReportDataset& ds, std::vector<MData>& built, const std::vector<int>& rows, size_t level)
+MData groups(const ReportDataset& ds, std::vector<MData>& built, const std::vector<int>& rows, size_t level, const UsedNames& used)
 {
     const QStringList& fields = ds.groupLevels()[level];
     std::map<ReportValue, std::vector<int>> byKey;
@@ -158,13 +231,13 @@ MData groups(const ReportDataset& ds, std::vector<MData>& built, const std::vect
         for (const QString& alias : fields) {
             const int fi = ds.fieldIndex(alias);
             if (fi >= 0)
-                putValue(node, ds.fields()[size_t(fi)], ds.value(members.front(), alias));
+                putValue(node, ds.fields()[size_t(fi)], ds.value(members.front(), alias), used);
         }
-        put(node, "Total", totals(ds, members));
+        put(node, "Total", totals(ds, members, used));
         put(node, "Count", MData(std::to_string(members.size())));
         put(node, "Rows", rowList(built, members, false));
         if (level + 1 < ds.groupLevels().size())
-            put(node, "Groups", groups(ds, built, members, level + 1));
+            put(node, "Groups", groups(ds, built, members, level + 1, used));
         list.push_back(node);
     }
     return list;
@@ -276,17 +349,26 @@ QString ReportTemplate::renderChecked(const std::vector<std::shared_ptr<const Re
     // Values are escaped when they enter the data, so that triple-brace tags
     // print them escaped too.
     m.set_custom_escape([](const std::string& s) { return s; });
+    UsedNames used;
+    collectNames(sections_, used.names);
     MData root(MData::type::object);
     put(root, "PrintDate", MData(utf8(dateText(info.printDate))));
+    std::map<std::string, std::set<std::string>> masters;
+    for (const auto& ds : datasets)
+        collectMasters(*ds, masters);
     for (const auto& ds : datasets) {
-        std::vector<MData> built = buildRows(*ds);
+        // The ledger rows of the card report are built once, under their accounts.
+        if (const auto it = masters.find(utf8(ds->name()));
+            it != masters.end() && !reachedFromTop(sections_, it->first, it->second, false))
+            continue;
+        std::vector<MData> built = buildRows(*ds, used);
         const std::vector<int> rows = allRows(*ds);
         const QString n = ds->name();
         if (!ds->groupLevels().empty())
-            put(root, n + QStringLiteral("_Groups"), groups(*ds, built, rows, 0));
+            put(root, n + QStringLiteral("_Groups"), groups(*ds, built, rows, 0, used));
         put(root, n, rowList(built, rows, true));
         put(root, n + QStringLiteral("_Count"), MData(std::to_string(rows.size())));
-        put(root, n + QStringLiteral("_Total"), totals(*ds, rows));
+        put(root, n + QStringLiteral("_Total"), totals(*ds, rows, used));
     }
     const std::string html = m.render(root);
     if (!m.is_valid())

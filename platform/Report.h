@@ -52,6 +52,8 @@ public:
     void addRow(std::vector<ReportValue> values);
     int rowCount() const { return int(rows_.size()); }
     const ReportValue& value(int row, const QString& alias) const;
+    // The value of field number `field` (in field order) of a row.
+    const ReportValue& at(int row, int field) const { return rows_[size_t(row)][size_t(field)]; }
 
     // Group levels, outermost first. The first alias of a level is its key; the
     // others are printed in its header. Groups are ordered by key.

@@ -12,7 +12,10 @@
 #include <QTextCursor>
 #include <QTextFrame>
 #include <QTextTable>
-#include <QHash>
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <map>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -278,6 +281,207 @@ void bandsOf(const QTextDocument& doc, int docIndex, int tableId, bool laterChun
     }
 }
 
+// ---------------------------------------------------------------- plain rows
+
+// Most rows of a long table are plain: cells of text, nothing but an alignment
+// on them. Laying each of them out as rich text is what makes a long report
+// slow, so they are drawn here, each cell as the document would lay it out:
+// the columns, fonts, paddings and line pitch are read from the document of the
+// table's first rows, and each cell's text is broken into lines at its column's
+// width as the document breaks it.
+struct PlainCell {
+    QString text;
+    Qt::Alignment align = Qt::AlignLeft;
+};
+
+// The text of a cell: runs of white space read as one blank, the entities the
+// template's escaping writes are read back.
+bool cellText(QStringView raw, QString& out)
+{
+    out.clear();
+    out.reserve(raw.size());
+    bool blank = false;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char('\r')) {
+            blank = !out.isEmpty();
+            continue;
+        }
+        if (blank)
+            out += QLatin1Char(' ');
+        blank = false;
+        if (c != QLatin1Char('&')) {
+            out += c;
+            continue;
+        }
+        const qsizetype semi = raw.indexOf(QLatin1Char(';'), i);
+        if (semi < 0 || semi - i > 8)
+            return false;
+        const QStringView name = raw.mid(i + 1, semi - i - 1);
+        if (name == QLatin1String("amp"))
+            out += QLatin1Char('&');
+        else if (name == QLatin1String("lt"))
+            out += QLatin1Char('<');
+        else if (name == QLatin1String("gt"))
+            out += QLatin1Char('>');
+        else if (name == QLatin1String("quot"))
+            out += QLatin1Char('"');
+        else if (name == QLatin1String("#39"))
+            out += QLatin1Char('\'');
+        else if (name == QLatin1String("nbsp"))
+            out += QChar(0x00A0);
+        else
+            return false;
+        i = semi;
+    }
+    return true;
+}
+
+// The cells of a row "<tr><td>text</td><td align="right">text</td></tr>": no
+// attribute on the row, none but align on a cell, no markup in a cell. Any other
+// row is laid out by the document.
+bool plainRow(QStringView row, std::vector<PlainCell>& cells)
+{
+    cells.clear();
+    static const QRegularExpression rowRe(QStringLiteral("^\\s*<tr>((?:\\s*<td(?:\\s+align=\"(?:left|right|center)\")?>[^<]*</td>)*)\\s*(?:</tr>)?\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression cellRe(QStringLiteral("<td(?:\\s+align=\"(left|right|center)\")?>([^<]*)</td>"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = rowRe.match(row);
+    if (!m.hasMatch())
+        return false;
+    for (auto it = cellRe.globalMatch(m.capturedView(1)); it.hasNext();) {
+        const QRegularExpressionMatch c = it.next();
+        PlainCell cell;
+        const QStringView align = c.capturedView(1);
+        if (align.compare(QLatin1String("right"), Qt::CaseInsensitive) == 0)
+            cell.align = Qt::AlignRight;
+        else if (align.compare(QLatin1String("center"), Qt::CaseInsensitive) == 0)
+            cell.align = Qt::AlignHCenter;
+        if (!cellText(c.capturedView(2), cell.text))
+            return false;
+        cells.push_back(std::move(cell));
+    }
+    return !cells.empty();
+}
+
+// Draws the plain rows of one table as its document lays out a row of one line.
+class RowPainter {
+public:
+    // Reads the columns from row `row` of the table in doc, a plain row whose
+    // cells are those given; false when the table's layout is not one it can follow.
+    bool measure(const QTextDocument& doc, const QTextTable& table, int row, const std::vector<PlainCell>& cells,
+                 const QPaintDevice* device);
+    int columns() const { return int(cols_.size()); }
+    qreal height(const std::vector<PlainCell>& cells) const;
+    void draw(QPainter& p, const std::vector<PlainCell>& cells, qreal top) const;
+
+private:
+    struct Column {
+        qreal x = 0, top = 0, width = 0;
+        QFont font;
+        QColor color;
+    };
+    // Lays the text of a cell out in lines at its column's width; returns the number of lines.
+    int layOut(QTextLayout& layout, const PlainCell& cell, const Column& col) const;
+
+    std::vector<Column> cols_;
+    qreal pitch_ = 0;  // from the top of a row of one line to the top of the next
+    qreal line_ = 0;   // from one line of a cell to the next
+};
+
+bool RowPainter::measure(const QTextDocument& doc, const QTextTable& table, int row, const std::vector<PlainCell>& cells,
+                         const QPaintDevice* device)
+{
+    if (row + 1 >= table.rows() || table.columns() != int(cells.size()))
+        return false;
+    const QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    qreal rowTop = 1e300, nextTop = 1e300;
+    for (int c = 0; c < table.columns(); ++c) {
+        const QTextTableCell cell = table.cellAt(row, c);
+        const QTextTableCell next = table.cellAt(row + 1, c);
+        if (cell.row() != row || cell.column() != c || cell.rowSpan() != 1 || cell.columnSpan() != 1 || next.row() != row + 1)
+            return false;
+        rowTop = std::min(rowTop, cellTop(doc, table, cell));
+        nextTop = std::min(nextTop, cellTop(doc, table, next));
+    }
+    int lines = 1;
+    cols_.clear();
+    for (int c = 0; c < table.columns(); ++c) {
+        const QTextTableCell cell = table.cellAt(row, c);
+        const QTextBlock b = cell.firstCursorPosition().block();
+        // One block a cell, nothing but text in it.
+        if (cell.lastCursorPosition().block() != b || !b.layout() || b.layout()->lineCount() < 1)
+            return false;
+        const QTextLayout* tl = b.layout();
+        const QRectF r = layout->blockBoundingRect(b);
+        Column col;
+        col.x = r.left() - tl->boundingRect().left();
+        col.top = r.top() - rowTop + tl->lineAt(0).y() - tl->boundingRect().top();
+        col.width = tl->lineAt(0).width();
+        QTextCharFormat f = b.charFormat();
+        if (b.begin() != b.end())
+            f = b.begin().fragment().charFormat();
+        col.font = QFont(f.font().resolve(doc.defaultFont()), device);
+        col.color = f.foreground().style() == Qt::NoBrush ? QColor(Qt::black) : f.foreground().color();
+        if (tl->lineCount() > 1)
+            line_ = tl->lineAt(1).y() - tl->lineAt(0).y();
+        lines = std::max(lines, tl->lineCount());
+        cols_.push_back(col);
+    }
+    if (line_ <= 0)
+        line_ = table.cellAt(row, 0).firstCursorPosition().block().layout()->lineAt(0).height();
+    pitch_ = nextTop - rowTop - (lines - 1) * line_;
+    return pitch_ > 0;
+}
+
+int RowPainter::layOut(QTextLayout& layout, const PlainCell& cell, const Column& col) const
+{
+    layout.setText(cell.text);
+    layout.setFont(col.font);
+    QTextOption option(cell.align);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    int n = 0;
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLeadingIncluded(true);
+        l.setLineWidth(col.width);
+        l.setPosition(QPointF(0, n * line_));
+        ++n;
+    }
+    layout.endLayout();
+    return std::max(1, n);
+}
+
+qreal RowPainter::height(const std::vector<PlainCell>& cells) const
+{
+    int lines = 1;
+    for (size_t c = 0; c < cols_.size(); ++c) {
+        // A text narrower than its column is one line; only a wider one is broken.
+        if (cells[c].text.isEmpty() || QFontMetricsF(cols_[c].font).horizontalAdvance(cells[c].text) <= cols_[c].width)
+            continue;
+        QTextLayout layout;
+        lines = std::max(lines, layOut(layout, cells[c], cols_[c]));
+    }
+    return pitch_ + (lines - 1) * line_;
+}
+
+void RowPainter::draw(QPainter& p, const std::vector<PlainCell>& cells, qreal top) const
+{
+    for (size_t c = 0; c < cols_.size(); ++c) {
+        if (cells[c].text.isEmpty())
+            continue;
+        QTextLayout layout;
+        layOut(layout, cells[c], cols_[c]);
+        p.setPen(cols_[c].color);
+        layout.draw(&p, QPointF(cols_[c].x, top + cols_[c].top));
+    }
+}
+
+// Where a stretch of one piece's layout goes: the piece, its stretch, and the
+// top of the stretch on the page.
 struct Placement {
     int doc;
     qreal y0, y1, at;
@@ -292,6 +496,139 @@ bool hasLongTables(const QString& html)
     return false;
 }
 
+// The footer of every report page: a rule, the print date on the left and
+// "Page n of m" on the right.
+void drawFooter(QPainter& p, const QSizeF& body, qreal mm, qreal footerHeight, const QString& dateText, int page, int pages)
+{
+    static const QFont footerFont = [] {
+        QFont f = reportFont();
+        f.setPointSizeF(7.5);
+        return f;
+    }();
+    const QRectF foot(0, body.height() + 3 * mm, body.width(), footerHeight - 3 * mm);
+    p.setPen(QPen(QColor(120, 120, 120), 0.2 * mm));
+    p.drawLine(QPointF(0, foot.top()), QPointF(body.width(), foot.top()));
+    p.setPen(QColor(60, 60, 60));
+    p.setFont(footerFont);
+    p.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, dateText);
+    p.drawText(foot, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Page %1 of %2").arg(page).arg(pages));
+}
+
+// One piece of a report in pieces: a stretch of the body's text, or some rows
+// of a long table, laid out under the table's header rows or drawn.
+struct Piece {
+    enum Kind { Text, Rows, Drawn } kind = Text;
+    int table = -1;        // the long table of the rows
+    int from = 0, to = 0;  // the rows of the table, or the characters of the body
+    bool head = false;     // the header rows laid out with the rows print here; else they are only repeated
+};
+
+// Places the bands of the pieces on pages. Bands come in piece by piece; only
+// the pages (a few stretches each) are kept, never the bands of the whole report.
+class PageBreaker {
+public:
+    PageBreaker(qreal bodyHeight, int maxPages) : height_(bodyHeight), maxPages_(maxPages) {}
+
+    void add(std::vector<Band>&& bands)
+    {
+        pending_.insert(pending_.end(), std::make_move_iterator(bands.begin()), std::make_move_iterator(bands.end()));
+        place(false);
+    }
+    void finish() { place(true); }
+    bool overLimit() const { return int(pages_.size()) > maxPages_; }
+    const std::vector<std::vector<Placement>>& pages() const { return pages_; }
+
+private:
+    void newPage()
+    {
+        pages_.emplace_back();
+        y_ = 0;
+    }
+    void put(const Band& b, qreal from, qreal to)
+    {
+        std::vector<Placement>& page = pages_.back();
+        // A stretch that continues the last one of the page joins it, so that a
+        // page draws each piece once rather than once a row.
+        if (!page.empty() && page.back().doc == b.doc && std::abs(page.back().y1 - from) < 1e-6 &&
+            std::abs(page.back().at + (page.back().y1 - page.back().y0) - y_) < 1e-6)
+            page.back().y1 = to;
+        else
+            page.push_back({b.doc, from, to, y_});
+        y_ += to - from;
+    }
+    // A heading that keeps with what follows needs room for it too: the
+    // headings after it, a table's header rows and the first row under them.
+    // False when the bands that decide it have not come in yet.
+    bool needOf(size_t i, bool last, qreal* need) const
+    {
+        const Band& b = pending_[i];
+        *need = b.height();
+        if (!b.keepWithNext)
+            return true;
+        for (size_t j = i + 1; j < pending_.size(); ++j) {
+            if (pending_[j].skip)
+                continue;
+            *need += pending_[j].height();
+            if (!pending_[j].header && !pending_[j].keepWithNext)
+                return true;
+        }
+        return last;
+    }
+    void place(bool last)
+    {
+        size_t i = 0;
+        for (; i < pending_.size() && !overLimit(); ++i) {
+            const Band& b = pending_[i];
+            qreal need = 0;
+            if (!b.skip && !needOf(i, last, &need))
+                break;
+            // The header rows of each table as the piece that holds its rows shows
+            // them: every piece of a long table starts with them.
+            if (b.header && b.table >= 0) {
+                std::vector<Band>& h = headers_[b.table];
+                if (lastHeaderDoc_[b.table] != b.doc) {
+                    h.clear();
+                    lastHeaderDoc_[b.table] = b.doc;
+                }
+                h.push_back(b);
+            }
+            if (b.skip)
+                continue;
+            if (y_ > 0 && y_ + need > height_) {
+                newPage();
+                if (b.table >= 0 && !b.header)
+                    for (const Band& h : headers_[b.table])
+                        put(h, h.y0, h.y1);
+            }
+            // A band taller than a page runs on over as many pages as it needs.
+            qreal from = b.y0;
+            while (b.y1 - from > height_ - y_ && height_ - y_ > 0 && b.height() > height_) {
+                const qreal to = from + (height_ - y_);
+                put(b, from, to);
+                from = to;
+                newPage();
+            }
+            put(b, from, b.y1);
+        }
+        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(i));
+    }
+
+    qreal height_;
+    int maxPages_;
+    std::vector<Band> pending_;
+    std::vector<std::vector<Placement>> pages_{1};
+    qreal y_ = 0;
+    std::map<int, std::vector<Band>> headers_;
+    std::map<int, int> lastHeaderDoc_;
+};
+
+// Lays a report out in pieces and prints it in two passes, so that the layout of
+// the whole report is never held at once: the first lays out each piece in turn,
+// cuts it into bands and places them on pages, then drops it; the second, now
+// that the number of pages is known, lays the pieces out again one after another
+// and draws each page as soon as its pieces are there. The plain rows of a long
+// table are not laid out as documents at all: they are drawn by the table's
+// RowPainter, as bands of their own.
 QString printInPieces(const QString& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages)
 {
     // The head (with its styles) and the end frame every piece.
@@ -307,112 +644,167 @@ QString printInPieces(const QString& html, QPagedPaintDevice& device, const QDat
     const qreal footerHeight = 9 * mm;
     const QSizeF body(device.width(), device.height() - footerHeight);
 
-    std::vector<std::unique_ptr<ReportDocument>> docs;
-    std::vector<Band> bands;
-    int nextTable = 0;
-    auto addPiece = [&](const QString& piece, int tableId, bool laterChunk) {
+    auto layOutText = [&](const QString& piece) {
         auto doc = std::make_unique<ReportDocument>(QString());
         doc->documentLayout()->setPaintDevice(&device);
         doc->setTextWidth(body.width());
         doc->setHtml(head + piece + foot);
-        bandsOf(*doc, int(docs.size()), tableId, laterChunk, nextTable, bands);
-        docs.push_back(std::move(doc));
+        return doc;
     };
+    auto tableText = [&](const HtmlTable& t, bool withHead, int from, int to) {
+        QString text = t.open;
+        if (withHead)
+            text += t.head;
+        for (int k = from; k < to; ++k)
+            text += QStringView(html).mid(t.rows[size_t(k)].first, t.rows[size_t(k)].second);
+        return text + QStringLiteral("</table>");
+    };
+
+    // The pieces: the text between long tables, and each long table as its
+    // header, then its rows in chunks, plain ones drawn and others laid out.
+    std::vector<HtmlTable> tables;
+    std::vector<RowPainter> painters;
+    std::vector<Piece> pieces;
+    int nextTable = 0;
     int at = bodyStart;
-    for (const HtmlTable& t : topLevelTables(html, bodyStart, bodyEnd)) {
-        if (int(t.rows.size()) <= kChunkRows)
+    std::vector<PlainCell> cells;
+    for (HtmlTable& t : topLevelTables(html, bodyStart, bodyEnd)) {
+        const int n = int(t.rows.size());
+        if (n <= kChunkRows)
             continue;
-        if (const QString before = html.mid(at, t.start - at); !before.trimmed().isEmpty())
-            addPiece(before, -1, false);
-        const int id = nextTable++;
-        for (size_t r = 0; r < t.rows.size(); r += kChunkRows) {
-            QString piece = t.open + t.head;
-            for (size_t k = r; k < std::min(t.rows.size(), r + kChunkRows); ++k)
-                piece += QStringView(html).mid(t.rows[k].first, t.rows[k].second);
-            addPiece(piece + QStringLiteral("</table>"), id, r > 0);
-        }
-        at = t.end;
-    }
-    if (const QString rest = html.mid(at, bodyEnd - at); !rest.trimmed().isEmpty())
-        addPiece(rest, -1, false);
-
-    // The header rows of each table, as its first piece shows them.
-    QHash<int, std::vector<Band>> headers;
-    for (const Band& b : bands)
-        if (b.header && !b.skip)
-            headers[b.table].push_back(b);
-
-    std::vector<std::vector<Placement>> pages(1);
-    qreal y = 0;
-    auto newPage = [&] {
-        pages.emplace_back();
-        y = 0;
-    };
-    auto put = [&](const Band& b, qreal from, qreal to) {
-        pages.back().push_back({b.doc, from, to, y});
-        y += to - from;
-    };
-    int pageLimitHit = 0;
-    for (size_t i = 0; i < bands.size() && !pageLimitHit; ++i) {
-        const Band& b = bands[i];
-        if (b.skip)
-            continue;
-        // A heading that keeps with what follows needs room for it too: the
-        // headings after it, a table's header rows and the first row under them.
-        qreal need = b.height();
-        if (b.keepWithNext)
-            for (size_t j = i + 1; j < bands.size(); ++j) {
-                if (bands[j].skip)
-                    continue;
-                need += bands[j].height();
-                if (!bands[j].header && !bands[j].keepWithNext)
+        const int ti = int(tables.size());
+        if (QStringView(html).mid(at, t.start - at).trimmed().size() > 0)
+            pieces.push_back({Piece::Text, -1, at, t.start});
+        // The columns as the document lays out the first rows, read from its first plain row.
+        std::vector<char> plain(size_t(n), 0);
+        int columns = -1;
+        RowPainter painter;
+        for (int r = 0; r < n; ++r) {
+            if (!plainRow(QStringView(html).mid(t.rows[size_t(r)].first, t.rows[size_t(r)].second), cells))
+                continue;
+            if (columns < 0) {
+                const auto doc = layOutText(tableText(t, true, 0, std::min(n, std::max(kChunkRows, r + 2))));
+                QTextTable* table = nullptr;
+                for (auto it = doc->rootFrame()->begin(); !it.atEnd() && !table; ++it)
+                    table = qobject_cast<QTextTable*>(it.currentFrame());
+                columns = table && painter.measure(*doc, *table, table->format().headerRowCount() + r, cells, &device)
+                              ? painter.columns()
+                              : 0;
+                if (columns == 0)
                     break;
             }
-        if (y > 0 && y + need > body.height()) {
-            newPage();
-            if (b.table >= 0 && !b.header)
-                for (const Band& h : headers.value(b.table))
-                    put(h, h.y0, h.y1);
+            plain[size_t(r)] = int(cells.size()) == columns;
         }
-        // A band taller than a page runs on over as many pages as it needs.
-        qreal from = b.y0;
-        while (b.y1 - from > body.height() - y && body.height() - y > 0 && b.height() > body.height()) {
-            const qreal to = from + (body.height() - y);
-            put(b, from, to);
-            from = to;
-            newPage();
+        // The last row is laid out with the foot of the table.
+        plain[size_t(n - 1)] = 0;
+        painters.push_back(std::move(painter));
+        // The header with the first row, as the document lays them out: the rows
+        // drawn after it start where the document would put them.
+        pieces.push_back({Piece::Rows, ti, 0, 1, true});
+        for (int r = 1; r < n;) {
+            const bool drawn = plain[size_t(r)];
+            int e = r + 1;
+            while (e < n && e - r < kChunkRows && bool(plain[size_t(e)]) == drawn)
+                ++e;
+            pieces.push_back({drawn ? Piece::Drawn : Piece::Rows, ti, r, e});
+            r = e;
         }
-        put(b, from, b.y1);
-        if (int(pages.size()) > maxPages)
-            pageLimitHit = 1;
+        at = t.end;
+        tables.push_back(std::move(t));
+        (void)nextTable++;
     }
-    const int pageCount = int(pages.size());
-    if (pageCount > maxPages)
+    if (QStringView(html).mid(at, bodyEnd - at).trimmed().size() > 0)
+        pieces.push_back({Piece::Text, -1, at, bodyEnd});
+
+    auto layOut = [&](const Piece& piece) {
+        if (piece.kind == Piece::Text)
+            return layOutText(html.mid(piece.from, piece.to - piece.from));
+        // With the row after them, so that the last row reaches down to where the
+        // next one starts, not to the foot of the table.
+        const HtmlTable& t = tables[size_t(piece.table)];
+        return layOutText(tableText(t, true, piece.from, std::min(int(t.rows.size()), piece.to + 1)));
+    };
+    auto rowCells = [&](const Piece& piece, int r) {
+        const HtmlTable& t = tables[size_t(piece.table)];
+        plainRow(QStringView(html).mid(t.rows[size_t(r)].first, t.rows[size_t(r)].second), cells);
+        return cells;
+    };
+
+    // The long tables have band ids 0..n-1, in their order; the text pieces' own tables come after.
+    PageBreaker breaker(body.height(), maxPages);
+    for (size_t i = 0; i < pieces.size() && !breaker.overLimit(); ++i) {
+        const Piece& piece = pieces[i];
+        std::vector<Band> bands;
+        if (piece.kind == Piece::Drawn) {
+            const RowPainter& painter = painters[size_t(piece.table)];
+            qreal y = 0;
+            for (int r = piece.from; r < piece.to; ++r) {
+                const qreal h = painter.height(rowCells(piece, r));
+                bands.push_back({int(i), y, y + h, piece.table});
+                y += h;
+            }
+        } else {
+            const std::unique_ptr<ReportDocument> doc = layOut(piece);
+            bandsOf(*doc, int(i), piece.table, piece.kind == Piece::Rows && !piece.head, nextTable, bands);
+            if (piece.kind == Piece::Rows && piece.to < int(tables[size_t(piece.table)].rows.size()) && !bands.empty())
+                bands.pop_back();
+        }
+        breaker.add(std::move(bands));
+    }
+    breaker.finish();
+    if (breaker.overLimit())
         return QStringLiteral("the report has more than %L1 pages").arg(maxPages);
+    const std::vector<std::vector<Placement>>& pages = breaker.pages();
+    const int pageCount = int(pages.size());
 
     QPainter p(&device);
-    QFont footerFont = reportFont();
-    footerFont.setPointSizeF(7.5);
     const QString dateText = QStringLiteral("Printed %1").arg(printDate.toString(QStringLiteral("dd.MM.yyyy")));
+    // The pieces laid out again; a page draws from the last one or two only.
+    std::map<int, std::unique_ptr<ReportDocument>> laidOut;
+    // For the drawn pieces: the next row to draw and its top.
+    struct Cursor {
+        int row;
+        qreal y;
+    };
+    std::map<int, Cursor> cursors;
     for (int i = 0; i < pageCount; ++i) {
         if (i > 0)
             device.newPage();
-        for (const Placement& pl : pages[size_t(i)]) {
+        const std::vector<Placement>& page = pages[size_t(i)];
+        if (!page.empty()) {
+            laidOut.erase(laidOut.begin(), laidOut.lower_bound(page.front().doc));
+            cursors.erase(cursors.begin(), cursors.lower_bound(page.front().doc));
+        }
+        for (const Placement& pl : page) {
+            const Piece& piece = pieces[size_t(pl.doc)];
             p.save();
             p.translate(0, pl.at - pl.y0);
-            QAbstractTextDocumentLayout::PaintContext ctx;
-            ctx.clip = QRectF(0, pl.y0, body.width(), pl.y1 - pl.y0);
-            p.setClipRect(ctx.clip);
-            docs[size_t(pl.doc)]->documentLayout()->draw(&p, ctx);
+            const QRectF clip(0, pl.y0, body.width(), pl.y1 - pl.y0);
+            p.setClipRect(clip);
+            if (piece.kind == Piece::Drawn) {
+                const RowPainter& painter = painters[size_t(piece.table)];
+                Cursor& c = cursors.try_emplace(pl.doc, Cursor{piece.from, 0}).first->second;
+                // Rows in order; a row that runs on past the stretch is drawn again on the next page.
+                for (int r = c.row; r < piece.to && c.y < pl.y1; r = c.row) {
+                    const std::vector<PlainCell>& rc = rowCells(piece, r);
+                    const qreal h = painter.height(rc);
+                    if (c.y + h > pl.y0)
+                        painter.draw(p, rc, c.y);
+                    if (c.y + h > pl.y1 + 1e-6)
+                        break;
+                    c = {r + 1, c.y + h};
+                }
+            } else {
+                std::unique_ptr<ReportDocument>& doc = laidOut[pl.doc];
+                if (!doc)
+                    doc = layOut(piece);
+                QAbstractTextDocumentLayout::PaintContext ctx;
+                ctx.clip = clip;
+                doc->documentLayout()->draw(&p, ctx);
+            }
             p.restore();
         }
-        const QRectF footRect(0, body.height() + 3 * mm, body.width(), footerHeight - 3 * mm);
-        p.setPen(QPen(QColor(120, 120, 120), 0.2 * mm));
-        p.drawLine(QPointF(0, footRect.top()), QPointF(body.width(), footRect.top()));
-        p.setPen(QColor(60, 60, 60));
-        p.setFont(footerFont);
-        p.drawText(footRect, Qt::AlignLeft | Qt::AlignVCenter, dateText);
-        p.drawText(footRect, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Page %1 of %2").arg(i + 1).arg(pageCount));
+        drawFooter(p, body, mm, footerHeight, dateText, i + 1, pageCount);
     }
     return QString();
 }
@@ -469,8 +861,6 @@ QString PrintReportPages(const QString& html, QPagedPaintDevice& device, const Q
         return QStringLiteral("the report has more than %L1 pages").arg(maxPages);
 
     QPainter p(&device);
-    QFont footerFont = reportFont();
-    footerFont.setPointSizeF(7.5);
     const QString dateText = QStringLiteral("Printed %1").arg(printDate.toString(QStringLiteral("dd.MM.yyyy")));
     for (int i = 0; i < pages; ++i) {
         if (i > 0)
@@ -482,14 +872,7 @@ QString PrintReportPages(const QString& html, QPagedPaintDevice& device, const Q
         p.setClipRect(ctx.clip);
         doc.documentLayout()->draw(&p, ctx);
         p.restore();
-
-        const QRectF foot(0, body.height() + 3 * mm, body.width(), footerHeight - 3 * mm);
-        p.setPen(QPen(QColor(120, 120, 120), 0.2 * mm));
-        p.drawLine(QPointF(0, foot.top()), QPointF(body.width(), foot.top()));
-        p.setPen(QColor(60, 60, 60));
-        p.setFont(footerFont);
-        p.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, dateText);
-        p.drawText(foot, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages));
+        drawFooter(p, body, mm, footerHeight, dateText, i + 1, pages);
     }
     return QString();
 }

@@ -34,6 +34,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPagedPaintDevice>
+#include <QPainter>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -366,11 +368,45 @@ void BM_CardReportToPdf(benchmark::State& state)
     accounts->addDetail(lines, QStringLiteral("Account_No"), QStringLiteral("Konto_Nr"));
     const ReportTemplate t = ReportTemplate::load(QDir(TestEnv::shareDir()).filePath(QStringLiteral("KontenReport.fr3")));
     QTemporaryDir dir;
+    // The floor: the same rows' text drawn line by line on PDF pages of the same
+    // size and resolution, with no layout at all.
+    const auto plainTextPdf = [&] {
+        const double start = Now();
+        WritePdfFile(dir.filePath(QStringLiteral("plain.pdf")), ReportPageLayout(), 300, [&](QPagedPaintDevice& device) {
+            QPainter p(&device);
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPointSizeF(9);
+            p.setFont(f);
+            const int line = p.fontMetrics().height();
+            const int w = device.width();
+            const int columns[] = {0, w * 13 / 100, w * 24 / 100, w * 60 / 100, w * 70 / 100, w * 85 / 100};
+            int y = line;
+            for (int r = 0; r < lines->rowCount(); ++r) {
+                if (y + line > device.height()) {
+                    device.newPage();
+                    y = line;
+                }
+                const QString cells[] = {std::get<QDate>(lines->value(r, QStringLiteral("BelegDatum"))).toString(QStringLiteral("dd.MM.yyyy")),
+                                         std::get<QString>(lines->value(r, QStringLiteral("Beleg_Nr"))),
+                                         std::get<QString>(lines->value(r, QStringLiteral("Text1"))),
+                                         QString::number(std::get<std::int64_t>(lines->value(r, QStringLiteral("GegenKonto_Nr")))),
+                                         std::get<Money>(lines->value(r, QStringLiteral("SollBasis"))).toString(),
+                                         std::get<Money>(lines->value(r, QStringLiteral("HabenBasis"))).toString()};
+                for (int c = 0; c < 6; ++c)
+                    p.drawText(columns[c], y, cells[c]);
+                y += line;
+            }
+            return QString();
+        });
+        return Now() - start;
+    };
     for (auto _ : state) {
+        const double floor = plainTextPdf();
         const Memory before = ProcessMemory();
         ResetPeakMemory();
         const double start = Now();
         const QString html = t.render({bh, accounts, lines}, {QDate(2026, 12, 16)});
+        const double rendered = Now() - start;
         QString message;
         if (!WriteReportPdf(html, dir.filePath(QStringLiteral("cards.pdf")), QDate(2026, 12, 16), &message))
             state.SkipWithError(qPrintable(message));
@@ -379,10 +415,14 @@ void BM_CardReportToPdf(benchmark::State& state)
         state.SetIterationTime(took);
         state.counters["rows"] = n;
         state.counters["peak_MB"] = after.peakMB;
-        AddSummaryLine(QStringLiteral("account-card report of %L1 ledger rows to PDF: %2 s, %3 KB, peak %4 MB (+%5 MB over the %6 MB "
-                                      "before); goal < 2 s at 20,000 rows, memory flat in the rows")
+        state.counters["floor_s"] = floor;
+        AddSummaryLine(QStringLiteral("account-card report of %L1 ledger rows to PDF: %2 s (template fill %3 s; plain text on PDF pages "
+                                      "%4 s), %5 KB, peak %6 MB (+%7 MB over the %8 MB before); goal < 2 s at 20,000 rows, memory flat "
+                                      "in the rows")
                            .arg(n)
                            .arg(took, 0, 'f', 2)
+                           .arg(rendered, 0, 'f', 2)
+                           .arg(floor, 0, 'f', 2)
                            .arg(QFileInfo(dir.filePath(QStringLiteral("cards.pdf"))).size() / 1024)
                            .arg(after.peakMB, 0, 'f', 0)
                            .arg(after.peakMB - before.rssMB, 0, 'f', 0)

@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QImage>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <limits>
 
 // Fontconfig keeps a cache for the life of the process.
@@ -55,6 +58,10 @@ TEST(ReportEngineTest, RowsGroupsTotalsAndDetailsReachTheTemplate)
          "3 1'234'268.39|1'234'268.39|pos"},
         {"{{#DSAccount}}{{#Amount_Negative}}{{Amount_Abs}} loss{{/Amount_Negative}}{{/DSAccount}}", "300.00 loss"},
         {"{{PrintDate}}{{^Nothing}}!{{/Nothing}}{{> partial}}", "31.03.2026!"},
+        // A field named only through a dotted name, or only in the section of a
+        // row's text, still reaches the template.
+        {"{{DSAccount_Total.Amount_Abs}} {{#DSAccount}}{{#Level1_Name}}{{Name}};{{/Level1_Name}}{{/DSAccount}}",
+         "1'234'268.39 Payables;Cash;Bank &lt;Post&gt;;"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(render(QString::fromUtf8(c.tmpl), {ds}), QString::fromUtf8(c.expected)) << c.tmpl;
@@ -76,6 +83,22 @@ TEST(ReportEngineTest, RowsGroupsTotalsAndDetailsReachTheTemplate)
                                     "{{#ReportKontoPositions_Total}}{{SollBasis}}{{/ReportKontoPositions_Total}}){{/Report account}}"),
                      {card}),
               QStringLiteral("1000(01.02.2026 05.02.2026 15.00)1020(03.02.2026 7.00)"));
+    // The detail rows as a dataset of their own: under their accounts each
+    // account's rows, outside them (also inside another section) all rows.
+    const struct {
+        const char* tmpl;
+        const char* expected;
+    } both[] = {
+        {"{{#Report account}}{{#ReportKontoPositions}}{{BelegDatum}} {{/ReportKontoPositions}}|{{/Report account}}",
+         "01.02.2026 05.02.2026 |03.02.2026 |"},
+        {"{{ReportKontoPositions_Count}}:{{#Report account}}{{ReportKontoPositions_Count}} {{/Report account}}", "3:2 1 "},
+        {"{{#PrintDate}}{{#ReportKontoPositions}}{{SollBasis}} {{/ReportKontoPositions}}{{/PrintDate}}", "10.00 7.00 5.00 "},
+        {"{{#Report account}}{{#ReportKontoPositions_Total}}{{SollBasis}} {{/ReportKontoPositions_Total}}{{/Report account}}"
+         "{{ReportKontoPositions_Total.SollBasis}}",
+         "15.00 7.00 22.00"},
+    };
+    for (const auto& c : both)
+        EXPECT_EQ(render(QString::fromUtf8(c.tmpl), {card, lines}), QString::fromUtf8(c.expected)) << c.tmpl;
 }
 
 TEST(ReportEngineTest, EveryValueIsEscapedAlsoInTripleBraces)
@@ -334,4 +357,97 @@ TEST(ReportEngineTest, ALongTablePrintsEveryRowOnceWithItsHeaderOnEveryPage)
     EXPECT_FALSE(WritePdfFile(pdf, ReportPageLayout(), 300,
                               [&](QPagedPaintDevice& d) { return PrintReportPages(html, d, QDate(2026, 3, 31), 3); }, &message));
     EXPECT_TRUE(message.contains(QStringLiteral("more than 3 pages"))) << message.toStdString();
+}
+
+namespace {
+struct Word {
+    QString text;
+    double x, y;
+};
+// The words of one page of a PDF with the place of each, as pdftotext reads them.
+std::vector<Word> pageWords(const QString& pdf, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                          QString::number(page), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    std::vector<Word> out;
+    const QString xml = QString::fromUtf8(p.readAllStandardOutput());
+    for (auto it = word.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        out.push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return out;
+}
+}  // namespace
+
+// The rows of a long table that are drawn without a document sit where the
+// document puts them in a short table: the same columns and alignment, the same
+// line breaks in a long text, the same pitch, the same text with its entities
+// read back; rows the drawing does not take (markup, a spanning cell) keep
+// their own layout between them.
+TEST(ReportEngineTest, TheRowsOfALongTablePrintAsTheSameRowsOfAShortOne)
+{
+    EnsureGuiApplication();
+    QTemporaryDir dir;
+    auto table = [](int rows) {
+        QString html = QStringLiteral(
+            "<html><head><style>body { font-size: 9pt; } td { padding-top: 1px; padding-bottom: 1px; } th { font-weight: bold; }"
+            " tr.sum td { font-weight: bold; }</style></head><body><h2>Cards</h2><table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">"
+            "<thead><tr><th align=\"left\" width=\"15%\">Date</th><th align=\"left\">Text</th><th align=\"right\" width=\"20%\">Amount</th>"
+            "</tr></thead>\n");
+        for (int i = 0; i < rows; ++i) {
+            if (i == 12)
+                html += QStringLiteral("<tr class=\"sum\"><td colspan=\"2\">Sum <i>so far</i></td><td align=\"right\">99.00</td></tr>\n");
+            const QString text = i == 3 ? QStringLiteral("a text long enough to wrap onto a second line of its cell and on, a text long "
+                                                         "enough to wrap onto a second line of its cell and on to a third one maybe")
+                                 : i == 5 ? QStringLiteral("Sale &lt;cash&gt; &amp; &quot;more&quot; &#39;here&#39;")
+                                          : QStringLiteral("Invoice   customer %1").arg(i);
+            html += QStringLiteral("<tr><td>%1.03.2026</td><td>%2</td><td align=\"right\">%3.50</td></tr>\n")
+                        .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
+                        .arg(text)
+                        .arg(1000 + i);
+        }
+        return html + QStringLiteral("</table></body></html>");
+    };
+    const QString shortPdf = dir.filePath(QStringLiteral("short.pdf"));
+    const QString longPdf = dir.filePath(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(WriteReportPdf(table(60), shortPdf, QDate(2026, 3, 31)));
+    ASSERT_TRUE(WriteReportPdf(table(400), longPdf, QDate(2026, 3, 31)));
+    std::vector<Word> expected = pageWords(shortPdf, 1);
+    std::vector<Word> got = pageWords(longPdf, 1);
+    // The words from the first row to the footer, placed from the first row, in
+    // the order of lines and then across.
+    auto rowsOf = [](const std::vector<Word>& words) {
+        double top = 1e9, foot = 1e9;
+        for (const Word& w : words) {
+            if (w.text == QLatin1String("01.03.2026"))
+                top = std::min(top, w.y);
+            if (w.text == QLatin1String("Printed"))
+                foot = w.y;
+        }
+        std::vector<Word> rows;
+        for (const Word& w : words)
+            if (w.y > top - 0.5 && w.y < foot)
+                rows.push_back({w.text, w.x, w.y - top});
+        std::sort(rows.begin(), rows.end(), [](const Word& a, const Word& b) {
+            return qRound(a.y) != qRound(b.y) ? a.y < b.y : a.x < b.x;
+        });
+        return rows;
+    };
+    expected = rowsOf(expected);
+    got = rowsOf(got);
+    const size_t n = std::min(expected.size(), got.size());
+    ASSERT_GT(n, 200u);
+    for (size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(expected[i].text.toStdString());
+        EXPECT_EQ(got[i].text, expected[i].text);
+        EXPECT_NEAR(got[i].x, expected[i].x, 0.2);
+        EXPECT_NEAR(got[i].y, expected[i].y, 0.2);
+    }
+    const QString text = PdfText(longPdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Sale <cash> & \"more\" 'here'")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Invoice customer 399")));
+    EXPECT_EQ(text.count(QStringLiteral("Invoice customer 2 ")), 1);
 }

@@ -316,3 +316,49 @@ TEST_F(ReportPrintingTest, LongStatementsRunOverNumberedPagesWithTheColumnHeader
         EXPECT_TRUE(hasLine(pages.join(QString()), {"1589", "Fixed asset 1589", "1.00"}));
     }
 }
+
+// A long card runs over numbered pages with its column captions on each, every
+// posting once and in its order, a long text broken onto lines of its own cell,
+// and the card's totals and the next card after the last posting.
+TEST_F(ReportPrintingTest, ALongAccountCardRunsOverNumberedPagesWithItsCaptionsOnEach)
+{
+    EnsureGuiApplication();
+    QTemporaryDir dir;
+    const int rows = 300;
+    Connection& db = App().UniDBConnection1;
+    db.execScript(QStringLiteral("INSERT INTO Konto_Report (Konto_Nr, Name, Saldo) VALUES (1000, 'Cash', 5000000), (2000, 'Payables', 3000000);"
+                                 "INSERT INTO KontoPosition_Report (Konto_Nr, Buchung_Nr, BelegDatum, Beleg_Nr, Text1, GegenKonto_Nr, SollBasis, "
+                                 "HabenBasis, SHBasis) VALUES (2000, 9999, '2026-03-05', 'E-1', 'Invoice supplier', 4000, 0, 3000000, 3000000);"));
+    for (int i = 0; i < rows; ++i)
+        db.exec(QStringLiteral("INSERT INTO KontoPosition_Report (Konto_Nr, Buchung_Nr, BelegDatum, Beleg_Nr, Text1, GegenKonto_Nr, SollBasis, "
+                               "HabenBasis, SHBasis) VALUES (1000, :n, '2026-03-02', :b, :t, 3000, 10000, 0, 10000)"),
+                {{QStringLiteral("n"), i + 1},
+                 {QStringLiteral("b"), QStringLiteral("R-%1").arg(i, 4, 10, QLatin1Char('0'))},
+                 {QStringLiteral("t"), i == 7 ? QStringLiteral("Sale & <delivery> of the spare parts for the second production line "
+                                                               "with mounting, transport and the instruction of the staff on site")
+                                              : QStringLiteral("Sale %1").arg(i)}});
+    printing.PrintAccountCards(env.paths.inStartDir(QStringLiteral("KontenReport.fr3")));
+    ASSERT_EQ(viewer.shown.size(), 1u);
+    const QStringList pages = pdfOf(viewer.shown.front(), dir).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 5);
+    int next = 0;
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p + 1);
+        EXPECT_TRUE(hasLine(pages[p], {"Printed 16.12.2026", QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size())}));
+        if (!pages[p].contains(QStringLiteral("2000 Payables"))) {
+            EXPECT_EQ(pages[p].count(QStringLiteral("Counter")), 1);
+        }
+        EXPECT_TRUE(hasLine(pages[p], {"Date", "Document", "Text", "Counter", "Debit", "Credit"}));
+        static const QRegularExpression doc(QStringLiteral("R-(\\d{4})"));
+        for (auto it = doc.globalMatch(pages[p]); it.hasNext();)
+            EXPECT_EQ(it.next().captured(1).toInt(), next++);
+    }
+    EXPECT_EQ(next, rows);
+    const QString all = pages.join(QString());
+    EXPECT_TRUE(hasLine(all, {"02.03.2026", "R-0007", "Sale & <delivery> of the spare parts", "3000", "1.00", "0.00"}));
+    EXPECT_TRUE(hasLine(all, {"for the second production line with"}));
+    EXPECT_TRUE(hasLine(all, {"instruction of the staff on site"}));
+    EXPECT_TRUE(hasLine(all, {"Total of the postings", "300.00", "0.00"}));
+    EXPECT_TRUE(hasLine(pages.back(), {"2000 Payables"}));
+    EXPECT_TRUE(hasLine(pages.back(), {"05.03.2026", "E-1", "Invoice supplier", "4000", "300.00"}));
+}

@@ -4,12 +4,14 @@
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/SqlTableModel.h"
 #include "support/NearlyFullDisk.h"
+#include "support/ReportSupport.h"
 #include "support/ScriptedUi.h"
 #include "support/SheetReader.h"
 #include "support/TestBooks.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QLineEdit>
 #include <QPushButton>
@@ -213,4 +215,46 @@ TEST(PrintIntoFile, APdfFromThePreviewReplacesTheEarlierFileOnlyWhenComplete)
     EXPECT_EQ(ui.messages.size(), 1);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_TRUE(kept.readAll().startsWith("%PDF"));
+}
+
+// A long table shows in the print preview on the pages it prints: the preview,
+// a print into a file and the PDF of the report have the same pages, and the
+// print holds every row once.
+TEST(PrintIntoFile, ALongTableShowsInThePreviewOnThePagesItPrints)
+{
+    QTemporaryDir dir;
+    QString html = QStringLiteral("<html><body><h2>Cards</h2><table width=\"100%\"><thead><tr><th>Date</th><th>Text</th>"
+                                  "<th align=\"right\">Amount</th></tr></thead>");
+    for (int i = 0; i < 400; ++i)
+        html += QStringLiteral("<tr><td>02.03.2026</td><td>Row-%1</td><td align=\"right\">%2.00</td></tr>").arg(i, 4, 10, QLatin1Char('0')).arg(i);
+    html += QStringLiteral("</table></body></html>");
+    const auto paint = [&](QPagedPaintDevice& d) { return PrintReportPages(html, d, QDate(2026, 3, 31)); };
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(ReportPageLayout());
+    QPrintPreviewWidget preview(&printer);
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* p) { paint(*p); });
+    preview.updatePreview();
+    const int shown = preview.pageCount();
+    EXPECT_GT(shown, 3);
+
+    ScriptedUi ui;
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printed);
+    PrintPages(ui, printer, paint);
+    EXPECT_TRUE(ui.messages.isEmpty());
+    const QString report = dir.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(WriteReportPdf(html, report, QDate(2026, 3, 31)));
+    const QStringList printedPages = PdfText(printed).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    const QStringList reportPages = PdfText(report).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    EXPECT_EQ(printedPages.size(), shown);
+    EXPECT_EQ(reportPages.size(), shown);
+    int next = 0;
+    for (const QString& page : printedPages) {
+        EXPECT_EQ(page.count(QStringLiteral("Date")), 1);
+        for (int at = page.indexOf(QStringLiteral("Row-")); at >= 0; at = page.indexOf(QStringLiteral("Row-"), at + 1))
+            EXPECT_EQ(page.mid(at + 4, 4).toInt(), next++);
+    }
+    EXPECT_EQ(next, 400);
 }
