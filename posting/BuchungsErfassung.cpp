@@ -89,11 +89,16 @@ void TBuchungsErfassung::Init()
     app_.OPSelEnabled = false;
 
     if (chart && !chartLoaded) {
-        for (TAccountCombo* cb : {&cbSoll, &cbHaben})
-            for (const KontoList* l : {&chart->Aktiven_KList, &chart->Passiven_KList, &chart->Aufwand_KList,
-                                       &chart->Ertrag_KList, &chart->Debitoren_KList, &chart->Kreditoren_KList,
-                                       &chart->Eroeffnung_KList})
-                LoadCBBuchungsKontos(*cb, *l);
+        for (const KontoList* l : {&chart->Aktiven_KList, &chart->Passiven_KList, &chart->Aufwand_KList,
+                                   &chart->Ertrag_KList, &chart->Debitoren_KList, &chart->Kreditoren_KList,
+                                   &chart->Eroeffnung_KList})
+            LoadCBBuchungsKontos(cbSoll, *l);
+        // Both pickers hold every account: they are sorted once, here and not at
+        // the first entry, and the chart's finders build their hashes now too
+        // (no account has number 0, so every list is visited), so that the
+        // first entry costs what every other does.
+        cbHaben.AssignItems(cbSoll);
+        (void)chart->FindKonto(0);
         loadedChartRevision_ = chart->revision();
         loadedChartSize_ = chart->accountCount();
     }

@@ -106,6 +106,14 @@ public:
         }
         // Selects nothing and keeps the items, without OnChange.
         void ClearSelection() { index_ = -1; }
+        // Takes the items of `other` in their order and selects nothing, without
+        // OnChange: two pickers of the same accounts sort them once.
+        void AssignItems(const TObjectCombo& other)
+        {
+            other.Items();
+            items_ = other.items_;
+            index_ = -1;
+        }
         // The first item whose text does not sort before `prefix`: the items whose
         // text starts with a prefix of digits and blanks follow it in a row.
         int LowerBound(const QString& prefix) const
