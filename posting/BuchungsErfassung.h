@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 struct AppContext;
@@ -348,6 +349,11 @@ private:
     // account of the books anew.
     std::uint64_t loadedChartRevision_ = 0;
     std::size_t loadedChartSize_ = 0;
+    // Where each cached account stands in the pickers as Init filled them (both
+    // hold the same items in the same order), so that an entry given by number
+    // finds its item by a hash instead of a search through every account's text.
+    std::unordered_map<const TKonto*, int> pickerIndex_;
+    int pickerIndexOf(const TAccountCombo& cb, const KontoPtr& k) const;
 
     enum class RateState { NotAsked, Found, Missing, TooLarge };
     RateState rateState_ = RateState::NotAsked;
