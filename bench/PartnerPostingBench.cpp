@@ -23,6 +23,8 @@
 
 #include <array>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 #include <functional>
 #include <map>
 #include <set>
@@ -302,6 +304,15 @@ void BM_PostingAsPartnersGrow(benchmark::State& state)
         state.PauseTiming();
         BenchBooks books(QStringLiteral("Partners%1").arg(partners));
         addPartners(partners);
+        // The partners' pages reach the disk now, not while the first series is timed.
+        {
+            const int fd = ::open(App().AktBuchhaltung.DBPath.toLocal8Bit().constData(), O_RDONLY);
+            const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (!synced)
+                throw std::runtime_error("the bench books could not be written to disk");
+        }
         LoadInCS(App());
         LoadInEroeffnungList(App());
         TBuchungsErfassung engine(App());
