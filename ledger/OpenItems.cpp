@@ -64,26 +64,33 @@ StatusIcon PartnerBookingIcon(bool hasPaymentPoint) { return hasPaymentPoint ? S
 
 StatusIcon PartnerReminderIcon(bool hasDueItem) { return hasDueItem ? StatusIcon::Due : StatusIcon::Nothing; }
 
+namespace {
+// The update of the partner's pictures for the columns given. A picture that
+// already shows the state is not written again: settling many items of one
+// partner would otherwise rewrite the same bytes each time.
+QString partnerIconUpdateSql(const OpenItemTables& t, bool booking, bool reminder)
+{
+    QStringList sets;
+    QStringList changed;
+    if (booking) {
+        sets << QStringLiteral("StatusVerbuchen = :V");
+        changed << QStringLiteral("StatusVerbuchen IS NOT :V");
+    }
+    if (reminder) {
+        sets << QStringLiteral("StatusMahnen = :M");
+        changed << QStringLiteral("StatusMahnen IS NOT :M");
+    }
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :Nr AND (%4)")
+        .arg(t.partners, sets.join(QStringLiteral(", ")), t.partnerKey, changed.join(QStringLiteral(" OR ")));
+}
+}  // namespace
+
 void SetPartnerIcons(Connection& db, PartnerSide side, int partnerNr, std::optional<StatusIcon> StatusVerbuchen,
                      std::optional<StatusIcon> StatusMahnen, const QString& startDir)
 {
     if (!StatusVerbuchen && !StatusMahnen)
         return;
-    const OpenItemTables& t = OpenItemTablesOf(side);
-    QStringList sets;
-    QStringList changed;
-    if (StatusVerbuchen) {
-        sets << QStringLiteral("StatusVerbuchen = :V");
-        changed << QStringLiteral("StatusVerbuchen IS NOT :V");
-    }
-    if (StatusMahnen) {
-        sets << QStringLiteral("StatusMahnen = :M");
-        changed << QStringLiteral("StatusMahnen IS NOT :M");
-    }
-    // A picture that already shows the state is not written again: settling many
-    // items of one partner would otherwise rewrite the same bytes each time.
-    Query q(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :Nr AND (%4)")
-                    .arg(t.partners, sets.join(QStringLiteral(", ")), t.partnerKey, changed.join(QStringLiteral(" OR "))));
+    Query q(db, partnerIconUpdateSql(OpenItemTablesOf(side), StatusVerbuchen.has_value(), StatusMahnen.has_value()));
     if (StatusVerbuchen)
         q.bind(QStringLiteral("V"), StatusIconBytes(startDir, *StatusVerbuchen));
     if (StatusMahnen)
@@ -91,18 +98,42 @@ void SetPartnerIcons(Connection& db, PartnerSide side, int partnerNr, std::optio
     q.bind(QStringLiteral("Nr"), partnerNr).exec();
 }
 
+PartnerIconReset::PartnerIconReset(Connection& db, PartnerSide side)
+    : db_(db),
+      side_(side),
+      pending_(db, QStringLiteral("SELECT coalesce(max(Status_Sign = 'B'), 0) AS B, coalesce(max(Status_Sign = 'M'), 0) AS M "
+                                  "FROM %1 WHERE %2 = :Nr AND Status_Sign IN ('B', 'M')")
+                       .arg(OpenItemTablesOf(side).items, OpenItemTablesOf(side).partnerKey))
+{
+}
+
+void PartnerIconReset::run(int partnerNr, const QString& startDir)
+{
+    pending_.reset();
+    pending_.bind(QStringLiteral("Nr"), partnerNr);
+    if (!pending_.next())
+        throw DbError(QStringLiteral("the partner's pending items could not be read"));
+    const bool noPoint = pending_.integer(QStringLiteral("B")) == 0;
+    const bool noDue = pending_.integer(QStringLiteral("M")) == 0;
+    pending_.reset();
+    if (!noPoint && !noDue)
+        return;
+    std::optional<Query>& slot = set_[noPoint && noDue ? 0 : noPoint ? 1 : 2];
+    if (!slot)
+        slot.emplace(db_, partnerIconUpdateSql(OpenItemTablesOf(side_), noPoint, noDue));
+    Query& q = *slot;
+    q.reset();
+    const QByteArray nothing = StatusIconBytes(startDir, StatusIcon::Nothing);
+    if (noPoint)
+        q.bind(QStringLiteral("V"), nothing);
+    if (noDue)
+        q.bind(QStringLiteral("M"), nothing);
+    q.bind(QStringLiteral("Nr"), partnerNr).exec();
+}
+
 void ResetPartnerIconsWhenClear(Connection& db, PartnerSide side, int partnerNr, const QString& startDir)
 {
-    const OpenItemTables& t = OpenItemTablesOf(side);
-    auto has = [&](const char* letter) {
-        return !db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :Nr AND Status_Sign = :S LIMIT 1").arg(t.items, t.partnerKey),
-                          {{QStringLiteral("Nr"), partnerNr}, {QStringLiteral("S"), letter}})
-                    .isNull();
-    };
-    const bool noPoint = !has("B");
-    const bool noDue = !has("M");
-    SetPartnerIcons(db, side, partnerNr, noPoint ? std::optional(StatusIcon::Nothing) : std::nullopt,
-                    noDue ? std::optional(StatusIcon::Nothing) : std::nullopt, startDir);
+    PartnerIconReset(db, side).run(partnerNr, startDir);
 }
 
 namespace OpenItemDates {

@@ -90,6 +90,22 @@ void SetPartnerIcons(Connection& db, PartnerSide side, int partnerNr, std::optio
 // becomes "E.ico" when no "B" item is left, StatusMahnen "E.ico" when no "M" item is left.
 void ResetPartnerIconsWhenClear(Connection& db, PartnerSide side, int partnerNr, const QString& startDir);
 
+// ResetPartnerIconsWhenClear with its statements prepared once, for a caller that
+// settles item after item on one connection (the posting engine): one indexed
+// look at the partner's "B" and "M" items and one update, no SQL compiled per item.
+class PartnerIconReset {
+public:
+    PartnerIconReset(Connection& db, PartnerSide side);
+    void run(int partnerNr, const QString& startDir);
+
+private:
+    Connection& db_;
+    PartnerSide side_;
+    Query pending_;  // whether a "B" and whether an "M" item is left
+    // The update of both pictures, of StatusVerbuchen, of StatusMahnen; each prepared when first needed.
+    std::array<std::optional<Query>, 3> set_;
+};
+
 // The date rules of the items.
 namespace OpenItemDates {
 // Last day of the cash discount: document date plus the discount days, or the day

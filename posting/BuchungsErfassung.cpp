@@ -64,6 +64,7 @@ void TBuchungsErfassung::Init()
     } else {
         cbSoll.Clear();
         cbHaben.Clear();
+        pickerIndex_.clear();
         loadedChartRevision_ = 0;
     }
     cbMwSt.Clear();
@@ -89,11 +90,20 @@ void TBuchungsErfassung::Init()
     app_.OPSelEnabled = false;
 
     if (chart && !chartLoaded) {
-        for (TAccountCombo* cb : {&cbSoll, &cbHaben})
-            for (const KontoList* l : {&chart->Aktiven_KList, &chart->Passiven_KList, &chart->Aufwand_KList,
-                                       &chart->Ertrag_KList, &chart->Debitoren_KList, &chart->Kreditoren_KList,
-                                       &chart->Eroeffnung_KList})
-                LoadCBBuchungsKontos(*cb, *l);
+        for (const KontoList* l : {&chart->Aktiven_KList, &chart->Passiven_KList, &chart->Aufwand_KList,
+                                   &chart->Ertrag_KList, &chart->Debitoren_KList, &chart->Kreditoren_KList,
+                                   &chart->Eroeffnung_KList})
+            LoadCBBuchungsKontos(cbSoll, *l);
+        // Both pickers hold every account: they are sorted once, here and not at
+        // the first entry, and the chart's finders build their hashes now too
+        // (no account has number 0, so every list is visited), so that the
+        // first entry costs what every other does.
+        cbHaben.AssignItems(cbSoll);
+        const auto& items = cbSoll.Items();
+        pickerIndex_.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            pickerIndex_.emplace(items[i].Data.get(), int(i));  // the first item of an entry listed twice
+        (void)chart->FindKonto(0);
         loadedChartRevision_ = chart->revision();
         loadedChartSize_ = chart->accountCount();
     }
@@ -772,15 +782,25 @@ void TBuchungsErfassung::resetAfterSave()
 
 TBuchungsErfassung::PostResult TBuchungsErfassung::post(const Entry& e)
 {
-    // The combo is sorted by reference text ("<number> <name>"), so both searches
-    // are binary: the cached entry by its reference, else the first item whose
-    // text starts with the number.
+    // An account the chart cache holds is found through its hashes and the
+    // pickers' index of Init. Otherwise the combo, sorted by reference text
+    // ("<number> <name>"), is searched binary: by the whole reference, else for
+    // the first item whose text starts with the number.
     auto accountIndex = [&](const TAccountCombo& cb, int nr, const QString& reference) {
-        if (nr == 0)
+        if (nr == 0) {
+            // The chart finds the entry of a reference by its number's hash, in
+            // the order the pickers were filled, so its item is the first with that text.
+            if (const TContoCollection* cs = app_.cache())
+                if (const KontoPtr k = cs->FindByReference(reference))
+                    if (const int i = pickerIndexOf(cb, k); i >= 0)
+                        return i;
             return cb.IndexOf(reference);
+        }
         const auto& items = cb.Items();
         if (const TContoCollection* cs = app_.cache())
             if (const KontoPtr k = cs->FindKonto(nr)) {
+                if (const int i = pickerIndexOf(cb, k); i >= 0)
+                    return i;
                 const QString text = k->reference();
                 if (int i = cb.IndexOf(text); i >= 0)
                     for (; i < int(items.size()) && items[size_t(i)].Text == text; ++i)
@@ -827,6 +847,20 @@ TBuchungsErfassung::PostResult TBuchungsErfassung::post(const Entry& e)
         StateDiscount = *e.StateDiscount;
     OKBtnClick();
     return lastResult_;
+}
+
+int TBuchungsErfassung::pickerIndexOf(const TAccountCombo& cb, const KontoPtr& k) const
+{
+    // Only while the picker still holds the item there: a caller may have
+    // changed the items since Init.
+    const auto it = pickerIndex_.find(k.get());
+    if (it == pickerIndex_.end())
+        return -1;
+    const auto& items = cb.Items();
+    const int i = it->second;
+    if (i >= int(items.size()) || items[size_t(i)].Data != k || items[size_t(i)].Text != k->reference())
+        return -1;
+    return i;
 }
 
 int TBuchungsErfassung::GenerateBuchung(const QDate& Beleg_Datum, int Soll_Spalte, int Haben_Spalte,

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 struct AppContext;
@@ -106,6 +107,14 @@ public:
         }
         // Selects nothing and keeps the items, without OnChange.
         void ClearSelection() { index_ = -1; }
+        // Takes the items of `other` in their order and selects nothing, without
+        // OnChange: two pickers of the same accounts sort them once.
+        void AssignItems(const TObjectCombo& other)
+        {
+            other.Items();
+            items_ = other.items_;
+            index_ = -1;
+        }
         // The first item whose text does not sort before `prefix`: the items whose
         // text starts with a prefix of digits and blanks follow it in a row.
         int LowerBound(const QString& prefix) const
@@ -340,6 +349,11 @@ private:
     // account of the books anew.
     std::uint64_t loadedChartRevision_ = 0;
     std::size_t loadedChartSize_ = 0;
+    // Where each cached account stands in the pickers as Init filled them (both
+    // hold the same items in the same order), so that an entry given by number
+    // finds its item by a hash instead of a search through every account's text.
+    std::unordered_map<const TKonto*, int> pickerIndex_;
+    int pickerIndexOf(const TAccountCombo& cb, const KontoPtr& k) const;
 
     enum class RateState { NotAsked, Found, Missing, TooLarge };
     RateState rateState_ = RateState::NotAsked;

@@ -54,6 +54,7 @@ struct OpenItemPosting::Statements {
         Query insert;
         Query update;
         Query remove;
+        PartnerIconReset icons;
 
         PerKind(Connection& db, const OpenItemTables& k)
             : QryGetOPfromBeleg(db, lookupSql(k)),
@@ -71,7 +72,8 @@ struct OpenItemPosting::Statements {
                                         "RestBetrag = CASE WHEN :Clear THEN 0 ELSE RestBetrag END "
                                         "WHERE OP_Nr = :OP")
                          .arg(k.items)),
-              remove(db, QStringLiteral("DELETE FROM %1 WHERE OP_Nr = :OP").arg(k.items))
+              remove(db, QStringLiteral("DELETE FROM %1 WHERE OP_Nr = :OP").arg(k.items)),
+              icons(db, k.side)
         {
         }
 
@@ -570,5 +572,5 @@ void OpenItemPosting::correctVat(TBuchungsErfassung& e, Payment& p, int paymentN
 
 void OpenItemPosting::updateStatusIcons(TBuchungsErfassung& e, bool customer, int partnerNr)
 {
-    ResetPartnerIconsWhenClear(e.app().UniDBConnection1, sideOf(customer), partnerNr, e.app().StartDir);
+    statements(e).of(customer).icons.run(partnerNr, e.app().StartDir);
 }

@@ -264,6 +264,50 @@ TEST_P(OpenItemRows, PartnerIconsGoBackToNothingPendingOnlyWhenNoItemNeedsThem)
     EXPECT_EQ(icon("StatusMahnen"), fileBytes(QStringLiteral("E.ico")));
 }
 
+TEST_P(OpenItemRows, OnePreparedIconResetServesPartnerAfterPartner)
+{
+    // The engine keeps one reset for a whole run: each partner must get its own
+    // answer, whatever the partner before it had.
+    const int a = GetParam() == PartnerSide::Customer ? 100001 : 200001;
+    const int b = a + 1;
+    const QString startDir = TestEnv::shareDir();
+    for (int nr : {a, b}) {
+        db.exec(QStringLiteral("INSERT INTO %1 (%2, Name) VALUES (:N, 'Partner')").arg(t().partners, t().partnerKey),
+                {{QStringLiteral("N"), nr}});
+        SetPartnerIcons(db, GetParam(), nr, StatusIcon::PaymentPoint, StatusIcon::Due, startDir);
+    }
+    auto icons = [&](int nr) {
+        Query q(db, QStringLiteral("SELECT StatusVerbuchen, StatusMahnen FROM %1 WHERE %2 = :N").arg(t().partners, t().partnerKey));
+        q.bind(QStringLiteral("N"), nr);
+        EXPECT_TRUE(q.next());
+        return std::pair{q.blob(QStringLiteral("StatusVerbuchen")), q.blob(QStringLiteral("StatusMahnen"))};
+    };
+    const QByteArray E = fileBytes(QStringLiteral("E.ico"));
+    const QByteArray SP = fileBytes(QStringLiteral("SP.ico"));
+    const QByteArray M = fileBytes(QStringLiteral("M.ico"));
+    // a keeps a point, b a due item; an item of status "A" counts for neither.
+    db.exec(QStringLiteral("INSERT INTO %1 (%2, Status_Sign) VALUES (:A, 'B'), (:A, 'A'), (:B, 'M')").arg(t().items, t().partnerKey),
+            {{QStringLiteral("A"), a}, {QStringLiteral("B"), b}});
+
+    PartnerIconReset reset(db, GetParam());
+    reset.run(a, startDir);
+    reset.run(b, startDir);
+    EXPECT_EQ(icons(a), std::pair(SP, E));
+    EXPECT_EQ(icons(b), std::pair(E, M));
+
+    db.exec(QStringLiteral("UPDATE %1 SET Status_Sign = 'M' WHERE Status_Sign = 'B'").arg(t().items));
+    SetPartnerIcons(db, GetParam(), a, StatusIcon::PaymentPoint, StatusIcon::Due, startDir);
+    reset.run(a, startDir);
+    EXPECT_EQ(icons(a), std::pair(E, M));
+
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE Status_Sign = 'M'").arg(t().items));
+    SetPartnerIcons(db, GetParam(), b, StatusIcon::PaymentPoint, StatusIcon::Due, startDir);
+    for (int nr : {a, b})
+        reset.run(nr, startDir);
+    EXPECT_EQ(icons(a), std::pair(E, E));
+    EXPECT_EQ(icons(b), std::pair(E, E));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSides, OpenItemRows, ::testing::Values(PartnerSide::Customer, PartnerSide::Supplier),
                          [](const auto& info) { return info.param == PartnerSide::Customer ? "Customers" : "Suppliers"; });
 

@@ -472,6 +472,65 @@ TEST_F(PostingEngine, InitResetsTheEngineAndStopsAtUnreadableVatCodes)
     EXPECT_EQ(dm.Buchung.IndexFieldNames, QStringLiteral("Beleg_Nr"));
 }
 
+TEST_F(PostingEngine, InitTakesUpAccountsAddedOrDeletedSinceTheLastRun)
+{
+    const QString notFound = QStringLiteral("Account not found!");
+    EXPECT_EQ(post(entry(10004, 3200, "10.00")).message, notFound);
+
+    // A new customer, and one that shares the bank's number.
+    db().execScript(QStringLiteral("INSERT INTO DEBITOREN (Debitor_Nr, Name, Waehrung, MahnenNach) VALUES"
+                                   " (10004, 'Neu AG', 'CHF', 30), (1020, 'Bank Kunde', 'CHF', 30);"
+                                   "INSERT INTO KONTO (Konto_Nr, Name, Spalten_Nr) VALUES (10004, 'Neu AG', 6);"));
+    LoadInDebitorenList(App());
+    engine->Init();
+    engine->FormShow();
+
+    // The new customer on either side: the invoice opens its item, the payment settles it.
+    Entry invoice = entry(10004, 3200, "10.00");
+    invoice.Beleg_Nr = QStringLiteral("R-4");
+    auto r = post(invoice);
+    ASSERT_TRUE(r.posted) << r.message.toStdString();
+    Entry payment = entry(1020, 10004, "10.00");
+    payment.OPBeleg_Nr = QStringLiteral("R-4");
+    r = post(payment);
+    ASSERT_TRUE(r.posted) << r.message.toStdString();
+    EXPECT_EQ(rowCount(db(), QStringLiteral("DEBITOREN_OP")), 0);
+    expectRows(r.Buchung_Nr, {{10004, 'H', "10.00", "-10.00"}, {1020, 'S', "10.00", "10.00"}, {1100, 'H', "10.00", "-10.00"}});
+
+    // The reference tells the bank from the customer of the same number, on either side.
+    const QString bank = QStringLiteral("1020 Bank");
+    const QString twin = QStringLiteral("1020 Bank Kunde");
+    const QString revenue = App().cache()->FindKonto(3200)->reference();
+    struct Case {
+        QString soll, haben;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {twin, revenue, {{1020, 'S', "5.00", "5.00"}, {1100, 'S', "5.00", "5.00"}, {3200, 'H', "5.00", "5.00"}}},
+        {bank, revenue, {{1020, 'S', "5.00", "5.00"}, {3200, 'H', "5.00", "5.00"}}},
+        {bank, twin, {{1020, 'H', "5.00", "-5.00"}, {1020, 'S', "5.00", "5.00"}, {1100, 'H', "5.00", "-5.00"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.soll.toStdString() + " / " + c.haben.toStdString());
+        Entry e = entry(0, 0, "5.00");
+        e.Soll = c.soll;
+        e.Haben = c.haben;
+        r = post(e);
+        ASSERT_TRUE(r.posted) << r.message.toStdString();
+        expectRows(r.Buchung_Nr, c.rows);
+    }
+
+    // An account the chart editor deleted leaves both pickers at the next Init.
+    TContoCollection& cs = *App().cache();
+    ASSERT_TRUE(post(entry(4200, 1020, "1.00")).posted);
+    std::erase_if(cs.Aufwand_KList, [](const KontoPtr& k) { return k->Konto_Nr == 4200; });
+    cs.ListsChanged();
+    engine->Init();
+    engine->FormShow();
+    EXPECT_EQ(post(entry(4200, 1020, "1.00")).message, notFound);
+    EXPECT_EQ(post(entry(1020, 4200, "1.00")).message, notFound);
+}
+
 TEST_F(PostingEngine, LeavingTheForeignAmountConvertsItAtTheStoredRate)
 {
     // USD has only the reverse row: 1 USD = 0.9 CHF.
