@@ -26,11 +26,11 @@
 namespace {
 
 struct ComposedScene {
-    explicit ComposedScene(int n)
+    explicit ComposedScene(int n) : cachedBooks(CachedJournalBooks(n))
     {
         env.createBooks(QStringLiteral("Composed"));
         const QString books = env.paths.inData(QStringLiteral("Journal.db"));
-        if (!QFile::copy(CachedJournalBooks(n), books))
+        if (!QFile::copy(cachedBooks, books))
             throw std::runtime_error("cannot copy the cached books");
         App().UniDBConnection1.open(books);
         LoadInCS(App());
@@ -77,6 +77,8 @@ struct ComposedScene {
     }
 
     int composed = 0;
+    // Built before the program state below: building them sets up and tears down one of its own.
+    QString cachedBooks;
     TestEnv env;
     std::unique_ptr<BatchEntry> entry;
     std::unique_ptr<TBuchungsErfassung> engine;

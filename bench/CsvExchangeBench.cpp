@@ -20,9 +20,11 @@ namespace {
 
 void BM_BookingsCsvExport(benchmark::State& state)
 {
+    // Built before the program state: building them sets up and tears down one of its own.
+    const QString cached = CachedJournalBooks(100000);
     TestEnv env;
     const QString books = env.paths.inData(QStringLiteral("Export.db"));
-    if (!QFile::copy(CachedJournalBooks(100000), books))
+    if (!QFile::copy(cached, books))
         throw std::runtime_error("cannot copy the cached books");
     AppContext& app = App();
     app.UniDBConnection1.open(books);

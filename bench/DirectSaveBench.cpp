@@ -25,11 +25,11 @@
 namespace {
 
 struct SaveScene {
-    explicit SaveScene(int n) : n(n)
+    explicit SaveScene(int n) : n(n), cachedBooks(CachedJournalBooks(n))
     {
         env.createBooks(QStringLiteral("Save"));
         const QString books = env.paths.inData(QStringLiteral("Journal.db"));
-        if (!QFile::copy(CachedJournalBooks(n), books))
+        if (!QFile::copy(cachedBooks, books))
             throw std::runtime_error("cannot copy the cached books");
         App().UniDBConnection1.open(books);
         LoadInCS(App());
@@ -62,6 +62,8 @@ struct SaveScene {
     int n;
     int saved = 0;
     bool incremental = true;
+    // Built before the program state below: building them sets up and tears down one of its own.
+    QString cachedBooks;
     TestEnv env;
     std::unique_ptr<BatchEntry> entry;
     std::unique_ptr<TBuchungsErfassung> engine;

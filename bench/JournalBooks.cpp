@@ -52,7 +52,7 @@ QString CachedJournalBooks(int n)
 {
     const QString dir = QDir::tempPath() + QStringLiteral("/merovant-bench");
     // The version names the entries journalEntry makes: change both together.
-    const QString path = dir + QStringLiteral("/journal-v1-%1.db").arg(n);
+    const QString path = dir + QStringLiteral("/journal-v2-%1.db").arg(n);
     if (QFile::exists(path))
         return path;
     QDir().mkpath(dir);

@@ -5,7 +5,8 @@
 
 // Books with n bookings posted through the engine, built once per size into a
 // cache file in the temporary folder, so later runs start at once. Returns the
-// cached file; callers copy it before they write to it.
+// cached file; callers copy it before they write to it. Building sets up and
+// tears down a program state of its own: call it before making the caller's.
 QString CachedJournalBooks(int n);
 
 // Resident memory of this process, in MB: now and at its peak since the last ResetPeakMemory.

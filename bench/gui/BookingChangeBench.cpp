@@ -39,7 +39,7 @@ struct ChangeScene {
     ChangeScene()
     {
         const QString books = env.paths.inData(QStringLiteral("Change.db"));
-        if (!QFile::copy(CachedJournalBooks(kBookings), books))
+        if (!QFile::copy(cachedBooks, books))
             throw std::runtime_error("cannot copy the cached books");
         {
             // 10,000 customers and 10,000 suppliers with their personal accounts.
@@ -71,6 +71,8 @@ struct ChangeScene {
     }
     void click(const char* button) { form->findChild<QPushButton*>(QLatin1String(button))->click(); }
 
+    // Built before the program state below: building them sets up and tears down one of its own.
+    QString cachedBooks = CachedJournalBooks(kBookings);
     TestEnv env;
     std::unique_ptr<TForm1> form;
 };

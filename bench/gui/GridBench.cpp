@@ -31,10 +31,10 @@ namespace {
 
 // The main window with the cached books opened through the Open command.
 struct PageScene {
-    explicit PageScene(int n) : n(n)
+    explicit PageScene(int n) : n(n), cachedBooks(CachedJournalBooks(n))
     {
         const QString books = env.paths.inData(QStringLiteral("Journal.db"));
-        if (!QFile::copy(CachedJournalBooks(n), books))
+        if (!QFile::copy(cachedBooks, books))
             throw std::runtime_error("cannot copy the cached books");
         form = CreateProgram(App());
         form->resize(1366, 768);
@@ -67,6 +67,8 @@ struct PageScene {
 
     int n;
     bool pageShown = false;
+    // Built before the program state below: building them sets up and tears down one of its own.
+    QString cachedBooks;
     TestEnv env;
     std::unique_ptr<TForm1> form;
 };

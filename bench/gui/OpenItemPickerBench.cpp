@@ -32,10 +32,12 @@ constexpr int kOtherItems = 50000;
 struct PaymentBooks {
     PaymentBooks()
     {
+        // Built before the program state: building them sets up and tears down one of its own.
+        const QString cached = CachedJournalBooks(100000);
         env = std::make_unique<TestEnv>();
         env->createBooks(QStringLiteral("OpenItemPayment"));
         const QString books = env->paths.inData(QStringLiteral("Journal.db"));
-        if (!QFile::copy(CachedJournalBooks(100000), books))
+        if (!QFile::copy(cached, books))
             throw std::runtime_error("cannot copy the cached books");
         Connection& db = App().UniDBConnection1;
         db.open(books);

@@ -83,9 +83,12 @@ void BM_AccountSheetsBusiestAccount(benchmark::State& state)
 {
     const int n = int(state.range(0));
     releaseBenchBooks();
+    // Built before this benchmark's program state: building them sets up and
+    // tears down a program state of its own.
+    const QString cached = CachedJournalBooks(n);
     TestEnv env;
     const QString books = env.paths.inData(QStringLiteral("Sheets.db"));
-    if (!QFile::copy(CachedJournalBooks(n), books))
+    if (!QFile::copy(cached, books))
         throw std::runtime_error("cannot copy the cached books");
     std::unique_ptr<TForm1> form = CreateProgram(App());
     form->resize(1366, 768);
