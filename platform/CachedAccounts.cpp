@@ -79,33 +79,51 @@ bool CachedAccounts::ReferenceLess(const TKonto& a, const TKonto& b)
 CachedAccounts::CachedAccounts(std::vector<KontoPtr> accounts, bool sorted) : rows_(std::move(accounts)), sorted_(sorted)
 {
     std::erase(rows_, nullptr);
-    if (!sorted_)
-        return;
-    // One key per account, so sorting compares integers; the names decide only
-    // between accounts of one number.
-    struct Row {
-        std::uint64_t key;
-        const TKonto* konto;
-        std::uint32_t at;
+    if (sorted_)
+        for (const KontoPtr& k : rows_)
+            addKey(k->Konto_Nr);
+    settled_ = !sorted_;
+}
+
+CachedAccounts::CachedAccounts(Unsorted rows) : rows_(std::move(rows.rows)), sorted_(true)
+{
+    keys_ = std::move(rows.keys);
+    plain_ = rows.plain;
+}
+
+void CachedAccounts::addKey(int nr)
+{
+    plain_ = plain_ && nr >= 0;
+    keys_.push_back({nr >= 0 ? textKey(nr) : 0, std::uint32_t(keys_.size())});
+}
+
+void CachedAccounts::settle() const
+{
+    settled_ = true;
+    // The keys were taken while the accounts were gathered, so sorting compares
+    // integers and reads an account only where two numbers' keys are equal:
+    // then the names decide, and the fill order between equal texts.
+    const auto tie = [this](const Key& a, const Key& b) {
+        const TKonto& x = *rows_[a.at];
+        const TKonto& y = *rows_[b.at];
+        if (ReferenceLess(x, y))
+            return true;
+        if (ReferenceLess(y, x))
+            return false;
+        return a.at < b.at;
     };
-    std::vector<Row> order;
-    order.reserve(rows_.size());
-    bool plain = true;  // no negative numbers
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const TKonto* k = rows_[i].get();
-        plain = plain && k->Konto_Nr >= 0;
-        order.push_back({k->Konto_Nr >= 0 ? textKey(k->Konto_Nr) : 0, k, std::uint32_t(i)});
-    }
-    std::stable_sort(order.begin(), order.end(), [plain](const Row& a, const Row& b) {
-        if (plain && a.key != b.key)
-            return a.key < b.key;
-        return ReferenceLess(*a.konto, *b.konto);
-    });
+    if (plain_)
+        std::sort(keys_.begin(), keys_.end(), [&tie](const Key& a, const Key& b) {
+            return a.key != b.key ? a.key < b.key : tie(a, b);
+        });
+    else
+        std::sort(keys_.begin(), keys_.end(), tie);
     std::vector<KontoPtr> sortedRows;
     sortedRows.reserve(rows_.size());
-    for (const Row& r : order)
-        sortedRows.push_back(std::move(rows_[r.at]));
+    for (const Key& k : keys_)
+        sortedRows.push_back(std::move(rows_[k.at]));
     rows_ = std::move(sortedRows);
+    keys_ = {};
 }
 
 int CachedAccounts::indexOf(const QString& text) const
@@ -118,20 +136,21 @@ int CachedAccounts::indexOf(const QString& text) const
     const int nr = text.left(blank).toInt(&ok);
     if (!ok || QString::number(nr) != text.left(blank))
         return -1;
+    const std::vector<KontoPtr>& rows = this->rows();
     if (!sorted_) {
-        for (std::size_t i = 0; i < rows_.size(); ++i)
-            if (rows_[i]->Konto_Nr == nr && rows_[i]->reference() == text)
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->Konto_Nr == nr && rows[i]->reference() == text)
                 return int(i);
         return -1;
     }
-    auto it = std::lower_bound(rows_.begin(), rows_.end(), text,
+    auto it = std::lower_bound(rows.begin(), rows.end(), text,
                                [](const KontoPtr& k, const QString& t) { return PickerTextLess(k->reference(), t); });
-    for (; it != rows_.end(); ++it) {
+    for (; it != rows.end(); ++it) {
         const QString ref = (*it)->reference();
         if (PickerTextLess(text, ref))
             break;
         if (ref == text)
-            return int(it - rows_.begin());
+            return int(it - rows.begin());
     }
     return -1;
 }
@@ -151,12 +170,28 @@ std::shared_ptr<const CachedAccounts> CachedAccounts::Of(const TContoCollection&
     for (const auto& [flag, list] : listsOf(cache))
         if (lists & flag)
             total += list->size();
-    std::vector<KontoPtr> accounts;
-    accounts.reserve(total);
-    for (const auto& [flag, list] : listsOf(cache))
-        if (lists & flag)
-            accounts.insert(accounts.end(), list->begin(), list->end());
-    auto made = std::make_shared<const CachedAccounts>(std::move(accounts), sorted);
+    // One pass over the accounts: each is copied and, for a sorted list, its key taken.
+    Unsorted rows;
+    rows.rows.reserve(total);
+    if (sorted)
+        rows.keys.reserve(total);
+    for (const auto& [flag, list] : listsOf(cache)) {
+        if (!(lists & flag))
+            continue;
+        for (const KontoPtr& k : *list) {
+            if (!k)
+                continue;
+            if (sorted) {
+                const int nr = k->Konto_Nr;
+                rows.plain = rows.plain && nr >= 0;
+                rows.keys.push_back({nr >= 0 ? textKey(nr) : 0, std::uint32_t(rows.rows.size())});
+            }
+            rows.rows.push_back(k);
+        }
+    }
+    std::shared_ptr<const CachedAccounts> made =
+        sorted ? std::shared_ptr<const CachedAccounts>(new CachedAccounts(std::move(rows)))
+               : std::make_shared<const CachedAccounts>(std::move(rows.rows), false);
     if (slot == shared.end())
         slot = shared.insert(shared.end(), Shared{lists, sorted, {}, {}});
     slot->stamp = stamp;
