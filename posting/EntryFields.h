@@ -257,6 +257,9 @@ public:
     // A payment (a customer credited, a supplier debited) that names no open item:
     // it is posted as an advance, a negative open item, without VAT.
     bool isAdvance() const;
+    // A payment whose item number names an item of its partner, which the
+    // engine settles without a VAT line of the entry's code.
+    bool settlesItem(const TMwStDataDA& code) const;
     void clearForeignAmount();
     void setStammText(const QString& text);
 
@@ -306,6 +309,9 @@ protected:
     // Clears the entry state of both sides and the VAT amounts.
     void clearEntryState();
     void computeVat(bool fromVatField);
+    // Computes the VAT again while the entry is a payment, or was one when it was
+    // last computed: its item number decides its VAT.
+    void vatFollowsItemNumber();
 
 private:
     void accountChosen(bool debit);
@@ -317,6 +323,7 @@ private:
 
     AppContext& app_;
     EntryVariant variant_;
+    bool vatShownForPayment_ = false;  // the VAT shown was computed for a payment
     int accountsHeld_ = 0;       // inside chooseAccountsTogether
     bool openItemDue_ = false;   // a payment was chosen meanwhile
 };
