@@ -535,3 +535,23 @@ TEST_F(EntryWindowTest, TheAdvancedWindowsVatFollowsTheOpenItemNumber)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT OffenerBetrag FROM DEBITOREN_OP WHERE Debitor_Nr = 10100 AND OffenerBetrag < 0")).toVariant().toLongLong(),
               chf(-54.05).raw());
 }
+
+TEST_F(EntryWindowTest, TypingAnAccountNumberChoosesItFromTheSharedList)
+{
+    // The combos read the cache's accounts in place; typing still chooses by the reference text.
+    TBookingStapel w(App());
+    w.Init();
+    w.show();
+    auto* soll = child<AccountCombo>(w, "cbSoll");
+    EXPECT_EQ(soll->count(), w.entry().cbSoll.count());
+    soll->setFocus();
+    QTest::keyClicks(soll, QStringLiteral("1020"));
+    EXPECT_EQ(soll->currentText(), QStringLiteral("1020 Bank"));
+    EXPECT_EQ(w.entry().cbSoll.text(), QStringLiteral("1020 Bank"));
+    ASSERT_TRUE(soll->currentAccount());
+    EXPECT_EQ(soll->currentAccount(), w.entry().sollAccount());
+    env.ui.answerModal(QStringLiteral("TGetDOP"), [](QObject*) { return 0; });  // the customer's items, none chosen
+    auto* haben = child<AccountCombo>(w, "cbHaben");
+    haben->setCurrentIndex(haben->indexOfText(QStringLiteral("10100 Customer CHF")));
+    EXPECT_EQ(w.entry().habenAccount()->PS, QStringLiteral("D"));
+}
