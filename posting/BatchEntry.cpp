@@ -117,11 +117,13 @@ Connection& BatchEntry::books() const { return app().UniDBConnection1; }
 
 void BatchEntry::loadAccountLists()
 {
+    // Every account of the seven lists, sorted by text: one list of the cache's
+    // accounts that both combos, and every other window, read in place, so that
+    // a window opens at once with a hundred thousand partners.
     if (TContoCollection* cs = app().cache()) {
-        for (AccountPicker* cb : {&cbSoll, &cbHaben})
-            for (const KontoList* list : {&cs->Aktiven_KList, &cs->Passiven_KList, &cs->Aufwand_KList, &cs->Ertrag_KList,
-                                          &cs->Debitoren_KList, &cs->Kreditoren_KList, &cs->Eroeffnung_KList})
-                LoadCBBuchungsKontos(*cb, *list);
+        const auto accounts = CachedAccounts::Of(*cs, CachedAccounts::EntryLists, true);
+        cbSoll.showShared(accounts);
+        cbHaben.showShared(accounts);
     }
 }
 

@@ -141,8 +141,8 @@ public:
     void eOPBeleg_NrExit();
     // "No Discount" was ticked or unticked: the proposal follows.
     void cDiscountPropertiesEditValueChanged();
-    // User actions: type the open-item number, tick "No Discount".
-    void setOpenItemNumber(const QString& text);
+    // User action: tick "No Discount". (Typing the open-item number is
+    // EntryFields::setOpenItemNumber, which keeps the VAT shown in step.)
     void setNoDiscount(bool on);
     // The result of a picker closed without a choice.
     static inline const QString NoOpenItemChosen = QStringLiteral("empty");

@@ -13,11 +13,11 @@ BatchRowSelection::BatchRowSelection(BatchEntry& entry, CostPanel& costs)
 
 void BatchRowSelection::fillAccounts()
 {
+    // The accounts of six lists in list order, read in place from the list of
+    // the cache's accounts that every window shares.
     cbAbstimmkonto.clear();
     if (TContoCollection* cs = entry_.app().cache())
-        for (const KontoList* list : {&cs->Aktiven_KList, &cs->Passiven_KList, &cs->Aufwand_KList, &cs->Ertrag_KList,
-                                      &cs->Debitoren_KList, &cs->Kreditoren_KList})
-            BatchEntry::LoadCBBuchungsKontos(cbAbstimmkonto, *list);
+        cbAbstimmkonto.showShared(CachedAccounts::Of(*cs, CachedAccounts::ReconciliationLists, false));
 }
 
 void BatchRowSelection::cxGrid1DBTableView1SelectionChanged(int CBuchung_Nr)

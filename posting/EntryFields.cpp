@@ -114,8 +114,17 @@ void EntryFields::setStammText(const QString& text)
 
 // ---------------------------------------------------------------- account handlers
 
-void EntryFields::cxComboBox1Click() { accountChosen(true); }
-void EntryFields::cxComboBox2Click() { accountChosen(false); }
+void EntryFields::cxComboBox1Click()
+{
+    accountChosen(true);
+    vatFollowsItemNumber();
+}
+
+void EntryFields::cxComboBox2Click()
+{
+    accountChosen(false);
+    vatFollowsItemNumber();
+}
 
 void EntryFields::accountChosen(bool debit)
 {
@@ -316,6 +325,11 @@ void EntryFields::eBasisBetragPropertiesEditValueChanged() { computeVat(false); 
 
 void EntryFields::computeVat(bool fromVatField)
 {
+    {
+        const KontoPtr s = sollAccount();
+        const KontoPtr h = habenAccount();
+        vatShownForPayment_ = (s && IsSupplier(s.get())) || (h && IsCustomer(h.get()));
+    }
     auto none = [this] {
         ceMwStBetrag.set(Money());
         state.NettoBetrag = Money();
@@ -338,8 +352,9 @@ void EntryFields::computeVat(bool fromVatField)
         none();
         return;
     }
-    // What the window shows is what is booked: an advance carries no VAT.
-    if (isAdvance()) {
+    // What the window shows is what is booked: neither an advance nor the
+    // payment of an item carries VAT of the entry's code.
+    if (isAdvance() || settlesItem(*code)) {
         none();
         return;
     }
@@ -364,14 +379,49 @@ bool EntryFields::isAdvance() const
     return payment && eOPBeleg_Nr.text.trimmed().isEmpty();
 }
 
+bool EntryFields::settlesItem(const TMwStDataDA& code) const
+{
+    const KontoPtr s = sollAccount();
+    const KontoPtr h = habenAccount();
+    if (!s || !h || eOPBeleg_Nr.text.trimmed().isEmpty())
+        return false;
+    // With an opening-balance account the entry is booked as it stands, open items aside.
+    if (s->Spalten_Nr == Spalte::Eroeffnung || h->Spalten_Nr == Spalte::Eroeffnung)
+        return false;
+    const bool supplier = IsSupplier(s.get());
+    const bool customer = !supplier && IsCustomer(h.get());
+    if (!customer && !supplier)
+        return false;
+    // A customer paying through an expense account with output tax is booked as
+    // an ordinary entry, VAT line included.
+    if (customer && s->Spalten_Nr == Spalte::Aufwand && code.Umsatzsteuer_Konto_Nr != 0 &&
+        code.Vorsteuer_Konto_Nr == 0 && code.Skonto != 1)
+        return false;
+    // Otherwise a number that names an item of the partner settles it: the
+    // payment, its discount and exchange difference are booked, the VAT was
+    // booked with the invoice. A number that names none is an advance that keeps its code.
+    const KontoPtr& partner = customer ? h : s;
+    Query q = customer ? app_.dm().QryGetDOP(partner->Konto_Nr, eOPBeleg_Nr.text)
+                       : app_.dm().QryGetKOP(partner->Konto_Nr, eOPBeleg_Nr.text);
+    return q.next();
+}
+
 void EntryFields::setOpenItemNumber(const QString& text)
 {
-    const bool wasAdvance = isAdvance();
     eOPBeleg_Nr.text = text;
-    if (isAdvance() != wasAdvance) {
+    vatFollowsItemNumber();
+    emitChanged();
+}
+
+void EntryFields::vatFollowsItemNumber()
+{
+    // Whether a payment is an advance, settles an item or names none decides
+    // its VAT: the amount shown follows every choice of account or item number.
+    const KontoPtr s = sollAccount();
+    const KontoPtr h = habenAccount();
+    const bool payment = (s && IsSupplier(s.get())) || (h && IsCustomer(h.get()));
+    if (payment || vatShownForPayment_)
         computeVat(false);
-        emitChanged();
-    }
 }
 
 // ---------------------------------------------------------------- foreign amount, document number

@@ -4,6 +4,7 @@
 #include "data/Money.h"
 #include "ledger/SignRule.h"
 #include "ledger/VatCode.h"
+#include "platform/CachedAccounts.h"
 #include "platform/SortedItems.h"
 
 #include <QDate>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 struct AppContext;
@@ -53,7 +55,9 @@ struct CheckField {
 
 // A combo box's list without the widget: item texts with an attached object,
 // kept sorted by text like a sorted combo (or in the order added), and the
-// chosen item. In free-text mode the typed text is the value.
+// chosen item. In free-text mode the typed text is the value. An account list
+// may instead show accounts of the chart cache shared by every window
+// (showShared): it then makes no item of its own per account.
 template <class Obj>
 class PickList {
 public:
@@ -64,23 +68,47 @@ public:
     void clear()
     {
         items_.clear();
+        shared_.reset();
         itemIndex = -1;
         editText.clear();
         ++revision;
     }
     void add(const QString& text, Obj object = Obj{})
     {
+        ownItems();
         items_.add(Item{text, std::move(object)});
         ++revision;
     }
-    int count() const { return items_.count(); }
-    const Item& at(int i) const { return items()[size_t(i)]; }
+    // Shows these accounts in their order, in place of the list's items; the
+    // choice is cleared.
+    void showShared(std::shared_ptr<const CachedAccounts> accounts)
+        requires std::is_same_v<Obj, KontoPtr>
+    {
+        items_.clear();
+        shared_ = std::move(accounts);
+        itemIndex = -1;
+        editText.clear();
+        ++revision;
+    }
+    // The shared accounts shown, or nullptr while the list has items of its own.
+    const std::shared_ptr<const CachedAccounts>& shared() const { return shared_; }
+
+    int count() const { return shared_ ? shared_->count() : items_.count(); }
+    Item at(int i) const
+    {
+        if constexpr (std::is_same_v<Obj, KontoPtr>)
+            if (shared_)
+                return Item{shared_->text(i), shared_->at(i)};
+        return items()[size_t(i)];
+    }
+    // The list's own items (none while it shows shared accounts).
     const std::vector<Item>& items() const { return items_.items(itemIndex); }
     // Exact, case-sensitive match; -1 when absent.
-    int indexOf(const QString& text) const { return items_.indexOf(text, itemIndex); }
+    int indexOf(const QString& text) const { return shared_ ? shared_->indexOf(text) : items_.indexOf(text, itemIndex); }
     bool selected() const
     {
-        items();
+        if (!shared_)
+            items();
         return itemIndex >= 0 && itemIndex < count();
     }
     // The chosen item's text; in free-text mode the typed text.
@@ -90,8 +118,16 @@ public:
             return editText;
         return selected() ? at(itemIndex).text : QString();
     }
-    Obj object() const { return selected() ? at(itemIndex).object : Obj{}; }
-    bool sorted() const { return items_.sorted(); }
+    Obj object() const
+    {
+        if (!selected())
+            return Obj{};
+        if constexpr (std::is_same_v<Obj, KontoPtr>)
+            if (shared_)
+                return shared_->at(itemIndex);
+        return items()[size_t(itemIndex)].object;
+    }
+    bool sorted() const { return shared_ ? shared_->sorted() : items_.sorted(); }
     bool freeText() const { return freeText_; }
 
     static bool textLess(const QString& a, const QString& b) { return PickerTextLess(a, b); }
@@ -105,7 +141,25 @@ public:
     int revision = 0;  // grows whenever the items change, so a view knows to reload them
 
 private:
+    // Items are added to shared accounts: they become the list's own first, in
+    // the same order, so the choice keeps its item.
+    void ownItems()
+    {
+        if constexpr (std::is_same_v<Obj, KontoPtr>) {
+            if (!shared_)
+                return;
+            const std::shared_ptr<const CachedAccounts> accounts = std::move(shared_);
+            shared_.reset();
+            items_.clear();
+            for (int i = 0; i < accounts->count(); ++i)
+                items_.add(Item{accounts->text(i), accounts->at(i)});
+            int none = -1;
+            items_.items(none);
+        }
+    }
+
     SortedItems<Item> items_;
+    std::shared_ptr<const CachedAccounts> shared_;
     bool freeText_;
 };
 
@@ -203,6 +257,9 @@ public:
     // A payment (a customer credited, a supplier debited) that names no open item:
     // it is posted as an advance, a negative open item, without VAT.
     bool isAdvance() const;
+    // A payment whose item number names an item of its partner, which the
+    // engine settles without a VAT line of the entry's code.
+    bool settlesItem(const TMwStDataDA& code) const;
     void clearForeignAmount();
     void setStammText(const QString& text);
 
@@ -252,6 +309,9 @@ protected:
     // Clears the entry state of both sides and the VAT amounts.
     void clearEntryState();
     void computeVat(bool fromVatField);
+    // Computes the VAT again while the entry is a payment, or was one when it was
+    // last computed: its item number decides its VAT.
+    void vatFollowsItemNumber();
 
 private:
     void accountChosen(bool debit);
@@ -263,6 +323,7 @@ private:
 
     AppContext& app_;
     EntryVariant variant_;
+    bool vatShownForPayment_ = false;  // the VAT shown was computed for a payment
     int accountsHeld_ = 0;       // inside chooseAccountsTogether
     bool openItemDue_ = false;   // a payment was chosen meanwhile
 };

@@ -119,12 +119,7 @@ void BatchEntry::openItemPicker()
     if (chosen == NoOpenItemChosen)
         return;
     eOPBeleg_Nr.text = chosen;
-    emitChanged();
-}
-
-void BatchEntry::setOpenItemNumber(const QString& text)
-{
-    eOPBeleg_Nr.text = text;
+    vatFollowsItemNumber();
     emitChanged();
 }
 

@@ -1,7 +1,9 @@
-// Opening the booking entry window over books of 22,000 and 100,000 partners
-// (customers with their personal accounts): time until the window is shown and
-// painted, and the memory it takes, beside reading the same accounts by plain
-// SQL. Goal at 100,000 partners: < 0.1 s and < 80 MB.
+// Opening the standard and the advanced booking entry window over books of
+// 22,000 and 100,000 partners (customers with their personal accounts): time
+// until the window is shown and painted, and the memory it takes, beside reading
+// the same accounts by plain SQL. Goal at 100,000 partners: < 0.1 s and < 80 MB.
+// Each window is the only one open, so it makes the shared account lists its
+// combos read (the first window after the chart cache changed does).
 
 #include "BenchBooks.h"
 #include "JournalBooks.h"
@@ -9,6 +11,7 @@
 #include "books/ChartCache.h"
 #include "data/Db.h"
 #include "platform/AppContext.h"
+#include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "platform/ui/AccountCombo.h"
 #include "support/TestBooks.h"
@@ -49,13 +52,18 @@ struct EntryBooks {
 void BM_EntryWindowOpen(benchmark::State& state)
 {
     const int n = int(state.range(0));
+    const bool advanced = state.range(1) == 1;
     benchBooks<EntryBooks>("entry" + std::to_string(n), [n] { return std::make_shared<EntryBooks>(n); });
     for (auto _ : state) {
         QApplication::processEvents();
         const Memory before = ProcessMemory();
         ResetPeakMemory();
         const double start = Now();
-        auto w = std::make_unique<TBookingStapelEasy>(App());
+        std::unique_ptr<BatchEntryWindow> w;
+        if (advanced)
+            w = std::make_unique<TBookingStapel>(App());
+        else
+            w = std::make_unique<TBookingStapelEasy>(App());
         w->Init();
         w->show();
         QApplication::processEvents();
@@ -72,14 +80,15 @@ void BM_EntryWindowOpen(benchmark::State& state)
         state.counters["took_ms"] = took * 1000;
         state.counters["floor_ms"] = floor * 1000;
         state.counters["grown_MB"] = after.peakMB - before.rssMB;
-        AddSummaryLine(QStringLiteral("entry window opened with %1 partners: %2 s, %3 MB more at its peak "
+        AddSummaryLine(QStringLiteral("%7 entry window opened with %1 partners: %2 s, %3 MB more at its peak "
                                       "(reading the %4 accounts by SQL %5 s)%6")
                            .arg(n)
                            .arg(took, 0, 'f', 4)
                            .arg(after.peakMB - before.rssMB, 0, 'f', 0)
                            .arg(accounts)
                            .arg(floor, 0, 'f', 4)
-                           .arg(n == 100000 ? QStringLiteral("; goal < 0.1 s and < 80 MB") : QString()));
+                           .arg(n == 100000 ? QStringLiteral("; goal < 0.1 s and < 80 MB") : QString())
+                           .arg(advanced ? QStringLiteral("advanced") : QStringLiteral("standard")));
         state.PauseTiming();
         w.reset();
         state.ResumeTiming();
@@ -95,5 +104,10 @@ void BM_EntryWindowSummary(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_EntryWindowOpen)->Arg(22000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EntryWindowOpen)
+    ->Args({22000, 0})
+    ->Args({22000, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryWindowSummary)->Iterations(1);

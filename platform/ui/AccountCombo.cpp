@@ -24,16 +24,40 @@ public:
     {
         beginResetModel();
         items_ = items;
+        shared_.reset();
         count_ = items ? int(items->size()) : 0;
+        endResetModel();
+    }
+    void show(std::shared_ptr<const CachedAccounts> accounts)
+    {
+        beginResetModel();
+        items_ = nullptr;
+        shared_ = std::move(accounts);
+        count_ = shared_ ? shared_->count() : 0;
         endResetModel();
     }
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : count_; }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        // A row beyond the list (it shrank before the combo heard of it) shows nothing.
-        if (!items_ || !index.isValid() || index.row() >= count_ || size_t(index.row()) >= items_->size())
+        if (!index.isValid() || index.row() >= count_)
             return {};
-        const PickItem<KontoPtr>& item = (*items_)[size_t(index.row())];
+        const int row = index.row();
+        if (shared_) {
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+            case Qt::AccessibleTextRole:
+                return shared_->text(row);
+            case KontoRole:
+                return QVariant::fromValue(shared_->at(row));
+            default:
+                return {};
+            }
+        }
+        // A row beyond the list (it shrank before the combo heard of it) shows nothing.
+        if (!items_ || size_t(row) >= items_->size())
+            return {};
+        const PickItem<KontoPtr>& item = (*items_)[size_t(row)];
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
@@ -48,6 +72,7 @@ public:
 
 private:
     const std::vector<PickItem<KontoPtr>>* items_ = nullptr;
+    std::shared_ptr<const CachedAccounts> shared_;
     int count_ = 0;
 };
 
@@ -62,6 +87,21 @@ AccountCombo::AccountCombo(QWidget* parent) : QComboBox(parent)
 void AccountCombo::showAccounts(const std::vector<PickItem<KontoPtr>>* accounts)
 {
     const QSignalBlocker block(this);
+    useAccountsModel();
+    accounts_->show(accounts);
+    QComboBox::setCurrentIndex(-1);
+}
+
+void AccountCombo::showAccounts(std::shared_ptr<const CachedAccounts> accounts)
+{
+    const QSignalBlocker block(this);
+    useAccountsModel();
+    accounts_->show(std::move(accounts));
+    QComboBox::setCurrentIndex(-1);
+}
+
+void AccountCombo::useAccountsModel()
+{
     if (!accounts_) {
         accounts_ = new AccountsModel(this);
         setModel(accounts_);
@@ -72,14 +112,12 @@ void AccountCombo::showAccounts(const std::vector<PickItem<KontoPtr>>* accounts)
         if (auto* list = qobject_cast<QListView*>(view()))
             list->setUniformItemSizes(true);
     }
-    accounts_->show(accounts);
-    QComboBox::setCurrentIndex(-1);
 }
 
 void AccountCombo::clearItems()
 {
     if (accounts_) {
-        showAccounts(nullptr);
+        showAccounts(static_cast<const std::vector<PickItem<KontoPtr>>*>(nullptr));
         return;
     }
     clear();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "data/ContoCollection.h"
+#include "platform/CachedAccounts.h"
 #include "platform/SortedItems.h"
 
 #include <QComboBox>
 #include <QMetaType>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 Q_DECLARE_METATYPE(KontoPtr)
@@ -25,6 +27,9 @@ public:
     // of a hundred thousand partners opens at once. The list must outlive the
     // combo or be replaced (or cleared) here before it changes.
     void showAccounts(const std::vector<PickItem<KontoPtr>>* accounts);
+    // The same over accounts of the chart cache that every window shares; the
+    // combo keeps them as long as it shows them.
+    void showAccounts(std::shared_ptr<const CachedAccounts> accounts);
     // Text is the account's reference ("<number> <name>").
     void addAccount(const KontoPtr& konto);
     void addItem(const QString& text, const QVariant& data = {});
@@ -58,6 +63,7 @@ signals:
     void currentChanged(int index);
 
 private:
+    void useAccountsModel();
     int insertPosition(const QString& text) const;
     void insertSorted(const QString& text, const QVariant& data, const KontoPtr& konto);
 

@@ -78,8 +78,12 @@ void reloadItems(AccountCombo* combo, const Picker& list, int& seen)
         return;
     seen = list.revision;
     if constexpr (std::is_same_v<Picker, AccountPicker>) {
-        // The accounts stay in the entry's list; the combo reads them from there.
-        combo->showAccounts(&list.items());
+        // The accounts stay in the entry's list, or in the list of the cache's
+        // accounts that it shows; the combo reads them from there.
+        if (list.shared())
+            combo->showAccounts(list.shared());
+        else
+            combo->showAccounts(&list.items());
     } else {
         combo->clearItems();
         for (const auto& item : list.items())

@@ -477,9 +477,14 @@ void TBookingStapel::refresh()
         const QSignalBlocker b(combo);
         if (seen != picker.revision) {
             seen = picker.revision;
-            combo->clearItems();
-            for (const auto& item : picker.items())
-                combo->addItem(item.text);
+            if (picker.shared()) {
+                // Accounts of the cache: read in place, no item of the combo's own per account.
+                combo->showAccounts(picker.shared());
+            } else {
+                combo->clearItems();
+                for (const auto& item : picker.items())
+                    combo->addItem(item.text);
+            }
         }
         if (combo->currentIndex() != picker.itemIndex)
             combo->setCurrentIndex(picker.itemIndex);

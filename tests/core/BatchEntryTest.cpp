@@ -735,3 +735,47 @@ TEST_F(EntryBooks, OnlyAPaymentOpensTheOpenItemFieldAndNoDiscount)
     EXPECT_FALSE(e->cDiscount.enabled);
     EXPECT_TRUE(e->cDiscount.checked);
 }
+
+// The VAT shown for a payment follows whatever decides its path, in both windows:
+// the picker's choice, the number typed, the accounts chosen after the code
+// (also where no code is proposed), and a payment turned into another entry.
+TEST_F(EntryBooks, ThePaymentsVatFollowsItsItemWhicheverWayItIsChosen)
+{
+    for (EntryVariant v : {EntryVariant::Standard, EntryVariant::Advanced})
+        for (int versteuerTyp : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << (v == EntryVariant::Standard ? "standard" : "advanced") << ", VersteuerTyp "
+                                            << versteuerTyp);
+            App().AktBuchhaltung.VersteuerTyp = versteuerTyp;
+            auto e = open(v);
+            QString picked = QStringLiteral("R-2");
+            e->ChooseOpenItem = [&picked](BatchEntry&, bool, int) { return picked; };
+            e->setAmount(chf(54.05));
+            e->selectMwStText(QStringLiteral("X77"));
+            ASSERT_EQ(e->ceMwStBetrag.value, chf(3.86)) << "no payment yet";
+            soll(*e, 1020);
+            haben(*e, 10100, "D");
+            // The bank proposes its own (no) code where codes are proposed.
+            if (versteuerTyp == 0)
+                e->selectMwStText(QStringLiteral("X77"));
+            EXPECT_EQ(e->eOPBeleg_Nr.text, QStringLiteral("R-2"));
+            EXPECT_EQ(e->ceMwStBetrag.value, Money()) << "the picked item is settled: no VAT";
+            EXPECT_EQ(e->state.MwStBetrag, Money());
+            e->setOpenItemNumber(QStringLiteral("NONE-1"));
+            EXPECT_EQ(e->ceMwStBetrag.value, chf(3.86)) << "a number of no item: an advance with its code";
+            EXPECT_EQ(e->state.NettoBetrag, chf(50.19));
+            e->setOpenItemNumber(QString());
+            EXPECT_EQ(e->ceMwStBetrag.value, Money()) << "no number: an advance without VAT";
+            // The credit account becomes revenue: an ordinary entry with its VAT again.
+            haben(*e, 3400);
+            EXPECT_FALSE(e->eOPBeleg_Nr.enabled);
+            EXPECT_EQ(e->cbMwSt.text(), versteuerTyp == 0 ? QStringLiteral("UN81") : QStringLiteral("X77"));
+            EXPECT_EQ(e->ceMwStBetrag.value, versteuerTyp == 0 ? chf(4.05) : chf(3.86));
+            // Back to the customer, the picker closed without a choice: an advance.
+            picked = BatchEntry::NoOpenItemChosen;
+            e->selectMwStText(QStringLiteral("X77"));
+            haben(*e, 10100, "D");
+            EXPECT_EQ(e->cbMwSt.text(), QStringLiteral("X77")) << "a partner chosen proposes no code";
+            EXPECT_TRUE(e->eOPBeleg_Nr.text.isEmpty());
+            EXPECT_EQ(e->ceMwStBetrag.value, Money());
+        }
+}

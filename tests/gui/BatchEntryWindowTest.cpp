@@ -469,3 +469,89 @@ TEST_F(EntryWindowTest, AnAdvanceShowsNoVatItWillNotBook)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT OffenerBetrag FROM DEBITOREN_OP WHERE Debitor_Nr = 10100 AND OffenerBetrag < 0")).toVariant().toLongLong(),
               chf(-54.05).raw());
 }
+
+TEST_F(EntryWindowTest, TheAdvancedWindowsVatFollowsTheOpenItemNumber)
+{
+    // A customer credited through the bank with a code the engine can book there.
+    // No item number: an advance, booked without VAT. The number of one of the
+    // customer's items: the payment settles it and books no VAT line. A number
+    // that names no item: an advance that keeps its code, booked with its VAT.
+    for (int i = 0; i < 4; ++i)
+        env.ui.answerModal(QStringLiteral("TGetDOP"), [](QObject*) { return 0; });
+    TBookingStapel w(App());
+    w.Init();
+    w.show();
+    type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("10100 Customer CHF"), QStringLiteral("V-2"),
+         QStringLiteral("54.05"));
+    auto* vat = child<AccountCombo>(w, "cbMwSt");
+    vat->setCurrentIndex(vat->indexOfText(QStringLiteral("X77")));
+    auto* shown = child<MoneyEdit>(w, "ceMwStBetrag");
+    auto* op = child<QLineEdit>(w, "eOPBeleg_Nr");
+    ASSERT_TRUE(op->isEnabled());
+    EXPECT_EQ(shown->value(), Money());
+
+    op->setFocus();
+    QTest::keyClicks(op, QStringLiteral("R-9"));
+    EXPECT_EQ(shown->value(), chf(3.86)) << "a number of no item: an advance with its VAT";
+    op->clear();
+    EXPECT_EQ(shown->value(), Money()) << "the number cleared: an advance without VAT";
+    QTest::keyClicks(op, QStringLiteral("R-9"));
+    EXPECT_EQ(shown->value(), chf(3.86));
+    QTest::keyClick(op, Qt::Key_Backspace);
+    QTest::keyClicks(op, QStringLiteral("2"));
+    EXPECT_EQ(shown->value(), Money()) << "the number of an item: its payment books no VAT";
+    EXPECT_EQ(vat->currentText(), QStringLiteral("X77"));
+
+    // What was shown is what the batch row keeps and the posting books.
+    child<QPushButton>(w, "OKBtn")->click();
+    type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("10100 Customer CHF"), QStringLiteral("V-3"),
+         QStringLiteral("54.05"));
+    vat->setCurrentIndex(vat->indexOfText(QStringLiteral("X77")));
+    op->setText(QStringLiteral("R-9"));
+    EXPECT_EQ(shown->value(), chf(3.86));
+    child<QPushButton>(w, "OKBtn")->click();
+    EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join('|').toStdString();
+    ASSERT_EQ(batchRows(), 2);
+    auto stored = [this](const char* beleg) {
+        return db().scalar(QStringLiteral("SELECT MwStBetrag FROM CBUCHUNG WHERE Beleg_Nr = :B"), {{QStringLiteral("B"), QString::fromUtf8(beleg)}})
+            .toVariant()
+            .toLongLong();
+    };
+    EXPECT_EQ(stored("V-2"), 0);
+    EXPECT_EQ(stored("V-3"), chf(3.86).raw());
+    child<QPushButton>(w, "bStapelBuchen")->click();
+    EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join('|').toStdString();
+    ASSERT_EQ(batchRows(), 0);
+    auto booked = [this](const char* beleg) {
+        return db().scalar(QStringLiteral("SELECT coalesce(sum(MwSt), 0) FROM BUCHUNG WHERE Beleg_Nr = :B"), {{QStringLiteral("B"), QString::fromUtf8(beleg)}})
+            .toVariant()
+            .toLongLong();
+    };
+    EXPECT_EQ(booked("V-2"), 0);
+    EXPECT_EQ(booked("V-3"), chf(3.86).raw());
+    // The item was paid in part; the number of no item left an advance.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT OffenerBetrag FROM DEBITOREN_OP WHERE Debitor_Nr = 10100 AND Beleg = 'R-2'")).toVariant().toLongLong(),
+              chf(200.50 - 54.05).raw());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT OffenerBetrag FROM DEBITOREN_OP WHERE Debitor_Nr = 10100 AND OffenerBetrag < 0")).toVariant().toLongLong(),
+              chf(-54.05).raw());
+}
+
+TEST_F(EntryWindowTest, TypingAnAccountNumberChoosesItFromTheSharedList)
+{
+    // The combos read the cache's accounts in place; typing still chooses by the reference text.
+    TBookingStapel w(App());
+    w.Init();
+    w.show();
+    auto* soll = child<AccountCombo>(w, "cbSoll");
+    EXPECT_EQ(soll->count(), w.entry().cbSoll.count());
+    soll->setFocus();
+    QTest::keyClicks(soll, QStringLiteral("1020"));
+    EXPECT_EQ(soll->currentText(), QStringLiteral("1020 Bank"));
+    EXPECT_EQ(w.entry().cbSoll.text(), QStringLiteral("1020 Bank"));
+    ASSERT_TRUE(soll->currentAccount());
+    EXPECT_EQ(soll->currentAccount(), w.entry().sollAccount());
+    env.ui.answerModal(QStringLiteral("TGetDOP"), [](QObject*) { return 0; });  // the customer's items, none chosen
+    auto* haben = child<AccountCombo>(w, "cbHaben");
+    haben->setCurrentIndex(haben->indexOfText(QStringLiteral("10100 Customer CHF")));
+    EXPECT_EQ(w.entry().habenAccount()->PS, QStringLiteral("D"));
+}
