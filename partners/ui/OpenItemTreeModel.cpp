@@ -14,9 +14,6 @@
 
 namespace {
 using C = OpenItemTreeModel::Column;
-
-// SQLite's integer sum refuses to wrap: the sum is beyond any amount.
-bool isIntegerOverflow(const DbError& e) { return e.reason().contains(QLatin1String("integer overflow"), Qt::CaseInsensitive); }
 }
 
 OpenItemTreeModel::OpenItemTreeModel(PartnerSide side, QObject* parent) : ReadFirstModel(parent), side_(side)
@@ -254,7 +251,7 @@ void OpenItemTreeModel::load(Connection& db)
                         totals = readTotals(db, v);
                     } catch (const DbError& e) {
                         // A sum beyond any amount: the footer reports it, the rows still show.
-                        if (!isIntegerOverflow(e))
+                        if (!GridSumOverflowed(e))
                             throw;
                     }
                 }
@@ -458,7 +455,7 @@ std::optional<std::int64_t> OpenItemTreeModel::columnSum(int column)
                 sums_.insert(it.key(), *it);
         } catch (const DbError& e) {
             // An integer overflow of one sum fails them all: each column is then summed on its own.
-            if (!isIntegerOverflow(e)) {
+            if (!GridSumOverflowed(e)) {
                 App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
                 for (int c = 0; c < columnCount(); ++c)
                     if (summable(c))
@@ -472,19 +469,8 @@ std::optional<std::int64_t> OpenItemTreeModel::columnSum(int column)
     try {
         Query q(*db_, QStringLiteral("SELECT sum(%1)").arg(columnSql(column, true)) + itemsOfShownPartners(view_));
         bindFilters(q, view_, true, true);
-        q.next();
-        const SqlValue v = q.value(0);
-        if (v.isNull()) {
-            sum = 0;
-        } else {
-            const SqlMoney m = MoneyFromSqlValue(v);
-            if (m.status == SqlMoney::OutOfRange)
-                throw MoneyOverflow();
-            sum = m.value.raw();
-        }
+        sum = GridFooterSum(q);
     } catch (const DbError& e) {
-        if (isIntegerOverflow(e))
-            throw MoneyOverflow();
         App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
     }
     sums_.insert(column, sum);

@@ -1,5 +1,8 @@
 #include "platform/ui/GridSql.h"
 
+#include "data/Db.h"
+#include "data/Money.h"
+
 #include <QStringList>
 
 namespace {
@@ -119,4 +122,24 @@ QString GridMatchAnySql(const std::vector<std::pair<QString, ColumnKind>>& colum
     if (each.isEmpty())
         return QStringLiteral("0");
     return QLatin1Char('(') + each.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+bool GridSumOverflowed(const DbError& e) { return e.reason().contains(QLatin1String("integer overflow"), Qt::CaseInsensitive); }
+
+std::int64_t GridFooterSum(Query& q)
+{
+    try {
+        q.next();
+    } catch (const DbError& e) {
+        if (GridSumOverflowed(e))
+            throw MoneyOverflow();
+        throw;
+    }
+    const SqlValue v = q.value(0);
+    if (v.isNull())
+        return 0;
+    const SqlMoney m = MoneyFromSqlValue(v);
+    if (m.status == SqlMoney::OutOfRange)
+        throw MoneyOverflow();
+    return m.value.raw();
 }

@@ -3,6 +3,7 @@
 #include "platform/ui/GridRoles.h"
 
 #include <QString>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -22,3 +23,13 @@ QString GridMatchPattern(const QString& text);
 // several columns (expressions and their kinds); bind GridMatchPattern(text) to
 // param. A match never spans two columns.
 QString GridMatchAnySql(const std::vector<std::pair<QString, ColumnKind>>& columns, const QString& text, const QString& param);
+
+class DbError;
+class Query;
+// Whether a failed statement is SQLite's integer sum refusing to wrap: the sum
+// is beyond any amount.
+bool GridSumOverflowed(const DbError& e);
+// Steps a query whose first column is a footer sum and returns it in
+// ten-thousandths, 0 when no row was summed. Throws MoneyOverflow when the sum is
+// beyond any amount and DbError when the query fails otherwise.
+std::int64_t GridFooterSum(Query& q);

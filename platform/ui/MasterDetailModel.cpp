@@ -704,20 +704,8 @@ std::optional<std::int64_t> MasterDetailModel::columnSum(int column)
         Query q(*src_.db, QStringLiteral("SELECT sum(%1) FROM %2").arg(ident(master_.name(column)), ident(src_.masterTable)) +
                               (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
         bindWhere(q, src_);
-        q.next();
-        const SqlValue v = q.value(0);
-        if (!v.isNull()) {
-            const SqlMoney m = MoneyFromSqlValue(v);
-            if (m.status == SqlMoney::OutOfRange)
-                throw MoneyOverflow();
-            sum = m.value.raw();
-        } else {
-            sum = 0;
-        }
+        sum = GridFooterSum(q);
     } catch (const DbError& e) {
-        // SQLite's integer sum refuses to wrap: the sum is beyond any amount.
-        if (e.reason().contains(QLatin1String("integer overflow"), Qt::CaseInsensitive))
-            throw MoneyOverflow();
         readFailed(e);
     }
     sums_.insert(column, sum);
