@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <kainjow/mustache.hpp>
+#include <deque>
 #include <map>
 #include <set>
 #include <new>
@@ -163,70 +164,122 @@ std::vector<int> allRows(const ReportDataset& ds)
     return rows;
 }
 
-// A list of the rows. Rows used for the last time are moved out of built
-// (consume) rather than copied, which keeps large datasets cheap.
-MData rowList(std::vector<MData>& built, const std::vector<int>& rows, bool consume)
-{
-    MData list(MData::type::list);
-    // The library hands out its list only as const; the vector itself is ours to fill.
-    auto& items = const_cast<kainjow::mustache::basic_list<std::string>&>(list.list_value());
-    items.reserve(rows.size());
-    for (int r : rows) {
-        if (consume)
-            items.push_back(std::move(built[size_t(r)]));
-        else
-            items.push_back(built[size_t(r)]);
+// The template's view of the datasets. A list of rows holds one placeholder a
+// row; the row's values (and its detail rows' placeholders) are made when the
+// template enters the row and dropped when it leaves it, so that a long report
+// never holds the template data of all its rows at once.
+class RowContext : public kainjow::mustache::context<std::string> {
+public:
+    explicit RowContext(const UsedNames& used) : used_(used) {}
+
+    // The list of these rows; rows must outlive the rendering.
+    MData rowList(const ReportDataset& ds, const std::vector<int>& rows)
+    {
+        MData list(MData::type::list);
+        if (rows.empty())
+            return list;
+        // The library hands out its list only as const; the vector itself is ours to fill.
+        auto& items = const_cast<kainjow::mustache::basic_list<std::string>&>(list.list_value());
+        items.reserve(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            items.emplace_back(MData::type::bool_true);
+        // The placeholders stay where they are when the list is moved into its place.
+        const MData* first = items.data();
+        lists_.emplace(first, Source{first + items.size(), &ds, &rows});
+        if (!owned_.empty())
+            owned_.back().lists.push_back(first);
+        return list;
     }
-    return list;
-}
+    // Row lists built here hold their row numbers for as long as the rendering.
+    const std::vector<int>& keep(std::vector<int>&& rows) { return kept_.emplace_back(std::move(rows)); }
 
-std::vector<MData> buildRows(const ReportDataset& ds, const UsedNames& used);
-
-// The rows of each detail dataset by their link value.
-struct DetailIndex {
-    const ReportDataset::Detail* detail;
-    mutable std::vector<MData> rows;
-    std::map<ReportValue, std::vector<int>> byKey;
-};
-
-std::vector<MData> buildRows(const ReportDataset& ds, const UsedNames& used)
-{
-    std::vector<DetailIndex> details;
-    for (const ReportDataset::Detail& d : ds.details()) {
-        DetailIndex idx{&d, buildRows(*d.dataset, used), {}};
-        for (int r = 0; r < d.dataset->rowCount(); ++r)
-            idx.byKey[d.dataset->value(r, d.detailKey)].push_back(r);
-        details.push_back(std::move(idx));
+    void push(const MData* data) override
+    {
+        const MData* row = data;
+        owned_.push_back({});
+        if (const auto it = sourceOf(data); it != lists_.end()) {
+            const int r = (*it->second.rows)[size_t(data - it->first)];
+            owned_.back().row = std::make_unique<MData>(MData::type::object);
+            fill(*owned_.back().row, *it->second.ds, r);
+            row = owned_.back().row.get();
+        }
+        kainjow::mustache::context<std::string>::push(row);
     }
-    std::vector<MData> out;
-    out.reserve(size_t(ds.rowCount()));
-    for (int r = 0; r < ds.rowCount(); ++r) {
-        MData obj(MData::type::object);
+    void pop() override
+    {
+        kainjow::mustache::context<std::string>::pop();
+        for (const MData* list : owned_.back().lists)
+            lists_.erase(list);
+        owned_.pop_back();
+    }
+
+private:
+    struct Source {
+        const MData* end;
+        const ReportDataset* ds;
+        const std::vector<int>* rows;
+    };
+    struct Pushed {
+        std::unique_ptr<MData> row;       // the row made for this entry, if it is one
+        std::vector<const MData*> lists;  // the row lists made with it
+    };
+    using Lists = std::map<const MData*, Source, std::less<const MData*>>;
+
+    // The values of a row and, for each detail dataset, its rows under the row.
+    void fill(MData& obj, const ReportDataset& ds, int r)
+    {
         for (int fi = 0; fi < int(ds.fields().size()); ++fi)
-            putValue(obj, ds.fields()[size_t(fi)], ds.at(r, fi), used);
+            putValue(obj, ds.fields()[size_t(fi)], ds.at(r, fi), used_);
         static const std::vector<int> none;
-        for (const DetailIndex& d : details) {
-            const auto it = d.byKey.find(ds.value(r, d.detail->masterKey));
-            const std::vector<int>& rows = it == d.byKey.end() ? none : it->second;
-            const QString name = d.detail->dataset->name();
-            // Each detail row belongs to one master row at most.
-            put(obj, name, rowList(d.rows, rows, true));
-            put(obj, name + QStringLiteral("_Total"), totals(*d.detail->dataset, rows, used));
+        for (const ReportDataset::Detail& d : ds.details()) {
+            const auto& byKey = detailIndex(d);
+            const auto it = byKey.find(ds.value(r, d.masterKey));
+            const std::vector<int>& rows = it == byKey.end() ? none : it->second;
+            const QString name = d.dataset->name();
+            put(obj, name, rowList(*d.dataset, rows));
+            put(obj, name + QStringLiteral("_Total"), totals(*d.dataset, rows, used_));
             put(obj, name + QStringLiteral("_Count"), MData(std::to_string(rows.size())));
         }
-        out.push_back(std::move(obj));
     }
-    return out;
-}
+    // The rows of a detail dataset by their link value, made once.
+    const std::map<ReportValue, std::vector<int>>& detailIndex(const ReportDataset::Detail& d)
+    {
+        auto [it, made] = details_.try_emplace(std::make_pair(d.dataset.get(), d.detailKey));
+        if (made)
+            for (int r = 0; r < d.dataset->rowCount(); ++r)
+                it->second[d.dataset->value(r, d.detailKey)].push_back(r);
+        return it->second;
+    }
+    // The row list whose placeholder data is, or the end.
+    Lists::const_iterator sourceOf(const MData* data) const
+    {
+        auto it = lists_.upper_bound(data);
+        if (it == lists_.begin())
+            return lists_.end();
+        --it;
+        return std::less<const MData*>()(data, it->second.end) ? it : lists_.end();
+    }
 
-MData groups(const ReportDataset& ds, std::vector<MData>& built, const std::vector<int>& rows, size_t level, const UsedNames& used)
+    const UsedNames& used_;
+    Lists lists_;
+    std::vector<Pushed> owned_;
+    std::deque<std::vector<int>> kept_;
+    std::map<std::pair<const ReportDataset*, QString>, std::map<ReportValue, std::vector<int>>> details_;
+};
+
+MData groups(const ReportDataset& ds, RowContext& context, const std::vector<int>& rows, size_t level, const UsedNames& used)
 {
     const QStringList& fields = ds.groupLevels()[level];
     std::map<ReportValue, std::vector<int>> byKey;
     for (int r : rows)
         byKey[ds.value(r, fields.front())].push_back(r);
     MData list(MData::type::list);
-    for (const auto& [key, members] : byKey) {
+    auto& items = const_cast<kainjow::mustache::basic_list<std::string>&>(list.list_value());
+    // Reserved: the library's values are copied, not moved, when a list grows,
+    // and a copy would put the rows' placeholders elsewhere.
+    items.reserve(byKey.size());
+    for (auto& [key, group] : byKey) {
+        const std::vector<int>& members = context.keep(std::move(group));
         MData node(MData::type::object);
         for (const QString& alias : fields) {
             const int fi = ds.fieldIndex(alias);
@@ -235,13 +288,30 @@ MData groups(const ReportDataset& ds, std::vector<MData>& built, const std::vect
         }
         put(node, "Total", totals(ds, members, used));
         put(node, "Count", MData(std::to_string(members.size())));
-        put(node, "Rows", rowList(built, members, false));
+        put(node, "Rows", context.rowList(ds, members));
         if (level + 1 < ds.groupLevels().size())
-            put(node, "Groups", groups(ds, built, members, level + 1, used));
-        list.push_back(node);
+            put(node, "Groups", groups(ds, context, members, level + 1, used));
+        items.push_back(std::move(node));
     }
     return list;
 }
+
+// The HTML as the template engine writes it, piece by piece, refused as soon as
+// it grows larger than a report may be.
+struct HtmlOut {
+    QString& html;
+    const QString& path;
+    double bytes = 0;
+    HtmlOut& operator<<(const std::string& s)
+    {
+        bytes += double(s.size());
+        if (bytes > ReportCost::kMaxOutputBytes)
+            throw ReportError(ReportError::Kind::Broken, path,
+                              QStringLiteral("the report would be larger than %1 MB.").arg(int(ReportCost::kMaxOutputBytes / 1024 / 1024)));
+        html += QString::fromUtf8(s.data(), qsizetype(s.size()));
+        return *this;
+    }
+};
 
 bool looksLikeHtml(const QString& text)
 {
@@ -356,27 +426,27 @@ QString ReportTemplate::renderChecked(const std::vector<std::shared_ptr<const Re
     std::map<std::string, std::set<std::string>> masters;
     for (const auto& ds : datasets)
         collectMasters(*ds, masters);
+    RowContext context(used);
     for (const auto& ds : datasets) {
-        // The ledger rows of the card report are built once, under their accounts.
+        // The ledger rows of the card report are reached under their accounts.
         if (const auto it = masters.find(utf8(ds->name()));
             it != masters.end() && !reachedFromTop(sections_, it->first, it->second, false))
             continue;
-        std::vector<MData> built = buildRows(*ds, used);
-        const std::vector<int> rows = allRows(*ds);
+        const std::vector<int>& rows = context.keep(allRows(*ds));
         const QString n = ds->name();
         if (!ds->groupLevels().empty())
-            put(root, n + QStringLiteral("_Groups"), groups(*ds, built, rows, 0, used));
-        put(root, n, rowList(built, rows, true));
+            put(root, n + QStringLiteral("_Groups"), groups(*ds, context, rows, 0, used));
+        put(root, n, context.rowList(*ds, rows));
         put(root, n + QStringLiteral("_Count"), MData(std::to_string(rows.size())));
         put(root, n + QStringLiteral("_Total"), totals(*ds, rows, used));
     }
-    const std::string html = m.render(root);
+    context.push(&root);
+    QString html;
+    HtmlOut out{html, path_};
+    m.render(context, out);
     if (!m.is_valid())
         throw ReportError(ReportError::Kind::Broken, path_, QString::fromStdString(m.error_message()));
-    if (double(html.size()) > ReportCost::kMaxOutputBytes)
-        throw ReportError(ReportError::Kind::Broken, path_,
-                          QStringLiteral("the report would be larger than %1 MB.").arg(int(ReportCost::kMaxOutputBytes / 1024 / 1024)));
-    return QString::fromStdString(html);
+    return html;
 }
 
 QString ReportEscape(const QString& text)

@@ -99,6 +99,23 @@ TEST(ReportEngineTest, RowsGroupsTotalsAndDetailsReachTheTemplate)
     };
     for (const auto& c : both)
         EXPECT_EQ(render(QString::fromUtf8(c.tmpl), {card, lines}), QString::fromUtf8(c.expected)) << c.tmpl;
+    // A row's values are made as the template enters it: a list entered again,
+    // the names of the rows around it, and rows reached through their groups
+    // all print the same values.
+    card->setGroupLevels({{QStringLiteral("Name")}});
+    const struct {
+        const char* tmpl;
+        const char* expected;
+    } again[] = {
+        {"{{#Report account}}{{Account_No}} {{/Report account}}{{#Report account}}{{Name}}:{{#ReportKontoPositions}}{{SollBasis}} "
+         "{{Name}} {{/ReportKontoPositions}}{{/Report account}}",
+         "1000 1020 Cash:10.00 Cash 5.00 Cash Bank:7.00 Bank "},
+        {"{{#Report account_Groups}}[{{Name}}:{{#Rows}}{{#ReportKontoPositions}}{{SollBasis}} {{/ReportKontoPositions}}{{/Rows}}]"
+         "{{/Report account_Groups}}{{#Report account}}{{ReportKontoPositions_Count}}{{/Report account}}",
+         "[Bank:7.00 ][Cash:10.00 5.00 ]21"},
+    };
+    for (const auto& c : again)
+        EXPECT_EQ(render(QString::fromUtf8(c.tmpl), {card, lines}), QString::fromUtf8(c.expected)) << c.tmpl;
 }
 
 TEST(ReportEngineTest, EveryValueIsEscapedAlsoInTripleBraces)
