@@ -27,10 +27,12 @@ struct TableRows {
     std::vector<std::vector<SqlValue>> rows;
 };
 
-inline TableRows CaptureRows(Connection& db, const QString& table)
+// The table's rows after the given rowid (all of them by default), in rowid order.
+inline TableRows CaptureRows(Connection& db, const QString& table, std::int64_t afterRowid = 0)
 {
     TableRows t;
-    Query q(db, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY rowid"));
+    Query q(db, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE rowid > :r ORDER BY rowid"));
+    q.bind(QStringLiteral("r"), SqlValue(afterRowid));
     bool first = true;
     while (q.next()) {
         if (first) {

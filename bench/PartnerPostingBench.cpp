@@ -119,26 +119,6 @@ std::int64_t maxRowid(Connection& db, const QString& table)
     return db.scalar(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM ") + table).toVariant().toLongLong();
 }
 
-TableRows rowsAfter(Connection& db, const QString& table, std::int64_t rowid)
-{
-    TableRows t;
-    Query q(db, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE rowid > :r ORDER BY rowid"));
-    q.bind(QStringLiteral("r"), SqlValue(rowid));
-    bool first = true;
-    while (q.next()) {
-        if (first) {
-            for (int i = 0; i < q.columnCount(); ++i)
-                t.columns << q.columnName(i);
-            first = false;
-        }
-        std::vector<SqlValue> row;
-        for (int i = 0; i < q.columnCount(); ++i)
-            row.push_back(q.value(i));
-        t.rows.push_back(std::move(row));
-    }
-    return t;
-}
-
 std::set<std::int64_t> itemNumbers(Connection& db, const QString& table)
 {
     std::set<std::int64_t> s;
@@ -265,7 +245,7 @@ Figure measure(TBuchungsErfassung& engine, int partners, const std::function<TBu
         f.engineWallUs = (Now() - start) / kBookings * 1e6;
 
         for (const QString& t : kWrittenTables)
-            c.inserted[t] = rowsAfter(db, t, before[t]);
+            c.inserted[t] = CaptureRows(db, t, before[t]);
         for (const auto& [table, old] : {std::pair{QStringLiteral("DEBITOREN_OP"), &dItems},
                                          std::pair{QStringLiteral("KREDITOREN_OP"), &kItems}}) {
             const auto now = itemNumbers(db, table);
