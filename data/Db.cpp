@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 
 DbError::DbError(const QString& reason, int code, const QString& statement)
@@ -113,7 +114,39 @@ namespace {
     throw DbError(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc, statement);
 }
 
-std::string lower(const QString& s) { return s.toLower().toStdString(); }
+// Column names are found without regard to case, as SQL names them. The hash
+// folds ASCII letters itself, so that looking up a name, which every named read of
+// a row does, allocates nothing.
+std::size_t foldedHash(QStringView s)
+{
+    std::size_t h = 14695981039346656037ull;
+    for (QChar c : s) {
+        char16_t u = c.unicode();
+        if (u >= 'A' && u <= 'Z')
+            u = char16_t(u + ('a' - 'A'));
+        else if (u >= 0x80)
+            u = char16_t(QChar::toLower(char32_t(u)));
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return h;
+}
+
+// Whether name, in any case, is the lower-case column name lowered.
+bool sameColumnName(QStringView lowered, QStringView name)
+{
+    if (lowered.size() != name.size())
+        return lowered == QStringView(name.toString().toLower());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t u = name[i].unicode();
+        if (u >= 0x80)
+            return lowered == QStringView(name.toString().toLower());
+        if (u >= 'A' && u <= 'Z')
+            u = char16_t(u + ('a' - 'A'));
+        if (u != lowered[i].unicode())
+            return false;
+    }
+    return true;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- Query
@@ -258,17 +291,29 @@ void Query::buildColumnMap() const
 {
     if (columnsBuilt_)
         return;
-    int n = sqlite3_column_count(stmt_);
-    for (int i = 0; i < n; ++i)
-        columns_.emplace(lower(QString::fromUtf8(sqlite3_column_name(stmt_, i))), i);
+    const int n = sqlite3_column_count(stmt_);
+    columns_.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        QString name = QString::fromUtf8(sqlite3_column_name(stmt_, i)).toLower();
+        const std::size_t hash = foldedHash(name);
+        columns_.push_back({hash, std::move(name), i});
+    }
+    // By hash, and of two columns with one name the first selected first: a lookup
+    // takes the first that matches.
+    std::stable_sort(columns_.begin(), columns_.end(), [](const ColumnName& a, const ColumnName& b) { return a.hash < b.hash; });
     columnsBuilt_ = true;
 }
 
 int Query::columnIndex(const QString& name) const
 {
     buildColumnMap();
-    auto it = columns_.find(lower(name));
-    return it == columns_.end() ? -1 : it->second;
+    const std::size_t hash = foldedHash(name);
+    auto it = std::lower_bound(columns_.begin(), columns_.end(), hash,
+                               [](const ColumnName& c, std::size_t h) { return c.hash < h; });
+    for (; it != columns_.end() && it->hash == hash; ++it)
+        if (sameColumnName(it->lowered, name))
+            return it->index;
+    return -1;
 }
 
 int Query::requireColumn(const QString& name) const

@@ -148,7 +148,12 @@ private:
     // place (no second copy per value).
     std::vector<QByteArray> bound_;
     bool hasRow_ = false;
-    mutable std::unordered_map<std::string, int> columns_;
+    struct ColumnName {
+        std::size_t hash;
+        QString lowered;
+        int index;
+    };
+    mutable std::vector<ColumnName> columns_;
     mutable bool columnsBuilt_ = false;
 };
 

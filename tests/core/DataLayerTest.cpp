@@ -54,6 +54,22 @@ TEST_F(Scratch, TypedValuesRoundTripAndColumnsIgnoreCase)
                                                 {{QStringLiteral("v"), QDate(2026, 1, 1)}}).storage()), 1);
 }
 
+// A named read finds its column whatever the case, the first of two columns of
+// one name, and no column for a name that only shares its length or letters.
+TEST_F(Scratch, NamedReadsFindTheFirstColumnOfThatNameInAnyCase)
+{
+    Query q(db, QStringLiteral("SELECT 1 AS Wert, 2 AS wert, 3 AS \"Größe\", 4 AS Beleg_Nr, 5 AS Beleg_Nx, 6 AS ab, 7 AS ba"));
+    ASSERT_TRUE(q.next());
+    const std::pair<const char*, int> cases[] = {
+        {"Wert", 0}, {"WERT", 0}, {"wert", 0}, {"GRÖSSE", -1}, {"größe", 2}, {"GRÖßE", 2},
+        {"beleg_nr", 3}, {"BELEG_NX", 4}, {"Beleg_N", -1}, {"AB", 5}, {"Ba", 6}, {"", -1},
+    };
+    for (const auto& [name, index] : cases)
+        EXPECT_EQ(q.columnIndex(QString::fromUtf8(name)), index) << name;
+    EXPECT_EQ(q.integer(QStringLiteral("wErT")), 1);
+    EXPECT_EQ(q.integer(QStringLiteral("Größe")), 3);
+}
+
 TEST_F(Scratch, NestedTransactionsRollBackOnlyTheirOwnWork)
 {
     {
