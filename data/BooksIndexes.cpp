@@ -9,6 +9,9 @@ namespace {
 struct IndexDefinition {
     const char* name;
     const char* sql;
+    // An index of an earlier version that this one makes useless; dropped once
+    // this one stands.
+    const char* replaces = nullptr;
 };
 
 // The indexes that later versions of the program added to the template, with the
@@ -19,9 +22,17 @@ constexpr IndexDefinition kLaterIndexes[] = {
     {"KONTOPOSITION_Konto_SH",
      "CREATE INDEX IF NOT EXISTS KONTOPOSITION_Konto_SH ON KONTOPOSITION "
      "(Konto_Nr, SH, BelegDatum DESC, SHBasis, SollBasis, HabenBasis, Soll, Haben)"},
-    // The escalation on Open reads only the items whose reminder date has come.
-    {"DEBITOREN_OP_MahnDatum", "CREATE INDEX IF NOT EXISTS DEBITOREN_OP_MahnDatum ON DEBITOREN_OP (MahnDatum)"},
-    {"KREDITOREN_OP_MahnDatum", "CREATE INDEX IF NOT EXISTS KREDITOREN_OP_MahnDatum ON KREDITOREN_OP (MahnDatum)"},
+    // The escalation on Open reads only the items whose reminder date has come,
+    // and decides on them from the index alone; it replaces the reminder-date
+    // index of the version before.
+    {"DEBITOREN_OP_Reminder",
+     "CREATE INDEX IF NOT EXISTS DEBITOREN_OP_Reminder ON DEBITOREN_OP "
+     "(MahnDatum, Status_Sign, OffenerBetrag, Debitor_Nr, Mahnstufe)",
+     "DEBITOREN_OP_MahnDatum"},
+    {"KREDITOREN_OP_Reminder",
+     "CREATE INDEX IF NOT EXISTS KREDITOREN_OP_Reminder ON KREDITOREN_OP "
+     "(MahnDatum, Status_Sign, OffenerBetrag, Kreditor_Nr, Mahnstufe)",
+     "KREDITOREN_OP_MahnDatum"},
     // The open-item windows count and sum their items without reading the item rows.
     {"DEBITOREN_OP_Partner_Sums",
      "CREATE INDEX IF NOT EXISTS DEBITOREN_OP_Partner_Sums ON DEBITOREN_OP "
@@ -51,7 +62,11 @@ int CreateMissingIndexes(Connection& db)
         // An index only makes reading faster: books that cannot be written to
         // (read-only, or busy in another program) open and work without it.
         try {
+            Transaction tx(db);
             db.exec(QString::fromLatin1(index.sql));
+            if (index.replaces)
+                db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(index.replaces)));
+            tx.commit();
         } catch (const DbError&) {
             ++missing;
         }

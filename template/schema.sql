@@ -598,8 +598,9 @@ CREATE INDEX DEBITOREN_OP_Beleg ON DEBITOREN_OP (Beleg);
 -- partner's other rows.
 CREATE INDEX DEBITOREN_OP_Partner_Beleg ON DEBITOREN_OP (Debitor_Nr, Beleg);
 CREATE INDEX DEBITOREN_OP_Partner_Status ON DEBITOREN_OP (Debitor_Nr, Status_Sign);
--- The escalation on Open reads only the items whose reminder date has come.
-CREATE INDEX DEBITOREN_OP_MahnDatum ON DEBITOREN_OP (MahnDatum);
+-- The escalation on Open reads only the items whose reminder date has come, and
+-- what it decides on (status, amount, partner, level) from the index alone.
+CREATE INDEX DEBITOREN_OP_Reminder ON DEBITOREN_OP (MahnDatum, Status_Sign, OffenerBetrag, Debitor_Nr, Mahnstufe);
 -- The customers' open-item window counts the items and sums its footer's money
 -- columns over every partner; beside the partner in one index, they are summed
 -- without reading the item rows.
@@ -705,7 +706,7 @@ CREATE TABLE KREDITOREN_OP (
 CREATE INDEX KREDITOREN_OP_Beleg ON KREDITOREN_OP (Beleg);
 CREATE INDEX KREDITOREN_OP_Partner_Beleg ON KREDITOREN_OP (Kreditor_Nr, Beleg);
 CREATE INDEX KREDITOREN_OP_Partner_Status ON KREDITOREN_OP (Kreditor_Nr, Status_Sign);
-CREATE INDEX KREDITOREN_OP_MahnDatum ON KREDITOREN_OP (MahnDatum);
+CREATE INDEX KREDITOREN_OP_Reminder ON KREDITOREN_OP (MahnDatum, Status_Sign, OffenerBetrag, Kreditor_Nr, Mahnstufe);
 -- The same for the suppliers' window, which shows the amount in the supplier's currency.
 CREATE INDEX KREDITOREN_OP_Partner_Sums ON KREDITOREN_OP (Kreditor_Nr, OffenerBetrag, SkontoBetrag, ZahlBetrag, RestBetrag);
 

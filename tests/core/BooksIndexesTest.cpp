@@ -36,10 +36,37 @@ TEST(BooksIndexesTest, BooksWithoutTheLaterIndexesGetTheTemplatesDefinitions)
     EXPECT_EQ(indexShapes(db), declared) << "books that have every index keep them as they are";
 
     // The indexes books of earlier versions lack.
-    for (const char* name : {"KONTOPOSITION_Konto_SH", "DEBITOREN_OP_MahnDatum", "KREDITOREN_OP_MahnDatum",
+    for (const char* name : {"KONTOPOSITION_Konto_SH", "DEBITOREN_OP_Reminder", "KREDITOREN_OP_Reminder",
                              "DEBITOREN_OP_Partner_Sums", "KREDITOREN_OP_Partner_Sums", "LieferAdresse_Debitor_ID"})
         db.exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(name)));
     ASSERT_NE(indexShapes(db), declared);
+    EXPECT_EQ(CreateMissingIndexes(db), 0);
+    EXPECT_EQ(indexShapes(db), declared);
+}
+
+// Books of the version whose escalation read the items by reminder date alone get
+// the wider index that replaces it, and lose the old one; books that cannot be
+// written keep the old one and open.
+TEST(BooksIndexesTest, TheOldReminderDateIndexGivesWayToTheWiderOne)
+{
+    TestEnv env;
+    const QString path = env.copyTemplate(QStringLiteral("Old"));
+    Connection db;
+    db.open(path);
+    const QStringList declared = indexShapes(db);
+    for (const char* side : {"DEBITOREN", "KREDITOREN"}) {
+        db.exec(QStringLiteral("DROP INDEX %1_OP_Reminder").arg(QString::fromLatin1(side)));
+        db.exec(QStringLiteral("CREATE INDEX %1_OP_MahnDatum ON %1_OP (MahnDatum)").arg(QString::fromLatin1(side)));
+    }
+    const QStringList old = indexShapes(db);
+    db.close();
+
+    db.open(path, Connection::Mode::ReadOnly);
+    EXPECT_EQ(CreateMissingIndexes(db), 2);
+    EXPECT_EQ(indexShapes(db), old);
+    db.close();
+
+    db.open(path);
     EXPECT_EQ(CreateMissingIndexes(db), 0);
     EXPECT_EQ(indexShapes(db), declared);
 }

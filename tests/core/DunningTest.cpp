@@ -244,12 +244,12 @@ TEST_F(Dunning, EscalationOfAMixedBookLeavesEachItemAsTheItemRulesSay)
 TEST_F(Dunning, BooksWithoutTheReminderDateIndexGetItAndReadOnlyBooksEscalateWithoutIt)
 {
     const auto indexes = [] {
-        return rows(QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_MahnDatum' ORDER BY 1"));
+        return rows(QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_OP_Reminder' ORDER BY 1"));
     };
-    const QStringList both{QStringLiteral("debitoren_op_mahndatum"), QStringLiteral("kreditoren_op_mahndatum")};
+    const QStringList both{QStringLiteral("debitoren_op_reminder"), QStringLiteral("kreditoren_op_reminder")};
     ASSERT_EQ(indexes(), both);
-    db().exec(QStringLiteral("DROP INDEX DEBITOREN_OP_MahnDatum"));
-    db().exec(QStringLiteral("DROP INDEX KREDITOREN_OP_MahnDatum"));
+    db().exec(QStringLiteral("DROP INDEX DEBITOREN_OP_Reminder"));
+    db().exec(QStringLiteral("DROP INDEX KREDITOREN_OP_Reminder"));
     const int op = due(PartnerSide::Customer, CusCHF, QStringLiteral("C-1"), 100, today().addDays(-1), 0);
     // What Open runs before the escalation.
     EXPECT_EQ(CreateMissingIndexes(db()), 0);
@@ -263,7 +263,7 @@ TEST_F(Dunning, BooksWithoutTheReminderDateIndexGetItAndReadOnlyBooksEscalateWit
     for (bool withIndex : {true, false}) {
         SCOPED_TRACE(withIndex ? "with the index" : "without the index");
         if (!withIndex)
-            db().exec(QStringLiteral("DROP INDEX KREDITOREN_OP_MahnDatum"));
+            db().exec(QStringLiteral("DROP INDEX KREDITOREN_OP_Reminder"));
         db().close();
         db().open(path, Connection::Mode::ReadOnly);
         EXPECT_EQ(CreateMissingIndexes(db()), withIndex ? 0 : 1);
@@ -271,7 +271,7 @@ TEST_F(Dunning, BooksWithoutTheReminderDateIndexGetItAndReadOnlyBooksEscalateWit
         db().close();
         db().open(path);
     }
-    EXPECT_EQ(indexes(), QStringList{QStringLiteral("debitoren_op_mahndatum")});
+    EXPECT_EQ(indexes(), QStringList{QStringLiteral("debitoren_op_reminder")});
 }
 
 // The work of the escalation's statements, counted in SQLite's own steps, which
