@@ -5,7 +5,10 @@
 #include "data/Db.h"
 #include "support/TestBooks.h"
 
+#include <QByteArray>
+#include <QDate>
 #include <QStringList>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -61,4 +64,27 @@ inline void InsertRows(Connection& db, const QString& table, const TableRows& t)
             q.bind(i + 1, row[i]);
         q.exec();
     }
+}
+
+// The floor of the escalation on Open: the same change as two plain UPDATEs per
+// side, one marking the partners with a due item and one the items, in one
+// transaction.
+inline void PlainEscalation(Connection& db, const QByteArray& dueIcon, const QDate& today)
+{
+    Transaction tx(db);
+    for (auto [items, partners, key] : {std::tuple{"DEBITOREN_OP", "DEBITOREN", "Debitor_Nr"},
+                                        std::tuple{"KREDITOREN_OP", "KREDITOREN", "Kreditor_Nr"}}) {
+        const QString where = QStringLiteral(
+                                  "MahnDatum <= :t AND Status_Sign NOT IN ('M', 'B') AND OffenerBetrag > 0"
+                                  " AND %1 IN (SELECT %1 FROM %2 WHERE MahnenNach > 0)")
+                                  .arg(QString::fromLatin1(key), QString::fromLatin1(partners));
+        db.exec(QStringLiteral("UPDATE %1 SET StatusMahnen = :s WHERE %2 IN (SELECT %2 FROM %3 WHERE %4)")
+                    .arg(QString::fromLatin1(partners), QString::fromLatin1(key), QString::fromLatin1(items), where),
+                {{QStringLiteral("s"), dueIcon}, {QStringLiteral("t"), today}});
+        db.exec(QStringLiteral("UPDATE %1 SET Status = :s, Status_Sign = 'M', MahnDatum = date(MahnDatum, '+15 days'),"
+                               " Mahnstufe = min(coalesce(Mahnstufe, 0) + 1, max(3, coalesce(Mahnstufe, 0))) WHERE %2")
+                    .arg(QString::fromLatin1(items), where),
+                {{QStringLiteral("s"), dueIcon}, {QStringLiteral("t"), today}});
+    }
+    tx.commit();
 }

@@ -2,6 +2,7 @@
 // suppliers, most of them due, against the same change written as two plain
 // UPDATE statements. Both run on fresh books built from the real template.
 
+#include "BenchSupport.h"
 #include "books/ChartCache.h"
 #include "platform/AppContext.h"
 #include "data/Db.h"
@@ -93,25 +94,9 @@ void BM_EscalationPlainSql(benchmark::State& state)
         state.PauseTiming();
         {
             DunningBooks books(n);
-            Connection& db = App().UniDBConnection1;
             const QByteArray due = StatusIconBytes(App().StartDir, StatusIcon::Due);
             state.ResumeTiming();
-            Transaction tx(db);
-            for (auto [items, partners, key] : {std::tuple{"DEBITOREN_OP", "DEBITOREN", "Debitor_Nr"},
-                                                std::tuple{"KREDITOREN_OP", "KREDITOREN", "Kreditor_Nr"}}) {
-                const QString where = QStringLiteral(
-                    "MahnDatum <= :t AND Status_Sign NOT IN ('M', 'B') AND OffenerBetrag > 0"
-                    " AND %1 IN (SELECT %1 FROM %2 WHERE MahnenNach > 0)")
-                                          .arg(QString::fromLatin1(key), QString::fromLatin1(partners));
-                db.exec(QStringLiteral("UPDATE %1 SET StatusMahnen = :s WHERE %2 IN (SELECT %2 FROM %3 WHERE %4)")
-                            .arg(QString::fromLatin1(partners), QString::fromLatin1(key), QString::fromLatin1(items), where),
-                        {{QStringLiteral("s"), due}, {QStringLiteral("t"), App().today()}});
-                db.exec(QStringLiteral("UPDATE %1 SET Status = :s, Status_Sign = 'M', MahnDatum = date(MahnDatum, '+15 days'),"
-                                       " Mahnstufe = min(coalesce(Mahnstufe, 0) + 1, max(3, coalesce(Mahnstufe, 0))) WHERE %2")
-                            .arg(QString::fromLatin1(items), where),
-                        {{QStringLiteral("s"), due}, {QStringLiteral("t"), App().today()}});
-            }
-            tx.commit();
+            PlainEscalation(App().UniDBConnection1, due, App().today());
             state.PauseTiming();
         }
         state.ResumeTiming();

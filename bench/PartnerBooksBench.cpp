@@ -1,8 +1,10 @@
 // Books of 20,000 partners (10,000 customers, 10,000 suppliers, each with its own
-// account) with 10,000 and 50,000 open items per side, 10,000 of them due on each
-// side: Open (the whole command, with the chart cache and the escalation) and the
-// escalation alone, each beside its plain-SQL floor.
+// account) with 10,000 and 50,000 open items per side: Open (the whole command,
+// with the chart cache and the escalation) on a day on which 1,000 items per side
+// fall due, and the escalation of 10,000 due items per side, each beside its
+// plain-SQL floor. Open on the day all 20,000 fall due at once is printed too.
 
+#include "BenchSupport.h"
 #include "JournalBooks.h"
 
 #include "books/BooksLifecycle.h"
@@ -26,16 +28,19 @@
 namespace {
 
 constexpr int kPartnersPerSide = 10000;
-constexpr int kDuePerSide = 10000;
+// The items that fall due on an ordinary day, and at most at once.
+constexpr int kDayDuePerSide = 1000;
+constexpr int kAllDuePerSide = 10000;
 
-// The books file with `items` open items per side, built once per size into the
-// temporary folder.
-QString partnerBooks(int items)
+// The books file with `items` open items per side, `due` of them due on each
+// side, built once per size into the temporary folder.
+QString partnerBooks(int items, int due)
 {
-    static std::map<int, QString> built;
-    if (auto it = built.find(items); it != built.end())
+    static std::map<std::pair<int, int>, QString> built;
+    if (auto it = built.find({items, due}); it != built.end())
         return it->second;
-    const QString target = QDir::tempPath() + QStringLiteral("/merovant-bench/partners-%1-%2.db").arg(getpid()).arg(items);
+    const QString target =
+        QDir::tempPath() + QStringLiteral("/merovant-bench/partners-%1-%2-%3.db").arg(getpid()).arg(items).arg(due);
     QDir().mkpath(QFileInfo(target).path());
     TestEnv env;
     const QString path = env.createBooks(QStringLiteral("Partners%1").arg(items));
@@ -75,8 +80,8 @@ QString partnerBooks(int items)
                 q.bind(QStringLiteral("bd"), today.addDays(-60 - i % 30));
                 q.bind(QStringLiteral("s"), open);
                 q.bind(QStringLiteral("a"), Money::fromCents(10000 + i % 5000));
-                // The first kDuePerSide items are due, the others not yet.
-                q.bind(QStringLiteral("md"), today.addDays(i < kDuePerSide ? -(i % 20) : 5 + i % 30));
+                // The first `due` items are due, the others not yet.
+                q.bind(QStringLiteral("md"), today.addDays(i < due ? -(i % 20) : 5 + i % 30));
                 q.bind(QStringLiteral("l"), i % 3);
                 q.exec();
             }
@@ -87,15 +92,15 @@ QString partnerBooks(int items)
     QFile::remove(target);
     if (!QFile::copy(path, target))
         throw std::runtime_error("cannot keep the partner books");
-    built[items] = target;
+    built[{items, due}] = target;
     return target;
 }
 
 // A fresh copy of the partner books for one run, in a test environment of its own.
 struct PartnerScene {
-    explicit PartnerScene(int items)
+    PartnerScene(int items, int due)
     {
-        const QString source = partnerBooks(items);
+        const QString source = partnerBooks(items, due);
         env = std::make_unique<TestEnv>();
         path = env->paths.inData(QStringLiteral("PartnerBooks.db"));
         if (!QFile::copy(source, path))
@@ -107,82 +112,84 @@ struct PartnerScene {
     QString path;
 };
 
-void escalationFloor(Connection& db)
+struct OpenFigures {
+    double open = 0, escalation = 0, openFloor = 0, escalationFloor = 0;
+    int escalated = 0;
+};
+
+// Open of the partner books with `due` items due on each side, and its floor: the
+// partner rows and the chart read once and the escalation's two UPDATEs per side.
+OpenFigures openPartnerBooks(int items, int due)
 {
-    const QByteArray due = StatusIconBytes(App().StartDir, StatusIcon::Due);
-    Transaction tx(db);
-    for (auto [items, partners, key] : {std::tuple{"DEBITOREN_OP", "DEBITOREN", "Debitor_Nr"},
-                                        std::tuple{"KREDITOREN_OP", "KREDITOREN", "Kreditor_Nr"}}) {
-        const QString where = QStringLiteral(
-            "MahnDatum <= :t AND Status_Sign NOT IN ('M', 'B') AND OffenerBetrag > 0"
-            " AND %1 IN (SELECT %1 FROM %2 WHERE MahnenNach > 0)")
-                                  .arg(QString::fromLatin1(key), QString::fromLatin1(partners));
-        db.exec(QStringLiteral("UPDATE %1 SET StatusMahnen = :s WHERE %2 IN (SELECT %2 FROM %3 WHERE %4)")
-                    .arg(QString::fromLatin1(partners), QString::fromLatin1(key), QString::fromLatin1(items), where),
-                {{QStringLiteral("s"), due}, {QStringLiteral("t"), App().today()}});
-        db.exec(QStringLiteral("UPDATE %1 SET Status = :s, Status_Sign = 'M', MahnDatum = date(MahnDatum, '+15 days'),"
-                               " Mahnstufe = min(coalesce(Mahnstufe, 0) + 1, max(3, coalesce(Mahnstufe, 0))) WHERE %2")
-                    .arg(QString::fromLatin1(items), where),
-                {{QStringLiteral("s"), due}, {QStringLiteral("t"), App().today()}});
+    OpenFigures f;
+    {
+        PartnerScene s(items, due);
+        BooksHooks hooks;
+        hooks.SetStatiOP = [&](AppContext& app) {
+            const double start = Now();
+            f.escalated = SetStatiOP(app).items;
+            f.escalation = Now() - start;
+        };
+        s.env->ui.fileAnswers.push_back(s.path);
+        const double start = Now();
+        if (!SpeedButton_Open_Click(App(), s.env->form, hooks))
+            throw std::runtime_error("the partner books did not open");
+        f.open = Now() - start;
+        sbCloseClick(App(), s.env->form);
     }
-    tx.commit();
+    {
+        PartnerScene s(items, due);
+        Connection db;
+        const double start = Now();
+        db.open(s.path);
+        for (const char* t : {"DEBITOREN", "KREDITOREN", "KONTO"}) {
+            Query q(db, QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(t)));
+            while (q.next())
+                for (int c = 0; c < q.columnCount(); ++c)
+                    benchmark::DoNotOptimize(q.value(c));
+        }
+        const double escalationStart = Now();
+        PlainEscalation(db, StatusIconBytes(App().StartDir, StatusIcon::Due), App().today());
+        f.escalationFloor = Now() - escalationStart;
+        f.openFloor = Now() - start;
+    }
+    if (f.escalated != 2 * due)
+        throw std::runtime_error("the escalation did not mark the due items");
+    return f;
 }
 
 void BM_PartnerBooksOpen(benchmark::State& state)
 {
     const int items = int(state.range(0));
-    double open = 0, escalation = 0, openFloor = 0, escalationFloorTime = 0;
-    int escalated = 0;
+    OpenFigures day, all;
     for (auto _ : state) {
-        {
-            PartnerScene s(items);
-            BooksHooks hooks;
-            hooks.SetStatiOP = [&](AppContext& app) {
-                const double start = Now();
-                escalated = SetStatiOP(app).items;
-                escalation = Now() - start;
-            };
-            s.env->ui.fileAnswers.push_back(s.path);
-            const double start = Now();
-            if (!SpeedButton_Open_Click(App(), s.env->form, hooks))
-                throw std::runtime_error("the partner books did not open");
-            open = Now() - start;
-            sbCloseClick(App(), s.env->form);
-        }
-        {
-            // The floor of Open: the partner rows and the chart read once and the escalation's two UPDATEs per side.
-            PartnerScene s(items);
-            Connection db;
-            const double start = Now();
-            db.open(s.path);
-            for (const char* t : {"DEBITOREN", "KREDITOREN", "KONTO"}) {
-                Query q(db, QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(t)));
-                while (q.next())
-                    for (int c = 0; c < q.columnCount(); ++c)
-                        benchmark::DoNotOptimize(q.value(c));
-            }
-            const double escalationStart = Now();
-            escalationFloor(db);
-            escalationFloorTime = Now() - escalationStart;
-            openFloor = Now() - start;
-        }
+        day = openPartnerBooks(items, kDayDuePerSide);
+        all = openPartnerBooks(items, kAllDuePerSide);
     }
-    if (escalated != 2 * kDuePerSide)
-        throw std::runtime_error("the escalation did not mark the due items");
-    state.counters["open_ms"] = open * 1000;
-    state.counters["escalation_ms"] = escalation * 1000;
-    state.counters["open_floor_ms"] = openFloor * 1000;
-    state.counters["escalation_floor_ms"] = escalationFloorTime * 1000;
-    AddSummaryLine(QStringLiteral("Open with %1 partners and %2 items per side: %3 s (SQL floor %4 s); goal < 0.3 s")
+    state.counters["open_ms"] = day.open * 1000;
+    state.counters["open_floor_ms"] = day.openFloor * 1000;
+    state.counters["open_all_due_ms"] = all.open * 1000;
+    state.counters["escalation_ms"] = all.escalation * 1000;
+    state.counters["escalation_floor_ms"] = all.escalationFloor * 1000;
+    AddSummaryLine(QStringLiteral("Open with %1 partners and %2 items per side, %3 of them due: %4 s (SQL floor %5 s); goal < 0.3 s")
                        .arg(2 * kPartnersPerSide)
                        .arg(items)
-                       .arg(open, 0, 'f', 3)
-                       .arg(openFloor, 0, 'f', 3));
+                       .arg(day.escalated)
+                       .arg(day.open, 0, 'f', 3)
+                       .arg(day.openFloor, 0, 'f', 3));
     AddSummaryLine(QStringLiteral("escalation of %1 due items (%2 items per side): %3 s (two plain UPDATEs per side %4 s); goal < 0.3 s")
-                       .arg(escalated)
+                       .arg(all.escalated)
                        .arg(items)
-                       .arg(escalation, 0, 'f', 3)
-                       .arg(escalationFloorTime, 0, 'f', 3));
+                       .arg(all.escalation, 0, 'f', 3)
+                       .arg(all.escalationFloor, 0, 'f', 3));
+    AddSummaryLine(QStringLiteral("Open with %1 partners and %2 items per side, all %3 due items at once: %4 s (SQL floor %5 s),"
+                                  " of which the escalation %6 s")
+                       .arg(2 * kPartnersPerSide)
+                       .arg(items)
+                       .arg(all.escalated)
+                       .arg(all.open, 0, 'f', 3)
+                       .arg(all.openFloor, 0, 'f', 3)
+                       .arg(all.escalation, 0, 'f', 3));
 }
 
 BENCHMARK(BM_PartnerBooksOpen)->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
