@@ -25,13 +25,23 @@ QStringList indexShapes(Connection& db)
     return out;
 }
 
-TEST(BooksIndexesTest, BooksWithoutTheLaterIndexesGetTheTemplatesDefinitions)
-{
+// A copy of the template, open, with the indexes it declares.
+class BooksIndexesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = env.copyTemplate(QStringLiteral("Old"));
+        db.open(path);
+        declared = indexShapes(db);
+    }
     TestEnv env;
-    const QString path = env.copyTemplate(QStringLiteral("Old"));
+    QString path;
     Connection db;
-    db.open(path);
-    const QStringList declared = indexShapes(db);
+    QStringList declared;
+};
+
+TEST_F(BooksIndexesTest, BooksWithoutTheLaterIndexesGetTheTemplatesDefinitions)
+{
     EXPECT_EQ(CreateMissingIndexes(db), 0);
     EXPECT_EQ(indexShapes(db), declared) << "books that have every index keep them as they are";
 
@@ -47,13 +57,8 @@ TEST(BooksIndexesTest, BooksWithoutTheLaterIndexesGetTheTemplatesDefinitions)
 // Books of the version whose escalation read the items by reminder date alone get
 // the wider index that replaces it, and lose the old one; books that cannot be
 // written keep the old one and open.
-TEST(BooksIndexesTest, TheOldReminderDateIndexGivesWayToTheWiderOne)
+TEST_F(BooksIndexesTest, TheOldReminderDateIndexGivesWayToTheWiderOne)
 {
-    TestEnv env;
-    const QString path = env.copyTemplate(QStringLiteral("Old"));
-    Connection db;
-    db.open(path);
-    const QStringList declared = indexShapes(db);
     for (const char* side : {"DEBITOREN", "KREDITOREN"}) {
         db.exec(QStringLiteral("DROP INDEX %1_OP_Reminder").arg(QString::fromLatin1(side)));
         db.exec(QStringLiteral("CREATE INDEX %1_OP_MahnDatum ON %1_OP (MahnDatum)").arg(QString::fromLatin1(side)));
