@@ -43,6 +43,13 @@ bool shownCanHold(ColumnKind kind, const QString& text)
 }
 }  // namespace
 
+QString GridIdent(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
 QString GridShownSql(const QString& v, ColumnKind kind)
 {
     switch (kind) {

@@ -11,6 +11,8 @@
 // Only column expressions from the program's own schema go into the text; what
 // the person typed is bound as a parameter.
 
+// A name from the program's own schema (never from input) as a quoted SQL identifier.
+QString GridIdent(const QString& name);
 // The text a cell of that kind shows (dd.MM.yyyy, 1'234.50, no "e"), computed in
 // SQL so that the filter row matches what the grid shows.
 QString GridShownSql(const QString& column, ColumnKind kind);

@@ -2,34 +2,22 @@
 
 #include "platform/ui/GridSql.h"
 
-#include "platform/AppContext.h"
-#include "platform/Ui.h"
-
 #include <QFont>
 #include <QPalette>
 #include <QStringList>
 #include <QtGlobal>
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace {
-// Identifiers come from the tables' own schema, never from input; quoted all the same.
-QString ident(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
 // The column as the grid orders it and the text its cells show, in SQL.
-QString sortExpr(const GridColumnSet& cols, int c) { return GridSortSql(ident(cols.name(c)), cols.kind(c)); }
-QString shownExpr(const GridColumnSet& cols, int c) { return GridShownSql(ident(cols.name(c)), cols.kind(c)); }
+QString sortExpr(const GridColumnSet& cols, int c) { return GridSortSql(GridIdent(cols.name(c)), cols.kind(c)); }
+QString shownExpr(const GridColumnSet& cols, int c) { return GridShownSql(GridIdent(cols.name(c)), cols.kind(c)); }
 
 // Column names of "SELECT rowid AS rowid_, * FROM table" and the kinds the table declares.
 void readColumns(Connection& db, const QString& table, GridColumnSet& cols, QString* rowidColumn)
 {
-    Query shape(db, QStringLiteral("SELECT rowid AS rowid_, * FROM ") + ident(table));
+    Query shape(db, QStringLiteral("SELECT rowid AS rowid_, * FROM ") + GridIdent(table));
     cols.takeFrom(shape);
     QHash<QString, ColumnKind> declared;
     declared.insert(QStringLiteral("rowid_"), ColumnKind::Integer);
@@ -52,18 +40,9 @@ void readColumns(Connection& db, const QString& table, GridColumnSet& cols, QStr
 }
 
 QString keyOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-
-// Sets a flag for the time a change is announced. While the model announces a
-// change, a receiver that fetches would insert rows before later receivers have
-// heard of the change: it fetches afterwards.
-struct Announcing {
-    explicit Announcing(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Announcing() { flag_ = false; }
-    bool& flag_;
-};
 }  // namespace
 
-MasterDetailModel::MasterDetailModel(QObject* parent) : ReadFirstModel(parent) {}
+MasterDetailModel::MasterDetailModel(QObject* parent) : PagedGridModel(parent) {}
 
 void MasterDetailModel::setLink(const QString& masterKey, const QString& detailKey)
 {
@@ -151,79 +130,12 @@ void MasterDetailModel::bindWhere(Query& q, const Source& src) const
 }
 
 MasterDetailModel::Page MasterDetailModel::readPage(const Source& src, const GridColumnSet& master,
-                                                    const GridColumnSet& detail, const Page* after, int limit,
+                                                    const GridColumnSet& detail, const GridPos* after, int limit,
                                                     bool backwards) const
 {
-    const bool byRowid = sortsByRowid(src, master);
-    const bool desc = src.sortColumn >= 0 && src.sortOrder == Qt::DescendingOrder;
-    QStringList where;
-    const QString filter = whereClause(src, master);
-    if (!filter.isEmpty())
-        where << filter;
-    // Keyset paging: the next page starts after the last row read, by (sort value, rowid).
-    // Ties keep the key order in both directions; NULLs come first ascending, last descending.
-    // Backwards the order is reversed and a page ends before the first row held.
-    QString order;
-    if (byRowid) {
-        order = desc != backwards ? QStringLiteral("rowid DESC") : QStringLiteral("rowid");
-        if (after)
-            where << (desc != backwards ? QStringLiteral("rowid < :grid_lr") : QStringLiteral("rowid > :grid_lr"));
-    } else {
-        const QString s = QLatin1Char('(') + sortExpr(master, src.sortColumn) + QLatin1Char(')');
-        if (!backwards)
-            order = s + (desc ? QStringLiteral(" DESC") : QString()) + QStringLiteral(", rowid");
-        else
-            order = s + (desc ? QString() : QStringLiteral(" DESC")) + QStringLiteral(", rowid DESC");
-        if (after) {
-            const bool lastNull = after->lastSort.isNull();
-            if (!backwards) {
-                if (!desc)
-                    where << (lastNull ? QStringLiteral("((%1 IS NULL AND rowid > :grid_lr) OR %1 IS NOT NULL)").arg(s)
-                                       : QStringLiteral("(%1 > :grid_ls OR (%1 = :grid_ls AND rowid > :grid_lr))").arg(s));
-                else
-                    where << (lastNull ? QStringLiteral("(%1 IS NULL AND rowid > :grid_lr)").arg(s)
-                                       : QStringLiteral("(%1 < :grid_ls OR (%1 = :grid_ls AND rowid > :grid_lr) OR %1 IS NULL)").arg(s));
-            } else {
-                if (!desc)
-                    where << (lastNull ? QStringLiteral("(%1 IS NULL AND rowid < :grid_lr)").arg(s)
-                                       : QStringLiteral("(%1 < :grid_ls OR (%1 = :grid_ls AND rowid < :grid_lr) OR %1 IS NULL)").arg(s));
-                else
-                    where << (lastNull ? QStringLiteral("((%1 IS NULL AND rowid < :grid_lr) OR %1 IS NOT NULL)").arg(s)
-                                       : QStringLiteral("(%1 > :grid_ls OR (%1 = :grid_ls AND rowid < :grid_lr))").arg(s));
-            }
-        }
-    }
-    QString sql = QStringLiteral("SELECT rowid AS rowid_, * FROM ") + ident(src.masterTable);
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT :grid_limit");
-    Query q(*src.db, sql);
-    bindWhere(q, src);
-    if (after) {
-        q.bind(QStringLiteral("grid_lr"), after->lastRowid);
-        if (!byRowid && !after->lastSort.isNull())
-            q.bind(QStringLiteral("grid_ls"), after->lastSort);
-    }
-    q.bind(QStringLiteral("grid_limit"), limit);
-
-    Page page;
-    const bool keyed = src.sortColumn >= 0 && !byRowid;
-    while (q.next()) {
-        Master row;
-        row.values = GridReadRow(q, master);
-        page.rows.push_back(std::move(row));
-        // Where paging resumes from this row, read as stored while the row is current.
-        if (keyed)
-            page.rows.back().sortKey = q.value(src.sortColumn);
-    }
-    page.last = limit < 0 || int(page.rows.size()) < limit;
-    if (backwards)
-        std::reverse(page.rows.begin(), page.rows.end());
-    if (!page.rows.empty()) {
-        const Master& end = page.rows.back();
-        page.lastRowid = end.values[0].toLongLong();
-        page.lastSort = end.sortKey;
-    }
+    const GridTableSql table{QStringLiteral("SELECT rowid AS rowid_, * FROM ") + GridIdent(src.table),
+                             QStringLiteral("rowid"), 0};
+    Page page = readKeyset(src, master, table, sortsByRowid(src, master), after, false, limit, backwards);
     if (detailsOnDemand_)
         countDetails(src, master, detail, page.rows);
     else
@@ -249,7 +161,7 @@ void MasterDetailModel::readDetails(const Source& src, const GridColumnSet& mast
         }
     }
     // Children sort with their masters: by the detail column under the sorted master column.
-    QString order = ident(detail.name(dk));
+    QString order = GridIdent(detail.name(dk));
     const int ds = src.sortColumn >= 0 ? detailColumnAt(src.sortColumn, master, detail) : -1;
     if (ds >= 0)
         order += QStringLiteral(", (") + sortExpr(detail, ds) +
@@ -266,7 +178,7 @@ void MasterDetailModel::readDetails(const Source& src, const GridColumnSet& mast
         for (size_t i = from; i < to; ++i)
             marks << QStringLiteral("?");
         Query q(*src.db, QStringLiteral("SELECT rowid AS rowid_, * FROM %1 WHERE %2 IN (%3)%4 ORDER BY %5")
-                             .arg(ident(src.detailTable), ident(detail.name(dk)), marks.join(QLatin1Char(',')),
+                             .arg(GridIdent(src.detailTable), GridIdent(detail.name(dk)), marks.join(QLatin1Char(',')),
                                   detailFilter, order));
         for (size_t i = from; i < to; ++i)
             q.bind(int(i - from) + 1, keys[i]);
@@ -311,7 +223,7 @@ void MasterDetailModel::countDetails(const Source& src, const GridColumnSet& mas
         for (size_t i = from; i < to; ++i)
             marks << QStringLiteral("?");
         Query q(*src.db, QStringLiteral("SELECT %2 AS k, count(*) AS n FROM %1 WHERE %2 IN (%3)%4 GROUP BY %2")
-                             .arg(ident(src.detailTable), ident(detail.name(dk)), marks.join(QLatin1Char(',')), detailFilter));
+                             .arg(GridIdent(src.detailTable), GridIdent(detail.name(dk)), marks.join(QLatin1Char(',')), detailFilter));
         for (size_t i = from; i < to; ++i)
             q.bind(int(i - from) + 1, keys[i]);
         for (const auto& [n, v] : src.detailParams)
@@ -327,9 +239,9 @@ void MasterDetailModel::countDetails(const Source& src, const GridColumnSet& mas
 
 void MasterDetailModel::loadDetails(int masterRow)
 {
-    if (masterRow < 0 || size_t(masterRow) >= masters_.size() || masters_[size_t(masterRow)].detailsRead || !src_.db)
+    if (masterRow < 0 || size_t(masterRow) >= rows_.size() || rows_[size_t(masterRow)].detailsRead || !src_.db)
         return;
-    Master& m = masters_[size_t(masterRow)];
+    Master& m = rows_[size_t(masterRow)];
     std::vector<Master> one(1);
     one[0].values = m.values;
     try {
@@ -351,7 +263,7 @@ void MasterDetailModel::loadDetails(int masterRow)
 
 void MasterDetailModel::loadAllDetails()
 {
-    for (int r = 0; r < int(masters_.size()); ++r)
+    for (int r = 0; r < int(rows_.size()); ++r)
         loadDetails(r);
 }
 
@@ -359,7 +271,7 @@ void MasterDetailModel::open(Connection& db, const TableDataset& master, const T
 {
     Source src = src_;
     src.db = &db;
-    src.masterTable = master.TableName;
+    src.table = master.TableName;
     src.detailTable = detail.TableName;
     src.where = master.Filtered ? master.Filter : QString();
     src.params = master.Filtered ? master.FilterParams : RowValues();
@@ -368,7 +280,7 @@ void MasterDetailModel::open(Connection& db, const TableDataset& master, const T
     src.detailOrder = detail.IndexFieldNames;
     src.detailOrder.replace(QLatin1Char(';'), QLatin1Char(','));
     GridColumnSet m = master_, d = detail_;
-    readColumns(db, src.masterTable, m, &src.rowidColumn);
+    readColumns(db, src.table, m, &src.rowidColumn);
     if (!src.detailTable.isEmpty())
         readColumns(db, src.detailTable, d, nullptr);
     if (m.indexOf(masterKey_) < 0 || (!src.detailTable.isEmpty() && d.indexOf(detailKey_) < 0))
@@ -394,344 +306,52 @@ void MasterDetailModel::open(Connection& db, const TableDataset& master, const T
     runDeferred();
 }
 
-bool MasterDetailModel::reload(const Source& src)
-{
-    if (!src.db) {
-        src_ = src;
-        return true;
-    }
-    try {
-        const Announcing announcing(announcing_);
-        const Announcing rereading(rereading_);
-        readThenReset([&] { return readPage(src, master_, detail_, nullptr, PageSize + ReadAhead); },
-                      [&](Page&& first) {
-                          src_ = src;
-                          takeFirstPage(std::move(first));
-                          sums_.clear();
-                      });
-    } catch (const DbError& e) {
-        // Reached from the view (sort, filter row): the rows shown stay as they were.
-        readFailed(e);
-        return false;
-    }
-    runDeferred();
-    return true;
-}
-
-void MasterDetailModel::readFailed(const DbError& e)
-{
-    App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
-}
-
-void MasterDetailModel::clear()
-{
-    beginResetModel();
-    masters_.clear();
-    pending_.clear();
-    cursor_ = Page();
-    src_.db = nullptr;
-    sums_.clear();
-    endResetModel();
-}
-
-void MasterDetailModel::request(Source src)
-{
-    // A receiver of a change that asks for another (a grid applying its sort on
-    // the reset of a new source) gets it once the announcement is over.
-    if (announcing_)
-        deferred_ = std::move(src);
-    else
-        reload(src);
-}
-
-void MasterDetailModel::runDeferred()
-{
-    if (!deferred_ || announcing_)
-        return;
-    const Source src = std::move(*deferred_);
-    deferred_.reset();
-    reload(src);
-}
-
-void MasterDetailModel::sort(int column, Qt::SortOrder order)
-{
-    if (column >= master_.count())
-        column = -1;
-    Source src = deferred_ ? *deferred_ : src_;
-    if (column == src.sortColumn && (column < 0 || order == src.sortOrder))
-        return;
-    src.sortColumn = column;
-    src.sortOrder = order;
-    request(std::move(src));
-}
-
-void MasterDetailModel::setColumnFilters(const QHash<int, QString>& filters)
-{
-    QHash<int, QString> wanted;
-    for (auto it = filters.constBegin(); it != filters.constEnd(); ++it) {
-        const QString t = it->trimmed();
-        if (it.key() >= 0 && it.key() < master_.count() && !t.isEmpty())
-            wanted.insert(it.key(), t);
-    }
-    Source src = deferred_ ? *deferred_ : src_;
-    if (wanted == src.filters)
-        return;
-    src.filters = wanted;
-    request(std::move(src));
-}
-
-void MasterDetailModel::takeFirstPage(Page&& page)
-{
-    // The tree view fetches once more as soon as it lays out a new root: the
-    // first read takes a few rows more, and that fetch shows them without SQL.
-    masters_ = std::move(page.rows);
-    pending_.clear();
-    if (masters_.size() > size_t(PageSize)) {
-        pending_.assign(std::make_move_iterator(masters_.begin() + PageSize), std::make_move_iterator(masters_.end()));
-        masters_.resize(size_t(PageSize));
-    }
-    page.rows.clear();
-    cursor_ = std::move(page);
-    head_ = Head();
-}
-
 bool MasterDetailModel::canFetchMore(const QModelIndex& parent) const
 {
     if (parent.isValid()) {
         // A master whose children are read on demand.
-        return parent.model() == this && parent.internalId() == 0 && size_t(parent.row()) < masters_.size() &&
-               !masters_[size_t(parent.row())].detailsRead && !announcing_;
+        return parent.model() == this && parent.internalId() == 0 && size_t(parent.row()) < rows_.size() &&
+               !rows_[size_t(parent.row())].detailsRead && !announcing_;
     }
-    return src_.db && (!pending_.empty() || !cursor_.last) && !announcing_;
+    return canFetchMoreRows();
 }
 
 void MasterDetailModel::fetchMore(const QModelIndex& parent)
 {
-    if (!canFetchMore(parent))
+    if (!parent.isValid()) {
+        fetchMoreRows();
         return;
-    if (parent.isValid()) {
+    }
+    if (canFetchMore(parent))
         loadDetails(parent.row());
-        return;
-    }
-    if (!pending_.empty()) {
-        append(std::exchange(pending_, {}), nullptr);
-        return;
-    }
-    Page next;
-    try {
-        // Pages grow with what is held, so reading on to the end stays linear.
-        next = readPage(src_, master_, detail_, &cursor_, std::clamp(int(masters_.size()), PageSize, heldLimit_ / 2));
-    } catch (const DbError& e) {
-        // The rows shown stay; the view does not ask for this page again.
-        cursor_.last = true;
-        readFailed(e);
-        return;
-    }
-    std::vector<Master> rows = std::move(next.rows);
-    next.rows.clear();
-    append(std::move(rows), &next);
 }
 
 void MasterDetailModel::fetchAll()
 {
-    // Printing and export take every row from the first on, however many.
-    if (!head_.top)
-        reload(src_);
-    const Announcing whole(whole_);
-    if (!pending_.empty())
-        append(std::exchange(pending_, {}), nullptr);
-    if (src_.db && !cursor_.last) {
-        Page rest = readPage(src_, master_, detail_, &cursor_, -1);
-        std::vector<Master> rows = std::move(rest.rows);
-        rest.rows.clear();
-        append(std::move(rows), &rest);
-    }
-    // Printing and export take the children too.
+    PagedGridModel::fetchAll();
     loadAllDetails();
-}
-
-void MasterDetailModel::append(std::vector<Master>&& rows, Page* cursor)
-{
-    if (cursor)
-        cursor_ = std::move(*cursor);
-    if (rows.empty())
-        return;
-    {
-        const Announcing announcing(announcing_);
-        const int from = int(masters_.size());
-        beginInsertRows(QModelIndex(), from, from + int(rows.size()) - 1);
-        for (Master& m : rows)
-            masters_.push_back(std::move(m));
-        endInsertRows();
-    }
-    trimStart();
-    runDeferred();
-}
-
-MasterDetailModel::Page MasterDetailModel::keyOfRow(size_t row) const
-{
-    Page key;
-    key.last = false;
-    key.lastRowid = masters_[row].values[0].toLongLong();
-    key.lastSort = masters_[row].sortKey;
-    return key;
-}
-
-void MasterDetailModel::trimStart()
-{
-    if (whole_ || int(masters_.size()) <= heldLimit_)
-        return;
-    const int drop = int(masters_.size()) - heldLimit_;
-    const Announcing announcing(announcing_);
-    beginRemoveRows(QModelIndex(), 0, drop - 1);
-    masters_.erase(masters_.begin(), masters_.begin() + drop);
-    endRemoveRows();
-    const Page first = keyOfRow(0);
-    head_.top = false;
-    head_.sort = first.lastSort;
-    head_.rowid = first.lastRowid;
-}
-
-void MasterDetailModel::trimEnd()
-{
-    if (int(masters_.size()) <= heldLimit_)
-        return;
-    const Announcing announcing(announcing_);
-    beginRemoveRows(QModelIndex(), heldLimit_, int(masters_.size()) - 1);
-    masters_.resize(size_t(heldLimit_));
-    endRemoveRows();
-    // The rows read ahead followed those let go of: the next fetch reads on after the last row held.
-    pending_.clear();
-    cursor_ = keyOfRow(masters_.size() - 1);
-}
-
-bool MasterDetailModel::canFetchEarlier() const { return src_.db && !head_.top && !announcing_; }
-
-void MasterDetailModel::fetchEarlier()
-{
-    if (!canFetchEarlier())
-        return;
-    Page before;
-    before.lastSort = head_.sort;
-    before.lastRowid = head_.rowid;
-    Page page;
-    try {
-        page = readPage(src_, master_, detail_, &before, std::clamp(int(masters_.size()), PageSize, heldLimit_ / 2), true);
-    } catch (const DbError& e) {
-        readFailed(e);
-        return;
-    }
-    if (page.last)
-        head_.top = true;
-    if (!page.rows.empty()) {
-        {
-            const Announcing announcing(announcing_);
-            beginInsertRows(QModelIndex(), 0, int(page.rows.size()) - 1);
-            masters_.insert(masters_.begin(), std::make_move_iterator(page.rows.begin()),
-                            std::make_move_iterator(page.rows.end()));
-            endInsertRows();
-        }
-        if (!head_.top) {
-            const Page first = keyOfRow(0);
-            head_.sort = first.lastSort;
-            head_.rowid = first.lastRowid;
-        }
-        trimEnd();
-    }
-    runDeferred();
-}
-
-bool MasterDetailModel::readLast()
-{
-    // Nothing left to read after the rows held: the view goes there by itself.
-    if (!src_.db || (cursor_.last && pending_.empty()))
-        return false;
-    try {
-        const Announcing announcing(announcing_);
-        readThenReset([&] { return readPage(src_, master_, detail_, nullptr, PageSize, true); },
-                      [&](Page&& tail) {
-                          masters_ = std::move(tail.rows);
-                          tail.rows.clear();
-                          pending_.clear();
-                          head_ = Head();
-                          if (!tail.last && !masters_.empty()) {
-                              const Page first = keyOfRow(0);
-                              head_.top = false;
-                              head_.sort = first.lastSort;
-                              head_.rowid = first.lastRowid;
-                          }
-                          cursor_ = std::move(tail);
-                          cursor_.last = true;
-                      });
-    } catch (const DbError& e) {
-        readFailed(e);
-        return false;
-    }
-    runDeferred();
-    return true;
-}
-
-bool MasterDetailModel::readFirst()
-{
-    if (!src_.db || head_.top)
-        return false;
-    return reload(src_);
-}
-
-int MasterDetailModel::matchingCount() const
-{
-    if (!src_.db)
-        return 0;
-    const QString where = whereClause(src_, master_);
-    Query q(*src_.db, QStringLiteral("SELECT count(*) FROM ") + ident(src_.masterTable) +
-                          (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
-    bindWhere(q, src_);
-    q.next();
-    return int(q.value(0).toVariant().toLongLong());
-}
-
-std::optional<std::int64_t> MasterDetailModel::columnSum(int column)
-{
-    const ColumnKind k = master_.kind(column);
-    if (!src_.db || column < 0 || column >= master_.count() || (k != ColumnKind::Money && k != ColumnKind::Integer))
-        return std::nullopt;
-    const auto it = sums_.constFind(column);
-    if (it != sums_.constEnd())
-        return *it;
-    std::optional<std::int64_t> sum;
-    try {
-        const QString where = whereClause(src_, master_);
-        Query q(*src_.db, QStringLiteral("SELECT sum(%1) FROM %2").arg(ident(master_.name(column)), ident(src_.masterTable)) +
-                              (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
-        bindWhere(q, src_);
-        sum = GridFooterSum(q);
-    } catch (const DbError& e) {
-        readFailed(e);
-    }
-    sums_.insert(column, sum);
-    return sum;
 }
 
 // ---------------------------------------------------------------- tree
 
 int MasterDetailModel::headerRows(int masterRow) const
 {
-    return detailHeader_ && !masters_[size_t(masterRow)].details.empty() ? 1 : 0;
+    return detailHeader_ && !rows_[size_t(masterRow)].details.empty() ? 1 : 0;
 }
 
 int MasterDetailModel::detailCount(int masterRow) const
 {
-    if (masterRow < 0 || size_t(masterRow) >= masters_.size())
+    if (masterRow < 0 || size_t(masterRow) >= rows_.size())
         return 0;
-    return int(masters_[size_t(masterRow)].details.size());
+    return int(rows_[size_t(masterRow)].details.size());
 }
 
 QVariant MasterDetailModel::masterValue(int masterRow, const QString& name) const
 {
     const int c = master_.indexOf(name);
-    if (masterRow < 0 || size_t(masterRow) >= masters_.size() || c < 0)
+    if (masterRow < 0 || size_t(masterRow) >= rows_.size() || c < 0)
         return {};
-    return masters_[size_t(masterRow)].values[size_t(c)];
+    return rows_[size_t(masterRow)].values[size_t(c)];
 }
 
 QVariant MasterDetailModel::detailValue(int masterRow, int detailRow, const QString& name) const
@@ -739,7 +359,7 @@ QVariant MasterDetailModel::detailValue(int masterRow, int detailRow, const QStr
     const int c = detail_.indexOf(name);
     if (c < 0 || detailRow < 0 || detailRow >= detailCount(masterRow))
         return {};
-    return masters_[size_t(masterRow)].details[size_t(detailRow)][size_t(c)];
+    return rows_[size_t(masterRow)].details[size_t(detailRow)][size_t(c)];
 }
 
 int MasterDetailModel::masterRowOf(const QModelIndex& index) const
@@ -762,7 +382,7 @@ QModelIndex MasterDetailModel::index(int row, int column, const QModelIndex& par
     if (row < 0 || column < 0 || column >= columnCount())
         return {};
     if (!parent.isValid())
-        return size_t(row) < masters_.size() ? createIndex(row, column, quintptr(0)) : QModelIndex();
+        return size_t(row) < rows_.size() ? createIndex(row, column, quintptr(0)) : QModelIndex();
     if (parent.internalId() != 0 || parent.column() != 0 || row >= rowCount(parent))
         return {};
     return createIndex(row, column, quintptr(parent.row() + 1));
@@ -778,7 +398,7 @@ QModelIndex MasterDetailModel::parent(const QModelIndex& child) const
 int MasterDetailModel::rowCount(const QModelIndex& parent) const
 {
     if (!parent.isValid())
-        return int(masters_.size());
+        return int(rows_.size());
     if (parent.internalId() != 0 || parent.column() != 0)
         return 0;
     return detailCount(parent.row()) + headerRows(parent.row());
@@ -791,9 +411,9 @@ int MasterDetailModel::columnCount(const QModelIndex&) const
 
 bool MasterDetailModel::hasChildren(const QModelIndex& parent) const
 {
-    if (parent.isValid() && parent.internalId() == 0 && parent.column() == 0 && size_t(parent.row()) < masters_.size() &&
-        !masters_[size_t(parent.row())].detailsRead)
-        return masters_[size_t(parent.row())].detailsWaiting > 0;
+    if (parent.isValid() && parent.internalId() == 0 && parent.column() == 0 && size_t(parent.row()) < rows_.size() &&
+        !rows_[size_t(parent.row())].detailsRead)
+        return rows_[size_t(parent.row())].detailsWaiting > 0;
     return rowCount(parent) > 0;
 }
 
@@ -804,7 +424,7 @@ QVariant MasterDetailModel::data(const QModelIndex& index, int role) const
     const int c = index.column();
     if (index.internalId() == 0) {
         if (role == GridRole::RowKey)
-            return masters_[size_t(index.row())].values[0];  // the rowid
+            return rows_[size_t(index.row())].values[0];  // the rowid
         if (c >= master_.count())
             return {};
         if (rowStyle_ && (role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::FontRole)) {
@@ -812,7 +432,7 @@ QVariant MasterDetailModel::data(const QModelIndex& index, int role) const
             if (styled.isValid())
                 return styled;
         }
-        return GridCellData(master_, c, masters_[size_t(index.row())].values[size_t(c)], role);
+        return GridCellData(master_, c, rows_[size_t(index.row())].values[size_t(c)], role);
     }
     const int m = int(index.internalId() - 1);
     const int d = index.row() - headerRows(m);
@@ -842,13 +462,13 @@ QVariant MasterDetailModel::data(const QModelIndex& index, int role) const
     }
     if (dc < 0)
         return {};
-    return GridCellData(detail_, dc, masters_[size_t(m)].details[size_t(d)][size_t(dc)], role);
+    return GridCellData(detail_, dc, rows_[size_t(m)].details[size_t(d)][size_t(dc)], role);
 }
 
 void MasterDetailModel::restyle()
 {
-    if (!masters_.empty() && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(int(masters_.size()) - 1, columnCount() - 1),
+    if (!rows_.empty() && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, columnCount() - 1),
                          {Qt::BackgroundRole, Qt::ForegroundRole, Qt::FontRole});
 }
 

@@ -1,14 +1,33 @@
 #pragma once
 
 #include "data/Dataset.h"
+#include "platform/ui/PagedGridModel.h"
 #include "platform/ui/SqlTableModel.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
-#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
+
+// A master row held: its cells, key and sort value, and its children.
+struct MasterDetailRow : GridRow {
+    std::vector<std::vector<QVariant>> details;
+    bool detailsRead = true;
+    int detailsWaiting = 0;  // children not read yet (on demand)
+};
+
+// Where a MasterDetailModel's rows come from, besides what every paged grid has
+// (the master table, its sort and filter row).
+struct MasterDetailSource : GridSource {
+    QString detailTable;
+    QString where;         // the master dataset's filter, or empty
+    RowValues params;      // its values
+    QString detailWhere;   // the detail dataset's filter, or empty
+    RowValues detailParams;
+    QString detailOrder;   // the detail dataset's order within a master, or empty
+    QString rowidColumn;   // the master column that is the rowid, or empty
+};
 
 // Master rows of a table read on demand, each with the child rows of a second
 // table that carry its key (the master's key column and the detail's
@@ -17,17 +36,9 @@
 // (keyset paging), and their children. Children have their own columns; by
 // default each block of children starts with a caption row that names them
 // (the tree has one header, for the masters).
-class MasterDetailModel : public ReadFirstModel, public SqlBackedGrid {
+class MasterDetailModel : public PagedGridModel<MasterDetailRow, MasterDetailSource> {
     Q_OBJECT
 public:
-    // Rows of the first page, read together with ReadAhead more; later pages grow
-    // with what is held, so reading everything takes a logarithmic number of queries.
-    static constexpr int PageSize = 100;
-    static constexpr int ReadAhead = PageSize / 2;
-    // Masters held at most by default: reading on past them lets go of the rows
-    // at the other end, so memory stays flat however far the person scrolls.
-    static constexpr int DefaultHeldLimit = 20000;
-
     explicit MasterDetailModel(QObject* parent = nullptr);
 
     void setLink(const QString& masterKey, const QString& detailKey);
@@ -62,12 +73,9 @@ public:
     // columns, their declared kinds and the first page before anything changes,
     // so a failure throws and leaves the rows shown before.
     void open(Connection& db, const TableDataset& master, const TableDataset& detail);
-    void clear();
 
     // Masters fetched so far.
-    int masterCount() const { return int(masters_.size()); }
-    // Masters the filter leaves, counted in SQL.
-    int matchingCount() const;
+    int masterCount() const { return int(rows_.size()); }
     int detailCount(int masterRow) const;
     QVariant masterValue(int masterRow, const QString& name) const;
     QVariant detailValue(int masterRow, int detailRow, const QString& name) const;
@@ -77,19 +85,8 @@ public:
     int masterRowOf(const QModelIndex& index) const;
     int detailRowOf(const QModelIndex& index) const;
 
-    // SqlBackedGrid
-    void setColumnFilters(const QHash<int, QString>& filters) override;
-    std::optional<std::int64_t> columnSum(int column) override;
+    // Printing and export take the children too.
     void fetchAll() override;
-    bool rereading() const override { return rereading_; }
-    bool readLast() override;
-    bool readFirst() override;
-    bool canFetchEarlier() const override;
-    void fetchEarlier() override;
-
-    // At least two pages' worth; the model keeps at most this many masters.
-    void setHeldLimit(int masters) { heldLimit_ = std::max(masters, 2 * PageSize); }
-    int heldLimit() const { return heldLimit_; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -101,70 +98,29 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-    struct Master {
-        std::vector<QVariant> values;
-        std::vector<std::vector<QVariant>> details;
-        bool detailsRead = true;
-        int detailsWaiting = 0;  // children not read yet (on demand)
-        SqlValue sortKey;        // the sort column as stored, where paging resumes from this row
-    };
-    // Where the rows come from and how they are chosen and ordered.
-    struct Source {
-        Connection* db = nullptr;
-        QString masterTable, detailTable;
-        QString where;       // the master dataset's filter, or empty
-        RowValues params;    // its values
-        QString detailWhere;   // the detail dataset's filter, or empty
-        RowValues detailParams;
-        QString detailOrder;   // the detail dataset's order within a master, or empty
-        QString rowidColumn; // the master column that is the rowid, or empty
-        int sortColumn = -1;
-        Qt::SortOrder sortOrder = Qt::AscendingOrder;
-        QHash<int, QString> filters;  // master column -> text to find
-    };
-    // One page as read: the rows and where the next page starts.
-    struct Page {
-        std::vector<Master> rows;
-        bool last = true;
-        SqlValue lastSort;
-        std::int64_t lastRowid = 0;
-    };
-    // Rows in the grid's order. Forwards: those after `after` (its last row);
-    // backwards: the `limit` rows before it, or the last rows when there is none,
-    // read by the reversed order; `last` then says the list's start was reached.
-    Page readPage(const Source& src, const GridColumnSet& master, const GridColumnSet& detail, const Page* after,
+    using Master = MasterDetailRow;
+    using Source = MasterDetailSource;
+    // Masters in the grid's order, with their children (or their number, on
+    // demand). Forwards: those after `after`; backwards: the `limit` rows before
+    // it, or the last rows when there is none, read by the reversed order.
+    Page readPage(const Source& src, const GridColumnSet& master, const GridColumnSet& detail, const GridPos* after,
                   int limit, bool backwards = false) const;
-    // Where the held rows start: the key of the first, or the list's start.
-    struct Head {
-        bool top = true;
-        SqlValue sort;
-        std::int64_t rowid = 0;
-    };
-    Page keyOfRow(size_t row) const;
-    // Lets go of masters beyond the limit at the start (after reading on) or at the end.
-    void trimStart();
-    void trimEnd();
+    // PagedGridModel: the masters are the rows it pages through.
+    Page readRows(const Source& src, const GridPos* from, int limit, bool backwards) const override
+    {
+        return readPage(src, master_, detail_, from, limit, backwards);
+    }
+    const GridColumnSet& rowColumns() const override { return master_; }
+    QString whereClause(const Source& src, const GridColumnSet& master) const override;
+    void bindWhere(Query& q, const Source& src) const override;
     void readDetails(const Source& src, const GridColumnSet& master, const GridColumnSet& detail,
                      std::vector<Master>& rows) const;
     void countDetails(const Source& src, const GridColumnSet& master, const GridColumnSet& detail,
                       std::vector<Master>& rows) const;
     void loadDetails(int masterRow);
-    QString whereClause(const Source& src, const GridColumnSet& master) const;
-    void bindWhere(Query& q, const Source& src) const;
     bool sortsByRowid(const Source& src, const GridColumnSet& master) const;
-    // Reads the first page for src; on success it becomes the model's state.
-    bool reload(const Source& src);
-    // A read the view asked for failed: the person sees "DB Error!" with the reason.
-    static void readFailed(const DbError& e);
-    void request(Source src);
-    void runDeferred();
-
-    void takeFirstPage(Page&& page);
-    // Shows rows after those held; cursor, when given, is where the next read starts.
-    void append(std::vector<Master>&& rows, Page* cursor);
     int headerRows(int masterRow) const;
     // The detail column shown in tree column c, -1 for none.
     int detailColumnAt(int c) const;
@@ -177,17 +133,6 @@ private:
     bool detailHeader_ = true;
     std::vector<std::pair<QString, QString>> placement_;
     std::vector<int> detailAt_;  // by tree column, when placed
-    Source src_;
-    std::optional<Source> deferred_;  // asked for while a change was announced
-    Page cursor_;  // where the next read starts (its rows moved out)
-    Head head_;    // where the held rows start
-    int heldLimit_ = DefaultHeldLimit;
-    std::vector<Master> masters_;
-    std::vector<Master> pending_;  // read with the first page, shown by the next fetch
-    QHash<int, std::optional<std::int64_t>> sums_;  // by column, for the current filter
     MasterRowStyle rowStyle_;
     bool detailsOnDemand_ = false;
-    bool announcing_ = false;
-    bool rereading_ = false;
-    bool whole_ = false;  // reading every row: none is let go of
 };

@@ -2,34 +2,14 @@
 
 #include "platform/ui/GridSql.h"
 
-#include "platform/AppContext.h"
-#include "platform/Ui.h"
-
 #include <iterator>
 #include <utility>
 
 namespace {
-// Identifiers come from the program's own schema, never from input; quoted all the same.
-QString ident(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
-QString shownExpr(const GridColumnSet& cols, int c) { return GridShownSql(ident(cols.name(c)), cols.kind(c)); }
-
-// Sets a flag for the time a change is announced. While the model announces a
-// change, a receiver that asks for another read (a grid applying its sort or
-// filters on the reset) gets it once the announcement is over.
-struct Announcing {
-    explicit Announcing(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Announcing() { flag_ = false; }
-    bool& flag_;
-};
+QString shownExpr(const GridColumnSet& cols, int c) { return GridShownSql(GridIdent(cols.name(c)), cols.kind(c)); }
 }  // namespace
 
-PagedTableModel::PagedTableModel(QObject* parent) : ReadFirstModel(parent) {}
+PagedTableModel::PagedTableModel(QObject* parent) : PagedGridModel(parent) {}
 
 void PagedTableModel::setCaption(const QString& name, const QString& caption)
 {
@@ -50,7 +30,7 @@ QString PagedTableModel::whereClause(const Source& src, const GridColumnSet& col
     if (!src.search.isEmpty()) {
         std::vector<std::pair<QString, ColumnKind>> every;
         for (int c = 0; c < cols.count(); ++c)
-            every.emplace_back(ident(cols.name(c)), cols.kind(c));
+            every.emplace_back(GridIdent(cols.name(c)), cols.kind(c));
         parts << GridMatchAnySql(every, src.search, QStringLiteral("grid_q"));
     }
     return parts.join(QStringLiteral(" AND "));
@@ -64,90 +44,16 @@ void PagedTableModel::bindWhere(Query& q, const Source& src) const
         q.bind(QStringLiteral("grid_q"), GridMatchPattern(src.search));
 }
 
-PagedTableModel::Page PagedTableModel::readPage(const Source& src, const GridColumnSet& cols, const Pos* from,
+PagedTableModel::Page PagedTableModel::readPage(const Source& src, const GridColumnSet& cols, const GridPos* from,
                                                 bool inclusive, int limit, bool backwards) const
 {
-    const bool byKey = sortsByKey(src);
-    const bool desc = src.sortColumn >= 0 && src.sortOrder == Qt::DescendingOrder;
-    const QString k = ident(src.key);
-    QStringList where;
-    const QString filter = whereClause(src, cols);
-    if (!filter.isEmpty())
-        where << filter;
-    // Keyset paging: a page starts after the last row read, by (sort value, key).
-    // Ties keep the key order in both directions; NULLs come first ascending,
-    // last descending. Backwards the order is reversed and a page ends before the
-    // first row held.
-    const QString after = inclusive ? QStringLiteral(">=") : QStringLiteral(">");
-    QString order;
-    if (byKey) {
-        order = desc != backwards ? k + QStringLiteral(" DESC") : k;
-        if (from) {
-            // The keys run downwards in the order read when exactly one of descending and backwards holds.
-            const bool down = desc != backwards;
-            where << k + (down ? QStringLiteral(" <") : QStringLiteral(" >")) + (inclusive ? QStringLiteral("=") : QString()) +
-                         QStringLiteral(" :grid_lk");
-        }
-    } else {
-        const QString s = QLatin1Char('(') + GridSortSql(ident(cols.name(src.sortColumn)), cols.kind(src.sortColumn)) +
-                          QLatin1Char(')');
-        if (!backwards)
-            order = s + (desc ? QStringLiteral(" DESC") : QString()) + QStringLiteral(", ") + k;
-        else
-            order = s + (desc ? QString() : QStringLiteral(" DESC")) + QStringLiteral(", ") + k + QStringLiteral(" DESC");
-        if (from) {
-            const bool lastNull = from->sort.isNull();
-            const QString fwd = k + QLatin1Char(' ') + after + QStringLiteral(" :grid_lk");
-            const QString back = k + QStringLiteral(" < :grid_lk");
-            QString cond;
-            if (!backwards) {
-                if (!desc)
-                    cond = lastNull ? QStringLiteral("((%1 IS NULL AND %2) OR %1 IS NOT NULL)")
-                                    : QStringLiteral("(%1 > :grid_ls OR (%1 = :grid_ls AND %2))");
-                else
-                    cond = lastNull ? QStringLiteral("(%1 IS NULL AND %2)")
-                                    : QStringLiteral("(%1 < :grid_ls OR (%1 = :grid_ls AND %2) OR %1 IS NULL)");
-                where << cond.arg(s, fwd);
-            } else {
-                if (!desc)
-                    cond = lastNull ? QStringLiteral("(%1 IS NULL AND %2)")
-                                    : QStringLiteral("(%1 < :grid_ls OR (%1 = :grid_ls AND %2) OR %1 IS NULL)");
-                else
-                    cond = lastNull ? QStringLiteral("((%1 IS NULL AND %2) OR %1 IS NOT NULL)")
-                                    : QStringLiteral("(%1 > :grid_ls OR (%1 = :grid_ls AND %2))");
-                where << cond.arg(s, back);
-            }
-        }
-    }
     QStringList select;
     for (const QString& c : src.columns)
-        select << ident(c);
-    QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + ident(src.table);
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT :grid_limit");
-    Query q(*src.db, sql);
-    bindWhere(q, src);
-    if (from) {
-        q.bind(QStringLiteral("grid_lk"), from->key);
-        if (!byKey && !from->sort.isNull())
-            q.bind(QStringLiteral("grid_ls"), from->sort);
-    }
-    q.bind(QStringLiteral("grid_limit"), limit);
-
-    Page page;
-    while (q.next()) {
-        Row row;
-        row.values = GridReadRow(q, cols);
-        row.key = q.value(src.keyColumn).toVariant().toLongLong();
-        if (!byKey)
-            row.sortKey = q.value(src.sortColumn);
-        page.rows.push_back(std::move(row));
-    }
-    page.last = limit < 0 || int(page.rows.size()) < limit;
-    if (backwards)
-        std::reverse(page.rows.begin(), page.rows.end());
-    return page;
+        select << GridIdent(c);
+    const GridTableSql table{QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                                 GridIdent(src.table),
+                             GridIdent(src.key), src.keyColumn};
+    return readKeyset(src, cols, table, sortsByKey(src), from, inclusive, limit, backwards);
 }
 
 std::optional<PagedTableModel::Page> PagedTableModel::readAround(const Source& src, const GridColumnSet& cols,
@@ -155,14 +61,14 @@ std::optional<PagedTableModel::Page> PagedTableModel::readAround(const Source& s
 {
     // Where the row stands in the order: its sort value, read where the filters leave it.
     const QString filter = whereClause(src, cols);
-    const QString sortCol = sortsByKey(src) ? ident(src.key) : ident(cols.name(src.sortColumn));
-    Query at(*src.db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :grid_key").arg(sortCol, ident(src.table), ident(src.key)) +
+    const QString sortCol = sortsByKey(src) ? GridIdent(src.key) : GridIdent(cols.name(src.sortColumn));
+    Query at(*src.db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :grid_key").arg(sortCol, GridIdent(src.table), GridIdent(src.key)) +
                           (filter.isEmpty() ? QString() : QStringLiteral(" AND ") + filter));
     bindWhere(at, src);
     at.bind(QStringLiteral("grid_key"), key);
     if (!at.next())
         return std::nullopt;
-    const Pos pos{sortsByKey(src) ? SqlValue() : at.value(0), key};
+    const GridPos pos{sortsByKey(src) ? SqlValue() : at.value(0), key};
     Page up = readPage(src, cols, &pos, false, PageSize / 2, true);
     Page down = readPage(src, cols, &pos, true, PageSize + ReadAhead, false);
     *before = int(up.rows.size());
@@ -194,8 +100,8 @@ void PagedTableModel::open(Connection& db, const QString& table, const QStringLi
     {
         QStringList select;
         for (const QString& c : columns)
-            select << ident(c);
-        Query shape(db, QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + ident(table) +
+            select << GridIdent(c);
+        Query shape(db, QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + GridIdent(table) +
                             QStringLiteral(" LIMIT 0"));
         cols.takeFrom(shape);
         QHash<QString, ColumnKind> declared;
@@ -233,106 +139,18 @@ void PagedTableModel::open(Connection& db, const QString& table, const QStringLi
             deferred_.reset();
             cols_ = std::move(cols);
             src_ = std::move(src);
-            rows_ = std::move(r.page.rows);
-            pending_.clear();
-            atEnd_ = r.page.last;
-            atTop_ = !r.around || r.before < 0;
-            if (!r.around && rows_.size() > size_t(PageSize)) {
-                pending_.assign(std::make_move_iterator(rows_.begin() + PageSize), std::make_move_iterator(rows_.end()));
-                rows_.resize(size_t(PageSize));
+            if (r.around) {
+                // The rows around the focused one are shown whole, none waits for a fetch.
+                rows_ = std::move(r.page.rows);
+                pending_.clear();
+                atTop_ = r.before < 0;
+                atEnd_ = r.page.last;
+            } else {
+                takeFirstPage(std::move(r.page));
             }
             sums_.clear();
         });
     runDeferred();
-}
-
-bool PagedTableModel::reload(const Source& src)
-{
-    if (!src.db) {
-        src_ = src;
-        return true;
-    }
-    try {
-        const Announcing announcing(announcing_);
-        const Announcing rereading(rereading_);
-        readThenReset([&] { return readPage(src, cols_, nullptr, false, PageSize + ReadAhead, false); },
-                      [&](Page&& first) {
-                          src_ = src;
-                          rows_ = std::move(first.rows);
-                          pending_.clear();
-                          if (rows_.size() > size_t(PageSize)) {
-                              pending_.assign(std::make_move_iterator(rows_.begin() + PageSize),
-                                              std::make_move_iterator(rows_.end()));
-                              rows_.resize(size_t(PageSize));
-                          }
-                          atTop_ = true;
-                          atEnd_ = first.last;
-                          sums_.clear();
-                      });
-    } catch (const DbError& e) {
-        // Reached from the view (sort, filter row, search): the rows shown stay as they were.
-        readFailed(e);
-        return false;
-    }
-    runDeferred();
-    return true;
-}
-
-void PagedTableModel::readFailed(const DbError& e) { App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e))); }
-
-void PagedTableModel::clear()
-{
-    beginResetModel();
-    rows_.clear();
-    pending_.clear();
-    atTop_ = atEnd_ = true;
-    src_.db = nullptr;
-    sums_.clear();
-    endResetModel();
-}
-
-void PagedTableModel::request(Source src)
-{
-    if (announcing_)
-        deferred_ = std::move(src);
-    else
-        reload(src);
-}
-
-void PagedTableModel::runDeferred()
-{
-    if (!deferred_ || announcing_)
-        return;
-    const Source src = std::move(*deferred_);
-    deferred_.reset();
-    reload(src);
-}
-
-void PagedTableModel::sort(int column, Qt::SortOrder order)
-{
-    if (column >= cols_.count())
-        column = -1;
-    Source src = deferred_ ? *deferred_ : src_;
-    if (column == src.sortColumn && (column < 0 || order == src.sortOrder))
-        return;
-    src.sortColumn = column;
-    src.sortOrder = order;
-    request(std::move(src));
-}
-
-void PagedTableModel::setColumnFilters(const QHash<int, QString>& filters)
-{
-    QHash<int, QString> wanted;
-    for (auto it = filters.constBegin(); it != filters.constEnd(); ++it) {
-        const QString t = it->trimmed();
-        if (it.key() >= 0 && it.key() < cols_.count() && !t.isEmpty())
-            wanted.insert(it.key(), t);
-    }
-    Source src = deferred_ ? *deferred_ : src_;
-    if (wanted == src.filters)
-        return;
-    src.filters = wanted;
-    request(std::move(src));
 }
 
 void PagedTableModel::setSearchText(const QString& text)
@@ -347,179 +165,12 @@ void PagedTableModel::setSearchText(const QString& text)
 
 QString PagedTableModel::searchText() const { return deferred_ ? deferred_->search : src_.search; }
 
-bool PagedTableModel::canFetchMore(const QModelIndex& parent) const
-{
-    return !parent.isValid() && src_.db && (!pending_.empty() || !atEnd_) && !announcing_;
-}
+bool PagedTableModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && canFetchMoreRows(); }
 
 void PagedTableModel::fetchMore(const QModelIndex& parent)
 {
-    if (!canFetchMore(parent))
-        return;
-    if (!pending_.empty()) {
-        append(std::exchange(pending_, {}));
-        return;
-    }
-    Page next;
-    try {
-        // Pages grow with what is held, so reading on to the end stays linear.
-        const Pos from = rows_.empty() ? Pos() : posOf(rows_.back());
-        next = readPage(src_, cols_, rows_.empty() ? nullptr : &from, false,
-                        std::clamp(int(rows_.size()), PageSize, heldLimit_ / 2), false);
-    } catch (const DbError& e) {
-        // The rows shown stay; the view does not ask for this page again.
-        atEnd_ = true;
-        readFailed(e);
-        return;
-    }
-    atEnd_ = next.last;
-    append(std::move(next.rows));
-}
-
-void PagedTableModel::append(std::vector<Row>&& rows)
-{
-    if (!rows.empty()) {
-        const Announcing announcing(announcing_);
-        const int from = int(rows_.size());
-        beginInsertRows(QModelIndex(), from, from + int(rows.size()) - 1);
-        for (Row& r : rows)
-            rows_.push_back(std::move(r));
-        endInsertRows();
-    }
-    trimStart();
-    runDeferred();
-}
-
-void PagedTableModel::fetchAll()
-{
-    // Printing and export take every row from the first on, however many.
-    if (!atTop_)
-        reload(src_);
-    const Announcing whole(whole_);
-    if (!pending_.empty())
-        append(std::exchange(pending_, {}));
-    if (src_.db && !atEnd_) {
-        const Pos from = rows_.empty() ? Pos() : posOf(rows_.back());
-        Page rest = readPage(src_, cols_, rows_.empty() ? nullptr : &from, false, -1, false);
-        atEnd_ = true;
-        append(std::move(rest.rows));
-    }
-}
-
-void PagedTableModel::trimStart()
-{
-    if (whole_ || int(rows_.size()) <= heldLimit_)
-        return;
-    const int drop = int(rows_.size()) - heldLimit_;
-    const Announcing announcing(announcing_);
-    beginRemoveRows(QModelIndex(), 0, drop - 1);
-    rows_.erase(rows_.begin(), rows_.begin() + drop);
-    endRemoveRows();
-    atTop_ = false;
-}
-
-void PagedTableModel::trimEnd()
-{
-    if (int(rows_.size()) <= heldLimit_)
-        return;
-    const Announcing announcing(announcing_);
-    beginRemoveRows(QModelIndex(), heldLimit_, int(rows_.size()) - 1);
-    rows_.resize(size_t(heldLimit_));
-    endRemoveRows();
-    // The rows read ahead followed those let go of: the next fetch reads on after the last row held.
-    pending_.clear();
-    atEnd_ = false;
-}
-
-bool PagedTableModel::canFetchEarlier() const { return src_.db && !atTop_ && !rows_.empty() && !announcing_; }
-
-void PagedTableModel::fetchEarlier()
-{
-    if (!canFetchEarlier())
-        return;
-    const Pos before = posOf(rows_.front());
-    Page page;
-    try {
-        page = readPage(src_, cols_, &before, false, std::clamp(int(rows_.size()), PageSize, heldLimit_ / 2), true);
-    } catch (const DbError& e) {
-        readFailed(e);
-        return;
-    }
-    if (page.last)
-        atTop_ = true;
-    if (!page.rows.empty()) {
-        {
-            const Announcing announcing(announcing_);
-            beginInsertRows(QModelIndex(), 0, int(page.rows.size()) - 1);
-            rows_.insert(rows_.begin(), std::make_move_iterator(page.rows.begin()), std::make_move_iterator(page.rows.end()));
-            endInsertRows();
-        }
-        trimEnd();
-    }
-    runDeferred();
-}
-
-bool PagedTableModel::readLast()
-{
-    // Nothing left to read after the rows held: the view goes there by itself.
-    if (!src_.db || (atEnd_ && pending_.empty()))
-        return false;
-    try {
-        const Announcing announcing(announcing_);
-        readThenReset([&] { return readPage(src_, cols_, nullptr, false, PageSize, true); },
-                      [&](Page&& tail) {
-                          rows_ = std::move(tail.rows);
-                          pending_.clear();
-                          atTop_ = tail.last;
-                          atEnd_ = true;
-                      });
-    } catch (const DbError& e) {
-        readFailed(e);
-        return false;
-    }
-    runDeferred();
-    return true;
-}
-
-bool PagedTableModel::readFirst()
-{
-    if (!src_.db || atTop_)
-        return false;
-    return reload(src_);
-}
-
-int PagedTableModel::matchingCount() const
-{
-    if (!src_.db)
-        return 0;
-    const QString where = whereClause(src_, cols_);
-    Query q(*src_.db, QStringLiteral("SELECT count(*) FROM ") + ident(src_.table) +
-                          (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
-    bindWhere(q, src_);
-    q.next();
-    return int(q.value(0).toVariant().toLongLong());
-}
-
-std::optional<std::int64_t> PagedTableModel::columnSum(int column)
-{
-    const ColumnKind k = cols_.kind(column);
-    if (!src_.db || column < 0 || column >= cols_.count() || (k != ColumnKind::Money && k != ColumnKind::Integer))
-        return std::nullopt;
-    const auto it = sums_.constFind(column);
-    if (it != sums_.constEnd())
-        return *it;
-    std::optional<std::int64_t> sum;
-    try {
-        const QString where = whereClause(src_, cols_);
-        Query q(*src_.db, QStringLiteral("SELECT sum(%1) FROM %2").arg(ident(cols_.name(column)), ident(src_.table)) +
-                              (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
-        bindWhere(q, src_);
-        sum = GridFooterSum(q);
-    } catch (const DbError& e) {
-        readFailed(e);
-    }
-    sums_.insert(column, sum);
-    return sum;
+    if (!parent.isValid())
+        fetchMoreRows();
 }
 
 // ---------------------------------------------------------------- rows
@@ -564,7 +215,7 @@ QVariant PagedTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.model() != this)
         return {};
-    const Row& r = rows_[size_t(index.row())];
+    const GridRow& r = rows_[size_t(index.row())];
     if (role == GridRole::RowKey)
         return qint64(r.key);
     return GridCellData(cols_, index.column(), r.values[size_t(index.column())], role);
