@@ -74,7 +74,7 @@ public:
     static constexpr int ReadAhead = PageSize / 2;
     // Rows held at most by default: reading on past them lets go of the rows at
     // the other end, so memory stays flat however far the person scrolls.
-    static constexpr int DefaultHeldLimit = 20000;
+    static constexpr int DefaultHeldLimit = 10000;
 
     using ReadFirstModel::ReadFirstModel;
 
