@@ -14,6 +14,7 @@
 #include "partners/ui/DebitorenVerwaltung.h"
 #include "platform/IconStore.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/PagedTableModel.h"
 #include "support/TestBooks.h"
 
 #include <benchmark/benchmark.h>
@@ -143,8 +144,13 @@ void complain(const char* what) { std::fprintf(stderr, "partner list: %s\n", wha
 // Runs one step and reports how long until the model is ready and until the
 // first screen is painted, beside the SQL floor of the same rows, and the
 // resident memory above that of the books alone.
+// The goal at 100,000 partners: the time and the memory, or only the memory for a
+// step that reads every row.
+enum class Goal { TimeAndMemory, Memory };
+
 void measure(benchmark::State& state, const char* what, const std::function<void(ListScene&)>& before,
-             const std::function<void(ListScene&)>& step, const QString& floorSql, int floorLimit = 150)
+             const std::function<void(ListScene&)>& step, const QString& floorSql, int floorLimit = 150,
+             Goal goal = Goal::TimeAndMemory)
 {
     const int n = int(state.range(0));
     ListScene& s = scene(n);
@@ -176,7 +182,9 @@ void measure(benchmark::State& state, const char* what, const std::function<void
                            .arg(mem.rssMB - s.baselineMB, 0, 'f', 0)
                            .arg(s.baselineMB, 0, 'f', 0)
                            .arg(mem.peakMB, 0, 'f', 0)
-                           .arg(n == 100000 ? QStringLiteral("; goal < 0.2 s, < 100 MB above the books") : QString()));
+                           .arg(n != 100000           ? QString()
+                                : goal == Goal::Memory ? QStringLiteral("; goal < 100 MB above the books")
+                                                       : QStringLiteral("; goal < 0.2 s, < 100 MB above the books")));
     }
 }
 
@@ -288,10 +296,10 @@ void BM_CustomerScrollThroughAll(benchmark::State& state)
             while (m->canFetchMore({}))
                 m->fetchMore({});
             s.grid().view()->scrollToBottom();
-            if (m->rowCount() > s.n || m->rowCount() > 20000)
+            if (m->rowCount() > s.n || m->rowCount() > PagedTableModel::DefaultHeldLimit)
                 complain("scrolling held more rows than its limit");
         },
-        QStringLiteral("ORDER BY Debitor_Nr"), -1);
+        QStringLiteral("ORDER BY Debitor_Nr"), -1, Goal::Memory);
 }
 
 // Each size in turn: the window first, while the process is fresh.
