@@ -186,12 +186,13 @@ void TKontoPositionen::sortPositions(int column, Qt::SortOrder order)
     for (int r = 0; r < model_->accountCount(); ++r) {
         if (std::find(open.begin(), open.end(), model_->accountNr(r)) == open.end())
             continue;
-        // The first page now, not when the view next lays itself out.
-        const QModelIndex a = proxy->mapFromSource(model_->index(r, 0));
-        if (proxy->canFetchMore(a))
-            proxy->fetchMore(a);
-        view->expand(a);
+        view->expand(proxy->mapFromSource(model_->index(r, 0)));
     }
+    // Laid out now, so that the open accounts show their first rows at once; the
+    // layout reads each one's first page, and only once: a page read before it
+    // would be read again by the layout, which costs a whole sort of the account
+    // for an order no index gives.
+    view->doItemsLayout();
 }
 
 void TKontoPositionen::Refresh() { reload(); }

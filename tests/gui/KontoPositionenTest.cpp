@@ -12,6 +12,7 @@
 #include "support/MainWindowBooks.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 Money chf(double v) { return Money::fromDouble(v); }
@@ -224,8 +226,21 @@ TEST_F(KontoPositionenTest, AHeadersOrderReadsTheFirstRowsOfTheWholeAccount)
         {"SollBasis", Qt::DescendingOrder, "800.50"},                  // the largest debit
         {"Name", Qt::AscendingOrder, "B1"},                            // document number: "B1" before every "S…"
     };
+    // Each page of an order no index gives sorts every row of the account: a sort
+    // reads the open account's first page once, with the view laid out after it.
+    static int pageReads = 0;
+    const auto countPages = [](unsigned, void*, void* statement, void*) {
+        if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))).contains("AS key_ FROM KONTOPOSITION WHERE rowid IN ("))
+            ++pageReads;
+        return 0;
+    };
     for (const auto& c : cases) {
+        pageReads = 0;
+        sqlite3_trace_v2(App().UniDBConnection1.handle(), SQLITE_TRACE_STMT, countPages, nullptr);
         g->sortBy(QString::fromLatin1(c.column), c.order);
+        QApplication::processEvents();
+        sqlite3_trace_v2(App().UniDBConnection1.handle(), 0, nullptr, nullptr);
+        EXPECT_EQ(pageReads, 1) << c.column << " " << int(c.order);
         const QModelIndex account = accountIndex();
         ASSERT_TRUE(account.isValid());
         EXPECT_TRUE(g->view()->isExpanded(account)) << c.column;
