@@ -57,6 +57,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <memory>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -825,6 +826,32 @@ BooksHooks TForm1::booksHooks()
         logic_.clearSelChange();
     };
     hooks.SetStatiOP = [this](AppContext&) { SetStatiOP(); };
+    // Books of an earlier version get their new indexes on Open: a modal window
+    // says what the wait is for, from the first index to the last.
+    auto preparing = std::make_shared<std::unique_ptr<QProgressDialog>>();
+    hooks.preparingBooks = [this, preparing](int done, int count) {
+        std::unique_ptr<QProgressDialog>& dialog = *preparing;
+        if (done >= count) {
+            dialog.reset();
+            return;
+        }
+        if (!dialog) {
+            dialog = std::make_unique<QProgressDialog>(this);
+            dialog->setObjectName(QStringLiteral("PreparingBooksProgress"));
+            dialog->setWindowTitle(QStringLiteral("Open accounting"));
+            dialog->setAccessibleName(QStringLiteral("Progress of preparing the books"));
+            dialog->setCancelButton(nullptr);
+            dialog->setMinimumDuration(0);
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->setRange(0, count);
+        }
+        dialog->setLabelText(
+            QStringLiteral("Preparing the books for this version of the program (%1 of %2)...").arg(done + 1).arg(count));
+        if (!dialog->isVisible())
+            dialog->show();
+        dialog->setValue(done);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     return hooks;
 }
 

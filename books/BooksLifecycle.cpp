@@ -536,7 +536,7 @@ bool SpeedButton_Open_Click(AppContext& app, BooksWindow& form, const BooksHooks
         app.UniDBConnection1.close();
         app.UniDBConnection1.open(path);
         // Books that cannot be written open without an index they lack: it only makes reading faster.
-        (void)CreateMissingIndexes(app.UniDBConnection1);
+        (void)CreateMissingIndexes(app.UniDBConnection1, hooks.preparingBooks);
         form.setCaption(app.AppTitle + QStringLiteral(" - ") + path);
 
         ReadReminderTexts(app);

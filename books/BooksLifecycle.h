@@ -42,6 +42,12 @@ struct BooksHooks {
     // The main window's logical dots per inch (for the font sizes).
     int dpi = 96;
 
+    // Open of books written by an earlier version builds the indexes they lack,
+    // which takes a while in large books: told before each one is built (done of
+    // count) and when all are (count of count). Unset, or books that lack none:
+    // never told.
+    std::function<void(int done, int count)> preparingBooks;
+
     // The dunning status update over all open items, run by Open once the chart
     // cache is built. Unset: nothing happens.
     std::function<void(AppContext&)> SetStatiOP;

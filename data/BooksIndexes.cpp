@@ -3,6 +3,7 @@
 #include "data/Db.h"
 
 #include <QSet>
+#include <vector>
 
 namespace {
 
@@ -46,7 +47,7 @@ constexpr IndexDefinition kLaterIndexes[] = {
 
 }  // namespace
 
-int CreateMissingIndexes(Connection& db)
+int CreateMissingIndexes(Connection& db, const IndexProgress& progress)
 {
     // Asked first, so that books that have every index are only read.
     QSet<QString> present;
@@ -55,21 +56,28 @@ int CreateMissingIndexes(Connection& db)
         while (q.next())
             present.insert(q.text(QStringLiteral("n")));
     }
+    std::vector<const IndexDefinition*> toBuild;
+    for (const IndexDefinition& index : kLaterIndexes)
+        if (!present.contains(QString::fromLatin1(index.name).toLower()))
+            toBuild.push_back(&index);
+    const int count = int(toBuild.size());
     int missing = 0;
-    for (const IndexDefinition& index : kLaterIndexes) {
-        if (present.contains(QString::fromLatin1(index.name).toLower()))
-            continue;
+    for (int i = 0; i < count; ++i) {
+        if (progress)
+            progress(i, count);
         // An index only makes reading faster: books that cannot be written to
         // (read-only, or busy in another program) open and work without it.
         try {
             Transaction tx(db);
-            db.exec(QString::fromLatin1(index.sql));
-            if (index.replaces)
-                db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(index.replaces)));
+            db.exec(QString::fromLatin1(toBuild[size_t(i)]->sql));
+            if (const char* old = toBuild[size_t(i)]->replaces)
+                db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(old)));
             tx.commit();
         } catch (const DbError&) {
             ++missing;
         }
     }
+    if (progress && count > 0)
+        progress(count, count);
     return missing;
 }

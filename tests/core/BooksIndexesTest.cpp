@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QStringList>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,16 +44,20 @@ protected:
 
 TEST_F(BooksIndexesTest, BooksWithoutTheLaterIndexesGetTheTemplatesDefinitions)
 {
-    EXPECT_EQ(CreateMissingIndexes(db), 0);
+    std::vector<std::pair<int, int>> told;
+    const IndexProgress progress = [&](int done, int count) { told.emplace_back(done, count); };
+    EXPECT_EQ(CreateMissingIndexes(db, progress), 0);
     EXPECT_EQ(indexShapes(db), declared) << "books that have every index keep them as they are";
+    EXPECT_TRUE(told.empty()) << "nothing to wait for";
 
     // The indexes books of earlier versions lack.
     for (const char* name : {"KONTOPOSITION_Konto_SH", "DEBITOREN_OP_Reminder", "KREDITOREN_OP_Reminder",
                              "DEBITOREN_OP_Partner_Sums", "KREDITOREN_OP_Partner_Sums", "LieferAdresse_Debitor_ID"})
         db.exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(name)));
     ASSERT_NE(indexShapes(db), declared);
-    EXPECT_EQ(CreateMissingIndexes(db), 0);
+    EXPECT_EQ(CreateMissingIndexes(db, progress), 0);
     EXPECT_EQ(indexShapes(db), declared);
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
 }
 
 // Books of the version whose escalation read the items by reminder date alone get

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -177,6 +178,51 @@ TEST_F(MainFormTest, OpenShowsTheRibbonForTheBooksEntryMode)
     // Ctrl+T now shows the journal.
     QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(page(), QStringLiteral("TopBuchungen"));
+}
+
+// Books of an earlier version lack indexes that Open builds: a window says what
+// the wait is for while it does, with the count, and is gone when the books are open.
+TEST_F(MainFormTest, OpeningOlderBooksShowsTheirPreparationUntilTheIndexesStand)
+{
+    const QString path = MakeSmallBooks(env, 1, QStringLiteral("Older"));
+    {
+        Connection older;
+        older.open(path);
+        older.exec(QStringLiteral("DROP INDEX KONTOPOSITION_Konto_SH"));
+        older.exec(QStringLiteral("DROP INDEX DEBITOREN_OP_Reminder"));
+    }
+    App().UniDBConnection1.open(path);
+
+    struct Watch : QObject {
+        QStringList labels;
+        QStringList names;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && o->objectName() == QStringLiteral("PreparingBooksProgress")) {
+                auto* d = static_cast<QProgressDialog*>(o);
+                names << d->accessibleName();
+                labels << d->labelText();
+            }
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    openBooks(1, 0, QStringLiteral("Older"));
+    qApp->removeEventFilter(&watch);
+
+    ASSERT_TRUE(env.ui.messages.isEmpty()) << env.ui.lastMessage().toStdString();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Merovant 2026 - ") + path);
+    EXPECT_EQ(watch.labels, QStringList{QStringLiteral("Preparing the books for this version of the program (1 of 2)...")});
+    EXPECT_EQ(watch.names, QStringList{QStringLiteral("Progress of preparing the books")});
+    EXPECT_EQ(form->findChild<QProgressDialog*>(QStringLiteral("PreparingBooksProgress")), nullptr);
+    EXPECT_EQ(text(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('KONTOPOSITION_Konto_SH', 'DEBITOREN_OP_Reminder')")),
+              QStringLiteral("2"));
+
+    // Opened again: nothing to prepare, no window.
+    qApp->installEventFilter(&watch);
+    openBooks(1, 0, QStringLiteral("Older"));
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(watch.labels.size(), 1);
 }
 
 TEST_F(MainFormTest, NewRunsTheNewBooksDialog)
