@@ -6,7 +6,9 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <variant>
@@ -98,6 +100,8 @@ struct ReportInfo {
 //   in a row, every detail dataset D as {{#D}} with its rows and {{#D_Total}}.
 // A money field F also offers F_Abs (without sign) and the section F_Negative.
 // Top level: {{PrintDate}}.
+class ReportHtml;
+
 class ReportTemplate {
 public:
     // Throws ReportError: Missing for a file that is not there or cannot be read,
@@ -110,13 +114,53 @@ public:
     // The HTML of the report. Throws ReportError(Broken) when the template would
     // cost too much over these datasets, and for every failure while rendering.
     QString render(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info) const;
+    // The same HTML, handed to out piece by piece as it is written, so that it
+    // need not be held whole. Throws as render does.
+    void write(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info,
+               const std::function<void(QStringView)>& out) const;
+    // The report ready to print: written once here, so that whatever would make
+    // it fail throws now, as render does, and written again each time it is
+    // printed. The datasets are kept with it.
+    ReportHtml prepare(std::vector<std::shared_ptr<const ReportDataset>> datasets, const ReportInfo& info) const;
 
 private:
     ReportTemplate() = default;
-    QString renderChecked(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info) const;
+    void writeChecked(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info,
+                      const std::function<void(QStringView)>& out) const;
     QString path_;
     std::string text_;
     ReportCost::Section sections_;
+};
+
+// The HTML of a report: a text held whole, or written again from its template
+// and datasets each time it is asked for, so that printing a long report never
+// holds its whole text. Its parts are those a printer lays out: the head (up to
+// and with the body's opening tag), the body, and the foot (from the last
+// "</body" on).
+class ReportHtml {
+public:
+    using Writer = std::function<void(const std::function<void(QStringView)>&)>;
+    ReportHtml() = default;
+    ReportHtml(const QString& html);  // NOLINT: a text is the common case
+    // The text that writer hands to its argument in pieces, as often as it is
+    // called; it is called once here to find the parts, and what it throws
+    // goes to the caller.
+    explicit ReportHtml(Writer writer);
+
+    const QString& head() const { return head_; }
+    const QString& foot() const { return foot_; }
+    // Hands the body to out in pieces, in order.
+    void writeBody(const std::function<void(QStringView)>& out) const;
+    // The whole text.
+    QString text() const;
+    // The text of the first <title> element; empty when there is none.
+    QString title() const;
+
+private:
+    QString whole_;  // a text held whole
+    Writer write_;   // else the writer of the whole text
+    QString head_, foot_;
+    qsizetype bodyStart_ = 0, bodyEnd_ = 0;  // the body's place in the whole text
 };
 
 // Escapes the five characters HTML gives meaning to; line breaks become breaks.
