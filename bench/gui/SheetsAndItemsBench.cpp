@@ -408,7 +408,8 @@ void BM_CardReportToPdf(benchmark::State& state)
         const Memory before = ProcessMemory();
         ResetPeakMemory();
         const double start = Now();
-        const QString html = t.render({bh, accounts, lines}, {QDate(2026, 12, 16)});
+        // As the program prints it: written once to check it, then in pieces as it is laid out.
+        const ReportHtml html = t.prepare({bh, accounts, lines}, {QDate(2026, 12, 16)});
         const double rendered = Now() - start;
         QString message;
         if (!WriteReportPdf(html, dir.filePath(QStringLiteral("cards.pdf")), QDate(2026, 12, 16), &message))
