@@ -428,19 +428,76 @@ int ReportDataset::fieldIndex(const QString& alias) const
     return -1;
 }
 
+namespace {
+// A text's place: its block, its start in the block and its length, 16 bits each.
+constexpr qsizetype kTextBlock = 1 << 16;
+constexpr std::int64_t kLow16 = 0xFFFF;
+}  // namespace
+
 void ReportDataset::addRow(std::vector<ReportValue> values)
 {
     values.resize(fields_.size());
-    rows_.push_back(std::move(values));
+    for (ReportValue& v : values) {
+        Cell kind = Cell::Empty;
+        std::int64_t cell = 0;
+        if (const auto* i = std::get_if<std::int64_t>(&v)) {
+            kind = Cell::Integer;
+            cell = *i;
+        } else if (const auto* m = std::get_if<Money>(&v)) {
+            kind = Cell::Money;
+            cell = m->raw();
+        } else if (const auto* d = std::get_if<QDate>(&v)) {
+            kind = Cell::Date;
+            cell = d->toJulianDay();
+        } else if (auto* t = std::get_if<QString>(&v)) {
+            if (t->size() < kTextBlock) {
+                if (texts_.empty() || texts_.back().size() + t->size() >= kTextBlock) {
+                    texts_.emplace_back();
+                    texts_.back().reserve(kTextBlock);
+                }
+                QString& block = texts_.back();
+                kind = Cell::Text;
+                cell = (std::int64_t(texts_.size() - 1) << 32) | (std::int64_t(block.size()) << 16) | std::int64_t(t->size());
+                block += *t;
+            } else {
+                kind = Cell::LongText;
+                cell = std::int64_t(longTexts_.size());
+                longTexts_.push_back(std::move(*t));
+            }
+        }
+        kinds_.push_back(kind);
+        cells_.push_back(cell);
+    }
+    ++rows_;
 }
 
-const ReportValue& ReportDataset::value(int row, const QString& alias) const
+ReportValue ReportDataset::at(int row, int field) const
 {
-    static const ReportValue none;
+    const size_t i = size_t(row) * fields_.size() + size_t(field);
+    const std::int64_t cell = cells_[i];
+    switch (kinds_[i]) {
+    case Cell::Empty:
+        return {};
+    case Cell::Integer:
+        return cell;
+    case Cell::Money:
+        return Money::fromRaw(cell);
+    case Cell::Date:
+        return QDate::fromJulianDay(cell);
+    case Cell::Text:
+        return texts_[size_t(cell >> 32)].mid(qsizetype((cell >> 16) & kLow16), qsizetype(cell & kLow16));
+    case Cell::LongText:
+        return longTexts_[size_t(cell)];
+    }
+    return {};
+}
+
+ReportValue ReportDataset::value(int row, const QString& alias) const
+{
     const int fi = fieldIndex(alias);
     if (fi < 0 || row < 0 || row >= rowCount())
-        return none;
-    return rows_[size_t(row)][size_t(fi)];
+        return {};
+    return at(row, fi);
 }
 
 void ReportDataset::addDetail(std::shared_ptr<const ReportDataset> detail, QString masterKey, QString detailKey)
@@ -496,6 +553,12 @@ void ReportTemplate::write(const std::vector<std::shared_ptr<const ReportDataset
 {
     if (const QString fault = ReportCost::Check(sections_, datasets); !fault.isEmpty())
         throw ReportError(ReportError::Kind::Broken, path_, fault);
+    writeGuarded(datasets, info, out);
+}
+
+void ReportTemplate::writeGuarded(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info,
+                                  const std::function<void(QStringView)>& out) const
+{
     try {
         writeChecked(datasets, info, out);
     } catch (const ReportError&) {
@@ -509,9 +572,12 @@ void ReportTemplate::write(const std::vector<std::shared_ptr<const ReportDataset
 
 ReportHtml ReportTemplate::prepare(std::vector<std::shared_ptr<const ReportDataset>> datasets, const ReportInfo& info) const
 {
+    // The cost is the same each time: the template and the datasets do not change.
+    if (const QString fault = ReportCost::Check(sections_, datasets); !fault.isEmpty())
+        throw ReportError(ReportError::Kind::Broken, path_, fault);
     auto self = std::make_shared<const ReportTemplate>(*this);
     return ReportHtml([self, datasets = std::move(datasets), info](const std::function<void(QStringView)>& out) {
-        self->write(datasets, info, out);
+        self->writeGuarded(datasets, info, out);
     });
 }
 

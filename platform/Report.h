@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -52,10 +53,10 @@ public:
 
     // Values in field order; missing trailing values stay empty.
     void addRow(std::vector<ReportValue> values);
-    int rowCount() const { return int(rows_.size()); }
-    const ReportValue& value(int row, const QString& alias) const;
+    int rowCount() const { return rows_; }
+    ReportValue value(int row, const QString& alias) const;
     // The value of field number `field` (in field order) of a row.
-    const ReportValue& at(int row, int field) const { return rows_[size_t(row)][size_t(field)]; }
+    ReportValue at(int row, int field) const;
 
     // Group levels, outermost first. The first alias of a level is its key; the
     // others are printed in its header. Groups are ordered by key.
@@ -74,7 +75,17 @@ public:
 private:
     QString name_;
     std::vector<Field> fields_;
-    std::vector<std::vector<ReportValue>> rows_;
+    // The cells row by row, each as its kind and eight bytes: the number, the
+    // amount's raw value, the date's day number, or where its text is; a long
+    // report's rows are most of its memory. They grow in blocks, never by
+    // doubling. The texts follow one another in blocks of 64K characters; a
+    // longer text is kept on its own.
+    enum class Cell : std::uint8_t { Empty, Integer, Money, Date, Text, LongText };
+    int rows_ = 0;
+    std::deque<Cell> kinds_;
+    std::deque<std::int64_t> cells_;
+    std::vector<QString> texts_;
+    std::vector<QString> longTexts_;
     std::vector<QStringList> levels_;
     std::vector<Detail> details_;
 };
@@ -125,6 +136,9 @@ public:
 
 private:
     ReportTemplate() = default;
+    // write, without the check of the cost.
+    void writeGuarded(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info,
+                      const std::function<void(QStringView)>& out) const;
     void writeChecked(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info,
                       const std::function<void(QStringView)>& out) const;
     QString path_;

@@ -652,3 +652,36 @@ TEST(ReportEngineTest, AReportTextIsCutIntoHeadBodyAndFoot)
         }
     }
 }
+
+// A dataset gives back every value as it was added, whatever its kind and
+// whether or not it is the kind of its field: numbers, amounts, dates (also no
+// date), texts short and empty, a text longer than the blocks texts are kept
+// in, texts that fill block after block, and rows with values missing or one
+// too many.
+TEST(ReportEngineTest, ADatasetGivesBackEveryValueAsAdded)
+{
+    ReportDataset ds(QStringLiteral("DS"), {{QStringLiteral("No"), K::Integer}, {QStringLiteral("Text"), K::Text},
+                                            {QStringLiteral("Amount"), K::Money}, {QStringLiteral("Date"), K::Date}});
+    std::vector<std::vector<ReportValue>> rows = {
+        {std::int64_t(1), QStringLiteral("Cash"), Money::fromCents(-12345), QDate(2026, 3, 31)},
+        {std::numeric_limits<std::int64_t>::min(), QString(), Money::fromRaw(std::numeric_limits<std::int64_t>::max()), QDate()},
+        {QStringLiteral("a text in a number's place"), std::int64_t(7), QDate(1, 1, 1), Money::fromCents(1)},
+        {std::monostate(), QString(70000, QLatin1Char('x')) + QStringLiteral("é"), std::monostate(), std::monostate()},
+        {std::int64_t(5)},
+    };
+    for (int i = 0; i < 30000; ++i)
+        rows.push_back({std::int64_t(i), QStringLiteral("Text %1 ü").arg(i), Money::fromCents(i), QDate(2026, 1, 1).addDays(i % 400)});
+    for (const auto& r : rows)
+        ds.addRow(r);
+    ds.addRow({std::int64_t(9), QStringLiteral("extra"), Money(), QDate(2026, 1, 2), QStringLiteral("one too many")});
+    ASSERT_EQ(ds.rowCount(), int(rows.size()) + 1);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (int f = 0; f < 4; ++f) {
+            const ReportValue expected = size_t(f) < rows[r].size() ? rows[r][size_t(f)] : ReportValue();
+            ASSERT_TRUE(ds.at(int(r), f) == expected) << "row " << r << " field " << f;
+        }
+    EXPECT_TRUE(ds.value(4, QStringLiteral("text")) == ReportValue());
+    EXPECT_TRUE(ds.value(int(rows.size()), QStringLiteral("Date")) == ReportValue(QDate(2026, 1, 2)));
+    EXPECT_TRUE(ds.value(0, QStringLiteral("Nothing")) == ReportValue());
+    EXPECT_TRUE(ds.value(ds.rowCount(), QStringLiteral("No")) == ReportValue());
+}
