@@ -125,7 +125,10 @@ std::map<std::pair<bool, int>, double>& growth()
 void cardToPdf(benchmark::State& state, bool streamed)
 {
     const int n = int(state.range(0));
+    malloc_trim(0);
+    const double empty = ProcessMemory().rssMB;
     const Card c = card(n);
+    const double datasets = ProcessMemory().rssMB - empty;
     const ReportTemplate t = ReportTemplate::fromText(QString::fromLatin1(kCardTemplate), QStringLiteral("bench"));
     QTemporaryDir dir;
     for (auto _ : state) {
@@ -153,14 +156,17 @@ void cardToPdf(benchmark::State& state, bool streamed)
         state.counters["peak_growth_MB"] = after.peakMB - before.rssMB;
         growth()[{streamed, n}] = after.peakMB - before.rssMB;
         AddSummaryLine(QStringLiteral("account-card report of %L1 ledger rows to PDF, %2: %3 s (plain text on PDF pages %4 s, x%5), "
-                                      "peak memory +%6 MB over the %7 MB before; goal < 2 s at 20,000 rows, memory flat in the rows")
+                                      "peak memory +%6 MB over the %7 MB before (its datasets: %8 MB, %9 bytes a row); goal < 2 s "
+                                      "at 20,000 rows, memory flat in the rows")
                            .arg(n)
                            .arg(streamed ? QStringLiteral("written in pieces") : QStringLiteral("held whole as text"))
                            .arg(took, 0, 'f', 2)
                            .arg(floor, 0, 'f', 2)
                            .arg(took / floor, 0, 'f', 1)
                            .arg(after.peakMB - before.rssMB, 0, 'f', 1)
-                           .arg(before.rssMB, 0, 'f', 0));
+                           .arg(before.rssMB, 0, 'f', 0)
+                           .arg(datasets, 0, 'f', 1)
+                           .arg(datasets * 1024 * 1024 / n, 0, 'f', 0));
     }
 }
 
