@@ -43,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -405,6 +406,8 @@ void BM_CardReportToPdf(benchmark::State& state)
     };
     for (auto _ : state) {
         const double floor = plainTextPdf();
+        // Memory freed by what ran before goes back, so that the peak is this report's own.
+        malloc_trim(0);
         const Memory before = ProcessMemory();
         ResetPeakMemory();
         const double start = Now();
