@@ -95,6 +95,8 @@ struct ReportInfo {
     QDate printDate;
 };
 
+class ReportHtml;
+
 // A report template: HTML with Mustache sections over the datasets. A template is
 // data only: it can neither run code nor read files (no partials, no lambdas;
 // the document it becomes loads no resources), and every value it prints is
@@ -111,8 +113,6 @@ struct ReportInfo {
 //   in a row, every detail dataset D as {{#D}} with its rows and {{#D_Total}}.
 // A money field F also offers F_Abs (without sign) and the section F_Negative.
 // Top level: {{PrintDate}}.
-class ReportHtml;
-
 class ReportTemplate {
 public:
     // Throws ReportError: Missing for a file that is not there or cannot be read,
@@ -155,7 +155,8 @@ class ReportHtml {
 public:
     using Writer = std::function<void(const std::function<void(QStringView)>&)>;
     ReportHtml() = default;
-    ReportHtml(const QString& html);  // NOLINT: a text is the common case
+    // A text held whole (a grid's print, a test's report); implicit, as a text is one.
+    ReportHtml(const QString& html);
     // The text that writer hands to its argument in pieces, as often as it is
     // called; it is called once here to find the parts, and what it throws
     // goes to the caller.

@@ -599,9 +599,9 @@ QString printWhole(const QString& html, QPagedPaintDevice& device, const QDate& 
 // One piece as the cutter hands it on, with what laying it out or drawing it needs.
 struct CutPiece {
     Piece piece;
-    QString text{};             // a text piece's text, or the table of a piece of rows laid out
+    QString text{};               // a text piece's text, or the table of a piece of rows laid out
     std::vector<QString> rows{};  // the rows of a drawn piece
-    bool more = false;          // a piece of rows laid out with the row after its own
+    bool more = false;            // a piece of rows laid out with the row after its own
 };
 
 // What a cut can only know at the body's end; a second cut that knows it from the
