@@ -32,12 +32,12 @@ const char* kCardTemplate =
     "</td><td>{{Beleg_Nr}}</td><td>{{Text1}}</td><td align=\"right\">{{SollBasis}}</td><td align=\"right\">{{HabenBasis}}</td>"
     "</tr>\n{{/ReportKontoPositions}}</table>\n{{/Report account}}</body></html>\n";
 
-// Twenty accounts sharing n ledger rows.
+// Some accounts (twenty unless told) sharing n ledger rows.
 struct Card {
     std::shared_ptr<ReportDataset> accounts;
     std::shared_ptr<ReportDataset> lines;
 };
-Card card(int n)
+Card card(int n, int accounts = 20)
 {
     Card c;
     c.accounts = std::make_shared<ReportDataset>(
@@ -48,10 +48,10 @@ Card card(int n)
         std::vector<ReportDataset::Field>{{QStringLiteral("Konto_Nr"), K::Integer}, {QStringLiteral("BelegDatum"), K::Date},
                                           {QStringLiteral("Beleg_Nr"), K::Text}, {QStringLiteral("Text1"), K::Text},
                                           {QStringLiteral("SollBasis"), K::Money}, {QStringLiteral("HabenBasis"), K::Money}});
-    for (int a = 0; a < 20; ++a)
+    for (int a = 0; a < accounts; ++a)
         c.accounts->addRow({std::int64_t(1000 + a), QStringLiteral("Account %1").arg(a)});
     for (int i = 0; i < n; ++i)
-        c.lines->addRow({std::int64_t(1000 + i % 20), QDate(2026, 1, 1).addDays(i % 365), QStringLiteral("R-%1").arg(i),
+        c.lines->addRow({std::int64_t(1000 + i % accounts), QDate(2026, 1, 1).addDays(i % 365), QStringLiteral("R-%1").arg(i),
                          QStringLiteral("Invoice %1").arg(i), Money::fromCents(12345 + i), Money()});
     c.accounts->addDetail(c.lines, QStringLiteral("Account_No"), QStringLiteral("Konto_Nr"));
     return c;
@@ -121,13 +121,15 @@ std::map<std::pair<bool, int>, double>& growth()
 }
 
 // The card report to PDF pages: as the program prints it (written in pieces,
-// streamed) or rendered first into one text and printed from it (held).
-void cardToPdf(benchmark::State& state, bool streamed)
+// streamed) or rendered first into one text and printed from it (held). With
+// cards of 50 rows each no table is long, and the report is laid out as one
+// document, as it always was.
+void cardToPdf(benchmark::State& state, bool streamed, int accounts = 20)
 {
     const int n = int(state.range(0));
     malloc_trim(0);
     const double empty = ProcessMemory().rssMB;
-    const Card c = card(n);
+    const Card c = card(n, accounts);
     const double datasets = ProcessMemory().rssMB - empty;
     const ReportTemplate t = ReportTemplate::fromText(QString::fromLatin1(kCardTemplate), QStringLiteral("bench"));
     QTemporaryDir dir;
@@ -154,12 +156,14 @@ void cardToPdf(benchmark::State& state, bool streamed)
         state.SetIterationTime(took);
         state.counters["floor_s"] = floor;
         state.counters["peak_growth_MB"] = after.peakMB - before.rssMB;
-        growth()[{streamed, n}] = after.peakMB - before.rssMB;
+        if (accounts == 20)
+            growth()[{streamed, n}] = after.peakMB - before.rssMB;
         AddSummaryLine(QStringLiteral("account-card report of %L1 ledger rows to PDF, %2: %3 s (plain text on PDF pages %4 s, x%5), "
                                       "peak memory +%6 MB over the %7 MB before (its datasets: %8 MB, %9 bytes a row); goal < 2 s "
                                       "at 20,000 rows, memory flat in the rows")
                            .arg(n)
-                           .arg(streamed ? QStringLiteral("written in pieces") : QStringLiteral("held whole as text"))
+                           .arg((streamed ? QStringLiteral("written in pieces") : QStringLiteral("held whole as text")) +
+                                (accounts != 20 ? QStringLiteral(", %L1 cards of %L2 rows").arg(accounts).arg(n / accounts) : QString()))
                            .arg(took, 0, 'f', 2)
                            .arg(floor, 0, 'f', 2)
                            .arg(took / floor, 0, 'f', 1)
@@ -172,6 +176,7 @@ void cardToPdf(benchmark::State& state, bool streamed)
 
 void BM_CardReportPdfPages(benchmark::State& state) { cardToPdf(state, true); }
 void BM_CardReportPdfPagesHeldText(benchmark::State& state) { cardToPdf(state, false); }
+void BM_CardReportPdfPagesShortCards(benchmark::State& state) { cardToPdf(state, true, int(state.range(0)) / 50); }
 
 void BM_ReportSummary(benchmark::State& state)
 {
@@ -195,4 +200,5 @@ BENCHMARK(BM_PlainHtmlTable)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_FillCardTemplate)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardReportPdfPages)->Arg(1000)->Arg(20000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardReportPdfPagesHeldText)->Arg(20000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardReportPdfPagesShortCards)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportSummary)->Iterations(1);
