@@ -4,12 +4,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <kainjow/mustache.hpp>
 #include <deque>
 #include <map>
 #include <set>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -296,22 +298,106 @@ MData groups(const ReportDataset& ds, RowContext& context, const std::vector<int
     return list;
 }
 
-// The HTML as the template engine writes it, piece by piece, refused as soon as
-// it grows larger than a report may be.
+// The HTML as the template engine writes it, gathered into pieces of some
+// kilobytes for out, refused as soon as it grows larger than a report may be.
+// The engine writes whole texts (a run of the template, a value), so a piece
+// never ends inside a character.
 struct HtmlOut {
-    QString& html;
+    const std::function<void(QStringView)>& out;
     const QString& path;
     double bytes = 0;
+    std::string pending{};
     HtmlOut& operator<<(const std::string& s)
     {
         bytes += double(s.size());
         if (bytes > ReportCost::kMaxOutputBytes)
             throw ReportError(ReportError::Kind::Broken, path,
                               QStringLiteral("the report would be larger than %1 MB.").arg(int(ReportCost::kMaxOutputBytes / 1024 / 1024)));
-        html += QString::fromUtf8(s.data(), qsizetype(s.size()));
+        pending += s;
+        if (pending.size() >= 32 * 1024)
+            flush();
         return *this;
     }
+    void flush()
+    {
+        if (pending.empty())
+            return;
+        out(QString::fromUtf8(pending.data(), qsizetype(pending.size())));
+        pending.clear();
+    }
 };
+
+// Where a report's body starts and ends, found as its text goes by: the body
+// starts after the first "<body" tag's ">", and ends at the last "</body".
+// Keeps the text before the body and from the last "</body" on.
+class BodyFinder {
+public:
+    void feed(QStringView s)
+    {
+        const qsizetype at = total_;
+        total_ += s.size();
+        if (bodyStart_ < 0) {
+            const qsizetype from = std::max<qsizetype>(0, pre_.size() - 5);
+            pre_ += s;
+            if (bodyOpen_ < 0)
+                bodyOpen_ = pre_.indexOf(QLatin1String("<body"), from, Qt::CaseInsensitive);
+            if (bodyOpen_ >= 0) {
+                const qsizetype close = pre_.indexOf(QLatin1Char('>'), std::max(bodyOpen_, from));
+                if (close >= 0) {
+                    bodyStart_ = close + 1;
+                    pre_.truncate(bodyStart_);
+                }
+            }
+        }
+        if (end_ >= 0)
+            foot_ += s;
+        // An end tag may start in the text before this piece.
+        const QString window = tail_ + s.toString();
+        const qsizetype windowAt = at - tail_.size();
+        if (const qsizetype i = window.lastIndexOf(QLatin1String("</body"), -1, Qt::CaseInsensitive); i >= 0 && windowAt + i > end_) {
+            end_ = windowAt + i;
+            foot_ = window.mid(i);
+        }
+        tail_ = window.right(5);
+    }
+    // The parts once the whole text has gone by; false when there is no body
+    // tag, and then the whole text is kept.
+    bool finish(QString& head, QString& foot, qsizetype& bodyStart, qsizetype& bodyEnd)
+    {
+        // Without a body tag (or its ">") the whole text is the body.
+        if (bodyStart_ < 0) {
+            bodyStart = 0;
+            head.clear();
+        } else {
+            bodyStart = bodyStart_;
+            head = pre_;
+        }
+        if (end_ < bodyStart) {
+            bodyEnd = total_;
+            foot.clear();
+        } else {
+            bodyEnd = end_;
+            foot = foot_;
+        }
+        return bodyStart_ >= 0;
+    }
+    // The whole text when finish found no body.
+    const QString& kept() const { return pre_; }
+
+private:
+    qsizetype total_ = 0;
+    QString pre_;
+    qsizetype bodyOpen_ = -1, bodyStart_ = -1;
+    qsizetype end_ = -1;
+    QString foot_, tail_;
+};
+
+std::optional<QString> firstTitle(const QString& html)
+{
+    static const QRegularExpression titleTag(QStringLiteral("<title>([^<]*)</title>"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = titleTag.match(html);
+    return m.hasMatch() ? std::optional<QString>(m.captured(1)) : std::nullopt;
+}
 
 bool looksLikeHtml(const QString& text)
 {
@@ -342,19 +428,76 @@ int ReportDataset::fieldIndex(const QString& alias) const
     return -1;
 }
 
+namespace {
+// A text's place: its block, its start in the block and its length, 16 bits each.
+constexpr qsizetype kTextBlock = 1 << 16;
+constexpr std::int64_t kLow16 = 0xFFFF;
+}  // namespace
+
 void ReportDataset::addRow(std::vector<ReportValue> values)
 {
     values.resize(fields_.size());
-    rows_.push_back(std::move(values));
+    for (ReportValue& v : values) {
+        Cell kind = Cell::Empty;
+        std::int64_t cell = 0;
+        if (const auto* i = std::get_if<std::int64_t>(&v)) {
+            kind = Cell::Integer;
+            cell = *i;
+        } else if (const auto* m = std::get_if<Money>(&v)) {
+            kind = Cell::Money;
+            cell = m->raw();
+        } else if (const auto* d = std::get_if<QDate>(&v)) {
+            kind = Cell::Date;
+            cell = d->toJulianDay();
+        } else if (auto* t = std::get_if<QString>(&v)) {
+            if (t->size() < kTextBlock) {
+                if (texts_.empty() || texts_.back().size() + t->size() >= kTextBlock) {
+                    texts_.emplace_back();
+                    texts_.back().reserve(kTextBlock);
+                }
+                QString& block = texts_.back();
+                kind = Cell::Text;
+                cell = (std::int64_t(texts_.size() - 1) << 32) | (std::int64_t(block.size()) << 16) | std::int64_t(t->size());
+                block += *t;
+            } else {
+                kind = Cell::LongText;
+                cell = std::int64_t(longTexts_.size());
+                longTexts_.push_back(std::move(*t));
+            }
+        }
+        kinds_.push_back(kind);
+        cells_.push_back(cell);
+    }
+    ++rows_;
 }
 
-const ReportValue& ReportDataset::value(int row, const QString& alias) const
+ReportValue ReportDataset::at(int row, int field) const
 {
-    static const ReportValue none;
+    const size_t i = size_t(row) * fields_.size() + size_t(field);
+    const std::int64_t cell = cells_[i];
+    switch (kinds_[i]) {
+    case Cell::Empty:
+        return {};
+    case Cell::Integer:
+        return cell;
+    case Cell::Money:
+        return Money::fromRaw(cell);
+    case Cell::Date:
+        return QDate::fromJulianDay(cell);
+    case Cell::Text:
+        return texts_[size_t(cell >> 32)].mid(qsizetype((cell >> 16) & kLow16), qsizetype(cell & kLow16));
+    case Cell::LongText:
+        return longTexts_[size_t(cell)];
+    }
+    return {};
+}
+
+ReportValue ReportDataset::value(int row, const QString& alias) const
+{
     const int fi = fieldIndex(alias);
     if (fi < 0 || row < 0 || row >= rowCount())
-        return none;
-    return rows_[size_t(row)][size_t(fi)];
+        return {};
+    return at(row, fi);
 }
 
 void ReportDataset::addDetail(std::shared_ptr<const ReportDataset> detail, QString masterKey, QString detailKey)
@@ -400,10 +543,24 @@ ReportTemplate ReportTemplate::fromText(const QString& text, const QString& orig
 
 QString ReportTemplate::render(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info) const
 {
+    QString html;
+    write(datasets, info, [&html](QStringView piece) { html += piece; });
+    return html;
+}
+
+void ReportTemplate::write(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info,
+                           const std::function<void(QStringView)>& out) const
+{
     if (const QString fault = ReportCost::Check(sections_, datasets); !fault.isEmpty())
         throw ReportError(ReportError::Kind::Broken, path_, fault);
+    writeGuarded(datasets, info, out);
+}
+
+void ReportTemplate::writeGuarded(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info,
+                                  const std::function<void(QStringView)>& out) const
+{
     try {
-        return renderChecked(datasets, info);
+        writeChecked(datasets, info, out);
     } catch (const ReportError&) {
         throw;
     } catch (const std::bad_alloc&) {
@@ -413,7 +570,19 @@ QString ReportTemplate::render(const std::vector<std::shared_ptr<const ReportDat
     }
 }
 
-QString ReportTemplate::renderChecked(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info) const
+ReportHtml ReportTemplate::prepare(std::vector<std::shared_ptr<const ReportDataset>> datasets, const ReportInfo& info) const
+{
+    // The cost is the same each time: the template and the datasets do not change.
+    if (const QString fault = ReportCost::Check(sections_, datasets); !fault.isEmpty())
+        throw ReportError(ReportError::Kind::Broken, path_, fault);
+    auto self = std::make_shared<const ReportTemplate>(*this);
+    return ReportHtml([self, datasets = std::move(datasets), info](const std::function<void(QStringView)>& out) {
+        self->writeGuarded(datasets, info, out);
+    });
+}
+
+void ReportTemplate::writeChecked(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info,
+                                  const std::function<void(QStringView)>& out) const
 {
     kainjow::mustache::mustache m(text_);
     // Values are escaped when they enter the data, so that triple-brace tags
@@ -441,12 +610,69 @@ QString ReportTemplate::renderChecked(const std::vector<std::shared_ptr<const Re
         put(root, n + QStringLiteral("_Total"), totals(*ds, rows, used));
     }
     context.push(&root);
-    QString html;
-    HtmlOut out{html, path_};
-    m.render(context, out);
+    HtmlOut html{out, path_};
+    m.render(context, html);
     if (!m.is_valid())
         throw ReportError(ReportError::Kind::Broken, path_, QString::fromStdString(m.error_message()));
+    html.flush();
+}
+
+ReportHtml::ReportHtml(const QString& html) : whole_(html)
+{
+    const qsizetype open = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+    bodyStart_ = open < 0 ? 0 : html.indexOf(QLatin1Char('>'), open) + 1;
+    bodyEnd_ = html.lastIndexOf(QLatin1String("</body"), -1, Qt::CaseInsensitive);
+    if (bodyEnd_ < bodyStart_)
+        bodyEnd_ = html.size();
+    head_ = html.left(bodyStart_);
+    foot_ = html.mid(bodyEnd_);
+}
+
+ReportHtml::ReportHtml(Writer writer)
+{
+    BodyFinder finder;
+    writer([&finder](QStringView piece) { finder.feed(piece); });
+    // A text without a body tag is kept whole: its parts are found as in any held text.
+    if (!finder.finish(head_, foot_, bodyStart_, bodyEnd_)) {
+        *this = ReportHtml(finder.kept());
+        return;
+    }
+    write_ = std::move(writer);
+}
+
+void ReportHtml::writeBody(const std::function<void(QStringView)>& out) const
+{
+    if (!write_) {
+        if (bodyEnd_ > bodyStart_)
+            out(QStringView(whole_).mid(bodyStart_, bodyEnd_ - bodyStart_));
+        return;
+    }
+    qsizetype at = 0;
+    write_([&](QStringView piece) {
+        const qsizetype from = std::max(at, bodyStart_), to = std::min(at + piece.size(), bodyEnd_);
+        if (to > from)
+            out(piece.mid(from - at, to - from));
+        at += piece.size();
+    });
+}
+
+QString ReportHtml::text() const
+{
+    if (!write_)
+        return whole_;
+    QString html;
+    write_([&html](QStringView piece) { html += piece; });
     return html;
+}
+
+QString ReportHtml::title() const
+{
+    if (!write_)
+        return firstTitle(whole_).value_or(QString());
+    // A title in the head is the first one of the text.
+    if (const std::optional<QString> t = firstTitle(head_))
+        return *t;
+    return firstTitle(text()).value_or(QString());
 }
 
 QString ReportEscape(const QString& text)

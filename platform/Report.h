@@ -6,7 +6,10 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <variant>
@@ -50,10 +53,10 @@ public:
 
     // Values in field order; missing trailing values stay empty.
     void addRow(std::vector<ReportValue> values);
-    int rowCount() const { return int(rows_.size()); }
-    const ReportValue& value(int row, const QString& alias) const;
+    int rowCount() const { return rows_; }
+    ReportValue value(int row, const QString& alias) const;
     // The value of field number `field` (in field order) of a row.
-    const ReportValue& at(int row, int field) const { return rows_[size_t(row)][size_t(field)]; }
+    ReportValue at(int row, int field) const;
 
     // Group levels, outermost first. The first alias of a level is its key; the
     // others are printed in its header. Groups are ordered by key.
@@ -72,7 +75,17 @@ public:
 private:
     QString name_;
     std::vector<Field> fields_;
-    std::vector<std::vector<ReportValue>> rows_;
+    // The cells row by row, each as its kind and eight bytes: the number, the
+    // amount's raw value, the date's day number, or where its text is; a long
+    // report's rows are most of its memory. They grow in blocks, never by
+    // doubling. The texts follow one another in blocks of 64K characters; a
+    // longer text is kept on its own.
+    enum class Cell : std::uint8_t { Empty, Integer, Money, Date, Text, LongText };
+    int rows_ = 0;
+    std::deque<Cell> kinds_;
+    std::deque<std::int64_t> cells_;
+    std::vector<QString> texts_;
+    std::vector<QString> longTexts_;
     std::vector<QStringList> levels_;
     std::vector<Detail> details_;
 };
@@ -81,6 +94,8 @@ private:
 struct ReportInfo {
     QDate printDate;
 };
+
+class ReportHtml;
 
 // A report template: HTML with Mustache sections over the datasets. A template is
 // data only: it can neither run code nor read files (no partials, no lambdas;
@@ -110,13 +125,57 @@ public:
     // The HTML of the report. Throws ReportError(Broken) when the template would
     // cost too much over these datasets, and for every failure while rendering.
     QString render(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info) const;
+    // The same HTML, handed to out piece by piece as it is written, so that it
+    // need not be held whole. Throws as render does.
+    void write(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info,
+               const std::function<void(QStringView)>& out) const;
+    // The report ready to print: written once here, so that whatever would make
+    // it fail throws now, as render does, and written again each time it is
+    // printed. The datasets are kept with it.
+    ReportHtml prepare(std::vector<std::shared_ptr<const ReportDataset>> datasets, const ReportInfo& info) const;
 
 private:
     ReportTemplate() = default;
-    QString renderChecked(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info) const;
+    // write, without the check of the cost.
+    void writeGuarded(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info,
+                      const std::function<void(QStringView)>& out) const;
+    void writeChecked(const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const ReportInfo& info,
+                      const std::function<void(QStringView)>& out) const;
     QString path_;
     std::string text_;
     ReportCost::Section sections_;
+};
+
+// The HTML of a report: a text held whole, or written again from its template
+// and datasets each time it is asked for, so that printing a long report never
+// holds its whole text. Its parts are those a printer lays out: the head (up to
+// and with the body's opening tag), the body, and the foot (from the last
+// "</body" on).
+class ReportHtml {
+public:
+    using Writer = std::function<void(const std::function<void(QStringView)>&)>;
+    ReportHtml() = default;
+    // A text held whole (a grid's print, a test's report); implicit, as a text is one.
+    ReportHtml(const QString& html);
+    // The text that writer hands to its argument in pieces, as often as it is
+    // called; it is called once here to find the parts, and what it throws
+    // goes to the caller.
+    explicit ReportHtml(Writer writer);
+
+    const QString& head() const { return head_; }
+    const QString& foot() const { return foot_; }
+    // Hands the body to out in pieces, in order.
+    void writeBody(const std::function<void(QStringView)>& out) const;
+    // The whole text.
+    QString text() const;
+    // The text of the first <title> element; empty when there is none.
+    QString title() const;
+
+private:
+    QString whole_;  // a text held whole
+    Writer write_;   // else the writer of the whole text
+    QString head_, foot_;
+    qsizetype bodyStart_ = 0, bodyEnd_ = 0;  // the body's place in the whole text
 };
 
 // Escapes the five characters HTML gives meaning to; line breaks become breaks.

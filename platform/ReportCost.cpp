@@ -47,7 +47,7 @@ void noteFields(Shape& shape, const ReportDataset& ds)
         case ReportDataset::Kind::Text: {
             double longest = 0;
             for (int r = 0; r < ds.rowCount(); ++r)
-                if (const auto* s = std::get_if<QString>(&ds.value(r, f.alias)))
+                if (const ReportValue v = ds.value(r, f.alias); const auto* s = std::get_if<QString>(&v))
                     longest = std::max(longest, double(ReportEscape(*s).toUtf8().size()));
             shape.noteValue(f.alias, longest);
             break;

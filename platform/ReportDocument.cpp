@@ -15,6 +15,9 @@
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextLayout>
+#include <deque>
+#include <limits>
+#include <optional>
 #include <map>
 #include <algorithm>
 #include <cmath>
@@ -99,37 +102,35 @@ void keepHeadingsWithNext(QTextDocument& doc, const QSizeF& body, qreal mm)
 
 // A report whose tables run to thousands of rows is laid out in pieces: Qt's
 // layout of one table grows faster than its rows, and it holds the whole laid-out
-// table at once. The HTML is cut at the top-level tables that have more rows than
-// a chunk; each chunk (with the table's header rows) becomes a document of its
-// own, the text between them another, all laid out at the page's width. The
-// pieces are then cut into bands that a page never splits (a block, a table row)
-// and the bands placed on pages; a table's header rows are repeated at the top of
-// every page the table continues on.
+// table at once. The HTML is cut, as it is written, at the top-level tables that
+// have more rows than a chunk; each chunk (with the table's header rows) becomes
+// a document of its own, the text between them another, all laid out at the
+// page's width. The pieces are then cut into bands that a page never splits (a
+// block, a table row) and the bands placed on pages; a table's header rows are
+// repeated at the top of every page the table continues on. Neither the whole
+// text nor its whole layout is ever held: each piece is dropped once placed.
 namespace {
 constexpr int kChunkRows = 100;
 
-struct HtmlTable {
-    int start = 0, end = 0;  // the table's text, "<table" to after "</table>"
-    QString open;            // its opening tag
-    QString head;            // its header section, "" for none
-    std::vector<std::pair<int, int>> rows;  // body rows: offset and length
-};
-
-// The name of the tag at html[i] == '<' (lower case, "/table" for an end tag) and where it ends.
-QString tagAt(const QString& html, int i, int* after)
+// The name of the tag at text[i] == '<' (lower case, "/table" for an end tag,
+// "!" for a comment) and where it ends. False when it does not end within the
+// text: then *after is the text's end.
+bool tagAt(QStringView text, qsizetype i, QString* name, qsizetype* after)
 {
-    int j = i + 1;
-    if (html.mid(i, 4) == QLatin1String("<!--")) {
-        const int e = html.indexOf(QLatin1String("-->"), i + 4);
-        *after = e < 0 ? html.size() : e + 3;
-        return QStringLiteral("!");
+    const qsizetype size = text.size();
+    if (text.mid(i, 4) == QLatin1String("<!--")) {
+        const qsizetype e = text.indexOf(QLatin1String("-->"), i + 4);
+        *after = e < 0 ? size : e + 3;
+        *name = QStringLiteral("!");
+        return e >= 0;
     }
-    while (j < html.size() && (html[j].isLetterOrNumber() || html[j] == QLatin1Char('/')))
+    qsizetype j = i + 1;
+    while (j < size && (text[j].isLetterOrNumber() || text[j] == QLatin1Char('/')))
         ++j;
-    const QString name = html.mid(i + 1, j - i - 1).toLower();
+    *name = text.mid(i + 1, j - i - 1).toString().toLower();
     QChar quote;
-    for (; j < html.size(); ++j) {
-        const QChar c = html[j];
+    for (; j < size; ++j) {
+        const QChar c = text[j];
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
@@ -139,60 +140,8 @@ QString tagAt(const QString& html, int i, int* after)
             break;
         }
     }
-    *after = std::min(int(html.size()), j + 1);
-    return name;
-}
-
-// The top-level tables of the body from `from` on, with their rows.
-std::vector<HtmlTable> topLevelTables(const QString& html, int from, int to)
-{
-    std::vector<HtmlTable> out;
-    int depth = 0;
-    HtmlTable cur;
-    int rowStart = -1, headStart = -1;
-    bool inHead = false;
-    auto closeRow = [&](int at) {
-        if (rowStart >= 0 && !inHead)
-            cur.rows.push_back({rowStart, at - rowStart});
-        rowStart = -1;
-    };
-    for (int i = html.indexOf(QLatin1Char('<'), from); i >= 0 && i < to; i = html.indexOf(QLatin1Char('<'), i)) {
-        int after = i + 1;
-        const QString tag = tagAt(html, i, &after);
-        if (tag == QLatin1String("table")) {
-            if (depth++ == 0) {
-                cur = HtmlTable();
-                cur.start = i;
-                cur.open = html.mid(i, after - i);
-            }
-        } else if (tag == QLatin1String("/table")) {
-            if (depth == 1) {
-                closeRow(i);
-                cur.end = after;
-                out.push_back(std::move(cur));
-                cur = HtmlTable();
-            }
-            depth = std::max(0, depth - 1);
-        } else if (depth == 1) {
-            if (tag == QLatin1String("tr")) {
-                closeRow(i);
-                rowStart = i;
-            } else if (tag == QLatin1String("thead")) {
-                closeRow(i);
-                inHead = true;
-                headStart = i;
-            } else if (tag == QLatin1String("/thead")) {
-                cur.head = html.mid(headStart, after - headStart);
-                inHead = false;
-                rowStart = -1;
-            } else if (tag == QLatin1String("tbody") || tag == QLatin1String("/tbody") || tag == QLatin1String("tfoot") ||
-                       tag == QLatin1String("/tfoot")) {
-                closeRow(i);
-            }
-        }
-        i = after;
-    }
-    return out;
+    *after = std::min(size, j + 1);
+    return j < size;
 }
 
 struct Band {
@@ -487,15 +436,6 @@ struct Placement {
     qreal y0, y1, at;
 };
 
-bool hasLongTables(const QString& html)
-{
-    const int body = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
-    for (const HtmlTable& t : topLevelTables(html, std::max(0, body), int(html.size())))
-        if (int(t.rows.size()) > kChunkRows)
-            return true;
-    return false;
-}
-
 // The footer of every report page: a rule, the print date on the left and
 // "Page n of m" on the right.
 void drawFooter(QPainter& p, const QSizeF& body, qreal mm, qreal footerHeight, const QString& dateText, int page, int pages)
@@ -622,23 +562,384 @@ private:
     std::map<int, int> lastHeaderDoc_;
 };
 
-// Lays a report out in pieces and prints it in two passes, so that the layout of
-// the whole report is never held at once: the first lays out each piece in turn,
-// cuts it into bands and places them on pages, then drops it; the second, now
-// that the number of pages is known, lays the pieces out again one after another
-// and draws each page as soon as its pieces are there. The plain rows of a long
-// table are not laid out as documents at all: they are drawn by the table's
-// RowPainter, as bands of their own.
-QString printInPieces(const QString& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages)
+// Lays out a report without long tables as one document, paged by Qt.
+QString printWhole(const QString& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages)
+{
+    ReportDocument doc(html);
+    doc.documentLayout()->setPaintDevice(&device);
+    // Layout again for the device's resolution.
+    doc.setHtml(html);
+
+    const qreal mm = device.logicalDpiY() / 25.4;
+    const qreal footerHeight = 9 * mm;
+    const QSizeF body(device.width(), device.height() - footerHeight);
+    doc.setPageSize(body);
+    keepHeadingsWithNext(doc, body, mm);
+    const int pages = doc.pageCount();
+    if (pages > maxPages)
+        return QStringLiteral("the report has more than %L1 pages").arg(maxPages);
+
+    QPainter p(&device);
+    const QString dateText = QStringLiteral("Printed %1").arg(printDate.toString(QStringLiteral("dd.MM.yyyy")));
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            device.newPage();
+        p.save();
+        p.translate(0, -i * body.height());
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.clip = QRectF(0, i * body.height(), body.width(), body.height());
+        p.setClipRect(ctx.clip);
+        doc.documentLayout()->draw(&p, ctx);
+        p.restore();
+        drawFooter(p, body, mm, footerHeight, dateText, i + 1, pages);
+    }
+    return QString();
+}
+
+// One piece as the cutter hands it on, with what laying it out or drawing it needs.
+struct CutPiece {
+    Piece piece;
+    QString text{};               // a text piece's text, or the table of a piece of rows laid out
+    std::vector<QString> rows{};  // the rows of a drawn piece
+    bool more = false;            // a piece of rows laid out with the row after its own
+};
+
+// What a cut can only know at the body's end; a second cut that knows it from the
+// start cuts as a cut of the whole text would.
+struct CutFacts {
+    int unclosed = -1;              // the top-level table (by number) the body never closes: plain text
+    std::map<int, QString> heads;   // the header sections of tables that came only after their rows
+    bool covers(const CutFacts& o) const
+    {
+        if (o.unclosed >= 0 && o.unclosed != unclosed)
+            return false;
+        for (const auto& [table, head] : o.heads)
+            if (const auto it = heads.find(table); it == heads.end() || it->second != head)
+                return false;
+        return true;
+    }
+};
+
+// The long tables' columns, read by the first cut and used again by the second.
+struct LongTables {
+    std::vector<RowPainter> painters;
+    std::vector<int> columns;  // per table: the columns of its plain rows, 0 (or -1) when none are drawn
+};
+
+// Cuts a report's body into pieces as it comes in: the text between long tables,
+// and each long table (a top-level table of more than a chunk of rows) as its
+// header with its first row, then its other rows in chunks, plain ones drawn and
+// others laid out. It holds the text since the end of the last long table, and
+// of a long table its rows up to the reading of its columns (a chunk, or up to
+// the row after its first plain one), then only the rows of the next piece.
+class PieceCutter {
+public:
+    using LayOut = std::function<std::unique_ptr<ReportDocument>(const QString&)>;
+    using Emit = std::function<void(CutPiece&&)>;
+    // measure: the columns are read here (the first cut), else taken from tables.
+    PieceCutter(const CutFacts& facts, LongTables& tables, bool measure, LayOut layOut, const QPaintDevice* device, Emit onPiece)
+        : facts_(facts), tables_(tables), measure_(measure), layOut_(std::move(layOut)), device_(device), emit_(std::move(onPiece))
+    {
+    }
+
+    void feed(QStringView text)
+    {
+        buf_ += text;
+        scan(false);
+        // What is behind the text still needed goes.
+        const qsizetype keep = long_ ? std::min({pos_, rowStart_ >= 0 ? rowStart_ : pos_, inHead_ ? std::max(headStart_, base_) : pos_}) : at_;
+        if (keep - base_ > 64 * 1024) {
+            buf_.remove(0, keep - base_);
+            base_ = keep;
+        }
+    }
+    void finish()
+    {
+        scan(true);
+        const qsizetype end = base_ + buf_.size();
+        if (depth_ > 0 && long_) {
+            learnt_.unclosed = tableNo_;
+            return;
+        }
+        if (longCount_ > 0 && text(at_, end).trimmed().size() > 0)
+            emitPiece({{Piece::Text, -1, int(at_), int(end)}, text(at_, end)});
+    }
+    bool anyLong() const { return longCount_ > 0; }
+    // The whole body, when it has no long table.
+    const QString& body() const { return buf_; }
+    const CutFacts& learnt() const { return learnt_; }
+
+private:
+    QString text(qsizetype from, qsizetype to) const
+    {
+        from = std::max(from, base_);
+        return buf_.mid(from - base_, std::max<qsizetype>(0, to - from));
+    }
+    void emitPiece(CutPiece&& c) { emit_(std::move(c)); }
+
+    // The tags as the whole text's scan reads them, up to the last one complete.
+    void scan(bool atEnd)
+    {
+        QString tag;
+        for (;;) {
+            const qsizetype i = buf_.indexOf(QLatin1Char('<'), pos_ - base_);
+            if (i < 0) {
+                pos_ = base_ + buf_.size();
+                return;
+            }
+            qsizetype after = 0;
+            if (!tagAt(buf_, i, &tag, &after) && !atEnd) {
+                pos_ = base_ + i;
+                return;
+            }
+            handle(tag, base_ + i, base_ + after);
+            pos_ = base_ + after;
+        }
+    }
+    void handle(const QString& tag, qsizetype i, qsizetype after)
+    {
+        if (tag == QLatin1String("table")) {
+            if (depth_++ == 0)
+                openTable(i, after);
+        } else if (tag == QLatin1String("/table")) {
+            if (depth_ == 1) {
+                closeRow(i);
+                closeTable(after);
+            }
+            depth_ = std::max(0, depth_ - 1);
+        } else if (depth_ == 1) {
+            if (tag == QLatin1String("tr")) {
+                closeRow(i);
+                rowStart_ = i;
+            } else if (tag == QLatin1String("thead")) {
+                closeRow(i);
+                inHead_ = true;
+                headStart_ = i;
+            } else if (tag == QLatin1String("/thead")) {
+                setHead(text(headStart_, after));
+                inHead_ = false;
+                rowStart_ = -1;
+            } else if (tag == QLatin1String("tbody") || tag == QLatin1String("/tbody") || tag == QLatin1String("tfoot") ||
+                       tag == QLatin1String("/tfoot")) {
+                closeRow(i);
+            }
+        }
+    }
+    void closeRow(qsizetype at)
+    {
+        if (rowStart_ >= 0 && !inHead_)
+            addRow(rowStart_, at);
+        rowStart_ = -1;
+    }
+
+    void openTable(qsizetype start, qsizetype after)
+    {
+        tableNo_ = tablesOpened_++;
+        tableStart_ = start;
+        open_ = text(start, after);
+        head_.clear();
+        offsets_.clear();
+        ignored_ = tableNo_ == facts_.unclosed;
+    }
+    void setHead(const QString& head)
+    {
+        if (long_)
+            learnt_.heads[tableNo_] = head;
+        else
+            head_ = head;
+    }
+    void addRow(qsizetype from, qsizetype to)
+    {
+        if (ignored_)
+            return;
+        if (long_) {
+            rows_.push_back(text(from, to));
+            flags_.push_back(-1);
+            ++count_;
+            progress();
+            return;
+        }
+        offsets_.push_back({from, to});
+        if (int(offsets_.size()) > kChunkRows)
+            becomeLong();
+    }
+    void becomeLong()
+    {
+        if (text(at_, tableStart_).trimmed().size() > 0)
+            emitPiece({{Piece::Text, -1, int(at_), int(tableStart_)}, text(at_, tableStart_)});
+        long_ = true;
+        ti_ = longCount_++;
+        if (const auto it = facts_.heads.find(tableNo_); it != facts_.heads.end())
+            head_ = it->second;
+        for (const auto& [from, to] : offsets_) {
+            rows_.push_back(text(from, to));
+            flags_.push_back(-1);
+        }
+        count_ = int(offsets_.size());
+        offsets_.clear();
+        if (measure_) {
+            tables_.painters.emplace_back();
+            tables_.columns.push_back(-1);
+        } else {
+            measured_ = true;
+            columns_ = tables_.columns[size_t(ti_)];
+        }
+        progress();
+    }
+    void closeTable(qsizetype after)
+    {
+        if (!long_)
+            return;
+        ended_ = true;
+        progress();
+        long_ = ended_ = measured_ = false;
+        rows_.clear();
+        flags_.clear();
+        first_ = next_ = count_ = scanned_ = 0;
+        firstPlain_ = columns_ = -1;
+        at_ = after;
+    }
+
+    QString tableText(int from, int to) const
+    {
+        QString t = open_ + head_;
+        for (int r = from; r < to; ++r)
+            t += rows_[size_t(r - first_)];
+        return t + QStringLiteral("</table>");
+    }
+    // Whether a row is drawn, once it is here and it is known whether it is the last.
+    bool known(int r) const { return ended_ ? r < count_ : r + 1 < count_; }
+    bool drawn(int r)
+    {
+        // The last row is laid out with the foot of the table.
+        if (columns_ <= 0 || (ended_ && r == count_ - 1))
+            return false;
+        signed char& f = flags_[size_t(r - first_)];
+        if (f < 0)
+            f = plainRow(rows_[size_t(r - first_)], cells_) && int(cells_.size()) == columns_;
+        return f > 0;
+    }
+    // The columns as the document lays out the first rows, read from its first plain row.
+    bool measure()
+    {
+        for (; firstPlain_ < 0 && scanned_ < count_; ++scanned_)
+            if (plainRow(rows_[size_t(scanned_)], cells_))
+                firstPlain_ = scanned_;
+        if (firstPlain_ < 0) {
+            if (!ended_)
+                return false;
+            columns_ = -1;
+        } else {
+            const int need = std::max(kChunkRows, firstPlain_ + 2);
+            if (!ended_ && count_ < need)
+                return false;
+            plainRow(rows_[size_t(firstPlain_)], cells_);
+            const auto doc = layOut_(tableText(0, std::min(count_, need)));
+            QTextTable* table = nullptr;
+            for (auto it = doc->rootFrame()->begin(); !it.atEnd() && !table; ++it)
+                table = qobject_cast<QTextTable*>(it.currentFrame());
+            RowPainter& painter = tables_.painters[size_t(ti_)];
+            columns_ = table && painter.measure(*doc, *table, table->format().headerRowCount() + firstPlain_, cells_, device_)
+                           ? painter.columns()
+                           : 0;
+        }
+        tables_.columns[size_t(ti_)] = columns_;
+        measured_ = true;
+        return true;
+    }
+    // Hands on every piece of the long table whose rows are all here.
+    void progress()
+    {
+        if (!measured_ && !measure())
+            return;
+        for (;;) {
+            if (next_ == 0) {
+                // The header with the first row, as the document lays them out: the
+                // rows drawn after it start where the document would put them.
+                if (!ended_ && count_ < 2)
+                    return;
+                emitPiece({{Piece::Rows, ti_, 0, 1, true}, tableText(0, std::min(count_, 2)), {}, count_ > 1});
+                next_ = 1;
+                continue;
+            }
+            const int r = next_;
+            if ((ended_ && r >= count_) || !known(r))
+                return;
+            const bool draw = drawn(r);
+            int e = r + 1;
+            for (; !(ended_ && e >= count_) && e - r < kChunkRows; ++e) {
+                if (!known(e))
+                    return;
+                if (drawn(e) != draw)
+                    break;
+            }
+            // A piece laid out takes the row after it, so that its last row reaches
+            // down to where the next one starts, not to the foot of the table.
+            const bool more = !(ended_ && e >= count_);
+            if (more && e >= count_)
+                return;
+            CutPiece c{{draw ? Piece::Drawn : Piece::Rows, ti_, r, e}};
+            if (draw) {
+                for (int k = r; k < e; ++k)
+                    c.rows.push_back(std::move(rows_[size_t(k - first_)]));
+            } else {
+                c.text = tableText(r, more ? e + 1 : e);
+                c.more = more;
+            }
+            for (; first_ < e; ++first_) {
+                rows_.pop_front();
+                flags_.pop_front();
+            }
+            next_ = e;
+            emitPiece(std::move(c));
+        }
+    }
+
+    const CutFacts& facts_;
+    LongTables& tables_;
+    bool measure_;
+    LayOut layOut_;
+    const QPaintDevice* device_;
+    Emit emit_;
+    CutFacts learnt_;
+
+    // The text from base_ on; the scan has read the tags before pos_.
+    QString buf_;
+    qsizetype base_ = 0, pos_ = 0;
+    qsizetype at_ = 0;  // where the text after the last long table starts
+    int depth_ = 0;
+    qsizetype rowStart_ = -1, headStart_ = -1;
+    bool inHead_ = false;
+
+    // The top-level table being read.
+    int tablesOpened_ = 0, tableNo_ = -1;
+    qsizetype tableStart_ = 0;
+    QString open_, head_;
+    std::vector<std::pair<qsizetype, qsizetype>> offsets_;  // its rows while it is not known to be long
+    bool ignored_ = false;
+
+    // The long table being read: its rows from first_ on, the next piece's first row next_.
+    bool long_ = false, ended_ = false, measured_ = false;
+    int longCount_ = 0, ti_ = -1;
+    std::deque<QString> rows_;
+    std::deque<signed char> flags_;  // drawn or not, -1 until asked
+    int first_ = 0, next_ = 0, count_ = 0, scanned_ = 0, firstPlain_ = -1, columns_ = -1;
+    std::vector<PlainCell> cells_;
+};
+
+// Lays a report out in pieces and prints it in two passes, so that neither its
+// text nor its layout is ever held whole: the first cuts the body into pieces
+// as it is written, lays out each piece in turn, cuts it into bands and places
+// them on pages, then drops it; the second, now that the number of pages is
+// known, has the body written and cut again and draws each page as soon as its
+// pieces are there. The plain rows of a long table are not laid out as
+// documents at all: they are drawn by the table's RowPainter, as bands of their
+// own. A body without long tables is laid out whole (printWhole).
+QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages)
 {
     // The head (with its styles) and the end frame every piece.
-    int bodyOpen = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
-    int bodyStart = bodyOpen < 0 ? 0 : html.indexOf(QLatin1Char('>'), bodyOpen) + 1;
-    int bodyEnd = html.lastIndexOf(QLatin1String("</body"), -1, Qt::CaseInsensitive);
-    if (bodyEnd < bodyStart)
-        bodyEnd = html.size();
-    const QString head = html.left(bodyStart);
-    const QString foot = html.mid(bodyEnd);
+    const QString& head = html.head();
+    const QString& foot = html.foot();
 
     const qreal mm = device.logicalDpiY() / 25.4;
     const qreal footerHeight = 9 * mm;
@@ -651,161 +952,141 @@ QString printInPieces(const QString& html, QPagedPaintDevice& device, const QDat
         doc->setHtml(head + piece + foot);
         return doc;
     };
-    auto tableText = [&](const HtmlTable& t, bool withHead, int from, int to) {
-        QString text = t.open;
-        if (withHead)
-            text += t.head;
-        for (int k = from; k < to; ++k)
-            text += QStringView(html).mid(t.rows[size_t(k)].first, t.rows[size_t(k)].second);
-        return text + QStringLiteral("</table>");
-    };
-
-    // The pieces: the text between long tables, and each long table as its
-    // header, then its rows in chunks, plain ones drawn and others laid out.
-    std::vector<HtmlTable> tables;
-    std::vector<RowPainter> painters;
-    std::vector<Piece> pieces;
-    int nextTable = 0;
-    int at = bodyStart;
     std::vector<PlainCell> cells;
-    for (HtmlTable& t : topLevelTables(html, bodyStart, bodyEnd)) {
-        const int n = int(t.rows.size());
-        if (n <= kChunkRows)
-            continue;
-        const int ti = int(tables.size());
-        if (QStringView(html).mid(at, t.start - at).trimmed().size() > 0)
-            pieces.push_back({Piece::Text, -1, at, t.start});
-        // The columns as the document lays out the first rows, read from its first plain row.
-        std::vector<char> plain(size_t(n), 0);
-        int columns = -1;
-        RowPainter painter;
-        for (int r = 0; r < n; ++r) {
-            if (!plainRow(QStringView(html).mid(t.rows[size_t(r)].first, t.rows[size_t(r)].second), cells))
-                continue;
-            if (columns < 0) {
-                const auto doc = layOutText(tableText(t, true, 0, std::min(n, std::max(kChunkRows, r + 2))));
-                QTextTable* table = nullptr;
-                for (auto it = doc->rootFrame()->begin(); !it.atEnd() && !table; ++it)
-                    table = qobject_cast<QTextTable*>(it.currentFrame());
-                columns = table && painter.measure(*doc, *table, table->format().headerRowCount() + r, cells, &device)
-                              ? painter.columns()
-                              : 0;
-                if (columns == 0)
-                    break;
-            }
-            plain[size_t(r)] = int(cells.size()) == columns;
-        }
-        // The last row is laid out with the foot of the table.
-        plain[size_t(n - 1)] = 0;
-        painters.push_back(std::move(painter));
-        // The header with the first row, as the document lays them out: the rows
-        // drawn after it start where the document would put them.
-        pieces.push_back({Piece::Rows, ti, 0, 1, true});
-        for (int r = 1; r < n;) {
-            const bool drawn = plain[size_t(r)];
-            int e = r + 1;
-            while (e < n && e - r < kChunkRows && bool(plain[size_t(e)]) == drawn)
-                ++e;
-            pieces.push_back({drawn ? Piece::Drawn : Piece::Rows, ti, r, e});
-            r = e;
-        }
-        at = t.end;
-        tables.push_back(std::move(t));
-        (void)nextTable++;
-    }
-    if (QStringView(html).mid(at, bodyEnd - at).trimmed().size() > 0)
-        pieces.push_back({Piece::Text, -1, at, bodyEnd});
-
-    auto layOut = [&](const Piece& piece) {
-        if (piece.kind == Piece::Text)
-            return layOutText(html.mid(piece.from, piece.to - piece.from));
-        // With the row after them, so that the last row reaches down to where the
-        // next one starts, not to the foot of the table.
-        const HtmlTable& t = tables[size_t(piece.table)];
-        return layOutText(tableText(t, true, piece.from, std::min(int(t.rows.size()), piece.to + 1)));
-    };
-    auto rowCells = [&](const Piece& piece, int r) {
-        const HtmlTable& t = tables[size_t(piece.table)];
-        plainRow(QStringView(html).mid(t.rows[size_t(r)].first, t.rows[size_t(r)].second), cells);
+    auto cellsOf = [&](const QString& row) -> const std::vector<PlainCell>& {
+        plainRow(row, cells);
         return cells;
     };
 
-    // The long tables have band ids 0..n-1, in their order; the text pieces' own tables come after.
-    PageBreaker breaker(body.height(), maxPages);
-    for (size_t i = 0; i < pieces.size() && !breaker.overLimit(); ++i) {
-        const Piece& piece = pieces[i];
-        std::vector<Band> bands;
-        if (piece.kind == Piece::Drawn) {
-            const RowPainter& painter = painters[size_t(piece.table)];
-            qreal y = 0;
-            for (int r = piece.from; r < piece.to; ++r) {
-                const qreal h = painter.height(rowCells(piece, r));
-                bands.push_back({int(i), y, y + h, piece.table});
-                y += h;
+    // The first pass; cut again when the end of the body told what the start
+    // could not know.
+    CutFacts facts;
+    LongTables tables;
+    std::optional<PageBreaker> breaker;
+    int pieceCount = 0;
+    for (int attempt = 0;; ++attempt) {
+        tables = LongTables();
+        breaker.emplace(body.height(), maxPages);
+        pieceCount = 0;
+        // The long tables have band ids 0..n-1, in their order; the text pieces' own tables come after.
+        int nextTable = 1 << 24;
+        PieceCutter cut(facts, tables, true, layOutText, &device, [&](CutPiece&& c) {
+            const int index = pieceCount++;
+            if (breaker->overLimit())
+                return;
+            std::vector<Band> bands;
+            const Piece& piece = c.piece;
+            if (piece.kind == Piece::Drawn) {
+                const RowPainter& painter = tables.painters[size_t(piece.table)];
+                qreal y = 0;
+                for (const QString& row : c.rows) {
+                    const qreal h = painter.height(cellsOf(row));
+                    bands.push_back({index, y, y + h, piece.table});
+                    y += h;
+                }
+            } else {
+                const std::unique_ptr<ReportDocument> doc = layOutText(c.text);
+                bandsOf(*doc, index, piece.table, piece.kind == Piece::Rows && !piece.head, nextTable, bands);
+                if (c.more && !bands.empty())
+                    bands.pop_back();
             }
-        } else {
-            const std::unique_ptr<ReportDocument> doc = layOut(piece);
-            bandsOf(*doc, int(i), piece.table, piece.kind == Piece::Rows && !piece.head, nextTable, bands);
-            if (piece.kind == Piece::Rows && piece.to < int(tables[size_t(piece.table)].rows.size()) && !bands.empty())
-                bands.pop_back();
+            breaker->add(std::move(bands));
+        });
+        html.writeBody([&](QStringView piece) { cut.feed(piece); });
+        cut.finish();
+        if (!facts.covers(cut.learnt()) && attempt < 3) {
+            const CutFacts learnt = cut.learnt();
+            if (learnt.unclosed >= 0)
+                facts.unclosed = learnt.unclosed;
+            for (const auto& [table, h] : learnt.heads)
+                facts.heads[table] = h;
+            continue;
         }
-        breaker.add(std::move(bands));
+        if (!cut.anyLong())
+            return printWhole(head + cut.body() + foot, device, printDate, maxPages);
+        break;
     }
-    breaker.finish();
-    if (breaker.overLimit())
+    breaker->finish();
+    if (breaker->overLimit())
         return QStringLiteral("the report has more than %L1 pages").arg(maxPages);
-    const std::vector<std::vector<Placement>>& pages = breaker.pages();
+    const std::vector<std::vector<Placement>>& pages = breaker->pages();
     const int pageCount = int(pages.size());
+    // The last page each piece shows on, and the last piece each page needs.
+    std::vector<int> lastPage(size_t(pieceCount), -1);
+    std::vector<int> lastPiece(size_t(pageCount), -1);
+    for (int i = 0; i < pageCount; ++i)
+        for (const Placement& pl : pages[size_t(i)]) {
+            lastPage[size_t(pl.doc)] = i;
+            lastPiece[size_t(i)] = std::max(lastPiece[size_t(i)], pl.doc);
+        }
 
     QPainter p(&device);
     const QString dateText = QStringLiteral("Printed %1").arg(printDate.toString(QStringLiteral("dd.MM.yyyy")));
-    // The pieces laid out again; a page draws from the last one or two only.
-    std::map<int, std::unique_ptr<ReportDocument>> laidOut;
-    // For the drawn pieces: the next row to draw and its top.
-    struct Cursor {
-        int row;
-        qreal y;
+    // The pieces the pages still to draw show, laid out when first drawn; for a
+    // drawn piece the next row to draw and its top.
+    struct Held {
+        CutPiece cut;
+        std::unique_ptr<ReportDocument> doc;
+        int row = -1;
+        qreal y = 0;
     };
-    std::map<int, Cursor> cursors;
-    for (int i = 0; i < pageCount; ++i) {
+    std::map<int, Held> held;
+    int nextPage = 0;
+    auto drawPage = [&](int i) {
         if (i > 0)
             device.newPage();
-        const std::vector<Placement>& page = pages[size_t(i)];
-        if (!page.empty()) {
-            laidOut.erase(laidOut.begin(), laidOut.lower_bound(page.front().doc));
-            cursors.erase(cursors.begin(), cursors.lower_bound(page.front().doc));
-        }
-        for (const Placement& pl : page) {
-            const Piece& piece = pieces[size_t(pl.doc)];
+        for (const Placement& pl : pages[size_t(i)]) {
+            Held& h = held.at(pl.doc);
+            const Piece& piece = h.cut.piece;
             p.save();
             p.translate(0, pl.at - pl.y0);
             const QRectF clip(0, pl.y0, body.width(), pl.y1 - pl.y0);
             p.setClipRect(clip);
             if (piece.kind == Piece::Drawn) {
-                const RowPainter& painter = painters[size_t(piece.table)];
-                Cursor& c = cursors.try_emplace(pl.doc, Cursor{piece.from, 0}).first->second;
+                const RowPainter& painter = tables.painters[size_t(piece.table)];
+                if (h.row < 0)
+                    h.row = piece.from;
                 // Rows in order; a row that runs on past the stretch is drawn again on the next page.
-                for (int r = c.row; r < piece.to && c.y < pl.y1; r = c.row) {
-                    const std::vector<PlainCell>& rc = rowCells(piece, r);
-                    const qreal h = painter.height(rc);
-                    if (c.y + h > pl.y0)
-                        painter.draw(p, rc, c.y);
-                    if (c.y + h > pl.y1 + 1e-6)
+                for (int r = h.row; r < piece.to && h.y < pl.y1; r = h.row) {
+                    const std::vector<PlainCell>& rc = cellsOf(h.cut.rows[size_t(r - piece.from)]);
+                    const qreal rh = painter.height(rc);
+                    if (h.y + rh > pl.y0)
+                        painter.draw(p, rc, h.y);
+                    if (h.y + rh > pl.y1 + 1e-6)
                         break;
-                    c = {r + 1, c.y + h};
+                    h.row = r + 1;
+                    h.y += rh;
                 }
             } else {
-                std::unique_ptr<ReportDocument>& doc = laidOut[pl.doc];
-                if (!doc)
-                    doc = layOut(piece);
+                if (!h.doc)
+                    h.doc = layOutText(h.cut.text);
                 QAbstractTextDocumentLayout::PaintContext ctx;
                 ctx.clip = clip;
-                doc->documentLayout()->draw(&p, ctx);
+                h.doc->documentLayout()->draw(&p, ctx);
             }
             p.restore();
         }
         drawFooter(p, body, mm, footerHeight, dateText, i + 1, pageCount);
-    }
+    };
+    // Draws the pages whose pieces are all there, and drops the pieces no later page shows.
+    auto drawReady = [&](int there) {
+        while (nextPage < pageCount && lastPiece[size_t(nextPage)] < there) {
+            drawPage(nextPage++);
+            for (auto it = held.begin(); it != held.end();)
+                it = lastPage[size_t(it->first)] < nextPage ? held.erase(it) : std::next(it);
+        }
+    };
+    int index = 0;
+    PieceCutter cut(facts, tables, false, layOutText, &device, [&](CutPiece&& c) {
+        const int i = index++;
+        if (i < pieceCount && lastPage[size_t(i)] >= nextPage)
+            held[i].cut = std::move(c);
+        drawReady(i + 1);
+    });
+    drawReady(0);
+    html.writeBody([&](QStringView piece) { cut.feed(piece); });
+    cut.finish();
+    drawReady(std::numeric_limits<int>::max());
     return QString();
 }
 }  // namespace
@@ -842,39 +1123,13 @@ QPageLayout ReportPageLayout()
 
 void SetReportPageLayout(QPagedPaintDevice& device) { device.setPageLayout(ReportPageLayout()); }
 
-QString PrintReportPages(const QString& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages)
+QString PrintReportPages(const ReportHtml& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages)
 {
-    if (hasLongTables(html))
+    try {
         return printInPieces(html, device, printDate, maxPages);
-    ReportDocument doc(html);
-    doc.documentLayout()->setPaintDevice(&device);
-    // Layout again for the device's resolution.
-    doc.setHtml(html);
-
-    const qreal mm = device.logicalDpiY() / 25.4;
-    const qreal footerHeight = 9 * mm;
-    const QSizeF body(device.width(), device.height() - footerHeight);
-    doc.setPageSize(body);
-    keepHeadingsWithNext(doc, body, mm);
-    const int pages = doc.pageCount();
-    if (pages > maxPages)
-        return QStringLiteral("the report has more than %L1 pages").arg(maxPages);
-
-    QPainter p(&device);
-    const QString dateText = QStringLiteral("Printed %1").arg(printDate.toString(QStringLiteral("dd.MM.yyyy")));
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
-            device.newPage();
-        p.save();
-        p.translate(0, -i * body.height());
-        QAbstractTextDocumentLayout::PaintContext ctx;
-        ctx.clip = QRectF(0, i * body.height(), body.width(), body.height());
-        p.setClipRect(ctx.clip);
-        doc.documentLayout()->draw(&p, ctx);
-        p.restore();
-        drawFooter(p, body, mm, footerHeight, dateText, i + 1, pages);
+    } catch (const ReportError& e) {
+        return e.message();
     }
-    return QString();
 }
 
 bool WritePdfFile(const QString& path, const QPageLayout& layout, int resolution, const PaintPages& paint, QString* message)
@@ -896,7 +1151,7 @@ bool WritePdfFile(const QString& path, const QPageLayout& layout, int resolution
     return false;
 }
 
-bool WriteReportPdf(const QString& html, const QString& pdfPath, const QDate& printDate, QString* message)
+bool WriteReportPdf(const ReportHtml& html, const QString& pdfPath, const QDate& printDate, QString* message)
 {
     return WritePdfFile(pdfPath, ReportPageLayout(), 300,
                         [&](QPagedPaintDevice& device) { return PrintReportPages(html, device, printDate); }, message);

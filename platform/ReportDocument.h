@@ -4,6 +4,7 @@
 #include <QPageLayout>
 #include <QString>
 #include <QTextDocument>
+#include "platform/Report.h"
 #include "platform/ReportCost.h"
 #include <functional>
 
@@ -23,8 +24,10 @@ protected:
 // Lays a report out on the pages of a printer or PDF writer, whose page layout
 // the caller set, and prints the footer on every page: the print date on the
 // left, "Page n of m" on the right. A report of more than maxPages pages prints
-// nothing: the reason is returned (empty when printed).
-QString PrintReportPages(const QString& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages = ReportCost::kMaxPages);
+// nothing: the reason is returned (empty when printed). A report written from
+// its template is written twice (to count its pages, then to draw them), in
+// pieces, and never held whole.
+QString PrintReportPages(const ReportHtml& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages = ReportCost::kMaxPages);
 
 // The page layout of every report: A4 portrait with margins for binding.
 QPageLayout ReportPageLayout();
@@ -41,4 +44,4 @@ bool WritePdfFile(const QString& path, const QPageLayout& layout, int resolution
                   QString* message = nullptr);
 
 // Writes the report as a PDF file, as WritePdfFile does.
-bool WriteReportPdf(const QString& html, const QString& pdfPath, const QDate& printDate, QString* message = nullptr);
+bool WriteReportPdf(const ReportHtml& html, const QString& pdfPath, const QDate& printDate, QString* message = nullptr);

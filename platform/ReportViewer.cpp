@@ -4,5 +4,5 @@ void LoadAndShowReport(ReportViewer& viewer, const QString& reportObject, const 
                        const std::vector<std::shared_ptr<const ReportDataset>>& datasets, const QDate& printDate)
 {
     const ReportTemplate t = ReportTemplate::load(templatePath);
-    viewer.ShowReport({reportObject, templatePath, t.render(datasets, ReportInfo{printDate}), printDate});
+    viewer.ShowReport({reportObject, templatePath, t.prepare(datasets, ReportInfo{printDate}), printDate});
 }

@@ -8,11 +8,12 @@
 #include <vector>
 
 // A report made ready to show: which report object of the data module holds it,
-// the template it was loaded from and the HTML it became.
+// the template it was loaded from and the HTML it becomes (written again, from
+// the template and the datasets, each time it is printed).
 struct PreparedReport {
     QString reportObject;  // "BilanzReport", "SaldenFilterReport", ...
     QString templatePath;
-    QString html;
+    ReportHtml html;
     QDate printDate;
 };
 

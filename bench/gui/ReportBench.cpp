@@ -1,31 +1,43 @@
 // Printing the account card report over many ledger rows: filling the template
 // from the datasets against building the same table as a plain HTML string, and
 // laying the report out on PDF pages. The template fill must stay a small part
-// of the whole; the pages are the cost of any printed report.
+// of the whole; the pages are the cost of any printed report. The report is
+// written in pieces as it is laid out, so the memory it takes beyond its
+// datasets' rows stays flat in the rows; the same report held whole as one text
+// shows what that saves, and the rows' text drawn line by line on PDF pages is
+// the floor.
+
+#include "JournalBooks.h"
 
 #include "platform/Report.h"
 #include "platform/ReportDocument.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QPagedPaintDevice>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <malloc.h>
+#include <map>
 #include <memory>
 
 namespace {
 using K = ReportDataset::Kind;
 
+// Each row on a line of its own, as the shipped template writes them: the
+// template engine hands on its text a line at a time.
 const char* kCardTemplate =
     "<html><body>{{#Report account}}<h2>{{Account_No}} {{Name}}</h2><table width=\"100%\"><thead><tr><th>Date</th>"
-    "<th>Document</th><th>Text</th><th>Debit</th><th>Credit</th></tr></thead>{{#ReportKontoPositions}}<tr><td>{{BelegDatum}}"
+    "<th>Document</th><th>Text</th><th>Debit</th><th>Credit</th></tr></thead>\n{{#ReportKontoPositions}}<tr><td>{{BelegDatum}}"
     "</td><td>{{Beleg_Nr}}</td><td>{{Text1}}</td><td align=\"right\">{{SollBasis}}</td><td align=\"right\">{{HabenBasis}}</td>"
-    "</tr>{{/ReportKontoPositions}}</table>{{/Report account}}</body></html>";
+    "</tr>\n{{/ReportKontoPositions}}</table>\n{{/Report account}}</body></html>\n";
 
-// Twenty accounts sharing n ledger rows.
+// Some accounts (twenty unless told) sharing n ledger rows.
 struct Card {
     std::shared_ptr<ReportDataset> accounts;
     std::shared_ptr<ReportDataset> lines;
 };
-Card card(int n)
+Card card(int n, int accounts = 20)
 {
     Card c;
     c.accounts = std::make_shared<ReportDataset>(
@@ -36,10 +48,10 @@ Card card(int n)
         std::vector<ReportDataset::Field>{{QStringLiteral("Konto_Nr"), K::Integer}, {QStringLiteral("BelegDatum"), K::Date},
                                           {QStringLiteral("Beleg_Nr"), K::Text}, {QStringLiteral("Text1"), K::Text},
                                           {QStringLiteral("SollBasis"), K::Money}, {QStringLiteral("HabenBasis"), K::Money}});
-    for (int a = 0; a < 20; ++a)
+    for (int a = 0; a < accounts; ++a)
         c.accounts->addRow({std::int64_t(1000 + a), QStringLiteral("Account %1").arg(a)});
     for (int i = 0; i < n; ++i)
-        c.lines->addRow({std::int64_t(1000 + i % 20), QDate(2026, 1, 1).addDays(i % 365), QStringLiteral("R-%1").arg(i),
+        c.lines->addRow({std::int64_t(1000 + i % accounts), QDate(2026, 1, 1).addDays(i % 365), QStringLiteral("R-%1").arg(i),
                          QStringLiteral("Invoice %1").arg(i), Money::fromCents(12345 + i), Money()});
     c.accounts->addDetail(c.lines, QStringLiteral("Account_No"), QStringLiteral("Konto_Nr"));
     return c;
@@ -70,17 +82,123 @@ void BM_FillCardTemplate(benchmark::State& state)
         benchmark::DoNotOptimize(t.render({c.accounts, c.lines}, {QDate(2026, 12, 16)}));
 }
 
-void BM_CardReportPdfPages(benchmark::State& state)
+// The floor: the rows' text drawn line by line on PDF pages of the same size and resolution, no layout at all.
+double plainTextPdf(const Card& c, const QString& path)
 {
-    const Card c = card(int(state.range(0)));
-    const QString html = ReportTemplate::fromText(QString::fromLatin1(kCardTemplate), QStringLiteral("bench"))
-                             .render({c.accounts, c.lines}, {QDate(2026, 12, 16)});
+    const double start = Now();
+    WritePdfFile(path, ReportPageLayout(), 300, [&](QPagedPaintDevice& device) {
+        QPainter p(&device);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPointSizeF(9);
+        p.setFont(f);
+        const int line = p.fontMetrics().height();
+        const int w = device.width();
+        const int columns[] = {0, w * 15 / 100, w * 30 / 100, w * 70 / 100, w * 85 / 100};
+        int y = line;
+        for (int r = 0; r < c.lines->rowCount(); ++r) {
+            if (y + line > device.height()) {
+                device.newPage();
+                y = line;
+            }
+            const QString cells[] = {std::get<QDate>(c.lines->value(r, QStringLiteral("BelegDatum"))).toString(QStringLiteral("dd.MM.yyyy")),
+                                     std::get<QString>(c.lines->value(r, QStringLiteral("Beleg_Nr"))),
+                                     std::get<QString>(c.lines->value(r, QStringLiteral("Text1"))),
+                                     std::get<Money>(c.lines->value(r, QStringLiteral("SollBasis"))).toString(), QStringLiteral("0.00")};
+            for (int k = 0; k < 5; ++k)
+                p.drawText(columns[k], y, cells[k]);
+            y += line;
+        }
+        return QString();
+    });
+    return Now() - start;
+}
+
+// The peak resident memory above what the process held before, by report form and rows.
+std::map<std::pair<bool, int>, double>& growth()
+{
+    static std::map<std::pair<bool, int>, double> g;
+    return g;
+}
+
+// The card report to PDF pages: as the program prints it (written in pieces,
+// streamed) or rendered first into one text and printed from it (held). With
+// cards of 50 rows each no table is long, and the report is laid out as one
+// document, as it always was.
+void cardToPdf(benchmark::State& state, bool streamed, int accounts = 20)
+{
+    const int n = int(state.range(0));
+    malloc_trim(0);
+    const double empty = ProcessMemory().rssMB;
+    const Card c = card(n, accounts);
+    const double datasets = ProcessMemory().rssMB - empty;
+    const ReportTemplate t = ReportTemplate::fromText(QString::fromLatin1(kCardTemplate), QStringLiteral("bench"));
     QTemporaryDir dir;
-    for (auto _ : state)
-        WriteReportPdf(html, dir.filePath(QStringLiteral("cards.pdf")), QDate(2026, 12, 16));
+    for (auto _ : state) {
+        const double floor = plainTextPdf(c, dir.filePath(QStringLiteral("plain.pdf")));
+        // Memory freed by what ran before goes back, so that the peak is this report's own.
+        malloc_trim(0);
+        const Memory before = ProcessMemory();
+        ResetPeakMemory();
+        const double start = Now();
+        QString message;
+        bool written = false;
+        if (streamed) {
+            written = WriteReportPdf(t.prepare({c.accounts, c.lines}, {QDate(2026, 12, 16)}), dir.filePath(QStringLiteral("cards.pdf")),
+                                     QDate(2026, 12, 16), &message);
+        } else {
+            const QString html = t.render({c.accounts, c.lines}, {QDate(2026, 12, 16)});
+            written = WriteReportPdf(html, dir.filePath(QStringLiteral("cards.pdf")), QDate(2026, 12, 16), &message);
+        }
+        const double took = Now() - start;
+        const Memory after = ProcessMemory();
+        if (!written)
+            state.SkipWithError(qPrintable(message));
+        state.SetIterationTime(took);
+        state.counters["floor_s"] = floor;
+        state.counters["peak_growth_MB"] = after.peakMB - before.rssMB;
+        if (accounts == 20)
+            growth()[{streamed, n}] = after.peakMB - before.rssMB;
+        AddSummaryLine(QStringLiteral("account-card report of %L1 ledger rows to PDF, %2: %3 s (plain text on PDF pages %4 s, x%5), "
+                                      "peak memory +%6 MB over the %7 MB before (its datasets: %8 MB, %9 bytes a row); goal < 2 s "
+                                      "at 20,000 rows, memory flat in the rows")
+                           .arg(n)
+                           .arg((streamed ? QStringLiteral("written in pieces") : QStringLiteral("held whole as text")) +
+                                (accounts != 20 ? QStringLiteral(", %L1 cards of %L2 rows").arg(accounts).arg(n / accounts) : QString()))
+                           .arg(took, 0, 'f', 2)
+                           .arg(floor, 0, 'f', 2)
+                           .arg(took / floor, 0, 'f', 1)
+                           .arg(after.peakMB - before.rssMB, 0, 'f', 1)
+                           .arg(before.rssMB, 0, 'f', 0)
+                           .arg(datasets, 0, 'f', 1)
+                           .arg(datasets * 1024 * 1024 / n, 0, 'f', 0));
+    }
+}
+
+void BM_CardReportPdfPages(benchmark::State& state) { cardToPdf(state, true); }
+void BM_CardReportPdfPagesHeldText(benchmark::State& state) { cardToPdf(state, false); }
+void BM_CardReportPdfPagesShortCards(benchmark::State& state) { cardToPdf(state, true, int(state.range(0)) / 50); }
+
+void BM_ReportSummary(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (const bool streamed : {true, false}) {
+            const auto small = growth().find({streamed, 20000});
+            const auto large = growth().find({streamed, 100000});
+            if (small == growth().end() || large == growth().end())
+                continue;
+            AddSummaryLine(QStringLiteral("account-card report %1: its memory grows by %2 MB from 20,000 to 100,000 rows "
+                                          "(goal: a few MB at most)")
+                               .arg(streamed ? QStringLiteral("written in pieces") : QStringLiteral("held whole as text"))
+                               .arg(large->second - small->second, 0, 'f', 1));
+        }
+        PrintSummary();
+    }
 }
 }  // namespace
 
 BENCHMARK(BM_PlainHtmlTable)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillCardTemplate)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CardReportPdfPages)->Arg(1000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardReportPdfPages)->Arg(1000)->Arg(20000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardReportPdfPagesHeldText)->Arg(20000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardReportPdfPagesShortCards)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportSummary)->Iterations(1);

@@ -43,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -405,10 +406,13 @@ void BM_CardReportToPdf(benchmark::State& state)
     };
     for (auto _ : state) {
         const double floor = plainTextPdf();
+        // Memory freed by what ran before goes back, so that the peak is this report's own.
+        malloc_trim(0);
         const Memory before = ProcessMemory();
         ResetPeakMemory();
         const double start = Now();
-        const QString html = t.render({bh, accounts, lines}, {QDate(2026, 12, 16)});
+        // As the program prints it: written once to check it, then in pieces as it is laid out.
+        const ReportHtml html = t.prepare({bh, accounts, lines}, {QDate(2026, 12, 16)});
         const double rendered = Now() - start;
         QString message;
         if (!WriteReportPdf(html, dir.filePath(QStringLiteral("cards.pdf")), QDate(2026, 12, 16), &message))

@@ -7,10 +7,9 @@
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QRegularExpression>
 
 namespace {
-int runPreview(Ui& ui, const QString& html, const QDate& printDate, const QPageLayout& layout, const QString& title,
+int runPreview(Ui& ui, const ReportHtml& html, const QDate& printDate, const QPageLayout& layout, const QString& title,
                QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -31,10 +30,8 @@ void PreviewReportViewer::ShowReport(const PreparedReport& report)
     if (!ui_)
         return;
     // The template's own title names the window, else its file.
-    static const QRegularExpression titleTag(QStringLiteral("<title>([^<]*)</title>"), QRegularExpression::CaseInsensitiveOption);
-    const auto m = titleTag.match(report.html);
-    const QString title = m.hasMatch() && !m.captured(1).trimmed().isEmpty() ? m.captured(1).trimmed()
-                                                                           : report.templatePath.section(QLatin1Char('/'), -1);
+    const QString named = report.html.title().trimmed();
+    const QString title = !named.isEmpty() ? named : report.templatePath.section(QLatin1Char('/'), -1);
     runPreview(*ui_, report.html, report.printDate, ReportPageLayout(), title, parent_);
 }
 

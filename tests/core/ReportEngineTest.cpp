@@ -468,3 +468,220 @@ TEST(ReportEngineTest, TheRowsOfALongTablePrintAsTheSameRowsOfAShortOne)
     EXPECT_TRUE(text.contains(QStringLiteral("Invoice customer 399")));
     EXPECT_EQ(text.count(QStringLiteral("Invoice customer 2 ")), 1);
 }
+
+namespace {
+// The pages of a PDF as pictures (pdftoppm at a low resolution) and the words on
+// them with their places (pdftotext -bbox).
+struct Pages {
+    std::vector<QImage> pictures;
+    QString words;  // one line a word: its box and text
+};
+Pages pagesOf(const QString& pdf)
+{
+    Pages out;
+    const QString prefix = pdf + QStringLiteral("-page");
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-gray"), pdf, prefix});
+    p.waitForFinished(60000);
+    QDir dir = QFileInfo(pdf).dir();
+    QStringList files = dir.entryList({QFileInfo(prefix).fileName() + QStringLiteral("*")}, QDir::Files, QDir::Name);
+    for (const QString& f : files) {
+        out.pictures.emplace_back(dir.filePath(f));
+        QFile::remove(dir.filePath(f));
+    }
+    QProcess t;
+    t.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    t.waitForFinished(60000);
+    // The words only: the document's head holds its time of making.
+    for (const QString& line : QString::fromUtf8(t.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.contains(QStringLiteral("<word")) || line.contains(QStringLiteral("<page")))
+            out.words += line.trimmed() + QLatin1Char('\n');
+    return out;
+}
+
+// The report's HTML handed on in pieces of 1 to 13 characters, so that tags,
+// entities and rows are cut everywhere.
+ReportHtml inSmallPieces(const QString& html)
+{
+    return ReportHtml([html](const std::function<void(QStringView)>& out) {
+        qsizetype at = 0;
+        for (int k = 0; at < html.size(); k = (k + 1) % 13) {
+            const qsizetype n = std::min<qsizetype>(k + 1, html.size() - at);
+            out(QStringView(html).mid(at, n));
+            at += n;
+        }
+    });
+}
+
+std::shared_ptr<ReportDataset> ledgerRows(const std::vector<std::pair<int, int>>& accounts)
+{
+    auto rows = std::make_shared<ReportDataset>(
+        QStringLiteral("ReportKontoPositions"),
+        std::vector<ReportDataset::Field>{{QStringLiteral("Konto_Nr"), K::Integer}, {QStringLiteral("BelegDatum"), K::Date},
+                                          {QStringLiteral("Beleg_Nr"), K::Text}, {QStringLiteral("Text1"), K::Text},
+                                          {QStringLiteral("SollBasis"), K::Money}});
+    int i = 0;
+    for (const auto& [account, n] : accounts)
+        for (int k = 0; k < n; ++k, ++i)
+            rows->addRow({std::int64_t(account), QDate(2026, 1, 1).addDays(i % 300), QStringLiteral("R-%1").arg(i, 4, 10, QLatin1Char('0')),
+                          i % 41 == 5 ? QStringLiteral("Sale & <delivery> of the spare parts for the second production line with "
+                                                       "mounting, transport and the instruction of the staff on site")
+                                      : QStringLiteral("Sale %1").arg(i),
+                          Money::fromCents(1000 + i)});
+    return rows;
+}
+}  // namespace
+
+// A report is printed from its template without its whole text: written in the
+// pieces the template engine hands on, or in pieces of a few characters, it
+// prints the very pages its whole text prints, whatever the pieces cut: long
+// account cards with headings kept with their tables, a row of markup and a
+// wrapped text among plain rows, a short card between long ones; a table whose
+// header comes after its rows, a long table never closed, a foot with a value
+// in it, a body end tag in a comment, and a report with no long table at all.
+TEST(ReportEngineTest, AReportWrittenInPiecesPrintsThePagesOfItsWholeText)
+{
+    EnsureGuiApplication();
+    QTemporaryDir dir;
+    const QString card = QStringLiteral(
+        "<html><head><title>Cards</title><style>th { font-weight: bold; } tr.sub td { font-weight: bold; }</style></head>\n<body>\n"
+        "<!-- the cards </body> of the chosen accounts -->\n"
+        "{{#Report account}}\n<h2><a name=\"keep-with-next\"></a>{{Account_No}} {{Name}}</h2>\n"
+        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">\n<thead><tr><th align=\"left\" width=\"15%\">Date</th>"
+        "<th align=\"left\" width=\"12%\">Document</th><th align=\"left\">Text</th><th align=\"right\" width=\"18%\">Debit</th></tr></thead>\n"
+        "{{#ReportKontoPositions}}<tr><td>{{BelegDatum}}</td><td>{{Beleg_Nr}}</td><td>{{Text1}}</td><td align=\"right\">{{SollBasis}}</td></tr>\n"
+        "{{/ReportKontoPositions}}"
+        "{{#ReportKontoPositions_Total}}<tr class=\"sub\"><td></td><td></td><td>Total</td><td align=\"right\">{{SollBasis}}</td></tr>{{/ReportKontoPositions_Total}}\n"
+        "</table>\n{{/Report account}}\n<p>End of the cards</p>\n</body>\n<!-- printed {{PrintDate}} -->\n</html>\n");
+    auto accounts = std::make_shared<ReportDataset>(
+        QStringLiteral("Report account"),
+        std::vector<ReportDataset::Field>{{QStringLiteral("Account_No"), K::Integer}, {QStringLiteral("Name"), K::Text}});
+    for (const auto& [no, name] : std::vector<std::pair<int, QString>>{{1000, "Cash"}, {1020, "Bank"}, {2000, "Payables"}})
+        accounts->addRow({std::int64_t(no), name});
+    const auto rows = ledgerRows({{1000, 330}, {1020, 4}, {2000, 160}});
+    accounts->addDetail(rows, QStringLiteral("Account_No"), QStringLiteral("Konto_Nr"));
+    const auto list = ledgerRows({{1000, 180}});
+
+    struct Case {
+        const char* what;
+        QString text;
+        std::vector<std::shared_ptr<const ReportDataset>> data;
+        int rows;             // the ledger rows printed, each once
+        const char* onEvery;  // a caption on every page with rows
+    } cases[] = {
+        {"account cards", card, {accounts, rows}, 494, "Document"},
+        {"a header after the rows",
+         QStringLiteral("<html><body><p>List</p><table width=\"100%\">{{#ReportKontoPositions}}<tr><td>{{Beleg_Nr}}</td><td>{{Text1}}</td></tr>\n"
+                        "{{/ReportKontoPositions}}<thead><tr><th>Late header</th><th>Text</th></tr></thead></table><p>After</p></body></html>"),
+         {list}, 180, "Late header"},
+        {"a long table never closed",
+         QStringLiteral("<html><body><p>List</p><table width=\"100%\"><tr><th>Document</th></tr>\n{{#ReportKontoPositions}}<tr><td>{{Beleg_Nr}}"
+                        "</td></tr>\n{{/ReportKontoPositions}}</body></html>"),
+         {list}, 180, nullptr},
+        {"no long table",
+         QStringLiteral("<html><body>{{#Report account}}<h2>{{Name}}</h2><table><tr><td>{{Account_No}}</td></tr></table>\n{{/Report account}}"
+                        "</body></html>"),
+         {accounts}, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReportTemplate t = ReportTemplate::fromText(c.text, QStringLiteral("test"));
+        const QString whole = t.render(c.data, {QDate(2026, 3, 31)});
+        const ReportHtml written = t.prepare(c.data, {QDate(2026, 3, 31)});
+        EXPECT_EQ(written.text(), whole);
+        EXPECT_EQ(written.head() + written.foot(), ReportHtml(whole).head() + ReportHtml(whole).foot());
+        const QString wholePdf = dir.filePath(QStringLiteral("whole.pdf"));
+        const QString writtenPdf = dir.filePath(QStringLiteral("written.pdf"));
+        const QString piecesPdf = dir.filePath(QStringLiteral("pieces.pdf"));
+        ASSERT_TRUE(WriteReportPdf(whole, wholePdf, QDate(2026, 3, 31)));
+        ASSERT_TRUE(WriteReportPdf(written, writtenPdf, QDate(2026, 3, 31)));
+        ASSERT_TRUE(WriteReportPdf(inSmallPieces(whole), piecesPdf, QDate(2026, 3, 31)));
+        const Pages expected = pagesOf(wholePdf);
+        ASSERT_FALSE(expected.pictures.empty());
+        for (const QString& pdf : {writtenPdf, piecesPdf}) {
+            SCOPED_TRACE(pdf.toStdString());
+            const Pages got = pagesOf(pdf);
+            ASSERT_EQ(got.pictures.size(), expected.pictures.size());
+            for (size_t i = 0; i < got.pictures.size(); ++i)
+                EXPECT_TRUE(got.pictures[i] == expected.pictures[i]) << "page " << i + 1;
+            EXPECT_EQ(got.words.toStdString(), expected.words.toStdString());
+        }
+        // What the whole text prints: every row once, over several pages, the header on each.
+        const QStringList pages = PdfText(writtenPdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        EXPECT_EQ(pages.join(QString()).count(QStringLiteral("R-0")), c.rows);
+        if (c.rows > 0) {
+            EXPECT_GE(pages.size(), c.rows / 60);
+        }
+        for (const QString& page : pages)
+            if (c.onEvery && page.contains(QStringLiteral("R-0"))) {
+                EXPECT_TRUE(page.contains(QString::fromUtf8(c.onEvery))) << page.toStdString();
+            }
+    }
+}
+
+// The parts of a report's text as a printer takes them: the head up to and with
+// the body's opening tag, the foot from the last body end tag on, the body
+// between; the same whether the text is held or written, and the title from it.
+TEST(ReportEngineTest, AReportTextIsCutIntoHeadBodyAndFoot)
+{
+    struct Case {
+        const char* text;
+        const char* head;
+        const char* body;
+        const char* foot;
+        const char* title;
+    } cases[] = {
+        {"<html><head><title> Cards </title></head><BODY class=\"x\">b</body></html>", "<html><head><title> Cards </title></head><BODY class=\"x\">",
+         "b", "</body></html>", " Cards "},
+        {"<html><body>a</body>b</body>c</html>", "<html><body>", "a</body>b", "</body>c</html>", ""},
+        {"<html>no body", "", "<html>no body", "", ""},
+        {"<html></body><body>late<title>T</title>", "<html></body><body>", "late<title>T</title>", "", "T"},
+        {"<html><body", "", "<html><body", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        for (const ReportHtml& html : {ReportHtml(text), inSmallPieces(text)}) {
+            QString body;
+            html.writeBody([&body](QStringView piece) { body += piece; });
+            EXPECT_EQ(html.head(), QString::fromUtf8(c.head));
+            EXPECT_EQ(body, QString::fromUtf8(c.body));
+            EXPECT_EQ(html.foot(), QString::fromUtf8(c.foot));
+            EXPECT_EQ(html.text(), text);
+            EXPECT_EQ(html.title(), QString::fromUtf8(c.title));
+        }
+    }
+}
+
+// A dataset gives back every value as it was added, whatever its kind and
+// whether or not it is the kind of its field: numbers, amounts, dates (also no
+// date), texts short and empty, a text longer than the blocks texts are kept
+// in, texts that fill block after block, and rows with values missing or one
+// too many.
+TEST(ReportEngineTest, ADatasetGivesBackEveryValueAsAdded)
+{
+    ReportDataset ds(QStringLiteral("DS"), {{QStringLiteral("No"), K::Integer}, {QStringLiteral("Text"), K::Text},
+                                            {QStringLiteral("Amount"), K::Money}, {QStringLiteral("Date"), K::Date}});
+    std::vector<std::vector<ReportValue>> rows = {
+        {std::int64_t(1), QStringLiteral("Cash"), Money::fromCents(-12345), QDate(2026, 3, 31)},
+        {std::numeric_limits<std::int64_t>::min(), QString(), Money::fromRaw(std::numeric_limits<std::int64_t>::max()), QDate()},
+        {QStringLiteral("a text in a number's place"), std::int64_t(7), QDate(1, 1, 1), Money::fromCents(1)},
+        {std::monostate(), QString(70000, QLatin1Char('x')) + QStringLiteral("é"), std::monostate(), std::monostate()},
+        {std::int64_t(5)},
+    };
+    for (int i = 0; i < 30000; ++i)
+        rows.push_back({std::int64_t(i), QStringLiteral("Text %1 ü").arg(i), Money::fromCents(i), QDate(2026, 1, 1).addDays(i % 400)});
+    for (const auto& r : rows)
+        ds.addRow(r);
+    ds.addRow({std::int64_t(9), QStringLiteral("extra"), Money(), QDate(2026, 1, 2), QStringLiteral("one too many")});
+    ASSERT_EQ(ds.rowCount(), int(rows.size()) + 1);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (int f = 0; f < 4; ++f) {
+            const ReportValue expected = size_t(f) < rows[r].size() ? rows[r][size_t(f)] : ReportValue();
+            ASSERT_TRUE(ds.at(int(r), f) == expected) << "row " << r << " field " << f;
+        }
+    EXPECT_TRUE(ds.value(4, QStringLiteral("text")) == ReportValue());
+    EXPECT_TRUE(ds.value(int(rows.size()), QStringLiteral("Date")) == ReportValue(QDate(2026, 1, 2)));
+    EXPECT_TRUE(ds.value(0, QStringLiteral("Nothing")) == ReportValue());
+    EXPECT_TRUE(ds.value(ds.rowCount(), QStringLiteral("No")) == ReportValue());
+}
