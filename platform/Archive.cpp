@@ -198,10 +198,13 @@ struct ExtractedEntry {
     QString finalPath;
 };
 
+// Entries are read and written in large pieces: one buffer for the whole restore.
+constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
+
 // Writes one entry to a temporary file in `folder` once the whole entry was read
-// and authenticated; the caller renames it (see commitExtracted).
+// and authenticated; the caller syncs and renames it (see commitExtracted).
 QString extractEntry(zip_t* z, zip_uint64_t index, const QString& folder, const QString& finalPath, qint64 mtime,
-                     const QByteArray& password, QByteArray* tempPath)
+                     const QByteArray& password, mode_t mode, std::vector<char>& buffer, QByteArray* tempPath)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(finalPath).constData(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -218,7 +221,7 @@ QString extractEntry(zip_t* z, zip_uint64_t index, const QString& folder, const 
         return QString::fromLocal8Bit(std::strerror(errno));
     }
     QString problem;
-    std::vector<char> buffer(1 << 16);
+    off64_t written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
         if (n < 0) {
@@ -243,52 +246,68 @@ QString extractEntry(zip_t* z, zip_uint64_t index, const QString& folder, const 
         }
         if (!problem.isEmpty())
             break;
+        // Starts the disk writing this piece while the next one is decrypted, so the
+        // sync before the rename finds little left to do. It only starts the writing:
+        // the fsync in commitExtracted is what makes the data durable.
+        ::sync_file_range(fd, written, off64_t(n), SYNC_FILE_RANGE_WRITE);
+        written += off64_t(n);
     }
     const int closeCode = zip_fclose(f);
     if (problem.isEmpty() && closeCode != 0)
         problem = closeCode == ZIP_ER_WRONGPASSWD ? QStringLiteral("The password is wrong.")
                                                    : QStringLiteral("The entry is damaged.");
-    if (::close(fd) != 0 && problem.isEmpty())
-        problem = QString::fromLocal8Bit(std::strerror(errno));
     if (problem.isEmpty()) {
         if (mtime > 0) {
             struct timespec times[2];
             times[0].tv_sec = times[1].tv_sec = time_t(mtime);
             times[0].tv_nsec = times[1].tv_nsec = 0;
-            ::utimensat(AT_FDCWD, temp.constData(), times, 0);
+            ::futimens(fd, times);
         }
         // The temporary file was made private; the restored file gets the usual rights.
-        ::chmod(temp.constData(), 0666 & ~currentUmask());
-        *tempPath = temp;
-    } else {
-        ::unlink(temp.constData());
+        ::fchmod(fd, mode);
     }
-    (void)finalPath;
+    if (::close(fd) != 0 && problem.isEmpty())
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+    if (problem.isEmpty())
+        *tempPath = temp;
+    else
+        ::unlink(temp.constData());
     return problem;
 }
 
-// Entries are renamed over their files in batches: one flush of the file system
-// puts every waiting entry's data on the disk before any of them takes its real
-// name, so a crash or power loss leaves each file old or restored, never partial,
-// without a sync per file (which costs more than the restore of a small file).
+// Entries are renamed over their files in batches: every waiting entry is synced
+// first, then each takes its real name, so a crash or power loss leaves each file
+// old or restored, never partial. A sync right after each file would wait for
+// that file's writing alone (and commit the file system's journal once per file);
+// syncing a batch together lets the first sync commit the journal for all of them.
+// Only the restored files are synced, not the whole file system, so the restore
+// does not wait for what other programs have still to write.
 constexpr std::size_t kBatchEntries = 256;
 constexpr qint64 kBatchBytes = qint64(64) << 20;
 
-void commitExtracted(const QString& base, std::vector<ExtractedEntry>& waiting, RestoreResult& result)
+// Puts the temporary file's data and size on the disk; an empty text when done.
+QString syncTemp(const QByteArray& temp)
 {
-    if (waiting.empty())
-        return;
-    bool synced = false;
-    const int fd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        synced = ::syncfs(fd) == 0;
-        ::close(fd);
-    }
-    const QString why = synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-    for (const ExtractedEntry& e : waiting) {
-        if (!synced) {
+    const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    QString why;
+    if (::fsync(fd) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return why;
+}
+
+void commitExtracted(std::vector<ExtractedEntry>& waiting, RestoreResult& result)
+{
+    std::vector<QString> why(waiting.size());
+    for (std::size_t i = 0; i < waiting.size(); ++i)
+        why[i] = syncTemp(waiting[i].temp);
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        const ExtractedEntry& e = waiting[i];
+        if (!why[i].isEmpty()) {
             ::unlink(e.temp.constData());
-            result.failed.append(QStringLiteral("%1: %2").arg(e.name, why));
+            result.failed.append(QStringLiteral("%1: %2").arg(e.name, why[i]));
         } else if (::rename(e.temp.constData(), QFile::encodeName(e.finalPath).constData()) != 0) {
             result.failed.append(QStringLiteral("%1: %2").arg(e.name, QString::fromLocal8Bit(std::strerror(errno))));
             ::unlink(e.temp.constData());
@@ -553,6 +572,8 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
     const QString base = target.absoluteFilePath();
     std::vector<ExtractedEntry> waiting;
     qint64 waitingBytes = 0;
+    std::vector<char> buffer(kChunkBytes);
+    const mode_t fileMode = 0666 & ~currentUmask();
 
     const zip_int64_t count = zip_get_num_entries(z.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -564,7 +585,7 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
         const QString name = QString::fromUtf8(st.name);
         if (progress && !progress(i, count, name)) {
             // What was written so far is restored whole before the rest is listed.
-            commitExtracted(base, waiting, result);
+            commitExtracted(waiting, result);
             result.cancelled = true;
             for (zip_int64_t j = i; j < count; ++j) {
                 const char* n = zip_get_name(z.get(), zip_uint64_t(j), 0);
@@ -603,12 +624,12 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
         // A later entry of the same name replaces an earlier one in archive order.
         for (const ExtractedEntry& e : waiting)
             if (e.finalPath == finalPath) {
-                commitExtracted(base, waiting, result);
+                commitExtracted(waiting, result);
                 waitingBytes = 0;
                 break;
             }
         QByteArray temp;
-        why = extractEntry(z.get(), zip_uint64_t(i), folder, finalPath, mtime, password, &temp);
+        why = extractEntry(z.get(), zip_uint64_t(i), folder, finalPath, mtime, password, fileMode, buffer, &temp);
         if (!why.isEmpty()) {
             result.failed.append(QStringLiteral("%1: %2").arg(name, why));
             continue;
@@ -616,12 +637,12 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
         waiting.push_back({name, temp, finalPath});
         waitingBytes += (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
         if (waiting.size() >= kBatchEntries || waitingBytes >= kBatchBytes) {
-            commitExtracted(base, waiting, result);
+            commitExtracted(waiting, result);
             waitingBytes = 0;
         }
     }
     if (!result.cancelled)
-        commitExtracted(base, waiting, result);
+        commitExtracted(waiting, result);
     if (progress && !result.cancelled)
         progress(count, count, QString());
     syncPath(base, true);
