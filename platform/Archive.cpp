@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <string.h>
 #include <sys/stat.h>
@@ -198,10 +199,13 @@ struct ExtractedEntry {
     QString finalPath;
 };
 
+// Entries are read and written in large pieces: one buffer for the whole restore.
+constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
+
 // Writes one entry to a temporary file in `folder` once the whole entry was read
-// and authenticated; the caller renames it (see commitExtracted).
+// and authenticated; the caller syncs and renames it (see PendingEntries).
 QString extractEntry(zip_t* z, zip_uint64_t index, const QString& folder, const QString& finalPath, qint64 mtime,
-                     const QByteArray& password, QByteArray* tempPath)
+                     const QByteArray& password, mode_t mode, std::vector<char>& buffer, QByteArray* tempPath)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(finalPath).constData(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -218,7 +222,7 @@ QString extractEntry(zip_t* z, zip_uint64_t index, const QString& folder, const 
         return QString::fromLocal8Bit(std::strerror(errno));
     }
     QString problem;
-    std::vector<char> buffer(1 << 16);
+    off64_t written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
         if (n < 0) {
@@ -243,52 +247,74 @@ QString extractEntry(zip_t* z, zip_uint64_t index, const QString& folder, const 
         }
         if (!problem.isEmpty())
             break;
+        // Starts the disk writing this piece while the next one is decrypted, so the
+        // sync before the rename finds little left to do. It only starts the writing:
+        // the fsync before the rename is what makes the data durable.
+        ::sync_file_range(fd, written, off64_t(n), SYNC_FILE_RANGE_WRITE);
+        written += off64_t(n);
     }
     const int closeCode = zip_fclose(f);
     if (problem.isEmpty() && closeCode != 0)
         problem = closeCode == ZIP_ER_WRONGPASSWD ? QStringLiteral("The password is wrong.")
                                                    : QStringLiteral("The entry is damaged.");
-    if (::close(fd) != 0 && problem.isEmpty())
-        problem = QString::fromLocal8Bit(std::strerror(errno));
     if (problem.isEmpty()) {
         if (mtime > 0) {
             struct timespec times[2];
             times[0].tv_sec = times[1].tv_sec = time_t(mtime);
             times[0].tv_nsec = times[1].tv_nsec = 0;
-            ::utimensat(AT_FDCWD, temp.constData(), times, 0);
+            ::futimens(fd, times);
         }
         // The temporary file was made private; the restored file gets the usual rights.
-        ::chmod(temp.constData(), 0666 & ~currentUmask());
-        *tempPath = temp;
-    } else {
-        ::unlink(temp.constData());
+        ::fchmod(fd, mode);
     }
-    (void)finalPath;
+    if (::close(fd) != 0 && problem.isEmpty())
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+    if (problem.isEmpty())
+        *tempPath = temp;
+    else
+        ::unlink(temp.constData());
     return problem;
 }
 
-// Entries are renamed over their files in batches: one flush of the file system
-// puts every waiting entry's data on the disk before any of them takes its real
-// name, so a crash or power loss leaves each file old or restored, never partial,
-// without a sync per file (which costs more than the restore of a small file).
+// Entries are renamed over their files in batches: every entry of a batch is
+// synced first, then each takes its real name, so a crash or power loss leaves
+// each file old or restored, never partial. A sync right after each file would
+// wait for that file's writing alone (and commit the file system's journal once
+// per file); syncing a batch together lets the first sync commit the journal for
+// all of them. Only the restored files are synced, not the whole file system, so
+// the restore does not wait for what other programs have still to write.
 constexpr std::size_t kBatchEntries = 256;
 constexpr qint64 kBatchBytes = qint64(64) << 20;
 
-void commitExtracted(const QString& base, std::vector<ExtractedEntry>& waiting, RestoreResult& result)
+// Puts the temporary file's data and size on the disk: 0, or the error number.
+int syncTemp(const QByteArray& temp)
 {
-    if (waiting.empty())
-        return;
-    bool synced = false;
-    const int fd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        synced = ::syncfs(fd) == 0;
-        ::close(fd);
-    }
-    const QString why = synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-    for (const ExtractedEntry& e : waiting) {
-        if (!synced) {
+    const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return errno;
+    const int code = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return code;
+}
+
+std::vector<int> syncAll(const std::vector<ExtractedEntry>& entries)
+{
+    std::vector<int> codes;
+    codes.reserve(entries.size());
+    for (const ExtractedEntry& e : entries)
+        codes.push_back(syncTemp(e.temp));
+    return codes;
+}
+
+// Gives each synced entry its real name, in archive order; an entry that could not
+// be synced is removed and reported.
+void renameSynced(const std::vector<ExtractedEntry>& entries, const std::vector<int>& codes, RestoreResult& result)
+{
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ExtractedEntry& e = entries[i];
+        if (codes[i] != 0) {
             ::unlink(e.temp.constData());
-            result.failed.append(QStringLiteral("%1: %2").arg(e.name, why));
+            result.failed.append(QStringLiteral("%1: %2").arg(e.name, QString::fromLocal8Bit(std::strerror(codes[i]))));
         } else if (::rename(e.temp.constData(), QFile::encodeName(e.finalPath).constData()) != 0) {
             result.failed.append(QStringLiteral("%1: %2").arg(e.name, QString::fromLocal8Bit(std::strerror(errno))));
             ::unlink(e.temp.constData());
@@ -296,8 +322,62 @@ void commitExtracted(const QString& base, std::vector<ExtractedEntry>& waiting, 
             ++result.restored;
         }
     }
-    waiting.clear();
 }
+
+// The extracted entries not yet under their real names. A full batch is synced on
+// a second thread while the next entries are extracted, so the restore waits for
+// the disk only where the disk is slower than the decryption, and at the end.
+// Batches take their names in archive order.
+class PendingEntries {
+public:
+    PendingEntries() = default;
+    PendingEntries(const PendingEntries&) = delete;  // the syncing thread holds `this`
+    PendingEntries& operator=(const PendingEntries&) = delete;
+
+    bool holds(const QString& finalPath) const
+    {
+        return std::any_of(filling_.begin(), filling_.end(),
+                           [&](const ExtractedEntry& e) { return e.finalPath == finalPath; });
+    }
+
+    void add(ExtractedEntry entry, qint64 bytes, RestoreResult& result)
+    {
+        filling_.push_back(std::move(entry));
+        fillingBytes_ += bytes;
+        if (filling_.size() < kBatchEntries && fillingBytes_ < kBatchBytes)
+            return;
+        finishSyncing(result);
+        syncing_ = std::move(filling_);
+        filling_.clear();
+        fillingBytes_ = 0;
+        // Without a free thread the batch is synced when it is finished.
+        synced_ = std::async(std::launch::async | std::launch::deferred, [this] { return syncAll(syncing_); });
+    }
+
+    // Puts every pending entry under its name.
+    void commit(RestoreResult& result)
+    {
+        const std::vector<int> codes = syncAll(filling_);  // alongside the batch still syncing
+        finishSyncing(result);
+        renameSynced(filling_, codes, result);
+        filling_.clear();
+        fillingBytes_ = 0;
+    }
+
+private:
+    void finishSyncing(RestoreResult& result)
+    {
+        if (!synced_.valid())
+            return;
+        renameSynced(syncing_, synced_.get(), result);
+        syncing_.clear();
+    }
+
+    std::vector<ExtractedEntry> filling_;
+    qint64 fillingBytes_ = 0;
+    std::vector<ExtractedEntry> syncing_;        // read by the syncing thread until synced_ is ready
+    std::future<std::vector<int>> synced_;       // declared last: waits for the thread before syncing_ goes
+};
 
 ZipPtr openForReading(const QString& archivePath, QString* error)
 {
@@ -551,8 +631,9 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
         return result;
     }
     const QString base = target.absoluteFilePath();
-    std::vector<ExtractedEntry> waiting;
-    qint64 waitingBytes = 0;
+    PendingEntries pending;
+    std::vector<char> buffer(kChunkBytes);
+    const mode_t fileMode = 0666 & ~currentUmask();
 
     const zip_int64_t count = zip_get_num_entries(z.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -564,7 +645,7 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
         const QString name = QString::fromUtf8(st.name);
         if (progress && !progress(i, count, name)) {
             // What was written so far is restored whole before the rest is listed.
-            commitExtracted(base, waiting, result);
+            pending.commit(result);
             result.cancelled = true;
             for (zip_int64_t j = i; j < count; ++j) {
                 const char* n = zip_get_name(z.get(), zip_uint64_t(j), 0);
@@ -601,27 +682,18 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
         const qint64 mtime = (st.valid & ZIP_STAT_MTIME) ? qint64(st.mtime) : 0;
         const QString finalPath = folder + QLatin1Char('/') + parts.last();
         // A later entry of the same name replaces an earlier one in archive order.
-        for (const ExtractedEntry& e : waiting)
-            if (e.finalPath == finalPath) {
-                commitExtracted(base, waiting, result);
-                waitingBytes = 0;
-                break;
-            }
+        if (pending.holds(finalPath))
+            pending.commit(result);
         QByteArray temp;
-        why = extractEntry(z.get(), zip_uint64_t(i), folder, finalPath, mtime, password, &temp);
+        why = extractEntry(z.get(), zip_uint64_t(i), folder, finalPath, mtime, password, fileMode, buffer, &temp);
         if (!why.isEmpty()) {
             result.failed.append(QStringLiteral("%1: %2").arg(name, why));
             continue;
         }
-        waiting.push_back({name, temp, finalPath});
-        waitingBytes += (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
-        if (waiting.size() >= kBatchEntries || waitingBytes >= kBatchBytes) {
-            commitExtracted(base, waiting, result);
-            waitingBytes = 0;
-        }
+        pending.add({name, temp, finalPath}, (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0, result);
     }
     if (!result.cancelled)
-        commitExtracted(base, waiting, result);
+        pending.commit(result);
     if (progress && !result.cancelled)
         progress(count, count, QString());
     syncPath(base, true);
