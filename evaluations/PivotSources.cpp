@@ -66,12 +66,15 @@ void LoadCostCentreSheet(Connection& db, PivotTable& pivot)
                            {QStringLiteral("KS_Name"), QStringLiteral("CC NAME")}});
     pivot.setGrandTotalCaptions(QStringLiteral("Grand Total"), QStringLiteral("Grand Total"));
     // QryBAB, summed by cost type, month and cost centre (cost centres before
-    // cost units), as the pivot shows it.
-    Query q(db, QStringLiteral("SELECT substr(p.BelegDatum, 1, 7) AS Ym, s.KS_Nr, s.KS_Name, s.ST, p.KostenArt_Nr, "
-                               "k.Name, SUM(p.Betrag) AS Betrag FROM KOSTEN_ST_POSITIONEN p "
-                               "JOIN KOSTEN_ST s ON s.KS_Nr = p.Kosten_ST_Nr "
-                               "JOIN KONTO k ON k.Konto_Nr = p.KostenArt_Nr "
-                               "GROUP BY s.ST, s.KS_Nr, s.KS_Name, p.KostenArt_Nr, k.Name, Ym ORDER BY s.ST"));
+    // cost units), as the pivot shows it. The postings are summed by their numbers
+    // before the names are joined, so the sort behind the sums compares no texts;
+    // the sums and their order are those of summing the joined rows.
+    Query q(db, QStringLiteral("SELECT g.Ym, s.KS_Nr, s.KS_Name, s.ST, g.KostenArt_Nr, k.Name, g.Betrag FROM "
+                               "(SELECT Kosten_ST_Nr, KostenArt_Nr, substr(BelegDatum, 1, 7) AS Ym, SUM(Betrag) AS Betrag "
+                               "FROM KOSTEN_ST_POSITIONEN GROUP BY Kosten_ST_Nr, KostenArt_Nr, Ym) g "
+                               "JOIN KOSTEN_ST s ON s.KS_Nr = g.Kosten_ST_Nr "
+                               "JOIN KONTO k ON k.Konto_Nr = g.KostenArt_Nr "
+                               "ORDER BY s.ST, s.KS_Nr, s.KS_Name, g.KostenArt_Nr, k.Name, g.Ym"));
     std::vector<QVariant> rowValues(2), columnValues(4);
     while (q.next()) {
         rowValues[0] = QVariant(qint64(q.integer(QStringLiteral("KostenArt_Nr"))));
