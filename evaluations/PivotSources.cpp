@@ -12,17 +12,25 @@ int FillAMReport(Connection& db)
 {
     Transaction tx(db);
     db.exec(QStringLiteral("delete from AMReport"));
-    // qryAccountsDetails in its order, numbered as it is written; ledger rows of
-    // one date keep the order they were posted in.
-    Query fill(db, QStringLiteral(
-                       "INSERT INTO AMREPORT (ID, GroupNo, GroupName, Konto_Nr, Konto_Name, BelegDatum, SollBasis) "
-                       "SELECT row_number() OVER (ORDER BY k.Spalten_Nr, k.Konto_Nr, p.BelegDatum, p.rowid), "
-                       "k.Spalten_Nr, k.Spalten_Name, k.Konto_Nr, k.Name, p.BelegDatum, "
-                       "CASE WHEN k.Spalten_Nr = 3 THEN -coalesce(p.SHBasis, 0) ELSE coalesce(p.SHBasis, 0) END "
-                       "FROM KONTOPOSITION p JOIN KONTO k ON k.Konto_Nr = p.Konto_Nr "
-                       "WHERE k.Spalten_Nr IN (3, 4) AND k.Konto_Nr <> 0"));
-    fill.exec();
-    const int n = db.scalar(QStringLiteral("SELECT count(*) FROM AMREPORT")).toVariant().toInt();
+    // qryAccountsDetails in its order (column, account, date; ledger rows of one
+    // date in the order they were posted), one column at a time: within a column
+    // the accounts come in order from their index, so only the rows of each account
+    // are sorted, never the whole ledger at once.
+    int n = 0;
+    for (const int column : {3, 4}) {
+        Query fill(db, QStringLiteral(
+                           "INSERT INTO AMREPORT (GroupNo, GroupName, Konto_Nr, Konto_Name, BelegDatum, SollBasis) "
+                           "SELECT k.Spalten_Nr, k.Spalten_Name, k.Konto_Nr, k.Name, p.BelegDatum, "
+                           "CASE WHEN k.Spalten_Nr = 3 THEN -coalesce(p.SHBasis, 0) ELSE coalesce(p.SHBasis, 0) END "
+                           "FROM KONTO k JOIN KONTOPOSITION p ON p.Konto_Nr = k.Konto_Nr "
+                           "WHERE k.Spalten_Nr = :column AND k.Konto_Nr <> 0 ORDER BY k.Konto_Nr, p.BelegDatum, p.rowid"));
+        fill.bind(QStringLiteral("column"), column);
+        fill.exec();
+        n += db.changes();
+    }
+    // The emptied table gives its rows the rowids 1, 2, 3, ... in the order they
+    // were written, which is the running number the rows need.
+    db.exec(QStringLiteral("UPDATE AMREPORT SET ID = rowid"));
     tx.commit();
     return n;
 }

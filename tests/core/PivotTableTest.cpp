@@ -180,6 +180,26 @@ TEST(PivotSourcesTest, MonthlyComparisonSignsExpensesAndRevenueAndStartsAgainAtO
     EXPECT_TRUE(p.empty());
 }
 
+TEST(PivotSourcesTest, MonthlyComparisonNumbersRowsByDateAndRowsOfOneDateAsTheyWerePosted)
+{
+    TestEnv env;
+    MakeSmallBooks(env);
+    Connection& db = App().UniDBConnection1;
+    // Posted out of date order, and on one date the larger amount first.
+    db.execScript(QStringLiteral(
+        "INSERT INTO KONTOPOSITION (Konto_Nr, BelegDatum, SHBasis) VALUES "
+        "(3000, '2026-03-01', 70000), (6000, '2026-03-10', 3000000), (6000, '2026-03-10', 1000000),"
+        "(6000, '2026-03-01', 500000), (4000, '2026-03-10', 20000);"));
+    EXPECT_EQ(FillAMReport(db), 5);
+    Query rows(db, QStringLiteral("SELECT ID, Konto_Nr, BelegDatum, SollBasis FROM AMREPORT ORDER BY ID"));
+    QStringList got;
+    while (rows.next())
+        got << QStringLiteral("%1 %2 %3 %4").arg(rows.text("ID"), rows.text("Konto_Nr"), rows.text("BelegDatum"),
+                                                 rows.money("SollBasis").toString(2));
+    EXPECT_EQ(got, (QStringList{"1 4000 2026-03-10 -2.00", "2 6000 2026-03-01 -50.00", "3 6000 2026-03-10 -300.00",
+                                "4 6000 2026-03-10 -100.00", "5 3000 2026-03-01 7.00"}));
+}
+
 TEST(PivotSourcesTest, CostCentreSheetLeavesOutPostingsWithoutTheirAccountOrCentre)
 {
     TestEnv env;
