@@ -12,17 +12,25 @@ int FillAMReport(Connection& db)
 {
     Transaction tx(db);
     db.exec(QStringLiteral("delete from AMReport"));
-    // qryAccountsDetails in its order, numbered as it is written; ledger rows of
-    // one date keep the order they were posted in.
-    Query fill(db, QStringLiteral(
-                       "INSERT INTO AMREPORT (ID, GroupNo, GroupName, Konto_Nr, Konto_Name, BelegDatum, SollBasis) "
-                       "SELECT row_number() OVER (ORDER BY k.Spalten_Nr, k.Konto_Nr, p.BelegDatum, p.rowid), "
-                       "k.Spalten_Nr, k.Spalten_Name, k.Konto_Nr, k.Name, p.BelegDatum, "
-                       "CASE WHEN k.Spalten_Nr = 3 THEN -coalesce(p.SHBasis, 0) ELSE coalesce(p.SHBasis, 0) END "
-                       "FROM KONTOPOSITION p JOIN KONTO k ON k.Konto_Nr = p.Konto_Nr "
-                       "WHERE k.Spalten_Nr IN (3, 4) AND k.Konto_Nr <> 0"));
-    fill.exec();
-    const int n = db.scalar(QStringLiteral("SELECT count(*) FROM AMREPORT")).toVariant().toInt();
+    // qryAccountsDetails in its order (column, account, date; ledger rows of one
+    // date in the order they were posted), one column at a time: within a column
+    // the accounts come in order from their index, so only the rows of each account
+    // are sorted, never the whole ledger at once.
+    int n = 0;
+    for (const int column : {3, 4}) {
+        Query fill(db, QStringLiteral(
+                           "INSERT INTO AMREPORT (GroupNo, GroupName, Konto_Nr, Konto_Name, BelegDatum, SollBasis) "
+                           "SELECT k.Spalten_Nr, k.Spalten_Name, k.Konto_Nr, k.Name, p.BelegDatum, "
+                           "CASE WHEN k.Spalten_Nr = 3 THEN -coalesce(p.SHBasis, 0) ELSE coalesce(p.SHBasis, 0) END "
+                           "FROM KONTO k JOIN KONTOPOSITION p ON p.Konto_Nr = k.Konto_Nr "
+                           "WHERE k.Spalten_Nr = :column AND k.Konto_Nr <> 0 ORDER BY k.Konto_Nr, p.BelegDatum, p.rowid"));
+        fill.bind(QStringLiteral("column"), column);
+        fill.exec();
+        n += db.changes();
+    }
+    // The emptied table gives its rows the rowids 1, 2, 3, ... in the order they
+    // were written, which is the running number the rows need.
+    db.exec(QStringLiteral("UPDATE AMREPORT SET ID = rowid"));
     tx.commit();
     return n;
 }
@@ -38,9 +46,19 @@ void LoadMonthlyComparison(Connection& db, PivotTable& pivot)
                            {QStringLiteral("BelegDatum"), QStringLiteral("DATEMONTH"), PivotField::Month}});
     pivot.setGrandTotalCaptions(QStringLiteral("PROFIT/LOSS"), QStringLiteral("GRAND TOTAL"));
     // The rows come summed by account and month: the pivot gets the same sums
-    // from one record per account and month instead of one per ledger row.
-    Query q(db, QStringLiteral("SELECT GroupNo, GroupName, Konto_Nr, Konto_Name, substr(BelegDatum, 1, 7) AS Ym, "
-                               "SUM(SollBasis) AS Amount FROM AMREPORT GROUP BY GroupNo, GroupName, Konto_Nr, Konto_Name, Ym"));
+    // from one record per account and month instead of one per ledger row. They
+    // are the sums of the rows FillAMReport writes, taken from the ledger itself:
+    // its account index hands over each account's rows, so only numbers and
+    // months are sorted, not the work table's rows with their names. The names
+    // are joined to the sums, each account's as the work table holds them.
+    Query q(db, QStringLiteral("SELECT k.Spalten_Nr AS GroupNo, k.Spalten_Name AS GroupName, k.Konto_Nr, k.Name AS Konto_Name, "
+                               "g.Ym, CASE WHEN k.Spalten_Nr = 3 THEN -g.Amount ELSE g.Amount END AS Amount FROM "
+                               "(SELECT p.Konto_Nr, substr(p.BelegDatum, 1, 7) AS Ym, SUM(coalesce(p.SHBasis, 0)) AS Amount "
+                               "FROM KONTOPOSITION p WHERE p.Konto_Nr IN "
+                               "(SELECT Konto_Nr FROM KONTO WHERE Spalten_Nr IN (3, 4) AND Konto_Nr <> 0) "
+                               "GROUP BY p.Konto_Nr, Ym) g "
+                               "JOIN KONTO k ON k.Konto_Nr = g.Konto_Nr WHERE k.Spalten_Nr IN (3, 4) "
+                               "ORDER BY GroupNo, GroupName, k.Konto_Nr, Konto_Name, g.Ym"));
     std::vector<QVariant> rowValues(4), columnValues(2);
     while (q.next()) {
         rowValues[0] = QVariant(qint64(q.integer(QStringLiteral("GroupNo"))));
@@ -66,12 +84,15 @@ void LoadCostCentreSheet(Connection& db, PivotTable& pivot)
                            {QStringLiteral("KS_Name"), QStringLiteral("CC NAME")}});
     pivot.setGrandTotalCaptions(QStringLiteral("Grand Total"), QStringLiteral("Grand Total"));
     // QryBAB, summed by cost type, month and cost centre (cost centres before
-    // cost units), as the pivot shows it.
-    Query q(db, QStringLiteral("SELECT substr(p.BelegDatum, 1, 7) AS Ym, s.KS_Nr, s.KS_Name, s.ST, p.KostenArt_Nr, "
-                               "k.Name, SUM(p.Betrag) AS Betrag FROM KOSTEN_ST_POSITIONEN p "
-                               "JOIN KOSTEN_ST s ON s.KS_Nr = p.Kosten_ST_Nr "
-                               "JOIN KONTO k ON k.Konto_Nr = p.KostenArt_Nr "
-                               "GROUP BY s.ST, s.KS_Nr, s.KS_Name, p.KostenArt_Nr, k.Name, Ym ORDER BY s.ST"));
+    // cost units), as the pivot shows it. The postings are summed by their numbers
+    // before the names are joined, so the sort behind the sums compares no texts;
+    // the sums and their order are those of summing the joined rows.
+    Query q(db, QStringLiteral("SELECT g.Ym, s.KS_Nr, s.KS_Name, s.ST, g.KostenArt_Nr, k.Name, g.Betrag FROM "
+                               "(SELECT Kosten_ST_Nr, KostenArt_Nr, substr(BelegDatum, 1, 7) AS Ym, SUM(Betrag) AS Betrag "
+                               "FROM KOSTEN_ST_POSITIONEN GROUP BY Kosten_ST_Nr, KostenArt_Nr, Ym) g "
+                               "JOIN KOSTEN_ST s ON s.KS_Nr = g.Kosten_ST_Nr "
+                               "JOIN KONTO k ON k.Konto_Nr = g.KostenArt_Nr "
+                               "ORDER BY s.ST, s.KS_Nr, s.KS_Name, g.KostenArt_Nr, k.Name, g.Ym"));
     std::vector<QVariant> rowValues(2), columnValues(4);
     while (q.next()) {
         rowValues[0] = QVariant(qint64(q.integer(QStringLiteral("KostenArt_Nr"))));

@@ -7,26 +7,36 @@ namespace {
 const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                "July",    "August",   "September", "October", "November", "December"};
 
-// A field's value as key and text.
-std::pair<QVariant, QString> keyOf(const PivotField& f, const QVariant& v)
+// A field's value as the key its node is found and ordered by: a number, a
+// text, or empty.
+QVariant keyOf(const PivotField& f, const QVariant& v)
 {
     if (f.group != PivotField::Value) {
         const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString(), Qt::ISODate);
         if (!d.isValid())
-            return {QVariant(), QString()};
-        if (f.group == PivotField::Year)
-            return {QVariant(qint64(d.year())), QString::number(d.year())};
-        return {QVariant(qint64(d.month())), QString::fromLatin1(kMonths[d.month() - 1])};
+            return QVariant();
+        return QVariant(qint64(f.group == PivotField::Year ? d.year() : d.month()));
     }
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return {QVariant(v.toLongLong()), QString::number(v.toLongLong())};
+        return QVariant(v.toLongLong());
     default:
-        return {v.isNull() ? QVariant() : QVariant(v.toString()), v.toString()};
+        return v.isNull() ? QVariant() : QVariant(v.toString());
     }
+}
+
+// The text a node shows for its key ("2026", "March", "Rent"); made only when
+// the node is new, not for every record that reaches it.
+QString textOf(const PivotField& f, const QVariant& key)
+{
+    if (!key.isValid())
+        return QString();
+    if (f.group == PivotField::Month)
+        return QString::fromLatin1(kMonths[key.toLongLong() - 1]);
+    return key.typeId() == QMetaType::LongLong ? QString::number(key.toLongLong()) : key.toString();
 }
 
 bool keyLess(const QVariant& a, const QVariant& b)
@@ -61,34 +71,32 @@ void PivotTable::clear()
     sums_.clear();
 }
 
-int PivotTable::child(Axes& axis, QHash<QString, int>& index, int parent, const QVariant& key, const QString& text)
+int PivotTable::child(Axes& axis, QHash<ChildKey, int>& index, int parent, const PivotField& field, const QVariant& key)
 {
     // The key's type is part of the lookup so that 7 and "7" stay apart.
-    const QString lookup = QString::number(parent) + QLatin1Char('\x1f') + QString::number(key.typeId()) +
-                           QLatin1Char('\x1f') + key.toString();
+    const bool number = key.typeId() == QMetaType::LongLong;
+    ChildKey lookup{parent, key.typeId(), number ? key.toLongLong() : 0, number ? QString() : key.toString()};
     const auto found = index.constFind(lookup);
     if (found != index.constEnd())
         return *found;
     Node n;
-    n.text = text;
+    n.text = textOf(field, key);
     n.key = key;
     n.parent = parent;
     n.level = axis[size_t(parent)].level + 1;
     axis.push_back(std::move(n));
     const int id = int(axis.size()) - 1;
     axis[size_t(parent)].children.push_back(id);
-    index.insert(lookup, id);
+    index.insert(std::move(lookup), id);
     return id;
 }
 
-int PivotTable::leafOf(Axes& axis, QHash<QString, int>& index, const std::vector<PivotField>& fields,
+int PivotTable::leafOf(Axes& axis, QHash<ChildKey, int>& index, const std::vector<PivotField>& fields,
                        const std::vector<QVariant>& values)
 {
     int id = Root;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const auto [key, text] = keyOf(fields[i], i < values.size() ? values[i] : QVariant());
-        id = child(axis, index, id, key, text);
-    }
+    for (size_t i = 0; i < fields.size(); ++i)
+        id = child(axis, index, id, fields[i], keyOf(fields[i], i < values.size() ? values[i] : QVariant()));
     return id;
 }
 

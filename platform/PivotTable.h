@@ -74,9 +74,18 @@ public:
     std::vector<int> rowOrder() const;
 
 private:
+    // A node's place among its siblings: its parent and its key (type, number or text).
+    struct ChildKey {
+        int parent = 0;
+        int type = 0;
+        qint64 number = 0;
+        QString text;
+        bool operator==(const ChildKey&) const = default;
+        friend size_t qHash(const ChildKey& k, size_t seed) { return qHashMulti(seed, k.parent, k.type, k.number, k.text); }
+    };
     using Axes = std::vector<Node>;
-    int child(Axes& axis, QHash<QString, int>& index, int parent, const QVariant& key, const QString& text);
-    int leafOf(Axes& axis, QHash<QString, int>& index, const std::vector<PivotField>& fields,
+    int child(Axes& axis, QHash<ChildKey, int>& index, int parent, const PivotField& field, const QVariant& key);
+    int leafOf(Axes& axis, QHash<ChildKey, int>& index, const std::vector<PivotField>& fields,
                const std::vector<QVariant>& values);
     void sortChildren(Axes& axis, int id);
     void visit(int id, std::vector<int>& out) const;
@@ -86,7 +95,7 @@ private:
     std::vector<PivotField> rowFields_, columnFields_;
     QString rowTotal_, columnTotal_;
     Axes rows_, columns_;
-    QHash<QString, int> rowIndex_, columnIndex_;  // parent and key -> node
+    QHash<ChildKey, int> rowIndex_, columnIndex_;  // parent and key -> node
     QHash<std::int64_t, __int128> leafSums_;
     QHash<std::int64_t, __int128> sums_;
 };

@@ -123,8 +123,24 @@ void BM_MonthlyComparison(benchmark::State& state)
     const double floor = plainSeconds(QStringLiteral(
         "SELECT k.Spalten_Nr, k.Spalten_Name, k.Konto_Nr, k.Name, p.BelegDatum, p.SHBasis FROM KONTOPOSITION p "
         "JOIN KONTO k ON k.Konto_Nr = p.Konto_Nr WHERE k.Spalten_Nr IN (3, 4) ORDER BY 1, 3, 5"));
-    std::printf("monthly comparison, %d bookings: ready in %.3f s (reading its ledger rows by SQL %.3f s); goal < 0.3 s\n", kBookings,
-                worst, floor);
+    // The window must also write every one of those rows into its work table:
+    // the plain SQL that does only that (emptied, then filled in no order, one
+    // transaction) is the other part of its floor.
+    const double writeStart = Now();
+    {
+        Connection& db = App().UniDBConnection1;
+        Transaction t(db);
+        db.exec(QStringLiteral("delete from AMReport"));
+        db.exec(QStringLiteral(
+            "INSERT INTO AMREPORT (GroupNo, GroupName, Konto_Nr, Konto_Name, BelegDatum, SollBasis) "
+            "SELECT k.Spalten_Nr, k.Spalten_Name, k.Konto_Nr, k.Name, p.BelegDatum, p.SHBasis FROM KONTOPOSITION p "
+            "JOIN KONTO k ON k.Konto_Nr = p.Konto_Nr WHERE k.Spalten_Nr IN (3, 4)"));
+        t.commit();
+    }
+    const double write = Now() - writeStart;
+    std::printf("monthly comparison, %d bookings: ready in %.3f s (reading its ledger rows by SQL %.3f s, writing them into its work "
+                "table by SQL %.3f s); goal < 0.3 s\n",
+                kBookings, worst, floor, write);
 }
 
 void BM_CostCentreSheet(benchmark::State& state)

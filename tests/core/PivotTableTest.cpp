@@ -2,6 +2,7 @@
 #include "platform/PivotTable.h"
 #include "support/SmallBooks.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
@@ -178,6 +179,61 @@ TEST(PivotSourcesTest, MonthlyComparisonSignsExpensesAndRevenueAndStartsAgainAtO
     EXPECT_EQ(FillAMReport(db), 0);
     LoadMonthlyComparison(db, p);
     EXPECT_TRUE(p.empty());
+}
+
+TEST(PivotSourcesTest, MonthlyComparisonNumbersRowsByDateAndRowsOfOneDateAsTheyWerePosted)
+{
+    TestEnv env;
+    MakeSmallBooks(env);
+    Connection& db = App().UniDBConnection1;
+    // Posted out of date order, and on one date the larger amount first.
+    db.execScript(QStringLiteral(
+        "INSERT INTO KONTOPOSITION (Konto_Nr, BelegDatum, SHBasis) VALUES "
+        "(3000, '2026-03-01', 70000), (6000, '2026-03-10', 3000000), (6000, '2026-03-10', 1000000),"
+        "(6000, '2026-03-01', 500000), (4000, '2026-03-10', 20000);"));
+    EXPECT_EQ(FillAMReport(db), 5);
+    Query rows(db, QStringLiteral("SELECT ID, Konto_Nr, BelegDatum, SollBasis FROM AMREPORT ORDER BY ID"));
+    QStringList got;
+    while (rows.next())
+        got << QStringLiteral("%1 %2 %3 %4").arg(rows.text("ID"), rows.text("Konto_Nr"), rows.text("BelegDatum"),
+                                                 rows.money("SollBasis").toString(2));
+    EXPECT_EQ(got, (QStringList{"1 4000 2026-03-10 -2.00", "2 6000 2026-03-01 -50.00", "3 6000 2026-03-10 -300.00",
+                                "4 6000 2026-03-10 -100.00", "5 3000 2026-03-01 7.00"}));
+}
+
+TEST(PivotSourcesTest, MonthlyComparisonHoldsTheSumsOfTheWorkTable)
+{
+    TestEnv env;
+    MakeSmallBooks(env);
+    Connection& db = App().UniDBConnection1;
+    // An account number that four accounts share, under two names and three
+    // columns (the asset account is left out); a ledger row without an amount.
+    db.execScript(QStringLiteral(
+        "INSERT INTO KONTO (Konto_Nr, Name, Spalten_Nr, Spalten_Name) VALUES "
+        "(6000, 'Rent old', 3, 'Expenses'), (6000, 'Rent', 4, 'Revenue'), (6000, 'Rent deposit', 1, 'Assets');"
+        "INSERT INTO KONTOPOSITION (Konto_Nr, BelegDatum, SHBasis) VALUES "
+        "(6000, '2026-03-10', 1000000), (6000, '2026-03-31', 20000), (6000, '2026-04-01', 30000), (6000, '2026-04-02', NULL),"
+        "(4000, '2026-04-02', 50000), (3000, '2026-03-20', 2500000), (1020, '2026-03-20', 2500000);"));
+    ASSERT_EQ(FillAMReport(db), 14);
+    PivotTable p;
+    LoadMonthlyComparison(db, p);
+    Query groups(db, QStringLiteral("SELECT GroupNo, GroupName, Konto_Nr, Konto_Name, substr(BelegDatum, 1, 7) AS Ym, SUM(SollBasis) AS Amount "
+                                    "FROM AMREPORT GROUP BY GroupNo, GroupName, Konto_Nr, Konto_Name, Ym"));
+    int n = 0;
+    while (groups.next()) {
+        const QStringList path{groups.text("GroupNo"), groups.text("GroupName"), groups.text("Konto_Nr"), groups.text("Konto_Name")};
+        const QDate month = QDate::fromString(groups.text("Ym") + QStringLiteral("-01"), Qt::ISODate);
+        const QString caption = QStringLiteral("%1 %2").arg(month.year()).arg(QLocale::c().standaloneMonthName(month.month()));
+        EXPECT_EQ(cellText(p, rowNode(p, path), columnNamed(p, caption)), groups.money("Amount").toString(2)) << path.join(' ').toStdString();
+        ++n;
+    }
+    EXPECT_EQ(n, 8);
+    int leaves = 0;
+    for (int r : p.rowOrder())
+        leaves += p.isLeaf(PivotTable::Rows, r) && r != PivotTable::Root;
+    EXPECT_EQ(leaves, 5);  // 4000, 6000 Rent old, 6000 Rent as expense, 6000 Rent as revenue, 3000
+    const Money total = Money::fromWide(db.scalar(QStringLiteral("SELECT SUM(SollBasis) FROM AMREPORT")).toVariant().toLongLong());
+    EXPECT_EQ(cellText(p, PivotTable::Root, PivotTable::Root), total.toString(2));
 }
 
 TEST(PivotSourcesTest, CostCentreSheetLeavesOutPostingsWithoutTheirAccountOrCentre)
