@@ -46,19 +46,9 @@ void LoadMonthlyComparison(Connection& db, PivotTable& pivot)
                            {QStringLiteral("BelegDatum"), QStringLiteral("DATEMONTH"), PivotField::Month}});
     pivot.setGrandTotalCaptions(QStringLiteral("PROFIT/LOSS"), QStringLiteral("GRAND TOTAL"));
     // The rows come summed by account and month: the pivot gets the same sums
-    // from one record per account and month instead of one per ledger row. They
-    // are the sums of the rows FillAMReport writes, taken from the ledger itself:
-    // its account index hands over each account's rows, so only numbers and
-    // months are sorted, not the work table's rows with their names. The names
-    // are joined to the sums, each account's as the work table holds them.
-    Query q(db, QStringLiteral("SELECT k.Spalten_Nr AS GroupNo, k.Spalten_Name AS GroupName, k.Konto_Nr, k.Name AS Konto_Name, "
-                               "g.Ym, CASE WHEN k.Spalten_Nr = 3 THEN -g.Amount ELSE g.Amount END AS Amount FROM "
-                               "(SELECT p.Konto_Nr, substr(p.BelegDatum, 1, 7) AS Ym, SUM(coalesce(p.SHBasis, 0)) AS Amount "
-                               "FROM KONTOPOSITION p WHERE p.Konto_Nr IN "
-                               "(SELECT Konto_Nr FROM KONTO WHERE Spalten_Nr IN (3, 4) AND Konto_Nr <> 0) "
-                               "GROUP BY p.Konto_Nr, Ym) g "
-                               "JOIN KONTO k ON k.Konto_Nr = g.Konto_Nr WHERE k.Spalten_Nr IN (3, 4) "
-                               "ORDER BY GroupNo, GroupName, k.Konto_Nr, Konto_Name, g.Ym"));
+    // from one record per account and month instead of one per ledger row.
+    Query q(db, QStringLiteral("SELECT GroupNo, GroupName, Konto_Nr, Konto_Name, substr(BelegDatum, 1, 7) AS Ym, "
+                               "SUM(SollBasis) AS Amount FROM AMREPORT GROUP BY GroupNo, GroupName, Konto_Nr, Konto_Name, Ym"));
     std::vector<QVariant> rowValues(4), columnValues(2);
     while (q.next()) {
         rowValues[0] = QVariant(qint64(q.integer(QStringLiteral("GroupNo"))));

@@ -9,12 +9,9 @@
 // transaction. Returns the number of rows written.
 int FillAMReport(Connection& db);
 
-// The monthly comparison's pivot over the rows of AMREPORT: rows group, group
-// name, account number and name; columns year and month of the document date;
-// sums of the signed amounts; "PROFIT/LOSS" and "GRAND TOTAL". Everything
-// expanded. The sums are read from the ledger rows that FillAMReport writes
-// there, summed by account and month, so they are those of the table as
-// FillAMReport leaves it.
+// The monthly comparison's pivot over AMREPORT: rows group, group name, account
+// number and name; columns year and month of the document date; sums of the
+// signed amounts; "PROFIT/LOSS" and "GRAND TOTAL". Everything expanded.
 void LoadMonthlyComparison(Connection& db, PivotTable& pivot);
 
 // The cost-centre sheet's pivot over the distributed costs (QryBAB): rows cost
