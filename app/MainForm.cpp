@@ -813,6 +813,24 @@ void TForm1::guarded(const std::function<void()>& command)
     }
 }
 
+namespace {
+// A modal window that says what a long step is doing; it has no cancel button and
+// keeps New and Open out of reach until it goes.
+std::unique_ptr<QProgressDialog> longStepWindow(QWidget* parent, const QString& objectName, const QString& title,
+                                                const QString& accessibleName, int steps)
+{
+    auto dialog = std::make_unique<QProgressDialog>(parent);
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    dialog->setAccessibleName(accessibleName);
+    dialog->setCancelButton(nullptr);
+    dialog->setRange(0, steps);
+    dialog->setMinimumDuration(0);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    return dialog;
+}
+}  // namespace
+
 BooksHooks TForm1::booksHooks()
 {
     BooksHooks hooks;
@@ -835,16 +853,9 @@ BooksHooks TForm1::booksHooks()
             dialog.reset();
             return;
         }
-        if (!dialog) {
-            dialog = std::make_unique<QProgressDialog>(this);
-            dialog->setObjectName(QStringLiteral("PreparingBooksProgress"));
-            dialog->setWindowTitle(QStringLiteral("Open accounting"));
-            dialog->setAccessibleName(QStringLiteral("Progress of preparing the books"));
-            dialog->setCancelButton(nullptr);
-            dialog->setMinimumDuration(0);
-            dialog->setWindowModality(Qt::ApplicationModal);
-            dialog->setRange(0, count);
-        }
+        if (!dialog)
+            dialog = longStepWindow(this, QStringLiteral("PreparingBooksProgress"), QStringLiteral("Open accounting"),
+                                    QStringLiteral("Progress of preparing the books"), count);
         dialog->setLabelText(
             QStringLiteral("Preparing the books for this version of the program (%1 of %2)...").arg(done + 1).arg(count));
         if (!dialog->isVisible())
@@ -1107,14 +1118,8 @@ void TForm1::NeueBuchungsperiode1Click()
     std::unique_ptr<QProgressDialog> progress;
     hooks.progress = [this, &progress](const QString& step) {
         if (!progress) {
-            progress = std::make_unique<QProgressDialog>(this);
-            progress->setObjectName(QStringLiteral("NewPeriodProgress"));
-            progress->setWindowTitle(QStringLiteral("New period"));
-            progress->setAccessibleName(QStringLiteral("Progress of the new period"));
-            progress->setCancelButton(nullptr);
-            progress->setRange(0, 0);
-            progress->setMinimumDuration(0);
-            progress->setWindowModality(Qt::ApplicationModal);
+            progress = longStepWindow(this, QStringLiteral("NewPeriodProgress"), QStringLiteral("New period"),
+                                      QStringLiteral("Progress of the new period"), 0);
             progress->show();
         }
         progress->setLabelText(step);
