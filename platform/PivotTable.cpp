@@ -1,5 +1,6 @@
 #include "platform/PivotTable.h"
 
+#include <QCollator>
 #include <QDate>
 #include <algorithm>
 
@@ -47,7 +48,10 @@ bool keyLess(const QVariant& a, const QVariant& b)
         return rank(a) < rank(b);
     if (rank(a) == 1)
         return a.toLongLong() < b.toLongLong();
-    return QString::localeAwareCompare(a.toString(), b.toString()) < 0;
+    // The order of QString::localeAwareCompare, through a collator of our own: the
+    // one Qt keeps for that call is never freed.
+    static const QCollator collator;
+    return collator.compare(a.toString(), b.toString()) < 0;
 }
 }  // namespace
 
