@@ -109,6 +109,10 @@ void keepHeadingsWithNext(QTextDocument& doc, const QSizeF& body, qreal mm)
 // block, a table row) and the bands placed on pages; a table's header rows are
 // repeated at the top of every page the table continues on. Neither the whole
 // text nor its whole layout is ever held: each piece is dropped once placed.
+// Many short tables (hundreds of account cards) cost as much laid out as one
+// document: once the text between long tables holds more rows of short tables
+// than kReportShortTableRows, every table from that text's start on is cut as
+// a long one, its columns read from its first rows.
 namespace {
 constexpr int kChunkRows = 100;
 
@@ -637,8 +641,12 @@ public:
     using LayOut = std::function<std::unique_ptr<ReportDocument>(const QString&)>;
     using Emit = std::function<void(CutPiece&&)>;
     // measure: the columns are read here (the first cut), else taken from tables.
-    PieceCutter(const CutFacts& facts, LongTables& tables, bool measure, LayOut layOut, const QPaintDevice* device, Emit onPiece)
-        : facts_(facts), tables_(tables), measure_(measure), layOut_(std::move(layOut)), device_(device), emit_(std::move(onPiece))
+    // shortRows: the rows of short tables a stretch of text may hold and still be
+    // laid out as one document.
+    PieceCutter(const CutFacts& facts, LongTables& tables, bool measure, int shortRows, LayOut layOut, const QPaintDevice* device,
+                Emit onPiece)
+        : facts_(facts), tables_(tables), measure_(measure), shortRows_(shortRows), layOut_(std::move(layOut)), device_(device),
+          emit_(std::move(onPiece))
     {
     }
 
@@ -694,7 +702,23 @@ private:
             }
             handle(tag, base_ + i, base_ + after);
             pos_ = base_ + after;
+            if (rescan_)
+                rescan();
         }
+    }
+    // Reads the text since the last long table again, now that each of its
+    // tables is to be cut as a long one: the state is that after a top-level table.
+    void rescan()
+    {
+        rescan_ = false;
+        pos_ = at_;
+        depth_ = 0;
+        rowStart_ = headStart_ = -1;
+        inHead_ = false;
+        tablesOpened_ = tablesAt_;
+        tableNo_ = -1;
+        offsets_.clear();
+        ignored_ = false;
     }
     void handle(const QString& tag, qsizetype i, qsizetype after)
     {
@@ -760,7 +784,7 @@ private:
             return;
         }
         offsets_.push_back({from, to});
-        if (int(offsets_.size()) > kChunkRows)
+        if (many_ || int(offsets_.size()) > kChunkRows)
             becomeLong();
     }
     void becomeLong()
@@ -788,8 +812,16 @@ private:
     }
     void closeTable(qsizetype after)
     {
-        if (!long_)
+        if (!long_) {
+            // The rows of many short tables since the last long table, laid out
+            // as one document, cost what a long table's do, and more: from here
+            // on every table of the report is cut as a long one, those of this
+            // stretch of text too.
+            heldRows_ += int(offsets_.size());
+            if (!many_ && heldRows_ > shortRows_)
+                many_ = rescan_ = true;
             return;
+        }
         ended_ = true;
         progress();
         long_ = ended_ = measured_ = false;
@@ -798,6 +830,8 @@ private:
         first_ = next_ = count_ = scanned_ = 0;
         firstPlain_ = columns_ = -1;
         at_ = after;
+        tablesAt_ = tablesOpened_;
+        heldRows_ = 0;
     }
 
     QString tableText(int from, int to) const
@@ -830,7 +864,12 @@ private:
                 return false;
             columns_ = -1;
         } else {
-            const int need = std::max(kChunkRows, firstPlain_ + 2);
+            // A long table's columns come from a chunk of its rows. Among many short
+            // tables each is read from its rows up to the one after its first plain
+            // one: laying out all of them would cost what one document does, and
+            // with a plain first row these are the rows the piece of its header
+            // lays out, so that its header and its rows share their columns.
+            const int need = many_ ? firstPlain_ + 2 : std::max(kChunkRows, firstPlain_ + 2);
             if (!ended_ && count_ < need)
                 return false;
             plainRow(rows_[size_t(firstPlain_)], cells_);
@@ -898,6 +937,7 @@ private:
     const CutFacts& facts_;
     LongTables& tables_;
     bool measure_;
+    int shortRows_;
     LayOut layOut_;
     const QPaintDevice* device_;
     Emit emit_;
@@ -906,7 +946,11 @@ private:
     // The text from base_ on; the scan has read the tags before pos_.
     QString buf_;
     qsizetype base_ = 0, pos_ = 0;
-    qsizetype at_ = 0;  // where the text after the last long table starts
+    qsizetype at_ = 0;     // where the text after the last long table starts
+    int tablesAt_ = 0;     // the top-level tables before it
+    int heldRows_ = 0;     // the rows of the short tables after it
+    bool many_ = false;    // every table is cut as a long one
+    bool rescan_ = false;  // the text after at_ is to be read again as such
     int depth_ = 0;
     qsizetype rowStart_ = -1, headStart_ = -1;
     bool inHead_ = false;
@@ -934,8 +978,9 @@ private:
 // known, has the body written and cut again and draws each page as soon as its
 // pieces are there. The plain rows of a long table are not laid out as
 // documents at all: they are drawn by the table's RowPainter, as bands of their
-// own. A body without long tables is laid out whole (printWhole).
-QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages)
+// own. A body without long tables, and with few rows in its short ones, is
+// laid out whole (printWhole).
+QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages, int shortRows)
 {
     // The head (with its styles) and the end frame every piece.
     const QString& head = html.head();
@@ -970,7 +1015,7 @@ QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const Q
         pieceCount = 0;
         // The long tables have band ids 0..n-1, in their order; the text pieces' own tables come after.
         int nextTable = 1 << 24;
-        PieceCutter cut(facts, tables, true, layOutText, &device, [&](CutPiece&& c) {
+        PieceCutter cut(facts, tables, true, shortRows, layOutText, &device, [&](CutPiece&& c) {
             const int index = pieceCount++;
             if (breaker->overLimit())
                 return;
@@ -1077,7 +1122,7 @@ QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const Q
         }
     };
     int index = 0;
-    PieceCutter cut(facts, tables, false, layOutText, &device, [&](CutPiece&& c) {
+    PieceCutter cut(facts, tables, false, shortRows, layOutText, &device, [&](CutPiece&& c) {
         const int i = index++;
         if (i < pieceCount && lastPage[size_t(i)] >= nextPage)
             held[i].cut = std::move(c);
@@ -1123,10 +1168,10 @@ QPageLayout ReportPageLayout()
 
 void SetReportPageLayout(QPagedPaintDevice& device) { device.setPageLayout(ReportPageLayout()); }
 
-QString PrintReportPages(const ReportHtml& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages)
+QString PrintReportPages(const ReportHtml& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages, int shortRows)
 {
     try {
-        return printInPieces(html, device, printDate, maxPages);
+        return printInPieces(html, device, printDate, maxPages, shortRows);
     } catch (const ReportError& e) {
         return e.message();
     }
