@@ -606,6 +606,7 @@ struct CutPiece {
     QString text{};               // a text piece's text, or the table of a piece of rows laid out
     std::vector<QString> rows{};  // the rows of a drawn piece
     bool more = false;            // a piece of rows laid out with the row after its own
+    std::unique_ptr<ReportDocument> doc{};  // its text laid out, when the cut had laid it out already
 };
 
 // What a cut can only know at the body's end; a second cut that knows it from the
@@ -873,7 +874,9 @@ private:
             if (!ended_ && count_ < need)
                 return false;
             plainRow(rows_[size_t(firstPlain_)], cells_);
-            const auto doc = layOut_(tableText(0, std::min(count_, need)));
+            measuredText_ = tableText(0, std::min(count_, need));
+            measuredDoc_ = layOut_(measuredText_);
+            const std::unique_ptr<ReportDocument>& doc = measuredDoc_;
             QTextTable* table = nullptr;
             for (auto it = doc->rootFrame()->begin(); !it.atEnd() && !table; ++it)
                 table = qobject_cast<QTextTable*>(it.currentFrame());
@@ -897,7 +900,13 @@ private:
                 // rows drawn after it start where the document would put them.
                 if (!ended_ && count_ < 2)
                     return;
-                emitPiece({{Piece::Rows, ti_, 0, 1, true}, tableText(0, std::min(count_, 2)), {}, count_ > 1});
+                CutPiece c{{Piece::Rows, ti_, 0, 1, true}, tableText(0, std::min(count_, 2)), {}, count_ > 1};
+                // The header piece of a short table is often the very text its columns were read from.
+                if (measuredDoc_ && c.text == measuredText_)
+                    c.doc = std::move(measuredDoc_);
+                measuredDoc_.reset();
+                measuredText_.clear();
+                emitPiece(std::move(c));
                 next_ = 1;
                 continue;
             }
@@ -969,6 +978,8 @@ private:
     std::deque<signed char> flags_;  // drawn or not, -1 until asked
     int first_ = 0, next_ = 0, count_ = 0, scanned_ = 0, firstPlain_ = -1, columns_ = -1;
     std::vector<PlainCell> cells_;
+    QString measuredText_;  // the rows the columns were read from, laid out
+    std::unique_ptr<ReportDocument> measuredDoc_;
 };
 
 // Lays a report out in pieces and prints it in two passes, so that neither its
@@ -1030,7 +1041,7 @@ QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const Q
                     y += h;
                 }
             } else {
-                const std::unique_ptr<ReportDocument> doc = layOutText(c.text);
+                const std::unique_ptr<ReportDocument> doc = c.doc ? std::move(c.doc) : layOutText(c.text);
                 bandsOf(*doc, index, piece.table, piece.kind == Piece::Rows && !piece.head, nextTable, bands);
                 if (c.more && !bands.empty())
                     bands.pop_back();
