@@ -326,6 +326,9 @@ public:
     bool measure(const QTextDocument& doc, const QTextTable& table, int row, const std::vector<PlainCell>& cells,
                  const QPaintDevice* device);
     int columns() const { return int(cols_.size()); }
+    // Takes each column's font from fonts when an equal one is there, else adds
+    // it: the fonts of hundreds of tables are a few, each then held once.
+    void shareFonts(std::vector<QFont>& fonts);
     qreal height(const std::vector<PlainCell>& cells) const;
     void draw(QPainter& p, const std::vector<PlainCell>& cells, qreal top) const;
 
@@ -406,6 +409,17 @@ int RowPainter::layOut(QTextLayout& layout, const PlainCell& cell, const Column&
     }
     layout.endLayout();
     return std::max(1, n);
+}
+
+void RowPainter::shareFonts(std::vector<QFont>& fonts)
+{
+    for (Column& col : cols_) {
+        const auto it = std::find(fonts.begin(), fonts.end(), col.font);
+        if (it != fonts.end())
+            col.font = *it;
+        else if (fonts.size() < 32)
+            fonts.push_back(col.font);
+    }
 }
 
 qreal RowPainter::height(const std::vector<PlainCell>& cells) const
@@ -629,6 +643,7 @@ struct CutFacts {
 struct LongTables {
     std::vector<RowPainter> painters;
     std::vector<int> columns;  // per table: the columns of its plain rows, 0 (or -1) when none are drawn
+    std::vector<QFont> fonts;  // the fonts of their columns
 };
 
 // Cuts a report's body into pieces as it comes in: the text between long tables,
@@ -884,6 +899,7 @@ private:
             columns_ = table && painter.measure(*doc, *table, table->format().headerRowCount() + firstPlain_, cells_, device_)
                            ? painter.columns()
                            : 0;
+            painter.shareFonts(tables_.fonts);
         }
         tables_.columns[size_t(ti_)] = columns_;
         measured_ = true;
