@@ -109,6 +109,10 @@ void keepHeadingsWithNext(QTextDocument& doc, const QSizeF& body, qreal mm)
 // block, a table row) and the bands placed on pages; a table's header rows are
 // repeated at the top of every page the table continues on. Neither the whole
 // text nor its whole layout is ever held: each piece is dropped once placed.
+// Many short tables (hundreds of account cards) cost as much laid out as one
+// document: once the text between long tables holds more rows of short tables
+// than kReportShortTableRows, every table from that text's start on is cut as
+// a long one, its columns read from its first rows.
 namespace {
 constexpr int kChunkRows = 100;
 
@@ -322,6 +326,9 @@ public:
     bool measure(const QTextDocument& doc, const QTextTable& table, int row, const std::vector<PlainCell>& cells,
                  const QPaintDevice* device);
     int columns() const { return int(cols_.size()); }
+    // Takes each column's font from fonts when an equal one is there, else adds
+    // it: the fonts of hundreds of tables are a few, each then held once.
+    void shareFonts(std::vector<QFont>& fonts);
     qreal height(const std::vector<PlainCell>& cells) const;
     void draw(QPainter& p, const std::vector<PlainCell>& cells, qreal top) const;
 
@@ -402,6 +409,17 @@ int RowPainter::layOut(QTextLayout& layout, const PlainCell& cell, const Column&
     }
     layout.endLayout();
     return std::max(1, n);
+}
+
+void RowPainter::shareFonts(std::vector<QFont>& fonts)
+{
+    for (Column& col : cols_) {
+        const auto it = std::find(fonts.begin(), fonts.end(), col.font);
+        if (it != fonts.end())
+            col.font = *it;
+        else if (fonts.size() < 32)
+            fonts.push_back(col.font);
+    }
 }
 
 qreal RowPainter::height(const std::vector<PlainCell>& cells) const
@@ -602,6 +620,7 @@ struct CutPiece {
     QString text{};               // a text piece's text, or the table of a piece of rows laid out
     std::vector<QString> rows{};  // the rows of a drawn piece
     bool more = false;            // a piece of rows laid out with the row after its own
+    std::unique_ptr<ReportDocument> doc{};  // its text laid out, when the cut had laid it out already
 };
 
 // What a cut can only know at the body's end; a second cut that knows it from the
@@ -624,6 +643,7 @@ struct CutFacts {
 struct LongTables {
     std::vector<RowPainter> painters;
     std::vector<int> columns;  // per table: the columns of its plain rows, 0 (or -1) when none are drawn
+    std::vector<QFont> fonts;  // the fonts of their columns
 };
 
 // Cuts a report's body into pieces as it comes in: the text between long tables,
@@ -637,8 +657,12 @@ public:
     using LayOut = std::function<std::unique_ptr<ReportDocument>(const QString&)>;
     using Emit = std::function<void(CutPiece&&)>;
     // measure: the columns are read here (the first cut), else taken from tables.
-    PieceCutter(const CutFacts& facts, LongTables& tables, bool measure, LayOut layOut, const QPaintDevice* device, Emit onPiece)
-        : facts_(facts), tables_(tables), measure_(measure), layOut_(std::move(layOut)), device_(device), emit_(std::move(onPiece))
+    // shortRows: the rows of short tables a stretch of text may hold and still be
+    // laid out as one document.
+    PieceCutter(const CutFacts& facts, LongTables& tables, bool measure, int shortRows, LayOut layOut, const QPaintDevice* device,
+                Emit onPiece)
+        : facts_(facts), tables_(tables), measure_(measure), shortRows_(shortRows), layOut_(std::move(layOut)), device_(device),
+          emit_(std::move(onPiece))
     {
     }
 
@@ -694,7 +718,23 @@ private:
             }
             handle(tag, base_ + i, base_ + after);
             pos_ = base_ + after;
+            if (rescan_)
+                rescan();
         }
+    }
+    // Reads the text since the last long table again, now that each of its
+    // tables is to be cut as a long one: the state is that after a top-level table.
+    void rescan()
+    {
+        rescan_ = false;
+        pos_ = at_;
+        depth_ = 0;
+        rowStart_ = headStart_ = -1;
+        inHead_ = false;
+        tablesOpened_ = tablesAt_;
+        tableNo_ = -1;
+        offsets_.clear();
+        ignored_ = false;
     }
     void handle(const QString& tag, qsizetype i, qsizetype after)
     {
@@ -760,7 +800,7 @@ private:
             return;
         }
         offsets_.push_back({from, to});
-        if (int(offsets_.size()) > kChunkRows)
+        if (many_ || int(offsets_.size()) > kChunkRows)
             becomeLong();
     }
     void becomeLong()
@@ -788,8 +828,16 @@ private:
     }
     void closeTable(qsizetype after)
     {
-        if (!long_)
+        if (!long_) {
+            // The rows of many short tables since the last long table, laid out
+            // as one document, cost what a long table's do, and more: from here
+            // on every table of the report is cut as a long one, those of this
+            // stretch of text too.
+            heldRows_ += int(offsets_.size());
+            if (!many_ && heldRows_ > shortRows_)
+                many_ = rescan_ = true;
             return;
+        }
         ended_ = true;
         progress();
         long_ = ended_ = measured_ = false;
@@ -798,6 +846,8 @@ private:
         first_ = next_ = count_ = scanned_ = 0;
         firstPlain_ = columns_ = -1;
         at_ = after;
+        tablesAt_ = tablesOpened_;
+        heldRows_ = 0;
     }
 
     QString tableText(int from, int to) const
@@ -830,11 +880,18 @@ private:
                 return false;
             columns_ = -1;
         } else {
-            const int need = std::max(kChunkRows, firstPlain_ + 2);
+            // A long table's columns come from a chunk of its rows. Among many short
+            // tables each is read from its rows up to the one after its first plain
+            // one: laying out all of them would cost what one document does, and
+            // with a plain first row these are the rows the piece of its header
+            // lays out, so that its header and its rows share their columns.
+            const int need = many_ ? firstPlain_ + 2 : std::max(kChunkRows, firstPlain_ + 2);
             if (!ended_ && count_ < need)
                 return false;
             plainRow(rows_[size_t(firstPlain_)], cells_);
-            const auto doc = layOut_(tableText(0, std::min(count_, need)));
+            measuredText_ = tableText(0, std::min(count_, need));
+            measuredDoc_ = layOut_(measuredText_);
+            const std::unique_ptr<ReportDocument>& doc = measuredDoc_;
             QTextTable* table = nullptr;
             for (auto it = doc->rootFrame()->begin(); !it.atEnd() && !table; ++it)
                 table = qobject_cast<QTextTable*>(it.currentFrame());
@@ -842,6 +899,7 @@ private:
             columns_ = table && painter.measure(*doc, *table, table->format().headerRowCount() + firstPlain_, cells_, device_)
                            ? painter.columns()
                            : 0;
+            painter.shareFonts(tables_.fonts);
         }
         tables_.columns[size_t(ti_)] = columns_;
         measured_ = true;
@@ -858,7 +916,13 @@ private:
                 // rows drawn after it start where the document would put them.
                 if (!ended_ && count_ < 2)
                     return;
-                emitPiece({{Piece::Rows, ti_, 0, 1, true}, tableText(0, std::min(count_, 2)), {}, count_ > 1});
+                CutPiece c{{Piece::Rows, ti_, 0, 1, true}, tableText(0, std::min(count_, 2)), {}, count_ > 1};
+                // The header piece of a short table is often the very text its columns were read from.
+                if (measuredDoc_ && c.text == measuredText_)
+                    c.doc = std::move(measuredDoc_);
+                measuredDoc_.reset();
+                measuredText_.clear();
+                emitPiece(std::move(c));
                 next_ = 1;
                 continue;
             }
@@ -898,6 +962,7 @@ private:
     const CutFacts& facts_;
     LongTables& tables_;
     bool measure_;
+    int shortRows_;
     LayOut layOut_;
     const QPaintDevice* device_;
     Emit emit_;
@@ -906,7 +971,11 @@ private:
     // The text from base_ on; the scan has read the tags before pos_.
     QString buf_;
     qsizetype base_ = 0, pos_ = 0;
-    qsizetype at_ = 0;  // where the text after the last long table starts
+    qsizetype at_ = 0;     // where the text after the last long table starts
+    int tablesAt_ = 0;     // the top-level tables before it
+    int heldRows_ = 0;     // the rows of the short tables after it
+    bool many_ = false;    // every table is cut as a long one
+    bool rescan_ = false;  // the text after at_ is to be read again as such
     int depth_ = 0;
     qsizetype rowStart_ = -1, headStart_ = -1;
     bool inHead_ = false;
@@ -925,6 +994,8 @@ private:
     std::deque<signed char> flags_;  // drawn or not, -1 until asked
     int first_ = 0, next_ = 0, count_ = 0, scanned_ = 0, firstPlain_ = -1, columns_ = -1;
     std::vector<PlainCell> cells_;
+    QString measuredText_;  // the rows the columns were read from, laid out
+    std::unique_ptr<ReportDocument> measuredDoc_;
 };
 
 // Lays a report out in pieces and prints it in two passes, so that neither its
@@ -934,8 +1005,9 @@ private:
 // known, has the body written and cut again and draws each page as soon as its
 // pieces are there. The plain rows of a long table are not laid out as
 // documents at all: they are drawn by the table's RowPainter, as bands of their
-// own. A body without long tables is laid out whole (printWhole).
-QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages)
+// own. A body without long tables, and with few rows in its short ones, is
+// laid out whole (printWhole).
+QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages, int shortRows)
 {
     // The head (with its styles) and the end frame every piece.
     const QString& head = html.head();
@@ -970,7 +1042,7 @@ QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const Q
         pieceCount = 0;
         // The long tables have band ids 0..n-1, in their order; the text pieces' own tables come after.
         int nextTable = 1 << 24;
-        PieceCutter cut(facts, tables, true, layOutText, &device, [&](CutPiece&& c) {
+        PieceCutter cut(facts, tables, true, shortRows, layOutText, &device, [&](CutPiece&& c) {
             const int index = pieceCount++;
             if (breaker->overLimit())
                 return;
@@ -985,7 +1057,7 @@ QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const Q
                     y += h;
                 }
             } else {
-                const std::unique_ptr<ReportDocument> doc = layOutText(c.text);
+                const std::unique_ptr<ReportDocument> doc = c.doc ? std::move(c.doc) : layOutText(c.text);
                 bandsOf(*doc, index, piece.table, piece.kind == Piece::Rows && !piece.head, nextTable, bands);
                 if (c.more && !bands.empty())
                     bands.pop_back();
@@ -1077,7 +1149,7 @@ QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const Q
         }
     };
     int index = 0;
-    PieceCutter cut(facts, tables, false, layOutText, &device, [&](CutPiece&& c) {
+    PieceCutter cut(facts, tables, false, shortRows, layOutText, &device, [&](CutPiece&& c) {
         const int i = index++;
         if (i < pieceCount && lastPage[size_t(i)] >= nextPage)
             held[i].cut = std::move(c);
@@ -1123,10 +1195,10 @@ QPageLayout ReportPageLayout()
 
 void SetReportPageLayout(QPagedPaintDevice& device) { device.setPageLayout(ReportPageLayout()); }
 
-QString PrintReportPages(const ReportHtml& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages)
+QString PrintReportPages(const ReportHtml& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages, int shortRows)
 {
     try {
-        return printInPieces(html, device, printDate, maxPages);
+        return printInPieces(html, device, printDate, maxPages, shortRows);
     } catch (const ReportError& e) {
         return e.message();
     }

@@ -21,13 +21,22 @@ protected:
     QVariant loadResource(int type, const QUrl& name) override;
 };
 
+// The rows of short tables that a report's text may hold between its long
+// tables and still be laid out as one document, as a short report is; with
+// more, every table of the report is laid out as a long one is. Laid out as
+// one document such rows take about four times as long as in pieces, and 8 KB
+// each held at once: at this limit that is some 0.3 s and 8 MB, no more than a
+// report of a few long tables costs.
+constexpr int kReportShortTableRows = 1000;
+
 // Lays a report out on the pages of a printer or PDF writer, whose page layout
 // the caller set, and prints the footer on every page: the print date on the
 // left, "Page n of m" on the right. A report of more than maxPages pages prints
 // nothing: the reason is returned (empty when printed). A report written from
 // its template is written twice (to count its pages, then to draw them), in
 // pieces, and never held whole.
-QString PrintReportPages(const ReportHtml& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages = ReportCost::kMaxPages);
+QString PrintReportPages(const ReportHtml& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages = ReportCost::kMaxPages,
+                         int shortTableRows = kReportShortTableRows);
 
 // The page layout of every report: A4 portrait with margins for binding.
 QPageLayout ReportPageLayout();

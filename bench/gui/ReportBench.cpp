@@ -114,16 +114,17 @@ double plainTextPdf(const Card& c, const QString& path)
 }
 
 // The peak resident memory above what the process held before, by report form and rows.
-std::map<std::pair<bool, int>, double>& growth()
+enum class Form { Streamed, Held, ShortCards };
+std::map<std::pair<Form, int>, double>& growth()
 {
-    static std::map<std::pair<bool, int>, double> g;
+    static std::map<std::pair<Form, int>, double> g;
     return g;
 }
 
 // The card report to PDF pages: as the program prints it (written in pieces,
 // streamed) or rendered first into one text and printed from it (held). With
-// cards of 50 rows each no table is long, and the report is laid out as one
-// document, as it always was.
+// cards of 50 rows each no table is long, but past the limit of short-table
+// rows each table is laid out in pieces as a long one is.
 void cardToPdf(benchmark::State& state, bool streamed, int accounts = 20)
 {
     const int n = int(state.range(0));
@@ -156,8 +157,7 @@ void cardToPdf(benchmark::State& state, bool streamed, int accounts = 20)
         state.SetIterationTime(took);
         state.counters["floor_s"] = floor;
         state.counters["peak_growth_MB"] = after.peakMB - before.rssMB;
-        if (accounts == 20)
-            growth()[{streamed, n}] = after.peakMB - before.rssMB;
+        growth()[{accounts != 20 ? Form::ShortCards : streamed ? Form::Streamed : Form::Held, n}] = after.peakMB - before.rssMB;
         AddSummaryLine(QStringLiteral("account-card report of %L1 ledger rows to PDF, %2: %3 s (plain text on PDF pages %4 s, x%5), "
                                       "peak memory +%6 MB over the %7 MB before (its datasets: %8 MB, %9 bytes a row); goal < 2 s "
                                       "at 20,000 rows, memory flat in the rows")
@@ -174,6 +174,45 @@ void cardToPdf(benchmark::State& state, bool streamed, int accounts = 20)
     }
 }
 
+// What the limit of short-table rows weighs: cards of 50 rows laid out as one
+// document, as a report under the limit is, against laid out in pieces, as one
+// over it is, at the limit and beyond it.
+void BM_CardReportShortCardsWholeOrInPieces(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const bool pieces = state.range(1) != 0;
+    const Card c = card(n, n / 50);
+    const ReportTemplate t = ReportTemplate::fromText(QString::fromLatin1(kCardTemplate), QStringLiteral("bench"));
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        const double floor = plainTextPdf(c, dir.filePath(QStringLiteral("plain.pdf")));
+        malloc_trim(0);
+        const Memory before = ProcessMemory();
+        ResetPeakMemory();
+        const double start = Now();
+        const ReportHtml html = t.prepare({c.accounts, c.lines}, {QDate(2026, 12, 16)});
+        QString message;
+        if (!WritePdfFile(dir.filePath(QStringLiteral("cards.pdf")), ReportPageLayout(), 300, [&](QPagedPaintDevice& d) {
+                return PrintReportPages(html, d, QDate(2026, 12, 16), ReportCost::kMaxPages, pieces ? 0 : n);
+            }, &message))
+            state.SkipWithError(qPrintable(message));
+        const double took = Now() - start;
+        const double peak = ProcessMemory().peakMB - before.rssMB;
+        state.SetIterationTime(took);
+        state.counters["floor_s"] = floor;
+        state.counters["peak_growth_MB"] = peak;
+        AddSummaryLine(QStringLiteral("card report of %L1 rows on cards of 50 rows (limit for one document: %L2 rows), %3: %4 s "
+                                      "(plain text on PDF pages %5 s, x%6), peak memory +%7 MB")
+                           .arg(n)
+                           .arg(kReportShortTableRows)
+                           .arg(pieces ? QStringLiteral("laid out in pieces") : QStringLiteral("laid out as one document"))
+                           .arg(took, 0, 'f', 2)
+                           .arg(floor, 0, 'f', 2)
+                           .arg(took / floor, 0, 'f', 1)
+                           .arg(peak, 0, 'f', 1));
+    }
+}
+
 void BM_CardReportPdfPages(benchmark::State& state) { cardToPdf(state, true); }
 void BM_CardReportPdfPagesHeldText(benchmark::State& state) { cardToPdf(state, false); }
 void BM_CardReportPdfPagesShortCards(benchmark::State& state) { cardToPdf(state, true, int(state.range(0)) / 50); }
@@ -181,14 +220,16 @@ void BM_CardReportPdfPagesShortCards(benchmark::State& state) { cardToPdf(state,
 void BM_ReportSummary(benchmark::State& state)
 {
     for (auto _ : state) {
-        for (const bool streamed : {true, false}) {
-            const auto small = growth().find({streamed, 20000});
-            const auto large = growth().find({streamed, 100000});
+        for (const auto& [form, what] : std::vector<std::pair<Form, QString>>{{Form::Streamed, QStringLiteral("written in pieces")},
+                                                                             {Form::Held, QStringLiteral("held whole as text")},
+                                                                             {Form::ShortCards, QStringLiteral("on cards of 50 rows")}}) {
+            const auto small = growth().find({form, 20000});
+            const auto large = growth().find({form, 100000});
             if (small == growth().end() || large == growth().end())
                 continue;
             AddSummaryLine(QStringLiteral("account-card report %1: its memory grows by %2 MB from 20,000 to 100,000 rows "
                                           "(goal: a few MB at most)")
-                               .arg(streamed ? QStringLiteral("written in pieces") : QStringLiteral("held whole as text"))
+                               .arg(what)
                                .arg(large->second - small->second, 0, 'f', 1));
         }
         PrintSummary();
@@ -200,5 +241,6 @@ BENCHMARK(BM_PlainHtmlTable)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_FillCardTemplate)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardReportPdfPages)->Arg(1000)->Arg(20000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardReportPdfPagesHeldText)->Arg(20000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CardReportPdfPagesShortCards)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardReportPdfPagesShortCards)->Arg(20000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardReportShortCardsWholeOrInPieces)->ArgsProduct({{1000, 4000}, {0, 1}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportSummary)->Iterations(1);

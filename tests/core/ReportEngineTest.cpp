@@ -619,6 +619,149 @@ TEST(ReportEngineTest, AReportWrittenInPiecesPrintsThePagesOfItsWholeText)
     }
 }
 
+namespace {
+// A word of a PDF page with its box, in points, as pdftotext -bbox reads it.
+struct Box {
+    QString text;
+    double x0, y0, x1, y1;
+};
+struct BoxPage {
+    double width = 0, height = 0;
+    std::vector<Box> words;
+};
+std::vector<BoxPage> pdfBoxes(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    static const QRegularExpression item(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">|<word xMin=\"([0-9.]+)\" "
+                                                        "yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::vector<BoxPage> pages;
+    for (auto it = item.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();) {
+        const auto m = it.next();
+        if (m.capturedLength(1) > 0)
+            pages.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), {}});
+        else if (!pages.empty())
+            pages.back().words.push_back(
+                {m.captured(7), m.captured(3).toDouble(), m.captured(4).toDouble(), m.captured(5).toDouble(), m.captured(6).toDouble()});
+    }
+    return pages;
+}
+}  // namespace
+
+// A report of many short account cards, more rows in all than one document
+// lays out cheaply, is laid out in pieces as a long table is (the limit is
+// lowered here so that a few hundred rows are enough), among them a long card:
+// each card's heading comes before its rows, every row prints once, in order and
+// under its own card, a card that runs on to the next page opens it with its
+// table's header, a heading never ends a page alone, every page says "Page n of
+// m", and nothing is drawn outside the page's margins or into its footer.
+TEST(ReportEngineTest, ManyShortCardsPrintInPiecesEveryRowOnceUnderItsHeading)
+{
+    EnsureGuiApplication();
+    QTemporaryDir dir;
+    const QString text = QStringLiteral(
+        "<html><head><style>th { font-weight: bold; } tr.sub td { font-weight: bold; } h2 { margin-top: 16px; }</style></head>\n<body>\n"
+        "<p>Account cards</p>\n"
+        "{{#Report account}}\n<h2><a name=\"keep-with-next\"></a>{{Account_No}} {{Name}}</h2>\n"
+        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">\n<thead><tr><th align=\"left\" width=\"15%\">Date</th>"
+        "<th align=\"left\" width=\"12%\">Document</th><th align=\"left\">Text</th><th align=\"right\" width=\"18%\">Debit</th></tr></thead>\n"
+        "{{#ReportKontoPositions}}<tr><td>{{BelegDatum}}</td><td>{{Beleg_Nr}}</td><td>{{Text1}}</td><td align=\"right\">{{SollBasis}}</td></tr>\n"
+        "{{/ReportKontoPositions}}"
+        "{{#ReportKontoPositions_Total}}<tr class=\"sub\"><td></td><td></td><td>Total</td><td align=\"right\">{{SollBasis}}</td></tr>{{/ReportKontoPositions_Total}}\n"
+        "</table>\n{{/Report account}}\n<p>End of the cards</p>\n</body></html>\n");
+    auto accounts = std::make_shared<ReportDataset>(
+        QStringLiteral("Report account"),
+        std::vector<ReportDataset::Field>{{QStringLiteral("Account_No"), K::Integer}, {QStringLiteral("Name"), K::Text}});
+    // Cards of 1 to 13 rows, one of them long.
+    std::vector<std::pair<int, int>> cards;
+    std::vector<int> cardOf;  // the card of each ledger row
+    for (int k = 0; k < 45; ++k) {
+        const int n = k == 20 ? 150 : (k * 3) % 13 + 1;
+        cards.emplace_back(1000 + k, n);
+        cardOf.insert(cardOf.end(), size_t(n), k);
+        accounts->addRow({std::int64_t(1000 + k), QStringLiteral("Card-%1").arg(k, 2, 10, QLatin1Char('0'))});
+    }
+    const auto rows = ledgerRows(cards);
+    accounts->addDetail(rows, QStringLiteral("Account_No"), QStringLiteral("Konto_Nr"));
+    const ReportHtml html = ReportTemplate::fromText(text, QStringLiteral("test")).prepare({accounts, rows}, {QDate(2026, 3, 31)});
+    const QString pdf = dir.filePath(QStringLiteral("cards.pdf"));
+    QString message;
+    ASSERT_TRUE(WritePdfFile(pdf, ReportPageLayout(), 300, [&](QPagedPaintDevice& d) {
+        return PrintReportPages(html, d, QDate(2026, 3, 31), ReportCost::kMaxPages, 200);
+    }, &message)) << message.toStdString();
+
+    const QStringList pages = PdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GT(pages.size(), 8);
+    static const QRegularExpression token(QStringLiteral("Card-(\\d+)|R-(\\d{4})|(Total)|Document"));
+    int card = -1, next = 0, broken = 0;
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size())));
+        int headerOf = -1;  // the card whose table header was the last on this page
+        int headers = 0, lastHeading = -1, rowsAfterHeading = 0;
+        std::vector<int> tables;  // the cards with rows (or their total) on this page
+        for (auto it = token.globalMatch(pages[p]); it.hasNext();) {
+            const auto m = it.next();
+            if (m.capturedLength(1) > 0) {
+                ASSERT_EQ(m.captured(1).toInt(), ++card) << "the cards in order";
+                EXPECT_TRUE(next == 0 || cardOf[size_t(next - 1)] == card - 1) << "every row of a card before the next heading";
+                lastHeading = card;
+                rowsAfterHeading = 0;
+            } else if (m.capturedLength(2) > 0 || m.capturedLength(3) > 0) {
+                // A row, or the table's total row, which may be alone on the page its table runs on to.
+                if (m.capturedLength(2) > 0) {
+                    ASSERT_EQ(m.captured(2).toInt(), next) << "every row once, in order";
+                    ASSERT_EQ(cardOf[size_t(next)], card) << "the row under its card's heading";
+                    ++next;
+                } else {
+                    EXPECT_TRUE(next > 0 && cardOf[size_t(next - 1)] == card && (size_t(next) == cardOf.size() || cardOf[size_t(next)] != card))
+                        << "the total after the card's last row";
+                }
+                EXPECT_EQ(headerOf, card) << "a table's rows under its header, also on a page it runs on to";
+                if (tables.empty() || tables.back() != card)
+                    tables.push_back(card);
+                ++rowsAfterHeading;
+            } else {
+                ++headers;
+                headerOf = card;
+            }
+        }
+        EXPECT_EQ(headers, int(tables.size())) << "one header for each table on the page";
+        if (lastHeading >= 0) {
+            EXPECT_GT(rowsAfterHeading, 0) << "a heading does not end the page alone";
+        }
+        if (p > 0 && !tables.empty() && pages[p].indexOf(QStringLiteral("Card-")) != -1 &&
+            pages[p].indexOf(QStringLiteral("R-")) < pages[p].indexOf(QStringLiteral("Card-")))
+            ++broken;
+    }
+    EXPECT_EQ(next, int(cardOf.size()));
+    EXPECT_EQ(card, 44);
+    EXPECT_GT(broken, 3) << "cards run on over pages";
+    EXPECT_TRUE(pages.first().contains(QStringLiteral("Account cards")));
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("End of the cards")));
+
+    // Within the margins (20, 15, 15 and 12 mm), the body above the footer's 9 mm.
+    const double mm = 72 / 25.4;
+    const std::vector<BoxPage> boxes = pdfBoxes(pdf);
+    ASSERT_EQ(boxes.size(), size_t(pages.size()));
+    for (size_t p = 0; p < boxes.size(); ++p) {
+        const BoxPage& page = boxes[p];
+        ASSERT_GT(page.words.size(), 20u);
+        for (const Box& w : page.words) {
+            SCOPED_TRACE("page " + std::to_string(p + 1) + ": " + w.text.toStdString());
+            EXPECT_GE(w.x0, 20 * mm - 0.5);
+            EXPECT_LE(w.x1, page.width - 15 * mm + 0.5);
+            EXPECT_GE(w.y0, 15 * mm - 1);
+            EXPECT_LE(w.y1, page.height - 12 * mm + 0.5);
+            if (w.y1 > page.height - 21 * mm + 0.5) {
+                static const QRegularExpression foot(QStringLiteral("^(Printed|31\\.03\\.2026|Page|of|\\d+)$"));
+                EXPECT_TRUE(foot.match(w.text).hasMatch()) << "only the footer below the body";
+            }
+        }
+    }
+}
+
 // The parts of a report's text as a printer takes them: the head up to and with
 // the body's opening tag, the foot from the last body end tag on, the body
 // between; the same whether the text is held or written, and the title from it.
