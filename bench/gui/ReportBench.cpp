@@ -8,6 +8,7 @@
 // the floor.
 
 #include "JournalBooks.h"
+#include "PlainTextPdf.h"
 
 #include "platform/Report.h"
 #include "platform/ReportDocument.h"
@@ -85,32 +86,12 @@ void BM_FillCardTemplate(benchmark::State& state)
 // The floor: the rows' text drawn line by line on PDF pages of the same size and resolution, no layout at all.
 double plainTextPdf(const Card& c, const QString& path)
 {
-    const double start = Now();
-    WritePdfFile(path, ReportPageLayout(), 300, [&](QPagedPaintDevice& device) {
-        QPainter p(&device);
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPointSizeF(9);
-        p.setFont(f);
-        const int line = p.fontMetrics().height();
-        const int w = device.width();
-        const int columns[] = {0, w * 15 / 100, w * 30 / 100, w * 70 / 100, w * 85 / 100};
-        int y = line;
-        for (int r = 0; r < c.lines->rowCount(); ++r) {
-            if (y + line > device.height()) {
-                device.newPage();
-                y = line;
-            }
-            const QString cells[] = {std::get<QDate>(c.lines->value(r, QStringLiteral("BelegDatum"))).toString(QStringLiteral("dd.MM.yyyy")),
-                                     std::get<QString>(c.lines->value(r, QStringLiteral("Beleg_Nr"))),
-                                     std::get<QString>(c.lines->value(r, QStringLiteral("Text1"))),
-                                     std::get<Money>(c.lines->value(r, QStringLiteral("SollBasis"))).toString(), QStringLiteral("0.00")};
-            for (int k = 0; k < 5; ++k)
-                p.drawText(columns[k], y, cells[k]);
-            y += line;
-        }
-        return QString();
+    return PlainTextPdf(path, c.lines->rowCount(), {0, 15, 30, 70, 85}, [&](int r) {
+        return QStringList{std::get<QDate>(c.lines->value(r, QStringLiteral("BelegDatum"))).toString(QStringLiteral("dd.MM.yyyy")),
+                           std::get<QString>(c.lines->value(r, QStringLiteral("Beleg_Nr"))),
+                           std::get<QString>(c.lines->value(r, QStringLiteral("Text1"))),
+                           std::get<Money>(c.lines->value(r, QStringLiteral("SollBasis"))).toString(), QStringLiteral("0.00")};
     });
-    return Now() - start;
 }
 
 // The peak resident memory above what the process held before, by report form and rows.

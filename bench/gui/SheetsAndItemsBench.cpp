@@ -7,6 +7,7 @@
 
 #include "BenchBooks.h"
 #include "JournalBooks.h"
+#include "PlainTextPdf.h"
 
 #include "app/MainForm.h"
 #include "app/Program.h"
@@ -375,34 +376,14 @@ void BM_CardReportToPdf(benchmark::State& state)
     // The floor: the same rows' text drawn line by line on PDF pages of the same
     // size and resolution, with no layout at all.
     const auto plainTextPdf = [&] {
-        const double start = Now();
-        WritePdfFile(dir.filePath(QStringLiteral("plain.pdf")), ReportPageLayout(), 300, [&](QPagedPaintDevice& device) {
-            QPainter p(&device);
-            QFont f(QStringLiteral("DejaVu Sans"));
-            f.setPointSizeF(9);
-            p.setFont(f);
-            const int line = p.fontMetrics().height();
-            const int w = device.width();
-            const int columns[] = {0, w * 13 / 100, w * 24 / 100, w * 60 / 100, w * 70 / 100, w * 85 / 100};
-            int y = line;
-            for (int r = 0; r < lines->rowCount(); ++r) {
-                if (y + line > device.height()) {
-                    device.newPage();
-                    y = line;
-                }
-                const QString cells[] = {std::get<QDate>(lines->value(r, QStringLiteral("BelegDatum"))).toString(QStringLiteral("dd.MM.yyyy")),
-                                         std::get<QString>(lines->value(r, QStringLiteral("Beleg_Nr"))),
-                                         std::get<QString>(lines->value(r, QStringLiteral("Text1"))),
-                                         QString::number(std::get<std::int64_t>(lines->value(r, QStringLiteral("GegenKonto_Nr")))),
-                                         std::get<Money>(lines->value(r, QStringLiteral("SollBasis"))).toString(),
-                                         std::get<Money>(lines->value(r, QStringLiteral("HabenBasis"))).toString()};
-                for (int c = 0; c < 6; ++c)
-                    p.drawText(columns[c], y, cells[c]);
-                y += line;
-            }
-            return QString();
+        return PlainTextPdf(dir.filePath(QStringLiteral("plain.pdf")), lines->rowCount(), {0, 13, 24, 60, 70, 85}, [&](int r) {
+            return QStringList{std::get<QDate>(lines->value(r, QStringLiteral("BelegDatum"))).toString(QStringLiteral("dd.MM.yyyy")),
+                               std::get<QString>(lines->value(r, QStringLiteral("Beleg_Nr"))),
+                               std::get<QString>(lines->value(r, QStringLiteral("Text1"))),
+                               QString::number(std::get<std::int64_t>(lines->value(r, QStringLiteral("GegenKonto_Nr")))),
+                               std::get<Money>(lines->value(r, QStringLiteral("SollBasis"))).toString(),
+                               std::get<Money>(lines->value(r, QStringLiteral("HabenBasis"))).toString()};
         });
-        return Now() - start;
     };
     for (auto _ : state) {
         const double floor = plainTextPdf();
