@@ -99,22 +99,25 @@ TEST_F(AccountSheetsTest, PagesOfAnAccountFollowEachOtherInTheListsOrder)
     AccountSheets s(db());
     const QStringList whole = column(s.positions(2000), "Beleg_Nr");
     ASSERT_EQ(whole.size(), 9);
-    for (int size : {1, 2, 4, 9, 20}) {
-        QStringList paged;
+    // The account's document numbers read page after page, each from where the last ended.
+    const auto paged = [&](int size, const std::optional<AccountSheets::PositionOrder>& order) {
+        QStringList out;
         std::optional<AccountSheets::PositionCursor> after;
         for (int page = 0; page < 20; ++page) {
-            Query q = s.positionPage(2000, std::nullopt, after, size);
+            Query q = s.positionPage(2000, std::nullopt, after, size, order);
             int n = 0;
             while (q.next()) {
-                paged << q.text(QStringLiteral("Beleg_Nr"));
+                out << q.text(QStringLiteral("Beleg_Nr"));
                 after = AccountSheets::cursorAt(q);
                 ++n;
             }
             if (n < size)
                 break;
         }
-        EXPECT_EQ(paged, whole) << "pages of " << size;
-    }
+        return out;
+    };
+    for (int size : {1, 2, 4, 9, 20})
+        EXPECT_EQ(paged(size, std::nullopt), whole) << "pages of " << size;
     // An order chosen by a column: the same pages in that order, done in SQL. Rows
     // without a value come first going up and last going down; equal values
     // (every row of the account has no text) keep the order the rows were written in.
@@ -133,22 +136,8 @@ TEST_F(AccountSheetsTest, PagesOfAnAccountFollowEachOtherInTheListsOrder)
     };
     for (const auto& o : orders) {
         const AccountSheets::PositionOrder order{QString::fromLatin1(o.column), o.descending};
-        for (int size : {1, 2, 4, 20}) {
-            QStringList paged;
-            std::optional<AccountSheets::PositionCursor> after;
-            for (int page = 0; page < 20; ++page) {
-                Query q = s.positionPage(2000, std::nullopt, after, size, order);
-                int n = 0;
-                while (q.next()) {
-                    paged << q.text(QStringLiteral("Beleg_Nr"));
-                    after = AccountSheets::cursorAt(q);
-                    ++n;
-                }
-                if (n < size)
-                    break;
-            }
-            EXPECT_EQ(paged, o.expected) << o.column << (o.descending ? " down" : " up") << ", pages of " << size;
-        }
+        for (int size : {1, 2, 4, 20})
+            EXPECT_EQ(paged(size, order), o.expected) << o.column << (o.descending ? " down" : " up") << ", pages of " << size;
     }
 
     // With a document number, only its rows.
