@@ -532,6 +532,19 @@ std::shared_ptr<ReportDataset> ledgerRows(const std::vector<std::pair<int, int>>
 }
 }  // namespace
 
+namespace {
+// The body of an account-card template: each account's heading kept with its
+// table of ledger rows and their total, and a closing line.
+const QString kCardBody = QStringLiteral(
+        "{{#Report account}}\n<h2><a name=\"keep-with-next\"></a>{{Account_No}} {{Name}}</h2>\n"
+        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">\n<thead><tr><th align=\"left\" width=\"15%\">Date</th>"
+        "<th align=\"left\" width=\"12%\">Document</th><th align=\"left\">Text</th><th align=\"right\" width=\"18%\">Debit</th></tr></thead>\n"
+        "{{#ReportKontoPositions}}<tr><td>{{BelegDatum}}</td><td>{{Beleg_Nr}}</td><td>{{Text1}}</td><td align=\"right\">{{SollBasis}}</td></tr>\n"
+        "{{/ReportKontoPositions}}"
+        "{{#ReportKontoPositions_Total}}<tr class=\"sub\"><td></td><td></td><td>Total</td><td align=\"right\">{{SollBasis}}</td></tr>{{/ReportKontoPositions_Total}}\n"
+        "</table>\n{{/Report account}}\n<p>End of the cards</p>\n</body>");
+}  // namespace
+
 // A report is printed from its template without its whole text: written in the
 // pieces the template engine hands on, or in pieces of a few characters, it
 // prints the very pages its whole text prints, whatever the pieces cut: long
@@ -545,14 +558,7 @@ TEST(ReportEngineTest, AReportWrittenInPiecesPrintsThePagesOfItsWholeText)
     QTemporaryDir dir;
     const QString card = QStringLiteral(
         "<html><head><title>Cards</title><style>th { font-weight: bold; } tr.sub td { font-weight: bold; }</style></head>\n<body>\n"
-        "<!-- the cards </body> of the chosen accounts -->\n"
-        "{{#Report account}}\n<h2><a name=\"keep-with-next\"></a>{{Account_No}} {{Name}}</h2>\n"
-        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">\n<thead><tr><th align=\"left\" width=\"15%\">Date</th>"
-        "<th align=\"left\" width=\"12%\">Document</th><th align=\"left\">Text</th><th align=\"right\" width=\"18%\">Debit</th></tr></thead>\n"
-        "{{#ReportKontoPositions}}<tr><td>{{BelegDatum}}</td><td>{{Beleg_Nr}}</td><td>{{Text1}}</td><td align=\"right\">{{SollBasis}}</td></tr>\n"
-        "{{/ReportKontoPositions}}"
-        "{{#ReportKontoPositions_Total}}<tr class=\"sub\"><td></td><td></td><td>Total</td><td align=\"right\">{{SollBasis}}</td></tr>{{/ReportKontoPositions_Total}}\n"
-        "</table>\n{{/Report account}}\n<p>End of the cards</p>\n</body>\n<!-- printed {{PrintDate}} -->\n</html>\n");
+        "<!-- the cards </body> of the chosen accounts -->\n") + kCardBody + QStringLiteral("\n<!-- printed {{PrintDate}} -->\n</html>\n");
     auto accounts = std::make_shared<ReportDataset>(
         QStringLiteral("Report account"),
         std::vector<ReportDataset::Field>{{QStringLiteral("Account_No"), K::Integer}, {QStringLiteral("Name"), K::Text}});
@@ -662,14 +668,7 @@ TEST(ReportEngineTest, ManyShortCardsPrintInPiecesEveryRowOnceUnderItsHeading)
     QTemporaryDir dir;
     const QString text = QStringLiteral(
         "<html><head><style>th { font-weight: bold; } tr.sub td { font-weight: bold; } h2 { margin-top: 16px; }</style></head>\n<body>\n"
-        "<p>Account cards</p>\n"
-        "{{#Report account}}\n<h2><a name=\"keep-with-next\"></a>{{Account_No}} {{Name}}</h2>\n"
-        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">\n<thead><tr><th align=\"left\" width=\"15%\">Date</th>"
-        "<th align=\"left\" width=\"12%\">Document</th><th align=\"left\">Text</th><th align=\"right\" width=\"18%\">Debit</th></tr></thead>\n"
-        "{{#ReportKontoPositions}}<tr><td>{{BelegDatum}}</td><td>{{Beleg_Nr}}</td><td>{{Text1}}</td><td align=\"right\">{{SollBasis}}</td></tr>\n"
-        "{{/ReportKontoPositions}}"
-        "{{#ReportKontoPositions_Total}}<tr class=\"sub\"><td></td><td></td><td>Total</td><td align=\"right\">{{SollBasis}}</td></tr>{{/ReportKontoPositions_Total}}\n"
-        "</table>\n{{/Report account}}\n<p>End of the cards</p>\n</body></html>\n");
+        "<p>Account cards</p>\n") + kCardBody + QStringLiteral("</html>\n");
     auto accounts = std::make_shared<ReportDataset>(
         QStringLiteral("Report account"),
         std::vector<ReportDataset::Field>{{QStringLiteral("Account_No"), K::Integer}, {QStringLiteral("Name"), K::Text}});
