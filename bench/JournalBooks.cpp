@@ -6,6 +6,8 @@
 #include "posting/BuchungsErfassung.h"
 #include "support/TestBooks.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -121,4 +123,15 @@ void PrintSummary()
         std::printf("%s\n", qPrintable(l));
     std::fflush(stdout);
     summary().clear();
+}
+
+void RegisterSummaryBenchmark(const char* name, const std::function<void()>& first)
+{
+    benchmark::RegisterBenchmark(name, [first](benchmark::State& state) {
+        for (auto _ : state) {
+            if (first)
+                first();
+            PrintSummary();
+        }
+    })->Iterations(1);
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // Books with n bookings posted through the engine, built once per size into a
 // cache file in the temporary folder, so later runs start at once. Returns the
@@ -23,3 +24,7 @@ double Now();
 // A line of the summary, and printing the lines gathered so far (each figure beside its floor and goal).
 void AddSummaryLine(const QString& line);
 void PrintSummary();
+
+// Registers, after the benchmarks registered so far, the one that prints their
+// summary; `first` runs before it prints (e.g. closing the last window).
+void RegisterSummaryBenchmark(const char* name, const std::function<void()>& first = {});

@@ -267,12 +267,7 @@ struct Registration {
                 benchmark::RegisterBenchmark(name, fn)->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         }
         // Closes the last window and prints the figures, each beside its floor and goal.
-        benchmark::RegisterBenchmark("BM_BookingsPageSummary", [](benchmark::State& state) {
-            for (auto _ : state) {
-                g_scene.reset();
-                PrintSummary();
-            }
-        })->Iterations(1);
+        RegisterSummaryBenchmark("BM_BookingsPageSummary", [] { g_scene.reset(); });
     }
 } registration;
 

@@ -318,12 +318,7 @@ struct Registration {
                 benchmark::RegisterBenchmark(name, fn)->Arg(n)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
         }
         // Closes the last window and prints the figures, each beside its floor and goal.
-        benchmark::RegisterBenchmark("BM_CustomerListSummary", [](benchmark::State& state) {
-            for (auto _ : state) {
-                g_scene.reset();
-                PrintSummary();
-            }
-        })->Iterations(1);
+        RegisterSummaryBenchmark("BM_CustomerListSummary", [] { g_scene.reset(); });
     }
 } registration;
 

@@ -430,10 +430,7 @@ struct Registration {
         for (int n : {20000, 100000})
             benchmark::RegisterBenchmark("BM_CardReportToPdf", BM_CardReportToPdf)
                 ->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_SheetsAndItemsSummary", [](benchmark::State& state) {
-            for (auto _ : state)
-                PrintSummary();
-        })->Iterations(1);
+        RegisterSummaryBenchmark("BM_SheetsAndItemsSummary");
     }
 } registration;
 
