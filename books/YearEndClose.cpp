@@ -1,12 +1,12 @@
 #include "books/YearEndClose.h"
 
 #include "books/BudgetMonths.h"
+#include "books/BudgetRows.h"
 #include "books/ChartCache.h"
 #include "data/ChartCodes.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
-#include "data/Keys.h"
 #include "ledger/Balances.h"
 #include "ledger/SignRule.h"
 #include "platform/AppContext.h"
@@ -454,17 +454,9 @@ void insertBudgetRows(AppContext& app)
         while (acc.next())
             accounts.push_back(acc.toInt(QStringLiteral("Konto_Nr")));
     }
-    NextIdQuery ids(db);
-    Query ins(db, QStringLiteral("INSERT INTO BUDGET (ID, ACCOUNT_ID, YEAR, MONTH, BUDGET, VALUE) VALUES (:ID, :A, :Y, :M, 0, 0)"));
+    BudgetRowWriter budgets(db);
     for (int account : accounts)
-        for (const auto& [year, month] : months) {
-            ins.reset();
-            ins.bind(QStringLiteral("ID"), ids.next(QStringLiteral("BUDGET")));
-            ins.bind(QStringLiteral("A"), account);
-            ins.bind(QStringLiteral("Y"), year);
-            ins.bind(QStringLiteral("M"), month);
-            ins.exec();
-        }
+        budgets.write(account, months);
 }
 
 struct CarriedAccount {
