@@ -98,12 +98,6 @@ Money checked(__int128 num, __int128 den)
 }
 }  // namespace
 
-Money Percent(Money amount, double percent)
-{
-    const ExactDecimal p = ShortestDecimal(percent);
-    return checked(MulWide(amount.raw(), p.mantissa), MulWide(p.denominator(), 100));
-}
-
 Money Times(Money amount, double rate)
 {
     const ExactDecimal r = ShortestDecimal(rate);
@@ -115,14 +109,6 @@ Money Ratio(Money amount, Money num, Money den)
     if (den.isZero())
         return Money();
     return checked(MulWide(amount.raw(), num.raw()), den.raw());
-}
-
-Money PercentOfPercent(Money amount, double p1, double p2)
-{
-    const ExactDecimal a = ShortestDecimal(p1);
-    const ExactDecimal b = ShortestDecimal(p2);
-    return checked(MulWide(MulWide(amount.raw(), a.mantissa), b.mantissa),
-                   MulWide(MulWide(a.denominator(), b.denominator()), 10000));
 }
 }  // namespace OpenItemMath
 
@@ -512,10 +498,10 @@ SelectionOutcome OpenItemDesk::applySelectionChange(const SelectionEvent& e)
     const Money openBase = item->OffenerBasisBetrag;
     Money discount, payment;
     if (OpenItemDates::DiscountDue(app_.today(), current.SkontoDatum) && open > Money() && !controls.partPaymentChecked) {
-        discount = OpenItemMath::Percent(open, partner.SkontoSatz);
+        discount = PercentOf(open, partner.SkontoSatz);
         payment = open - discount;
         if (partner.foreign) {
-            current.ActSkontoBasisBetrag = OpenItemMath::Percent(openBase, partner.SkontoSatz);
+            current.ActSkontoBasisBetrag = PercentOf(openBase, partner.SkontoSatz);
             current.ActZahlBasisBetrag = openBase - current.ActSkontoBasisBetrag;
         } else {
             current.ActSkontoBasisBetrag = discount;

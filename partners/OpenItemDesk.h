@@ -255,14 +255,10 @@ private:
 // Money arithmetic of the selection and of Book, exact and rounded once to
 // 0.0001, ties to even; an overflow throws std::overflow_error.
 namespace OpenItemMath {
-// amount x percent / 100
-Money Percent(Money amount, double percent);
 // amount x rate
 Money Times(Money amount, double rate);
 // amount x num / den (den not 0)
 Money Ratio(Money amount, Money num, Money den);
-// amount x p1 / 100 x p2 / 100, rounded once.
-Money PercentOfPercent(Money amount, double p1, double p2);
 // Each throws MoneyOverflow when the result is beyond the range of amounts.
 }
 
