@@ -3,7 +3,6 @@
 #include "platform/ui/ColumnLayoutFile.h"
 
 #include "platform/ui/Accessibility.h"
-#include "mainwindow/GridLayouts.h"
 #include "platform/AppContext.h"
 #include "partners/ui/OpenItemTreeModel.h"
 #include "platform/Ui.h"
@@ -62,7 +61,7 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     setObjectName(windowName(side));
     setWindowTitle(texts.caption);
 
-    model_ = new OpenItemTreeModel(side, this);
+    model_ = new OpenItemTreeModel(side, [this](const QString& message) { app_.ui->ShowMessage(message); }, this);
     model_->setStartDir(app_.StartDir);
     desk_ = std::make_unique<OpenItemDesk>(app, side, this);
 
@@ -210,12 +209,12 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     });
 
     const QString prefix = layoutPrefix(side);
-    GridLayouts().registerView(prefix + QStringLiteral("La.ini"), this,
-                               [this](const QString& f) { return saveLevelLayout(f, true); },
-                               [this](const QString& f, bool) { return restoreLevelLayout(f, true); });
-    GridLayouts().registerView(prefix + QStringLiteral("Lb.ini"), this,
-                               [this](const QString& f) { return saveLevelLayout(f, false); },
-                               [this](const QString& f, bool) { return restoreLevelLayout(f, false); });
+    app_.layouts.registerView(prefix + QStringLiteral("La.ini"), this,
+                              [this](const QString& f) { return saveLevelLayout(f, true); },
+                              [this](const QString& f, bool) { return restoreLevelLayout(f, true); });
+    app_.layouts.registerView(prefix + QStringLiteral("Lb.ini"), this,
+                              [this](const QString& f) { return saveLevelLayout(f, false); },
+                              [this](const QString& f, bool) { return restoreLevelLayout(f, false); });
     // The keyboard reaches the commands, payment and booking fields before the
     // grid and the many fields of its filter row.
     QList<QWidget*> order = {eSearchReBeleg, bSearchReBeleg, bExpand, bCollapse, bDel, cxButton1, bExcelExport, bRefresh, bReset};
