@@ -237,7 +237,19 @@ private:
     };
     SelectionState selectionState() const;
     void restoreSelectionState(SelectionState s);
+    // The steps of a change of the selection; those that may end it early say how.
     SelectionOutcome applySelectionChange(const SelectionEvent& e);
+    std::optional<SelectionOutcome> countSelection();
+    void takeFocusedItem(const OpenItem& item);
+    SelectionOutcome selectPaymentPoint();
+    std::optional<SelectionOutcome> setOpenItemControls(const OpenItem& item);
+    SelectionOutcome deselectOpenItem(const OpenItem& item);
+    SelectionOutcome selectOpenItem(const OpenItem& item);
+    // The item's discount and payment as due today; sets the current base amounts.
+    void dueAmounts(const OpenItem& item, Money& discount, Money& payment);
+    // Cuts the payment to the part-payment amount, or ends the change when it cannot.
+    std::optional<SelectionOutcome> takePartPayment(const OpenItem& item, Money& payment);
+    void recordPaymentPart(const OpenItem& item, Money discount, Money payment);
     void message(const QString& text) const;
     void syncOrder(const SelectionEvent& e);
     void readPartner(int nr);
