@@ -1,6 +1,7 @@
 #include "books/BooksLifecycle.h"
 
 #include "books/BudgetMonths.h"
+#include "books/BudgetRows.h"
 #include "books/ChartCache.h"
 #include "books/ColourSchemes.h"
 #include "books/BooksWindow.h"
@@ -10,7 +11,6 @@
 #include "data/DataModule.h"
 #include "data/FileCopy.h"
 #include "data/FileNames.h"
-#include "data/Keys.h"
 #include "platform/Ui.h"
 
 #include <QDir>
@@ -391,16 +391,9 @@ void KPInKonto(AppContext& app)
         while (acc.next())
             accounts.push_back(acc.toInt(QStringLiteral("Konto_Nr")));
     }
-    Query ins(db, QStringLiteral("INSERT INTO BUDGET (ID, ACCOUNT_ID, YEAR, MONTH, BUDGET, VALUE) VALUES (:ID, :A, :Y, :M, 0, 0)"));
+    BudgetRowWriter budgets(db);
     for (int account : accounts)
-        for (const auto& [year, month] : months) {
-            ins.reset();
-            ins.bind(QStringLiteral("ID"), GetNextID(db, QStringLiteral("BUDGET")));
-            ins.bind(QStringLiteral("A"), account);
-            ins.bind(QStringLiteral("Y"), year);
-            ins.bind(QStringLiteral("M"), month);
-            ins.exec();
-        }
+        budgets.write(account, months);
     tx.commit();
 }
 

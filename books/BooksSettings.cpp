@@ -2,9 +2,9 @@
 
 #include "books/BooksWindow.h"
 #include "books/BudgetMonths.h"
+#include "books/BudgetRows.h"
 #include "books/MasterData.h"
 #include "data/DataModule.h"
-#include "data/Keys.h"
 #include "platform/AppContext.h"
 #include "platform/Ui.h"
 
@@ -98,21 +98,10 @@ int ExtendBudgets(Connection& db, const QDate& oldEnd, const QDate& newEnd)
         while (k.next())
             accounts.push_back(k.toInt(QStringLiteral("KONTO_NR")));
     }
-    // The keys follow each other: the first is asked for once, each insert takes the next.
-    int id = GetNextID(db, QStringLiteral("BUDGET"));
-    Query ins(db, QStringLiteral("INSERT INTO BUDGET (ID, ACCOUNT_ID, YEAR, MONTH, BUDGET, VALUE) VALUES (:ID, :A, :Y, :M, 0, 0)"));
-    int written = 0;
-    for (int account : accounts) {
-        for (const auto& [year, month] : months) {
-            ins.bind(QStringLiteral("ID"), id++);
-            ins.bind(QStringLiteral("A"), account);
-            ins.bind(QStringLiteral("Y"), year);
-            ins.bind(QStringLiteral("M"), month);
-            ins.exec();
-            ++written;
-        }
-    }
-    return written;
+    BudgetRowWriter budgets(db);
+    for (int account : accounts)
+        budgets.write(account, months);
+    return int(accounts.size() * months.size());
 }
 
 BooksSettings::SaveResult BooksSettings::bSaveAllClick(BooksWindow& window, int dpi)

@@ -1,12 +1,12 @@
 #include "books/YearEndClose.h"
 
 #include "books/BudgetMonths.h"
+#include "books/BudgetRows.h"
 #include "books/ChartCache.h"
 #include "data/ChartCodes.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
-#include "data/Keys.h"
 #include "ledger/Balances.h"
 #include "ledger/SignRule.h"
 #include "platform/AppContext.h"
@@ -454,17 +454,9 @@ void insertBudgetRows(AppContext& app)
         while (acc.next())
             accounts.push_back(acc.toInt(QStringLiteral("Konto_Nr")));
     }
-    NextIdQuery ids(db);
-    Query ins(db, QStringLiteral("INSERT INTO BUDGET (ID, ACCOUNT_ID, YEAR, MONTH, BUDGET, VALUE) VALUES (:ID, :A, :Y, :M, 0, 0)"));
+    BudgetRowWriter budgets(db);
     for (int account : accounts)
-        for (const auto& [year, month] : months) {
-            ins.reset();
-            ins.bind(QStringLiteral("ID"), ids.next(QStringLiteral("BUDGET")));
-            ins.bind(QStringLiteral("A"), account);
-            ins.bind(QStringLiteral("Y"), year);
-            ins.bind(QStringLiteral("M"), month);
-            ins.exec();
-        }
+        budgets.write(account, months);
 }
 
 struct CarriedAccount {
@@ -579,35 +571,28 @@ bool hasOpeningAccounts(Connection& db)
             return false;
     return true;
 }
-}  // namespace
 
-bool NeueBuchungsperiode1Click(AppContext& app, BooksWindow& form, const YearEndHooks& hooks)
+void closeBothConnections(AppContext& app)
 {
-    const QString oldPath = app.AktBuchhaltung.DBPath;
-    if (!app.BooksConnected || oldPath.isEmpty())
-        return false;
-    // The open books are closed first; the old file is read again below.
-    sbCloseClick(app, form, hooks.books);
+    app.UniDBConnection1.close();
+    app.UniDBConnection2.close();
+}
+
+// Whether the old books can be closed at all; fills the equity accounts offered.
+bool oldBooksCanClose(AppContext& app, DistributionModel& dist)
+{
     Connection& old = app.UniDBConnection1;
-    old.open(oldPath);
-
-    auto closeAll = [&] {
-        app.UniDBConnection1.close();
-        app.UniDBConnection2.close();
-    };
-
-    DistributionModel dist(app);
     try {
         // The "NewPeriod" test is exact: "Current" and "current" are other states.
         if (old.scalar(QStringLiteral("SELECT Status FROM BUCHHALTUNG ORDER BY rowid LIMIT 1")).toVariant().toString()
             == QLatin1String("NewPeriod")) {
-            closeAll();
+            closeBothConnections(app);
             message(app, QStringLiteral("Bookkeeping has already been reopened!"));
             return false;
         }
         // The opening bookings need their counter accounts; checked before anything is written.
         if (!hasOpeningAccounts(old)) {
-            closeAll();
+            closeBothConnections(app);
             message(app, QStringLiteral("The opening-balance accounts 9000, 9008 and 9009 are missing from the chart of accounts. "
                                         "The new period cannot be opened."));
             return false;
@@ -616,13 +601,18 @@ bool NeueBuchungsperiode1Click(AppContext& app, BooksWindow& form, const YearEnd
         dist.RundungsDifferenz = Money();
         dist.cbDistAccountsItems = QryEKKontos(old, app.AktBuchhaltung.BasisWaehrung);
     } catch (const DbError&) {
-        closeAll();
+        closeBothConnections(app);
         message(app, kDbError);
         return false;
     }
+    return true;
+}
 
-    // The result: assets minus liabilities, summed exactly.
-    Money rounded;
+// The result (assets minus liabilities, summed exactly), its distribution when
+// there is one, and the closed result remembered in the old file.
+bool closeTheResult(AppContext& app, DistributionModel& dist, const YearEndHooks& hooks)
+{
+    Connection& old = app.UniDBConnection1;
     try {
         // The old books' work columns: SaldoPM whole, before the dialog; the
         // result and the change flags together after it.
@@ -634,7 +624,7 @@ bool NeueBuchungsperiode1Click(AppContext& app, BooksWindow& form, const YearEnd
             old.scalar(QStringLiteral("SELECT COALESCE(SUM(SaldoPM), 0) FROM KONTO WHERE Spalten_Nr IN (1, 2)"))
                 .toVariant()
                 .toLongLong());
-        rounded = result.roundedToCents();
+        const Money rounded = result.roundedToCents();
         dist.RundungsDifferenz = result - rounded;
         dist.ceTotalDistribution = rounded;
 
@@ -644,110 +634,151 @@ bool NeueBuchungsperiode1Click(AppContext& app, BooksWindow& form, const YearEnd
             if (hooks.showNewPeriod)
                 hooks.showNewPeriod(dist);
             if (dist.PeriodDlgExit) {
-                closeAll();
+                closeBothConnections(app);
                 return false;
             }
         }
 
-        // The old file remembers the closed result.
         Transaction tx(old);
         app.dm().QryResetContoChanged();
         old.exec(QStringLiteral("UPDATE BUCHHALTUNG SET DiffBetrag = :d WHERE rowid = (SELECT min(rowid) FROM BUCHHALTUNG)"),
                  {{QStringLiteral("d"), rounded}});
         tx.commit();
     } catch (const std::exception& e) {
-        closeAll();
+        closeBothConnections(app);
         message(app, UserErrorText(e));
         return false;
     }
-    const TDistriList* distribution = dist.PeriodDlgExit ? nullptr : &dist.DistriList;
+    return true;
+}
 
-    // The new file's name.
+// The new file's name; nullopt when none was given (the old books are current again).
+std::optional<QString> askNewPeriodName(AppContext& app)
+{
     const std::optional<QString> answer = app.ui->InputBox(QStringLiteral("New period"), QStringLiteral("Name "), QString());
-    if (!answer || answer->trimmed().isEmpty()) {
-        try {
-            old.exec(QStringLiteral("UPDATE BUCHHALTUNG SET Status = 'Current'"));
-        } catch (const DbError& e) {
-            message(app, UserErrorText(e));
-        }
-        closeAll();
-        return false;
+    if (answer && !answer->trimmed().isEmpty())
+        return answer;
+    try {
+        app.UniDBConnection1.exec(QStringLiteral("UPDATE BUCHHALTUNG SET Status = 'Current'"));
+    } catch (const DbError& e) {
+        message(app, UserErrorText(e));
     }
-    // The name rule of new books (the old books, any other existing file and
-    // the template are refused) and the template copy, under the temporary name
-    // until the new books are complete.
-    if (const QString problem = CopyTemplateForNewBooks(app, *answer); !problem.isEmpty()) {
-        closeAll();
-        message(app, problem);
-        return false;
-    }
-    const QString path = BooksFilePath(app, *answer);
-    const QString temp = NewBooksTempPath(path);
-    auto abandon = [&] {
-        closeAll();
-        RemoveNewBooksLeftovers(temp);
-        app.AktBuchhaltung.DBPath.clear();
-        if (hooks.setCaption)
-            hooks.setCaption(app.AppTitle);
-        if (hooks.finished)
-            hooks.finished();
-    };
-    // A failure while the new books are built leaves no trace of them.
-    auto failed = [&](const std::exception& e) {
-        abandon();
-        if (const auto* refused = dynamic_cast<const OpeningBookingRefused*>(&e))
-            message(app, refused->text());
-        else
-            message(app, UserErrorText(e));
-        return false;
-    };
+    closeBothConnections(app);
+    return std::nullopt;
+}
 
-    // The carry.
+// The new books that could not be completed leave no trace.
+void abandonNewBooks(AppContext& app, const QString& temp, const YearEndHooks& hooks)
+{
+    closeBothConnections(app);
+    RemoveNewBooksLeftovers(temp);
+    app.AktBuchhaltung.DBPath.clear();
+    if (hooks.setCaption)
+        hooks.setCaption(app.AppTitle);
+    if (hooks.finished)
+        hooks.finished();
+}
+
+bool newBooksFailed(AppContext& app, const QString& temp, const YearEndHooks& hooks, const std::exception& e)
+{
+    abandonNewBooks(app, temp, hooks);
+    if (const auto* refused = dynamic_cast<const OpeningBookingRefused*>(&e))
+        message(app, refused->text());
+    else
+        message(app, UserErrorText(e));
+    return false;
+}
+
+// Carries the old books' tables into the new file, on which the program then works.
+void carryIntoNewBooks(AppContext& app, const QString& path, const QString& temp, const YearEndHooks& hooks)
+{
     const QDate oldVon = app.AktBuchhaltung.Von;
     app.AktBuchhaltung.DBPath = path;
     if (hooks.setCaption)
         hooks.setCaption(app.AppTitle + QStringLiteral(" - ") + path);
-    try {
-        app.UniDBConnection2.close();
-        app.UniDBConnection2.open(temp);
-        CarryTables(old, app.UniDBConnection2, oldVon, hooks.progress);
-        // From here on the program works on the new file.
-        app.UniDBConnection2.close();
-        app.UniDBConnection1.close();
-        app.UniDBConnection1.open(temp);
-        app.dm().resetState();
-    } catch (const std::exception& e) {
-        return failed(e);
-    }
-    if (hooks.finished)
-        hooks.finished();
+    app.UniDBConnection2.close();
+    app.UniDBConnection2.open(temp);
+    CarryTables(app.UniDBConnection1, app.UniDBConnection2, oldVon, hooks.progress);
+    app.UniDBConnection2.close();
+    app.UniDBConnection1.close();
+    app.UniDBConnection1.open(temp);
+    app.dm().resetState();
+}
 
-    // The new period's data.
+// The new period's data; false when its dialog was left.
+bool askNewPhase(AppContext& app, const YearEndHooks& hooks)
+{
     NewPhaseModel phase(app);
     phase.cxTextEdit2 = app.AktBuchhaltung.Firma;
     phase.FormShow();
     if (hooks.showNewPhase)
         hooks.showNewPhase(phase);
-    if (phase.PeriodDlgExit) {
+    return !phase.PeriodDlgExit;
+}
+
+// Budget rows, opening bookings and balances, then the new books get their name.
+void completeNewBooks(AppContext& app, const TDistriList* distribution, const QString& name, const QString& path,
+                      const QString& temp, const YearEndHooks& hooks)
+{
+    PostOpeningBookings(app, distribution, hooks.progress);
+    FreeChartCache(app);
+    app.UniDBConnection1.close();
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink() || !QFile::rename(temp, path))
+        throw DbError(QStringLiteral("Books named \"%1\" already exist").arg(name.trimmed()));
+    SyncFolder(app.paths.dataDir());
+    app.UniDBConnection1.open(path);
+    LoadInCS(app);
+    LoadInEroeffnungList(app);
+}
+}  // namespace
+
+bool NeueBuchungsperiode1Click(AppContext& app, BooksWindow& form, const YearEndHooks& hooks)
+{
+    const QString oldPath = app.AktBuchhaltung.DBPath;
+    if (!app.BooksConnected || oldPath.isEmpty())
+        return false;
+    // The open books are closed first; the old file is read again below.
+    sbCloseClick(app, form, hooks.books);
+    app.UniDBConnection1.open(oldPath);
+
+    DistributionModel dist(app);
+    if (!oldBooksCanClose(app, dist) || !closeTheResult(app, dist, hooks))
+        return false;
+    const TDistriList* distribution = dist.PeriodDlgExit ? nullptr : &dist.DistriList;
+
+    const std::optional<QString> answer = askNewPeriodName(app);
+    if (!answer)
+        return false;
+    // The name rule of new books (the old books, any other existing file and
+    // the template are refused) and the template copy, under the temporary name
+    // until the new books are complete.
+    if (const QString problem = CopyTemplateForNewBooks(app, *answer); !problem.isEmpty()) {
+        closeBothConnections(app);
+        message(app, problem);
+        return false;
+    }
+    const QString path = BooksFilePath(app, *answer);
+    const QString temp = NewBooksTempPath(path);
+
+    try {
+        carryIntoNewBooks(app, path, temp, hooks);
+    } catch (const std::exception& e) {
+        return newBooksFailed(app, temp, hooks, e);
+    }
+    if (hooks.finished)
+        hooks.finished();
+
+    if (!askNewPhase(app, hooks)) {
         // Books without their period data and opening bookings are no use; none are left behind.
-        abandon();
+        abandonNewBooks(app, temp, hooks);
         message(app, QStringLiteral("Error due to termination of dialog!"));
         return false;
     }
 
-    // Budget rows, opening bookings and balances, then the new books get their name.
     try {
-        PostOpeningBookings(app, distribution, hooks.progress);
-        FreeChartCache(app);
-        app.UniDBConnection1.close();
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink() || !QFile::rename(temp, path))
-            throw DbError(QStringLiteral("Books named \"%1\" already exist").arg(answer->trimmed()));
-        SyncFolder(app.paths.dataDir());
-        app.UniDBConnection1.open(path);
-        LoadInCS(app);
-        LoadInEroeffnungList(app);
+        completeNewBooks(app, distribution, *answer, path, temp, hooks);
     } catch (const std::exception& e) {
-        return failed(e);
+        return newBooksFailed(app, temp, hooks, e);
     }
     if (hooks.finished)
         hooks.finished();

@@ -87,6 +87,23 @@ ExactDecimal ShortestDecimal(double value)
     return out;
 }
 
+Money PercentOf(Money amount, ExactDecimal percent)
+{
+    return Money::fromRaw(RoundDivHalfEven(MulWide(amount.raw(), percent.mantissa), MulWide(percent.denominator(), 100)));
+}
+
+Money PercentOf(Money amount, double percent) { return PercentOf(amount, ShortestDecimal(percent)); }
+
+Money PercentOf(Money amount, Money percent) { return PercentOf(amount, ExactDecimal{percent.raw(), 4}); }
+
+Money PercentOfPercent(Money amount, double p1, double p2)
+{
+    const ExactDecimal a = ShortestDecimal(p1);
+    const ExactDecimal b = ShortestDecimal(p2);
+    return Money::fromRaw(RoundDivHalfEven(MulWide(MulWide(amount.raw(), a.mantissa), b.mantissa),
+                                           MulWide(MulWide(a.denominator(), b.denominator()), 10000)));
+}
+
 Money Money::fromDouble(double value)
 {
     // Exact binary value times 10^4, rounded half to even. A double carries at most

@@ -100,3 +100,12 @@ struct ExactDecimal {
     __int128 denominator() const;
 };
 ExactDecimal ShortestDecimal(double value);
+
+// amount x percent / 100, exact, rounded once to 0.0001, ties to even. A double
+// percentage enters at its shortest decimal form (2.5, not its binary neighbour),
+// a Money one at its four decimals. Throws MoneyOverflow beyond the range of amounts.
+Money PercentOf(Money amount, ExactDecimal percent);
+Money PercentOf(Money amount, double percent);
+Money PercentOf(Money amount, Money percent);
+// amount x p1 / 100 x p2 / 100, exact, rounded once (not after each percentage).
+Money PercentOfPercent(Money amount, double p1, double p2);

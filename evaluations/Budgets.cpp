@@ -78,14 +78,6 @@ QString DevelopmentInputMessage(const BudgetDevelopment& d)
     return d.percent.isZero() ? QStringLiteral("Please enter the percentage!") : QString();
 }
 
-namespace {
-// amount × percent / 100 at four decimals, ties to even.
-Money percentOf(Money amount, Money percent)
-{
-    return Money::fromRaw(RoundDivHalfEven(MulWide(amount.raw(), percent.raw()), __int128(100) * Money::Scale));
-}
-}  // namespace
-
 std::vector<Money> DevelopedBudgets(const BudgetDevelopment& d, int n)
 {
     std::vector<Money> out;
@@ -105,7 +97,7 @@ std::vector<Money> DevelopedBudgets(const BudgetDevelopment& d, int n)
         break;
     }
     case BudgetDevelopment::Percentage: {
-        const Money increment = percentOf(d.start, d.percent).roundedToCents();
+        const Money increment = PercentOf(d.start, d.percent).roundedToCents();
         for (int k = 0; k < n; ++k)
             out.push_back((d.start + increment * k).roundedToCents());
         break;
@@ -115,7 +107,7 @@ std::vector<Money> DevelopedBudgets(const BudgetDevelopment& d, int n)
         for (int k = 0; k < n; ++k) {
             out.push_back(running.roundedToCents());
             if (k + 1 < n)
-                running = running + percentOf(running, d.percent);
+                running = running + PercentOf(running, d.percent);
         }
         break;
     }

@@ -7,12 +7,6 @@ constexpr std::int64_t kHundred = 100 * Money::Scale;  // 100 as money
 
 Money PercentAsMoney(double percent) { return Money::fromDouble(percent); }
 
-Money PercentOf(Money amount, double percent)
-{
-    const ExactDecimal p = ShortestDecimal(percent);
-    return Money::fromRaw(RoundDivHalfEven(MulWide(amount.raw(), p.mantissa), MulWide(p.denominator(), 100)));
-}
-
 Money CalculateMwStBetrag(Money G, Money P)
 {
     __int128 den = __int128(P.raw()) + kHundred;

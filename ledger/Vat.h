@@ -10,11 +10,6 @@ namespace Vat {
 // Percentage as the formulas see it: the double rounded to four decimals.
 Money PercentAsMoney(double percent);
 
-// amount x percent / 100, exact, rounded once to 0.0001; the percentage enters
-// at its shortest decimal form (2.5, not its binary neighbour). Throws
-// MoneyOverflow beyond the range of amounts.
-Money PercentOf(Money amount, double percent);
-
 // VAT contained in a gross amount: (G / (P + 100)) x P.
 Money CalculateMwStBetrag(Money Bruttobetrag, Money MwStProzent);
 // Net part of a gross amount: (G / (P + 100)) x 100.

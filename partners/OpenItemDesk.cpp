@@ -98,12 +98,6 @@ Money checked(__int128 num, __int128 den)
 }
 }  // namespace
 
-Money Percent(Money amount, double percent)
-{
-    const ExactDecimal p = ShortestDecimal(percent);
-    return checked(MulWide(amount.raw(), p.mantissa), MulWide(p.denominator(), 100));
-}
-
 Money Times(Money amount, double rate)
 {
     const ExactDecimal r = ShortestDecimal(rate);
@@ -115,14 +109,6 @@ Money Ratio(Money amount, Money num, Money den)
     if (den.isZero())
         return Money();
     return checked(MulWide(amount.raw(), num.raw()), den.raw());
-}
-
-Money PercentOfPercent(Money amount, double p1, double p2)
-{
-    const ExactDecimal a = ShortestDecimal(p1);
-    const ExactDecimal b = ShortestDecimal(p2);
-    return checked(MulWide(MulWide(amount.raw(), a.mantissa), b.mantissa),
-                   MulWide(MulWide(a.denominator(), b.denominator()), 10000));
 }
 }  // namespace OpenItemMath
 
@@ -348,6 +334,31 @@ SelectionOutcome OpenItemDesk::applySelectionChange(const SelectionEvent& e)
     selectionView = e.partnerNr;
     gridCount = int(e.selectedItems.size());
     syncOrder(e);
+    if (const auto stop = countSelection())
+        return *stop;
+    // 4.
+    if (SelCount == 0)
+        paymentParts.clear();
+    // 5. The focused item.
+    const std::optional<OpenItem> item = FindOpenItem(app_.UniDBConnection1, side_, e.focusedOP);
+    if (!item)
+        return SelectionOutcome::Stopped;
+    if (!item->isPaymentPoint())
+        takeFocusedItem(*item);
+    // 6. The selection's partner.
+    if (SelCount == 1 && !Deselect)
+        readPartner(item->Partner_Nr);
+    // 7. Payment points.
+    if (item->isPaymentPoint())
+        return selectPaymentPoint();
+    // 8. Open items.
+    if (const auto stop = setOpenItemControls(*item))
+        return *stop;
+    return Deselect ? deselectOpenItem(*item) : selectOpenItem(*item);
+}
+
+std::optional<SelectionOutcome> OpenItemDesk::countSelection()
+{
     // 3. The counter.
     if (!Deselect && (SelCount == 0 || (gridCount <= 1 && SelCount >= 1))) {
         controls.partPaymentBox = false;
@@ -373,72 +384,66 @@ SelectionOutcome OpenItemDesk::applySelectionChange(const SelectionEvent& e)
     } else if (SelCount > 0) {
         SelCount += Deselect ? -1 : 1;
     }
-    // 4.
-    if (SelCount == 0)
-        paymentParts.clear();
-    // 5. The focused item.
-    const std::optional<OpenItem> item = FindOpenItem(app_.UniDBConnection1, side_, e.focusedOP);
-    if (!item)
-        return SelectionOutcome::Stopped;
-    const bool point = item->isPaymentPoint();
-    if (!point) {
-        current.OP_Nr = item->OP_Nr;
-        current.ActMwStKonto_Nr = item->MwSt_Konto_Nr;
-        current.ActMwStKonto_Name = item->MwStKonto_Name;
-        current.ActMwStProzent = item->MwSt_Prozent;
-        if (supplier()) {
-            current.MwSt_Code = item->MwSt_Code;
-            current.ActNaS_Konto_Nr = item->NaS_Konto_Nr;
-            current.ActNaS_Konto = item->NaS_Konto_Nr != 0 ? item->NaS_Konto : QString();
-            current.ActNaS_Prozent = item->NaS_Konto_Nr != 0 ? item->NaS_Prozent : 0.0;
-        }
-        current.ActOffenerBetrag = item->OffenerBetrag;
-        current.ActOffenerBasisBetrag = item->OffenerBasisBetrag;
-        current.SkontoDatum = item->OffenerBetrag > Money() ? item->SkontoDatum : QDate();
-    }
-    // 6. The selection's partner.
-    if (SelCount == 1 && !Deselect)
-        readPartner(item->Partner_Nr);
+    return std::nullopt;
+}
 
-    // 7. Payment points.
-    if (point) {
-        if (SelCount == 1) {
-            if (controls.partPaymentChecked) {
-                message(texts().partPaymentOnPoint);
+void OpenItemDesk::takeFocusedItem(const OpenItem& item)
+{
+    current.OP_Nr = item.OP_Nr;
+    current.ActMwStKonto_Nr = item.MwSt_Konto_Nr;
+    current.ActMwStKonto_Name = item.MwStKonto_Name;
+    current.ActMwStProzent = item.MwSt_Prozent;
+    if (supplier()) {
+        current.MwSt_Code = item.MwSt_Code;
+        current.ActNaS_Konto_Nr = item.NaS_Konto_Nr;
+        current.ActNaS_Konto = item.NaS_Konto_Nr != 0 ? item.NaS_Konto : QString();
+        current.ActNaS_Prozent = item.NaS_Konto_Nr != 0 ? item.NaS_Prozent : 0.0;
+    }
+    current.ActOffenerBetrag = item.OffenerBetrag;
+    current.ActOffenerBasisBetrag = item.OffenerBasisBetrag;
+    current.SkontoDatum = item.OffenerBetrag > Money() ? item.SkontoDatum : QDate();
+}
+
+SelectionOutcome OpenItemDesk::selectPaymentPoint()
+{
+    if (SelCount == 1) {
+        if (controls.partPaymentChecked) {
+            message(texts().partPaymentOnPoint);
+        } else {
+            if (!Deselect)
+                firstStatus = QStringLiteral("B");
+            controls.partPaymentPanel = false;
+            controls.partPaymentBox = false;
+            controls.amountEditor = false;
+            controls.transactionPanel = false;
+            controls.bankList = false;
+            controls.pay = false;
+            controls.offset = false;
+            controls.bookingPanel = true;
+            controls.dateEdit = true;
+            controls.belegEdit = supplier();
+            controls.book = true;
+            controls.undo = supplier();
+        }
+    } else if (SelCount > 1) {
+        if (supplier()) {
+            if (Deselect || firstStatus == QLatin1String("B")) {
+                controls.undo = false;
             } else {
-                if (!Deselect)
-                    firstStatus = QStringLiteral("B");
-                controls.partPaymentPanel = false;
-                controls.partPaymentBox = false;
-                controls.amountEditor = false;
-                controls.transactionPanel = false;
-                controls.bankList = false;
-                controls.pay = false;
-                controls.offset = false;
-                controls.bookingPanel = true;
-                controls.dateEdit = true;
-                controls.belegEdit = supplier();
-                controls.book = true;
-                controls.undo = supplier();
-            }
-        } else if (SelCount > 1) {
-            if (supplier()) {
-                if (Deselect || firstStatus == QLatin1String("B")) {
-                    controls.undo = false;
-                } else {
-                    bResetClick();
-                    return SelectionOutcome::Reset;
-                }
-            } else if (!Deselect && firstStatus != QLatin1String("B")) {
                 bResetClick();
                 return SelectionOutcome::Reset;
             }
+        } else if (!Deselect && firstStatus != QLatin1String("B")) {
+            bResetClick();
+            return SelectionOutcome::Reset;
         }
-        return SelectionOutcome::Handled;
     }
+    return SelectionOutcome::Handled;
+}
 
-    // 8. Open items.
-    const bool negative = item->OffenerBetrag < Money();
+std::optional<SelectionOutcome> OpenItemDesk::setOpenItemControls(const OpenItem& item)
+{
+    const bool negative = item.OffenerBetrag < Money();
     if (SelCount == 1 && !Deselect) {
         firstStatus = QStringLiteral("A");
         controls.partPaymentBox = false;
@@ -461,61 +466,90 @@ SelectionOutcome OpenItemDesk::applySelectionChange(const SelectionEvent& e)
                 controls.pay = true;
         }
         if (negative)
-            std::erase_if(credits, [&](const TOPDeleteObj& c) { return c.OP_Nr == item->OP_Nr; });
-    } else {
-        if (firstStatus == QLatin1String("B")) {
-            // Open items and payment points are never mixed.
+            std::erase_if(credits, [&](const TOPDeleteObj& c) { return c.OP_Nr == item.OP_Nr; });
+        return std::nullopt;
+    }
+    if (firstStatus == QLatin1String("B")) {
+        // Open items and payment points are never mixed.
+        bResetClick();
+        return SelectionOutcome::Reset;
+    }
+    if (negative) {
+        controls.offset = true;
+        controls.bankList = false;
+        controls.pay = false;
+        credits.push_back({item.OP_Nr, item.OffenerBasisBetrag, item.OffenerBetrag});
+    }
+    if (SelCount == 2) {
+        if (controls.partPaymentChecked) {
             bResetClick();
+            message(texts().partOnlyOneItem);
             return SelectionOutcome::Reset;
         }
-        if (negative) {
-            controls.offset = true;
-            controls.bankList = false;
+        controls.offset = true;
+        if (supplier())
             controls.pay = false;
-            credits.push_back({item->OP_Nr, item->OffenerBasisBetrag, item->OffenerBetrag});
-        }
-        if (SelCount == 2) {
-            if (controls.partPaymentChecked) {
-                bResetClick();
-                message(texts().partOnlyOneItem);
-                return SelectionOutcome::Reset;
-            }
-            controls.offset = true;
-            if (supplier())
-                controls.pay = false;
-        }
     }
+    return std::nullopt;
+}
 
-    auto entry = std::find_if(paymentParts.begin(), paymentParts.end(),
-                              [&](const TDS_OP_Paym_Amount& p) { return p.OP_Nr == item->OP_Nr; });
-    if (Deselect) {
-        // Take back what the item added when it was selected.
-        if (entry != paymentParts.end()) {
-            sums.open -= entry->open;
-            sums.discount -= entry->discount;
-            sums.payment -= entry->payment;
-            sums.openBase -= entry->openBase;
-            sums.discountBase -= entry->SkontoBasisBetrag;
-            sums.paymentBase -= entry->ZahlBasisBetrag;
-            if (controls.partPaymentChecked)
-                partAmount += entry->payment;
-            paymentParts.erase(entry);
-        }
-        writePaymentColumns(item->OP_Nr, Money(), Money(), Money(), Money());
+SelectionOutcome OpenItemDesk::deselectOpenItem(const OpenItem& item)
+{
+    // Take back what the item added when it was selected.
+    const auto entry = std::find_if(paymentParts.begin(), paymentParts.end(),
+                                    [&](const TDS_OP_Paym_Amount& p) { return p.OP_Nr == item.OP_Nr; });
+    if (entry != paymentParts.end()) {
+        sums.open -= entry->open;
+        sums.discount -= entry->discount;
+        sums.payment -= entry->payment;
+        sums.openBase -= entry->openBase;
+        sums.discountBase -= entry->SkontoBasisBetrag;
+        sums.paymentBase -= entry->ZahlBasisBetrag;
         if (controls.partPaymentChecked)
-            amountEditor = partAmount;
-        return SelectionOutcome::Handled;
+            partAmount += entry->payment;
+        paymentParts.erase(entry);
     }
+    writePaymentColumns(item.OP_Nr, Money(), Money(), Money(), Money());
+    if (controls.partPaymentChecked)
+        amountEditor = partAmount;
+    return SelectionOutcome::Handled;
+}
 
+SelectionOutcome OpenItemDesk::selectOpenItem(const OpenItem& item)
+{
     // 8.4 Discount and payment of the item.
-    const Money open = item->OffenerBetrag;
-    const Money openBase = item->OffenerBasisBetrag;
     Money discount, payment;
+    dueAmounts(item, discount, payment);
+    // 8.6 Part payment.
+    if (controls.partPaymentChecked)
+        if (const auto stop = takePartPayment(item, payment))
+            return *stop;
+    current.discount = discount;
+    current.payment = payment;
+    // 8.7 Sums.
+    sums.open += item.OffenerBetrag;
+    sums.discount += discount;
+    sums.payment += payment;
+    sums.openBase += item.OffenerBasisBetrag;
+    sums.discountBase += current.ActSkontoBasisBetrag;
+    sums.paymentBase += current.ActZahlBasisBetrag;
+    recordPaymentPart(item, discount, payment);
+    // 8.9 The item row.
+    writePaymentColumns(item.OP_Nr, current.ActZahlBasisBetrag, current.ActSkontoBasisBetrag, payment, discount);
+    if (controls.partPaymentChecked)
+        amountEditor = partAmount;
+    return SelectionOutcome::Handled;
+}
+
+void OpenItemDesk::dueAmounts(const OpenItem& item, Money& discount, Money& payment)
+{
+    const Money open = item.OffenerBetrag;
+    const Money openBase = item.OffenerBasisBetrag;
     if (OpenItemDates::DiscountDue(app_.today(), current.SkontoDatum) && open > Money() && !controls.partPaymentChecked) {
-        discount = OpenItemMath::Percent(open, partner.SkontoSatz);
+        discount = PercentOf(open, partner.SkontoSatz);
         payment = open - discount;
         if (partner.foreign) {
-            current.ActSkontoBasisBetrag = OpenItemMath::Percent(openBase, partner.SkontoSatz);
+            current.ActSkontoBasisBetrag = PercentOf(openBase, partner.SkontoSatz);
             current.ActZahlBasisBetrag = openBase - current.ActSkontoBasisBetrag;
         } else {
             current.ActSkontoBasisBetrag = discount;
@@ -527,72 +561,66 @@ SelectionOutcome OpenItemDesk::applySelectionChange(const SelectionEvent& e)
         current.ActZahlBasisBetrag = openBase;
         current.ActSkontoBasisBetrag = Money();
     }
-    // 8.6 Part payment.
-    if (controls.partPaymentChecked) {
-        if (payment < Money()) {
-            message(texts().partNotOnMinus);
-            bResetClick();
-            return SelectionOutcome::Reset;
-        }
-        if (payment > partAmount) {
-            amountEditor = Money();
-            controls.offset = false;
-            current.ActZahlBasisBetrag = partner.foreign ? OpenItemMath::Ratio(openBase, partAmount, payment) : partAmount;
-            rest = payment - partAmount;
-            restBase = openBase - current.ActZahlBasisBetrag;
-            payment = partAmount;
-            partAmount = Money();
-        } else {
-            app_.OPSelEnabled = false;
-            if (view_)
-                view_->deselectItem(item->OP_Nr);
-            std::erase(order_, item->OP_Nr);
-            app_.OPSelEnabled = true;
-            --SelCount;
-            message(texts().partTooLarge);
-            return SelectionOutcome::Stopped;
-        }
+}
+
+std::optional<SelectionOutcome> OpenItemDesk::takePartPayment(const OpenItem& item, Money& payment)
+{
+    if (payment < Money()) {
+        message(texts().partNotOnMinus);
+        bResetClick();
+        return SelectionOutcome::Reset;
     }
-    current.discount = discount;
-    current.payment = payment;
-    // 8.7 Sums.
-    sums.open += open;
-    sums.discount += discount;
-    sums.payment += payment;
-    sums.openBase += openBase;
-    sums.discountBase += current.ActSkontoBasisBetrag;
-    sums.paymentBase += current.ActZahlBasisBetrag;
+    if (payment > partAmount) {
+        amountEditor = Money();
+        controls.offset = false;
+        const Money openBase = item.OffenerBasisBetrag;
+        current.ActZahlBasisBetrag = partner.foreign ? OpenItemMath::Ratio(openBase, partAmount, payment) : partAmount;
+        rest = payment - partAmount;
+        restBase = openBase - current.ActZahlBasisBetrag;
+        payment = partAmount;
+        partAmount = Money();
+        return std::nullopt;
+    }
+    app_.OPSelEnabled = false;
+    if (view_)
+        view_->deselectItem(item.OP_Nr);
+    std::erase(order_, item.OP_Nr);
+    app_.OPSelEnabled = true;
+    --SelCount;
+    message(texts().partTooLarge);
+    return SelectionOutcome::Stopped;
+}
+
+void OpenItemDesk::recordPaymentPart(const OpenItem& item, Money discount, Money payment)
+{
     // 8.8 The payment-parts entry.
     TDS_OP_Paym_Amount p;
-    p.OP_Nr = item->OP_Nr;
+    p.OP_Nr = item.OP_Nr;
     p.SkontoBasisBetrag = current.ActSkontoBasisBetrag;
     p.ZahlBasisBetrag = current.ActZahlBasisBetrag;
-    p.MwSt_Konto_Nr = item->MwSt_Konto_Nr;
+    p.MwSt_Konto_Nr = item.MwSt_Konto_Nr;
     if (p.MwSt_Konto_Nr != 0) {
-        p.MwSt_Name = item->MwStKonto_Name;
-        p.MwSt_Prozent = item->MwSt_Prozent;
+        p.MwSt_Name = item.MwStKonto_Name;
+        p.MwSt_Prozent = item.MwSt_Prozent;
     }
     if (supplier()) {
-        p.MwSt_Code = item->MwSt_Code;
-        p.Nas_Konto_Nr = item->NaS_Konto_Nr;
+        p.MwSt_Code = item.MwSt_Code;
+        p.Nas_Konto_Nr = item.NaS_Konto_Nr;
         if (p.Nas_Konto_Nr != 0) {
-            p.Nas_Konto = item->NaS_Konto;
-            p.Nas_Prozent = item->NaS_Prozent;
+            p.Nas_Konto = item.NaS_Konto;
+            p.Nas_Prozent = item.NaS_Prozent;
         }
     }
-    p.open = open;
-    p.openBase = openBase;
+    p.open = item.OffenerBetrag;
+    p.openBase = item.OffenerBasisBetrag;
     p.discount = discount;
     p.payment = payment;
+    const auto entry = std::find_if(paymentParts.begin(), paymentParts.end(),
+                                    [&](const TDS_OP_Paym_Amount& e) { return e.OP_Nr == item.OP_Nr; });
     if (entry != paymentParts.end())
         *entry = p;
     else
         paymentParts.push_back(p);
-    // 8.9 The item row.
-    writePaymentColumns(item->OP_Nr, current.ActZahlBasisBetrag, current.ActSkontoBasisBetrag, payment, discount);
-    if (controls.partPaymentChecked)
-        amountEditor = partAmount;
-    return SelectionOutcome::Handled;
 }
 
 bool OpenItemDesk::bDelClick(const std::vector<int>& selectedItems)

@@ -237,7 +237,19 @@ private:
     };
     SelectionState selectionState() const;
     void restoreSelectionState(SelectionState s);
+    // The steps of a change of the selection; those that may end it early say how.
     SelectionOutcome applySelectionChange(const SelectionEvent& e);
+    std::optional<SelectionOutcome> countSelection();
+    void takeFocusedItem(const OpenItem& item);
+    SelectionOutcome selectPaymentPoint();
+    std::optional<SelectionOutcome> setOpenItemControls(const OpenItem& item);
+    SelectionOutcome deselectOpenItem(const OpenItem& item);
+    SelectionOutcome selectOpenItem(const OpenItem& item);
+    // The item's discount and payment as due today; sets the current base amounts.
+    void dueAmounts(const OpenItem& item, Money& discount, Money& payment);
+    // Cuts the payment to the part-payment amount, or ends the change when it cannot.
+    std::optional<SelectionOutcome> takePartPayment(const OpenItem& item, Money& payment);
+    void recordPaymentPart(const OpenItem& item, Money discount, Money payment);
     void message(const QString& text) const;
     void syncOrder(const SelectionEvent& e);
     void readPartner(int nr);
@@ -255,14 +267,10 @@ private:
 // Money arithmetic of the selection and of Book, exact and rounded once to
 // 0.0001, ties to even; an overflow throws std::overflow_error.
 namespace OpenItemMath {
-// amount x percent / 100
-Money Percent(Money amount, double percent);
 // amount x rate
 Money Times(Money amount, double rate);
 // amount x num / den (den not 0)
 Money Ratio(Money amount, Money num, Money den);
-// amount x p1 / 100 x p2 / 100, rounded once.
-Money PercentOfPercent(Money amount, double p1, double p2);
 // Each throws MoneyOverflow when the result is beyond the range of amounts.
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ledger/OpenItems.h"
+#include "partners/PaymentTerms.h"
 
 #include <QString>
 #include <QStringList>
@@ -88,13 +89,6 @@ int ProposePartnerNumber(Connection& db, const PartnerKind& kind);
 // The accounts of the collective-account category, "<number> <name>" in order.
 std::vector<TKontoInfo> CollectiveAccounts(AppContext& app, const PartnerKind& kind);
 
-// One payment term of ZAHLUNGSZIELE.
-struct PaymentTerm {
-    QString Bezeichnung;
-    int N_Tage = 0;
-    int S_Tage = 0;
-    double S_Prozent = 0.0;
-};
 // Every term's name, in table order.
 QStringList PaymentTermNames(Connection& db);
 // The first term (table order) whose name begins with text; nullopt when none does.

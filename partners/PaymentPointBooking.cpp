@@ -146,8 +146,8 @@ struct PointRun {
             payBase = payBase.roundedToCents();
         }
         if (hasDifference) {
-            discBase = (discBase + OpenItemMath::Percent(discBase, KursDiff_Prozent)).roundedToCents();
-            payBase = (payBase + OpenItemMath::Percent(payBase, KursDiff_Prozent)).roundedToCents();
+            discBase = (discBase + PercentOf(discBase, KursDiff_Prozent)).roundedToCents();
+            payBase = (payBase + PercentOf(payBase, KursDiff_Prozent)).roundedToCents();
         }
         if (c.foreignPayment)
             pay = OpenItemMath::Times(payBase, rate);
@@ -177,7 +177,7 @@ struct PointRun {
             Money n, v, nf, vf;
             if (VSt != 0) {
                 n = discBase;
-                v = OpenItemMath::PercentOfPercent(openBase, SkontoSatz, p);
+                v = PercentOfPercent(openBase, SkontoSatz, p);
             } else {
                 n = Vat::CalculateNettoBetrag(discBase, P);
                 v = Vat::CalculateMwStBetrag(discBase, P);
@@ -197,7 +197,7 @@ struct PointRun {
                 else
                     GenerateOPBuchung(c, Spalte::Passiven, Spalte::Aktiven, collName, m.MwStKonto_Name, coll, vat, v, t, vf, code, rate, false);
                 if (m.NaS_Konto_Nr != 0)
-                    plain(Spalte::Aktiven, Spalte::Aufwand, m.MwStKonto_Name, m.NaS_Konto, vat, m.NaS_Konto_Nr, OpenItemMath::Percent(v, m.NaS_Prozent), t);
+                    plain(Spalte::Aktiven, Spalte::Aufwand, m.MwStKonto_Name, m.NaS_Konto, vat, m.NaS_Konto_Nr, PercentOf(v, m.NaS_Prozent), t);
             } else if (VSt == 0) {
                 GenerateOPBuchung(c, Spalte::Passiven, Spalte::Aktiven, m.MwStKonto_Name, collName, vat, coll, v, t, vf, code, rate, false);
             }

@@ -7,7 +7,6 @@
 #include "data/ChartCodes.h"
 #include "data/DataModule.h"
 #include "ledger/OpenItems.h"
-#include "ledger/Vat.h"
 #include "platform/AppContext.h"
 
 namespace {
@@ -75,7 +74,7 @@ bool hasItem(TDataModule1& dm, bool customer, int partnerNr, const QString& bele
 }
 
 // The amount less the partner's cash discount, each step to 0.0001.
-Money lessDiscount(Money O, double SkontoSatz) { return O - Vat::PercentOf(O, SkontoSatz); }
+Money lessDiscount(Money O, double SkontoSatz) { return O - PercentOf(O, SkontoSatz); }
 
 // "Today is not after the day": an item without the day has no discount.
 bool notAfter(const QDate& today, const QDate& day) { return day.isValid() && today <= day; }

@@ -22,19 +22,6 @@ const QString kMinusNeedsItem =
     QStringLiteral("In the case of a minus amount, the document number must refer to an existing open item!");
 const QString kNewInvoice = QStringLiteral("You need to create a new invoice here!");
 
-// amount x percent / 100, exact, to 0.0001 (percentages at their shortest decimal
-// form); an amount out of range throws MoneyOverflow, which refuses the entry.
-Money percentOf(Money amount, double percent) { return Vat::PercentOf(amount, percent); }
-
-// amount x p1 / 100 x p2 / 100, exact, rounded once to 0.0001.
-Money percentOfPercent(Money amount, double p1, double p2)
-{
-    const ExactDecimal a = ShortestDecimal(p1);
-    const ExactDecimal b = ShortestDecimal(p2);
-    return Money::fromRaw(RoundDivHalfEven(MulWide(MulWide(amount.raw(), a.mantissa), b.mantissa),
-                                           MulWide(MulWide(a.denominator(), b.denominator()), 10000)));
-}
-
 // An entry the books cannot take as it stands; nothing of it is kept.
 struct Refusal {
     QString message;
@@ -333,7 +320,7 @@ OpenItemHook::Decision OpenItemPosting::payment(TBuchungsErfassung& e)
     const QDate today = e.app().today();
     const bool discount = e.StateDiscount && p.A > Money() && OpenItemDates::DiscountDue(today, p.item.SkontoDatum) &&
                           p.moneyColumn != (p.customer ? Spalte::Ertrag : Spalte::Aufwand);
-    p.D = discount ? percentOf(p.A, p.item.Skontosatz) : Money();
+    p.D = discount ? PercentOf(p.A, p.item.Skontosatz) : Money();
     p.O = p.A - p.D;
 
     if (p.foreignItem) {
@@ -352,7 +339,7 @@ OpenItemHook::Decision OpenItemPosting::payment(TBuchungsErfassung& e)
     } else if (e.KursKontoBuchung) {
         p.R = e.AktFWKurs;
     }
-    p.DB = discount ? percentOf(p.AB, p.item.Skontosatz) : Money();
+    p.DB = discount ? PercentOf(p.AB, p.item.Skontosatz) : Money();
     p.OB = p.AB - p.DB;
 
     const bool moneyOutside = p.moneyColumn < 1 || p.moneyColumn > 4;
@@ -514,7 +501,7 @@ int OpenItemPosting::bookPaymentCases(TBuchungsErfassung& e, Payment& p, bool* e
             // Tax on acquisitions: the whole discount is net; its VAT moves between the two tax accounts.
             line(discountNr, discountName, discountCol, p.DB, foreignPartner ? p.D : Money(), false);
             // One rounding: the VAT of the discount, not the discount of a rounded VAT.
-            const Money VD = percentOfPercent(p.AB, p.P, p.item.Skontosatz);
+            const Money VD = PercentOfPercent(p.AB, p.P, p.item.Skontosatz);
             if (e.GenerateBuchung(e.cxDateEdit1.Date, Spalte::Passiven, Spalte::Aktiven, p.item.MwStKonto_Name, p.item.VStKonto_Name,
                                   p.item.MwSt_Konto_Nr, p.item.VSt_Konto_Nr, VD, p.currency, Money(), QString(),
                                   e.eBeleg_Nr.Text, e.app().today()) == 0)
@@ -544,7 +531,7 @@ void OpenItemPosting::bookMergedVatParts(TBuchungsErfassung& e, Payment& p)
             continue;
         Money value = part.MwSt_Value;
         if (p.KP != 0.0)
-            value = percentOf(value, p.KP) + value;
+            value = PercentOf(value, p.KP) + value;
         const int nr = p.customer
                            ? e.GenerateBuchung(p.item.BelegDatum, Spalte::Passiven, Spalte::Ertrag, part.MwStKonto_Name, bh.GewaehrteSkonti,
                                                part.MwStKonto_Nr, bh.GewaehrteSkonti_Nr, value, p.currency, Money(),

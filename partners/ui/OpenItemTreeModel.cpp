@@ -3,9 +3,7 @@
 #include "data/Db.h"
 #include "partners/OpenItemDesk.h"
 #include "partners/Partners.h"
-#include "platform/AppContext.h"
 #include "platform/IconStore.h"
-#include "platform/Ui.h"
 #include "platform/ui/GridSql.h"
 #include "platform/ui/SqlTableModel.h"
 
@@ -16,7 +14,8 @@ namespace {
 using C = OpenItemTreeModel::Column;
 }
 
-OpenItemTreeModel::OpenItemTreeModel(PartnerSide side, QObject* parent) : ReadFirstModel(parent), side_(side)
+OpenItemTreeModel::OpenItemTreeModel(PartnerSide side, ErrorReporter reportError, QObject* parent)
+    : ReadFirstModel(parent), side_(side), reportError_(std::move(reportError))
 {
     const bool sup = side == PartnerSide::Supplier;
     columns_ = {
@@ -42,6 +41,12 @@ OpenItemTreeModel::OpenItemTreeModel(PartnerSide side, QObject* parent) : ReadFi
                        C{QStringLiteral("ZahlBetrag"), QStringLiteral("PAYMENT AMOUNT"), ColumnKind::Money, false, false},
                        C{QStringLiteral("RestBetrag"), QStringLiteral("REST"), ColumnKind::Money, false, false}})
         columns_.push_back(c);
+}
+
+void OpenItemTreeModel::reportReadError(const DbError& e) const
+{
+    if (reportError_)
+        reportError_(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
 }
 
 int OpenItemTreeModel::iconOf(const QByteArray& bytes)
@@ -298,7 +303,7 @@ void OpenItemTreeModel::reread(const View& v)
                       });
     } catch (const DbError& e) {
         // Reached from the view (sort, filter row): the rows shown stay as they were.
-        App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+        reportReadError(e);
         return;
     }
     if (deferred_) {
@@ -358,7 +363,7 @@ bool OpenItemTreeModel::fetchNext(int limit)
     } catch (const DbError& e) {
         // The rows shown stay; the view does not ask for this page again.
         last_ = true;
-        App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+        reportReadError(e);
         return false;
     }
     append(std::move(page));
@@ -456,7 +461,7 @@ std::optional<std::int64_t> OpenItemTreeModel::columnSum(int column)
         } catch (const DbError& e) {
             // An integer overflow of one sum fails them all: each column is then summed on its own.
             if (!GridSumOverflowed(e)) {
-                App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+                reportReadError(e);
                 for (int c = 0; c < columnCount(); ++c)
                     if (summable(c))
                         sums_.insert(c, std::nullopt);
@@ -471,7 +476,7 @@ std::optional<std::int64_t> OpenItemTreeModel::columnSum(int column)
         bindFilters(q, view_, true, true);
         sum = GridFooterSum(q);
     } catch (const DbError& e) {
-        App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+        reportReadError(e);
     }
     sums_.insert(column, sum);
     return sum;

@@ -10,10 +10,12 @@
 #include <QIcon>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <vector>
 
 class Connection;
+class DbError;
 
 // The two levels of an open-item window: partners (by number) with their open
 // items (newest document first) as child rows. The columns of both levels sit
@@ -39,8 +41,11 @@ public:
     };
     // Partners of the first page; later pages grow with what is held.
     static constexpr int PageSize = 100;
+    // Told the message of a read that failed while the view asked for rows or sums
+    // (sort, filter row, scrolling, footer), where no caller is there to catch it.
+    using ErrorReporter = std::function<void(const QString& message)>;
 
-    OpenItemTreeModel(PartnerSide side, QObject* parent = nullptr);
+    OpenItemTreeModel(PartnerSide side, ErrorReporter reportError, QObject* parent = nullptr);
 
     const std::vector<Column>& columns() const { return columns_; }
     // Where the status pictures come from, so that each can be told in words.
@@ -128,7 +133,10 @@ private:
     void request(const View& v);
     bool fetchNext(int limit);
 
+    void reportReadError(const DbError& e) const;
+
     PartnerSide side_;
+    ErrorReporter reportError_;
     std::vector<Column> columns_;
     Connection* db_ = nullptr;
     View view_;

@@ -3,7 +3,6 @@
 #include "platform/ui/ColumnLayoutFile.h"
 
 #include "platform/ui/Accessibility.h"
-#include "mainwindow/GridLayouts.h"
 #include "platform/AppContext.h"
 #include "partners/ui/OpenItemTreeModel.h"
 #include "platform/Ui.h"
@@ -57,15 +56,33 @@ QString layoutPrefix(PartnerSide side) { return side == PartnerSide::Supplier ? 
 OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* parent)
     : QWidget(parent, Qt::Window), app_(app), side_(side)
 {
-    const bool sup = supplier();
-    const OpenItemTexts& texts = OpenItemTextsOf(side);
     setObjectName(windowName(side));
-    setWindowTitle(texts.caption);
+    setWindowTitle(OpenItemTextsOf(side).caption);
 
-    model_ = new OpenItemTreeModel(side, this);
+    model_ = new OpenItemTreeModel(side, [this](const QString& message) { app_.ui->ShowMessage(message); }, this);
     model_->setStartDir(app_.StartDir);
     desk_ = std::make_unique<OpenItemDesk>(app, side, this);
 
+    QHBoxLayout* top = buildCommandRow();
+    buildGrid();
+    buildPartPaymentPanel();
+    buildTransactionPanel();
+    buildBookingPanel();
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(top);
+    root->addWidget(cxGrid2, 1);
+    root->addLayout(arrangePanels());
+
+    connectControls();
+    registerLayouts();
+    setKeyboardOrder();
+    applyControls();
+    FitToScreen(this, QSize(1200, 720));
+}
+
+QHBoxLayout* OpenItemWindow::buildCommandRow()
+{
+    const bool sup = supplier();
     // Search and the grid's own commands.
     eSearchReBeleg = Named(new QLineEdit, "eSearchReBeleg", QStringLiteral("Document no to search"));
     bSearchReBeleg = button("bSearchReBeleg", QStringLiteral("Search"), QStringLiteral("Search document no"));
@@ -92,7 +109,12 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     bRefresh->setVisible(!sup);
     bReset->setVisible(!sup);
 
-    cxGrid2 = Named(new DataGrid, "cxGrid2", texts.caption + QStringLiteral(" and their open items"));
+    return top;
+}
+
+void OpenItemWindow::buildGrid()
+{
+    cxGrid2 = Named(new DataGrid, "cxGrid2", OpenItemTextsOf(side_).caption + QStringLiteral(" and their open items"));
     cxGrid2->setSourceModel(model_);
     cxGrid2->setFilterRowVisible(true);
     for (const char* sum : {"OffenerBetrag", "OffenerBasisBetrag", "SkontoBetrag", "ZahlBetrag", "RestBetrag"})
@@ -109,11 +131,15 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setUniformRowHeights(true);
-    view->setAccessibleName(texts.caption + QStringLiteral(" open items"));
+    view->setAccessibleName(OpenItemTextsOf(side_).caption + QStringLiteral(" open items"));
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { onSelectionChanged(); });
+}
 
+void OpenItemWindow::buildPartPaymentPanel()
+{
+    const bool sup = supplier();
     // Part payment and the sums.
     cxGroupBox1 = Named(new QGroupBox(QStringLiteral("Part payment")), "cxGroupBox1", QStringLiteral("Part payment panel"));
     cxCheckBox1 = Named(new QCheckBox(QStringLiteral("Part payment")), "cxCheckBox1", QStringLiteral("Part payment"));
@@ -131,7 +157,11 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
             part->addWidget(e);
         }
     }
+}
 
+void OpenItemWindow::buildTransactionPanel()
+{
+    const bool sup = supplier();
     cxGroupBox2 = Named(new QGroupBox(sup ? QStringLiteral("Transaction") : QStringLiteral("Transactions")), "cxGroupBox2",
                         QStringLiteral("Transaction panel"));
     auto* trans = new QHBoxLayout(cxGroupBox2);
@@ -146,7 +176,10 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     }
     bVerrechnen = button("bVerrechnen", QStringLiteral("Offset"));
     trans->addWidget(bVerrechnen);
+}
 
+void OpenItemWindow::buildBookingPanel()
+{
     cxGroupBox3 = Named(new QGroupBox(QStringLiteral("Booking")), "cxGroupBox3", QStringLiteral("Booking panel"));
     auto* booking = new QHBoxLayout(cxGroupBox3);
     bBuchen = button("bBuchen", QStringLiteral("Book"));
@@ -155,7 +188,7 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     booking->addWidget(bBuchen);
     booking->addWidget(new QLabel(QStringLiteral("Date")));
     booking->addWidget(cxDateEdit1);
-    if (sup) {
+    if (supplier()) {
         eBeleg_Nr = Named(new QLineEdit, "eBeleg_Nr", QStringLiteral("Document no"));
         eBeleg_Nr->setMinimumWidth(100);
         bUndo = button("bUndo", QStringLiteral("Undo"));
@@ -163,11 +196,14 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
         booking->addWidget(eBeleg_Nr);
         booking->addWidget(bUndo);
     }
+}
 
+QGridLayout* OpenItemWindow::arrangePanels()
+{
     // The supplier's panels are too wide for one row on a laptop: the part
     // payment with its sums takes a row of its own there.
     auto* panels = new QGridLayout;
-    if (sup) {
+    if (supplier()) {
         panels->addWidget(cxGroupBox1, 0, 0, 1, 2);
         panels->addWidget(cxGroupBox2, 1, 0);
         panels->addWidget(cxGroupBox3, 1, 1);
@@ -178,11 +214,11 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
         panels->addWidget(cxGroupBox3, 0, 2);
         panels->setColumnStretch(3, 1);
     }
-    auto* root = new QVBoxLayout(this);
-    root->addLayout(top);
-    root->addWidget(cxGrid2, 1);
-    root->addLayout(panels);
+    return panels;
+}
 
+void OpenItemWindow::connectControls()
+{
     connect(bSearchReBeleg, &QPushButton::clicked, this, &OpenItemWindow::bSearchReBelegClick);
     connect(eSearchReBeleg, &QLineEdit::returnPressed, this, &OpenItemWindow::bSearchReBelegClick);
     connect(bExpand, &QPushButton::clicked, cxGrid2, &DataGrid::expandAll);
@@ -194,7 +230,7 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     connect(bReset, &QPushButton::clicked, this, &OpenItemWindow::bResetClick);
     connect(bVerrechnen, &QPushButton::clicked, this, &OpenItemWindow::bVerrechnenClick);
     connect(bBuchen, &QPushButton::clicked, this, &OpenItemWindow::bBuchenClick);
-    if (sup) {
+    if (supplier()) {
         connect(bZahlen, &QPushButton::clicked, this, &OpenItemWindow::bZahlenClick);
         connect(bUndo, &QPushButton::clicked, this, &OpenItemWindow::bUndoClick);
     }
@@ -208,14 +244,22 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
         desk_->eGesamtZahlBetragChanged(m);
         applyControls();
     });
+}
 
-    const QString prefix = layoutPrefix(side);
-    GridLayouts().registerView(prefix + QStringLiteral("La.ini"), this,
-                               [this](const QString& f) { return saveLevelLayout(f, true); },
-                               [this](const QString& f, bool) { return restoreLevelLayout(f, true); });
-    GridLayouts().registerView(prefix + QStringLiteral("Lb.ini"), this,
-                               [this](const QString& f) { return saveLevelLayout(f, false); },
-                               [this](const QString& f, bool) { return restoreLevelLayout(f, false); });
+void OpenItemWindow::registerLayouts()
+{
+    const QString prefix = layoutPrefix(side_);
+    app_.layouts.registerView(prefix + QStringLiteral("La.ini"), this,
+                              [this](const QString& f) { return saveLevelLayout(f, true); },
+                              [this](const QString& f, bool) { return restoreLevelLayout(f, true); });
+    app_.layouts.registerView(prefix + QStringLiteral("Lb.ini"), this,
+                              [this](const QString& f) { return saveLevelLayout(f, false); },
+                              [this](const QString& f, bool) { return restoreLevelLayout(f, false); });
+}
+
+void OpenItemWindow::setKeyboardOrder()
+{
+    const bool sup = supplier();
     // The keyboard reaches the commands, payment and booking fields before the
     // grid and the many fields of its filter row.
     QList<QWidget*> order = {eSearchReBeleg, bSearchReBeleg, bExpand, bCollapse, bDel, cxButton1, bExcelExport, bRefresh, bReset};
@@ -227,12 +271,9 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     order << bVerrechnen << bBuchen << cxDateEdit1;
     if (sup)
         order << eBeleg_Nr << bUndo;
-    order << view;
+    order << cxGrid2->view();
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
-
-    applyControls();
-    FitToScreen(this, QSize(1200, 720));
 }
 
 OpenItemWindow::~OpenItemWindow() = default;

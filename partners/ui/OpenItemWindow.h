@@ -13,7 +13,9 @@ class MoneyEdit;
 class OpenItemTreeModel;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QItemSelection;
 class QLineEdit;
 class QPushButton;
@@ -99,6 +101,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
+    // The steps of building the window.
+    QHBoxLayout* buildCommandRow();
+    void buildGrid();
+    void buildPartPaymentPanel();
+    void buildTransactionPanel();
+    void buildBookingPanel();
+    QGridLayout* arrangePanels();
+    void connectControls();
+    void registerLayouts();
+    void setKeyboardOrder();
+
     void onSelectionChanged();
     void applyControls();
     std::vector<int> selectedItemsOf(int partnerNr) const;

@@ -72,6 +72,38 @@ TEST(Money, ShortestDecimalIsTheTypedValue)
     EXPECT_EQ(RoundDivHalfEven(7, -2), -4);
 }
 
+// A percentage of an amount is exact and rounded once, ties to even; a double
+// percentage counts as the decimal typed (7.7, not its binary neighbour just
+// below), and a Money percentage gives the same result as the same double.
+TEST(Money, PercentOfIsExactAndRoundedOnce)
+{
+    struct Case {
+        std::int64_t amount;
+        double percent;
+        std::int64_t raw;
+    } cases[] = {
+        {10000000, 2.5, 250000},  // 1000 at 2.5 % -> 25
+        {7500, 7.7, 578},         // 0.05775 -> 0.0578 (binary 7.7 would give 0.0577)
+        {-7500, 7.7, -578},
+        {2500, 1, 25},            // 0.0025 exactly
+        {5, 10, 0},               // 0.00005 -> 0 (tie to even)
+        {15, 10, 2},              // 0.00015 -> 0.0002 (tie to even)
+        {-2000000, 2.5, -50000},  // -200 at 2.5 % -> -5
+    };
+    for (const auto& c : cases) {
+        const Money amount = Money::fromRaw(c.amount);
+        EXPECT_EQ(PercentOf(amount, c.percent).raw(), c.raw) << c.amount << " at " << c.percent;
+        EXPECT_EQ(PercentOf(amount, Money::fromDouble(c.percent)).raw(), c.raw) << c.amount << " at " << c.percent;
+    }
+    // Two percentages in one step: 0.0003 x 50 % x 75 % = 0.0001125 -> 0.0001, where
+    // rounding after the first percentage (0.0002, then 0.00015) would give 0.0002.
+    EXPECT_EQ(PercentOfPercent(Money::fromRaw(3), 50, 75).raw(), 1);
+    EXPECT_EQ(PercentOf(PercentOf(Money::fromRaw(3), 50.0), 75.0).raw(), 2);
+    EXPECT_EQ(PercentOfPercent(Money::fromUnits(1000), 2, 8.1), Money::fromUnits(162) / 100);
+    EXPECT_THROW(PercentOf(Money::max(), 150.0), MoneyOverflow);
+    EXPECT_THROW(PercentOf(Money::max(), Money::fromUnits(150)), MoneyOverflow);
+}
+
 TEST(Money, DetectsOverflowInsteadOfWrapping)
 {
     const Money max = Money::max();

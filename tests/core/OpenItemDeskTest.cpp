@@ -533,9 +533,9 @@ TEST_F(OpenItemSelection, UndoOfAForeignPartPaymentPointRestoresTheItem)
 // stays off and no Book can delete the item without a booking.
 TEST_F(OpenItemSelection, ADiscountRateBeyondAnyAmountLeavesTheSelectionAsItWas)
 {
-    EXPECT_THROW(OpenItemMath::Percent(chf(1000), 1e34), std::overflow_error);
+    EXPECT_THROW(PercentOf(chf(1000), 1e34), std::overflow_error);
     EXPECT_THROW(OpenItemMath::Times(Money::fromRaw(std::numeric_limits<std::int64_t>::max()), 1e30), std::overflow_error);
-    EXPECT_EQ(OpenItemMath::Percent(chf(1000), 2.5), chf(25));
+    EXPECT_EQ(PercentOf(chf(1000), 2.5), chf(25));
 
     db().exec(QStringLiteral("UPDATE KREDITOREN SET SKONTOSATZ = 1e34 WHERE Kreditor_Nr = 200100"));
     const int a = addItem(PartnerSide::Supplier, SupCHF, "R-1", 1000, 1000, inPeriod());
@@ -566,11 +566,11 @@ TEST_F(OpenItemSelection, ADiscountRateBeyondAnyAmountLeavesTheSelectionAsItWas)
 // refused as amounts, never wrapped and never a generic error.
 TEST(OpenItemMath, ProductsBeyondTheRangeOfAmountsThrowTheAmountError)
 {
-    EXPECT_THROW(OpenItemMath::Percent(Money::max(), 150), MoneyOverflow);
+    EXPECT_THROW(PercentOf(Money::max(), 150), MoneyOverflow);
     EXPECT_THROW(OpenItemMath::Times(Money::max(), 2.5), MoneyOverflow);
     EXPECT_THROW(OpenItemMath::Ratio(Money::max(), Money::max(), Money::fromRaw(1)), MoneyOverflow);
     // Two percentages of seventeen digits: the product needs more than 128 bits.
-    EXPECT_THROW(OpenItemMath::PercentOfPercent(Money::max(), 1.2345678901234567, 98.765432109876543), MoneyOverflow);
-    EXPECT_EQ(OpenItemMath::PercentOfPercent(Money::fromDouble(1000), 2, 8.1), Money::fromDouble(1.62));
-    EXPECT_EQ(OpenItemMath::Percent(Money::fromDouble(-200), 2.5), Money::fromDouble(-5));
+    EXPECT_THROW(PercentOfPercent(Money::max(), 1.2345678901234567, 98.765432109876543), MoneyOverflow);
+    EXPECT_EQ(PercentOfPercent(Money::fromDouble(1000), 2, 8.1), Money::fromDouble(1.62));
+    EXPECT_EQ(PercentOf(Money::fromDouble(-200), 2.5), Money::fromDouble(-5));
 }

@@ -3,6 +3,7 @@
 #include "platform/AppContext.h"
 #include "data/Db.h"
 #include "partners/Partners.h"
+#include "partners/PaymentTerms.h"
 #include "posting/BatchEntry.h"
 #include "books/ChartCache.h"
 #include "data/ContoCollection.h"
@@ -74,6 +75,25 @@ TEST_F(PartnerBooks, APaymentTermIsFoundByTheBeginningOfItsName)
     EXPECT_FALSE(FindPaymentTerm(db(), "1_"));
     EXPECT_FALSE(FindPaymentTerm(db(), "%"));
     EXPECT_FALSE(FindPaymentTerm(db(), "60 days"));
+}
+
+// The term the entry dialog stores is the term the partner dialogs copy: one
+// PaymentTerm for both, a new one starting at 30 reminder days.
+TEST_F(PartnerBooks, AStoredPaymentTermIsFoundAsItWasStored)
+{
+    PaymentTerm fresh;
+    EXPECT_EQ(fresh.N_Tage, 30);
+    const PaymentTerm stored{QStringLiteral("14 days 1.5%"), 45, 14, 1.456};
+    const int z = InsertPaymentTerm(db(), stored);
+    EXPECT_EQ(z, 1);
+    const std::optional<PaymentTerm> found = FindPaymentTerm(db(), QStringLiteral("14 days"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Bezeichnung, stored.Bezeichnung);
+    EXPECT_EQ(found->N_Tage, 45);
+    EXPECT_EQ(found->S_Tage, 14);
+    EXPECT_DOUBLE_EQ(found->S_Prozent, 1.46);  // stored to two decimals
+    EXPECT_EQ(InsertPaymentTerm(db(), *found), 2);
+    EXPECT_EQ(PaymentTermNames(db()), (QStringList{"14 days 1.5%", "14 days 1.5%"}));
 }
 
 TEST_F(PartnerBooks, TheAdvancedEntryWindowsAccountListsAreRefilledFromTheRebuiltCache)

@@ -30,7 +30,8 @@ TEST(GridModelRead, AFailedReadLeavesTheRowsShownAndNoResetOpen)
 
     {
         SCOPED_TRACE("open items");
-        OpenItemTreeModel model(PartnerSide::Customer);
+        QStringList reported;
+        OpenItemTreeModel model(PartnerSide::Customer, [&reported](const QString& e) { reported << e; });
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         model.load(db);
         ASSERT_EQ(model.partnerCount(), 2);
@@ -43,6 +44,7 @@ TEST(GridModelRead, AFailedReadLeavesTheRowsShownAndNoResetOpen)
         EXPECT_EQ(model.itemCount(), 1);
         model.load(db);
         EXPECT_EQ(resets.ended.count(), 1);
+        EXPECT_TRUE(reported.isEmpty()) << "a failed load is the caller's to report";
     }
     {
         SCOPED_TRACE("account sheets");
@@ -62,4 +64,41 @@ TEST(GridModelRead, AFailedReadLeavesTheRowsShownAndNoResetOpen)
         EXPECT_EQ(resets.begun.count(), resets.ended.count());
         EXPECT_EQ(model.accountCount(), accounts);
     }
+}
+
+// A read that the view asks for (a new order, a footer sum) has no caller to
+// catch its failure: the open-item model tells the reporter it was made with,
+// and the program's own message box hears nothing of it.
+TEST(GridModelRead, TheOpenItemModelTellsItsOwnReporterOfAFailedRead)
+{
+    TestEnv env;
+    env.createBooks(QStringLiteral("Reported"));
+    Connection& db = App().UniDBConnection1;
+    db.execScript(QStringLiteral(
+        "INSERT INTO KREDITOREN (Kreditor_Nr, Name, Waehrung) VALUES (200100, 'Supplier', 'CHF');"
+        "INSERT INTO KREDITOREN_OP (OP_Nr, Kreditor_Nr, Beleg, OffenerBetrag, OffenerBasisBetrag) VALUES (1, 200100, 'R-1', 10000, 10000);"));
+    QStringList reported;
+    OpenItemTreeModel model(PartnerSide::Supplier, [&reported](const QString& e) { reported << e; });
+    model.load(db);
+    ASSERT_EQ(model.itemCount(), 1);
+    int money = -1;
+    for (size_t c = 0; c < model.columns().size(); ++c)
+        if (model.columns()[c].kind == ColumnKind::Money && money < 0)
+            money = int(c);
+    ASSERT_GE(money, 0);
+
+    db.exec(QStringLiteral("ALTER TABLE KREDITOREN_OP RENAME TO KREDITOREN_OP_AWAY"));
+    model.sort(1, Qt::DescendingOrder);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].startsWith(QStringLiteral("DB Error! "))) << reported[0].toStdString();
+    EXPECT_EQ(model.itemCount(), 1) << "the rows shown stay";
+    // A filter read while the table is back, its footer sum asked for while it is away.
+    db.exec(QStringLiteral("ALTER TABLE KREDITOREN_OP_AWAY RENAME TO KREDITOREN_OP"));
+    model.setColumnFilters({{money, QStringLiteral("100")}});
+    ASSERT_EQ(reported.size(), 1);
+    db.exec(QStringLiteral("ALTER TABLE KREDITOREN_OP RENAME TO KREDITOREN_OP_AWAY"));
+    EXPECT_FALSE(model.columnSum(money).has_value());
+    EXPECT_EQ(reported.size(), 2);
+    db.exec(QStringLiteral("ALTER TABLE KREDITOREN_OP_AWAY RENAME TO KREDITOREN_OP"));
+    EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join(QLatin1Char('|')).toStdString();
 }

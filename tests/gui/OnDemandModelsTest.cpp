@@ -41,7 +41,8 @@ TEST(OnDemandModels, OpenItemsBeyondTheFirstPageAreFoundFilteredAndSummed)
             .bind(QStringLiteral("b"), QStringLiteral("G-1")).bind(QStringLiteral("a"), Money::fromCents(-50)).exec();
         tx.commit();
     }
-    OpenItemTreeModel m(PartnerSide::Customer);
+    QStringList errors;
+    OpenItemTreeModel m(PartnerSide::Customer, [&errors](const QString& e) { errors << e; });
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m.load(db);
     EXPECT_EQ(m.partnerCount(), OpenItemTreeModel::PageSize);
@@ -81,6 +82,7 @@ TEST(OnDemandModels, OpenItemsBeyondTheFirstPageAreFoundFilteredAndSummed)
     EXPECT_EQ(m.itemsOf(100000 + partners - 1), (std::vector<int>{partners + 1, partners}));
     m.sort(column(m, "PartnerNr"), Qt::DescendingOrder);
     EXPECT_EQ(m.partnerNr(m.index(0, 0)), 100000 + partners - 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(OnDemandModels, AnAccountsRowsComeAPageAtATime)
