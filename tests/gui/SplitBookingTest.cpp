@@ -359,6 +359,24 @@ TEST_F(SplitBookingTest, AnEditLeftUnfinishedKeepsTheOldComposedBooking)
     EXPECT_TRUE(LedgerBalances(db()));
 }
 
+// A typed amount that reaches the total exactly is taken and completes the booking.
+TEST_F(SplitBookingTest, ATypedAmountThatCompletesTheTotalPostsTheBooking)
+{
+    run([&](TSplitBuchung& d) {
+        head(d, QStringLiteral("K-105"), QStringLiteral("100.00"), kBank);
+        line(d, kServices, QStringLiteral("60.00"));
+        line(d, kGoods, QStringLiteral("40.00"));
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_TRUE(env.ui.messages.isEmpty()) << lastMessage().toStdString();
+    EXPECT_FALSE(dlg->form().ExitDlg);
+    EXPECT_EQ(batchRows(), 0);
+    EXPECT_EQ(money(QStringLiteral("SELECT BasisBetrag FROM BUCHUNG WHERE Beleg_Nr = 'K-105'")), chf(100));
+    EXPECT_EQ(money(QStringLiteral("SELECT sum(p.BasisBetrag) FROM BOOKINGPOSITIONS p JOIN BUCHUNG b "
+                                   "ON b.Buchung_Nr = p.Booking_Nr WHERE b.Beleg_Nr = 'K-105'")),
+              chf(100));
+}
+
 // A line whose distribution was saved and that then leaves the batch unposted
 // takes its cost booking along, lines and postings included.
 TEST_F(SplitBookingTest, ALineThatLeavesTheBatchUnpostedTakesItsCostBookingAlong)
