@@ -119,6 +119,7 @@ PostedBookingChange::EditOutcome PostedBookingChange::editBooking(int Buchung_Nr
     BatchEntry& e = *standard.entry;
     // Bookings written from here on are the replacement's.
     const int lastBefore = highestBooking(db);
+    marks_ = app_.dm().qryReplacementMarks();
     standard.init();
     e.BookingUpdated = true;
     e.bSplitBookingVisible = false;
@@ -248,14 +249,8 @@ bool PostedBookingChange::deleteBooking(int Buchung_Nr)
             BatchEntry::DeleteCostBooking(app_, k);
         // Only an edit of this run gives "-1" its number: a replacement left by an
         // interrupted edit keeps it rather than take a stale one.
-        if (renameDue_) {
-            const QString original = app_.OriginalBeleg_Nr;
-            dm.qryUpdBelegBooking(original);
-            dm.qryUpdBelegAPosition(original);
-            dm.qryUpdBelegCostBooking(original);
-            dm.qryUpdB_DOP(original);
-            dm.qryUpdB_KOP(original);
-        }
+        if (renameDue_)
+            dm.qryUpdBelegReplacement(app_.OriginalBeleg_Nr, marks_);
         // The balances go with the rows, so that no failure or crash leaves them
         // apart: only the accounts whose rows went have other sums now.
         Query saldo(db, QStringLiteral(
