@@ -181,9 +181,12 @@ TEST_F(CsvExchange, TheExportReadsBackFieldForFieldAndItsAccountsImportIntoNewBo
         "INSERT INTO BUCHUNG (Buchung_Nr, BelegDatum, BuchungsDatum, Beleg_Nr, Text1, SollKonto_Nr, HabenKonto_Nr, BasisBetrag, Betrag) VALUES "
         "(1, '2026-03-05', '2026-03-06', 'R1', 'Miete; März \"Büro\"\nzweite Zeile', 6000, 1020, 12000000, 0),"
         "(2, '2026-03-07', '2026-03-07', 'R2', 'EUR invoice', 1020, 3200, 1000000, 950000),"
-        "(3, '2026-03-08', '2026-03-08', 'S1', 'Composed Booking', 0, 1020, 3000000, 0);"
+        "(3, '2026-03-08', '2026-03-08', 'S1', 'Composed Booking', 0, 1020, 3000000, 0),"
+        // The distributed side as the batch posting leaves it: NULL.
+        "(4, '2026-03-09', '2026-03-09', 'S2', 'Composed Booking', 1020, NULL, 5400000, 0);"
         "INSERT INTO BOOKINGPOSITIONS (Booking_Nr, GegenKonto_Nr, Text, BasisBetrag, Betrag) VALUES "
-        "(3, 6000, 'Teil 1', 1000000, 0), (3, 6100, 'Teil 2', 1500000, 0), (3, 6200, 'Teil 3', 500050, 0);"));
+        "(3, 6000, 'Teil 1', 1000000, 0), (3, 6100, 'Teil 2', 1500000, 0), (3, 6200, 'Teil 3', 500050, 0),"
+        "(4, 3400, 'Sales A', 3000000, 0), (4, 3200, 'Sales B', 2400000, 0);"));
     CsvExport exporter(App(), QLocale(QLocale::German, QLocale::Switzerland));
     ASSERT_EQ(exporter.run(true, true), QString());
 
@@ -203,6 +206,8 @@ TEST_F(CsvExchange, TheExportReadsBackFieldForFieldAndItsAccountsImportIntoNewBo
                          QStringLiteral("08.03.2026 | 08.03.2026 | Teil 1 | 6000 | 1020 | 100.00 | S1"),
                          QStringLiteral("08.03.2026 | 08.03.2026 | Teil 2 | 6100 | 1020 | 150.00 | S1"),
                          QStringLiteral("08.03.2026 | 08.03.2026 | Teil 3 | 6200 | 1020 | 50.005 | S1"),
+                         QStringLiteral("09.03.2026 | 09.03.2026 | Sales A | 1020 | 3400 | 300.00 | S2"),
+                         QStringLiteral("09.03.2026 | 09.03.2026 | Sales B | 1020 | 3200 | 240.00 | S2"),
                      }));
 
     const CsvDocument accounts = CsvReader::readFile(exporter.accountsPath());
