@@ -3,6 +3,7 @@
 #include "posting/PostedBookingChange.h"
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -89,6 +90,77 @@ TEST_F(PostedBookingChangeTest, DeleteRemovesOnlyTheBookingsOwnRows)
         }
         books.rollback();
     }
+}
+
+// The balances follow the rows without a recomputation: each account whose rows
+// went moves by exactly their sums, one left without rows shows 0, and every
+// other account keeps what it showed, even where that was out of step.
+TEST_F(PostedBookingChangeTest, DeleteMovesOnlyItsAccountsByWhatWentAndAnEmptiedOneShowsZero)
+{
+    struct Case {
+        const char* name;
+        const char* where;
+        int emptiedAccount;
+    };
+    const Case cases[] = {{"plain", "Beleg_Nr = 'R9'", 6000}, {"composed", "Beleg_Nr = 'C5'", 3200}};
+    auto balances = [] {
+        std::map<int, std::pair<qint64, qint64>> b;
+        Query q(db(), QStringLiteral("SELECT Konto_Nr, Saldo, FW_Saldo FROM KONTO WHERE Konto_Nr <> 0"));
+        while (q.next())
+            b[q.toInt(QStringLiteral("Konto_Nr"))] = {q.integer(QStringLiteral("Saldo")), q.integer(QStringLiteral("FW_Saldo"))};
+        return b;
+    };
+    auto ledgerSums = [] {
+        std::map<int, std::pair<qint64, qint64>> b;
+        Query q(db(), QStringLiteral("SELECT Konto_Nr, coalesce(sum(SHBasis), 0), coalesce(sum(SH), 0), count(*) "
+                                     "FROM KONTOPOSITION GROUP BY Konto_Nr"));
+        while (q.next())
+            b[q.toInt(QStringLiteral("Konto_Nr"))] = {q.value(1).toVariant().toLongLong(), q.value(2).toVariant().toLongLong()};
+        return b;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transaction books(db());
+        // Stored balances that no longer match the rows, on every account.
+        db().exec(QStringLiteral("UPDATE KONTO SET Saldo = Saldo + 70000, FW_Saldo = FW_Saldo + 30000 WHERE Konto_Nr <> 0"));
+        const auto before = balances();
+        const auto rowsBefore = ledgerSums();
+        PostedBookingChange change(App());
+        ASSERT_TRUE(change.deleteBooking(bookingOf(QString::fromLatin1(c.where))));
+        const auto after = balances();
+        const auto rowsAfter = ledgerSums();
+        int moved = 0;
+        for (const auto& [konto, was] : before) {
+            SCOPED_TRACE(konto);
+            const bool hadRows = rowsBefore.count(konto) > 0;
+            const bool hasRows = rowsAfter.count(konto) > 0;
+            std::pair<qint64, qint64> expected = was;
+            if (hadRows && !hasRows) {
+                expected = {0, 0};
+            } else if (hadRows) {
+                expected.first -= rowsBefore.at(konto).first - rowsAfter.at(konto).first;
+                expected.second -= rowsBefore.at(konto).second - rowsAfter.at(konto).second;
+            }
+            moved += expected != was ? 1 : 0;
+            EXPECT_EQ(after.at(konto), expected);
+        }
+        EXPECT_GE(moved, 2);
+        EXPECT_EQ(after.at(c.emptiedAccount), (std::pair<qint64, qint64>{0, 0}));
+        books.rollback();
+    }
+}
+
+// Money arithmetic is checked: a balance the delete would carry beyond the range
+// of amounts refuses the delete whole instead of wrapping.
+TEST_F(PostedBookingChangeTest, ABalanceThatWouldLeaveTheRangeOfAmountsRefusesTheDelete)
+{
+    // Deleting R9 gives the bank back its 100.00.
+    db().exec(QStringLiteral("UPDATE KONTO SET Saldo = 9223372036854775000 WHERE Konto_Nr = 1020"));
+    const QString before = dump(db());
+    PostedBookingChange change(App());
+    EXPECT_FALSE(change.deleteBooking(bookingOf(QStringLiteral("Beleg_Nr = 'R9'"))));
+    EXPECT_EQ(env.ui.messages, QStringList{PostedBookingChange::kTransactionError});
+    EXPECT_EQ(dump(db()), before);
 }
 
 TEST_F(PostedBookingChangeTest, DeleteTakesTheCostBookingOfItsOwnAccountsWholeAndLeavesOthers)

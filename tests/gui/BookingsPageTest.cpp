@@ -1,5 +1,6 @@
 #include "support/MainWindowBooks.h"
 
+#include "ledger/Balances.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MasterDetailModel.h"
 #include "platform/ui/MoneyEdit.h"
@@ -109,6 +110,8 @@ TEST_F(BookingsPageTest, EditAndDeleteRefuseWithTheirMessagesAndChangeNothing)
 TEST_F(BookingsPageTest, EditBookingRunsTheStandardWindowAndReplacesTheBooking)
 {
     open(kJournal);
+    // The balances in step with the journal's rows, as posting leaves them.
+    UpdateSaldos(db());
     form->dgBuchungen->setCurrentRow(1);
     ASSERT_EQ(form->dgBuchungen->currentValue(QStringLiteral("Buchung_Nr")).toInt(), 1);
     env.ui.answerModal(QStringLiteral("TBookingStapelEasy"), [](QObject* dialog) {
