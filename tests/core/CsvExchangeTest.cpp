@@ -65,17 +65,19 @@ protected:
 
 TEST_F(CsvExchange, AccountsGoIntoTheirGroupWithBudgetRowsAndASecondRunFindsThemThere)
 {
-    const QString path = writeCsv(env, "konten.csv", "Nr;Bezeichnung;Typ\r\n1000;Kasse;1\r\n6000;Miete;3\r\n");
+    // Liabilities go under the super group as assets do; expenses have none.
+    const QString path = writeCsv(env, "konten.csv", "Nr;Bezeichnung;Typ\r\n1000;Kasse;1\r\n2455;Darlehen;2\r\n6000;Miete;3\r\n");
     QString error;
     EXPECT_EQ(AccountCsvImport(App()).readHeader(path, &error),
               (QStringList{QStringLiteral("Nr"), QStringLiteral("Bezeichnung"), QStringLiteral("Typ")}));
     const AccountCsvImport::Result r = import(path);
     ASSERT_TRUE(r.imported) << r.error.toStdString();
-    EXPECT_EQ(r.added, 2);
+    EXPECT_EQ(r.added, 3);
     EXPECT_EQ(AccountCsvImport::messageFor(r), QStringLiteral("Accounts were imported successfully"));
     EXPECT_EQ(rows(QStringLiteral("SELECT Konto_Nr, Name, Spalten_Nr, Spalten_Name, StructA_Nr, StructA_Name, StructAB_Nr, "
-                                  "StructAB_Name FROM KONTO WHERE Konto_Nr IN (1000, 6000) ORDER BY Konto_Nr")),
+                                  "StructAB_Name FROM KONTO WHERE Konto_Nr IN (1000, 2455, 6000) ORDER BY Konto_Nr")),
               (QStringList{QStringLiteral("1000|Kasse|1|Assets|1|Neu|1|Imported Accounts"),
+                           QStringLiteral("2455|Darlehen|2|Liabilities|1|Neu|1|Imported Accounts"),
                            QStringLiteral("6000|Miete|3|Expenses|0||1|Imported Accounts")}));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUDGET WHERE ACCOUNT_ID = 6000 AND BUDGET = 0 AND VALUE = 0")), 12);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUDGET WHERE ACCOUNT_ID = 1000")), 0);
@@ -87,7 +89,8 @@ TEST_F(CsvExchange, AccountsGoIntoTheirGroupWithBudgetRowsAndASecondRunFindsThem
     EXPECT_EQ(again.added, 0);
     EXPECT_EQ(again.skipped,
               (QStringList{QStringLiteral("Line 2: Account no: 1000 already exists in the account framework!"),
-                           QStringLiteral("Line 3: Account no: 6000 already exists in the account framework!")}));
+                           QStringLiteral("Line 3: Account no: 2455 already exists in the account framework!"),
+                           QStringLiteral("Line 4: Account no: 6000 already exists in the account framework!")}));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUDGET WHERE ACCOUNT_ID = 6000")), 12);
 }
 
