@@ -276,10 +276,7 @@ TEST(CsvAccountsCrash, AKilledImportLeavesNoneOrAllOfItsAccounts)
         LoadInCS(app);
         ReportToParent(QStringLiteral("begin"));
         const auto r = AccountCsvImport(app).run(file, QStringLiteral("Nr"), QStringLiteral("Name"), QStringLiteral("Typ"),
-                                                 [](int line) {
-                                                     ReportToParent(QStringLiteral("line %1").arg(line));
-                                                     return true;
-                                                 });
+                                                 [](int line) { ReportToParent(QStringLiteral("line %1").arg(line)); });
         ReportToParent(QStringLiteral("done"));
         return r.imported && r.added == kAccounts ? 0 : 2;
     };
