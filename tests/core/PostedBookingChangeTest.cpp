@@ -1,5 +1,6 @@
 #include "support/PostedBooks.h"
 
+#include "ledger/Balances.h"
 #include "posting/PostedBookingChange.h"
 
 #include <functional>
@@ -161,6 +162,50 @@ TEST_F(PostedBookingChangeTest, ABalanceThatWouldLeaveTheRangeOfAmountsRefusesTh
     EXPECT_FALSE(change.deleteBooking(bookingOf(QStringLiteral("Beleg_Nr = 'R9'"))));
     EXPECT_EQ(env.ui.messages, QStringList{PostedBookingChange::kTransactionError});
     EXPECT_EQ(dump(db()), before);
+}
+
+// A supplier's invoice (the supplier on the credit side) takes that supplier's
+// open items of its number along; a payment to the supplier takes none, and no
+// other supplier's item goes.
+TEST_F(PostedBookingChangeTest, DeletingASuppliersInvoiceRemovesOnlyItsOwnOpenItems)
+{
+    {
+        TBuchungsErfassung engine(App());
+        engine.cxCheckBox1.Checked = false;
+        engine.Init();
+        engine.FormShow();
+        postEntry(engine, 6000, 20100, QStringLiteral("K1"), 80.00);
+        postEntry(engine, 20100, 1020, QStringLiteral("K2"), 30.00);  // an advance: an item of its own
+        engine.FormClose();
+        UpdateSaldos(db());
+    }
+    // Another supplier's items under the same numbers.
+    db().exec(QStringLiteral("INSERT INTO KREDITOREN_OP (Kreditor_Nr, Beleg, OffenerBetrag) VALUES "
+                             "(20200, 'K1', 10000), (20200, 'K2', 10000)"));
+    auto items = [] {
+        return db().scalar(QStringLiteral("SELECT group_concat(Kreditor_Nr || ' ' || Beleg, ', ') FROM "
+                                          "(SELECT * FROM KREDITOREN_OP ORDER BY OP_Nr)")).toVariant().toString();
+    };
+    ASSERT_EQ(count(QStringLiteral("SELECT count(*) FROM KREDITOREN_OP WHERE Kreditor_Nr = 20100 AND Beleg = 'K1'")), 1);
+    struct Case {
+        const char* name;
+        const char* where;
+        const char* itemsAfter;
+    };
+    const Case cases[] = {
+        {"invoice", "Beleg_Nr = 'K1' AND HabenKonto_Nr = 20100", "20100 K2, 20200 K1, 20200 K2"},
+        {"payment", "Beleg_Nr = 'K2' AND SollKonto_Nr = 20100", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transaction books(db());
+        const QString before = items();
+        PostedBookingChange change(App());
+        ASSERT_TRUE(change.deleteBooking(bookingOf(QString::fromLatin1(c.where))));
+        EXPECT_EQ(items(), c.itemsAfter ? QString::fromLatin1(c.itemsAfter) : before);
+        EXPECT_TRUE(wrongBalances(db()).isEmpty()) << wrongBalances(db()).toStdString();
+        books.rollback();
+    }
 }
 
 TEST_F(PostedBookingChangeTest, DeleteTakesTheCostBookingOfItsOwnAccountsWholeAndLeavesOthers)
