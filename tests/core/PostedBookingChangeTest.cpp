@@ -236,6 +236,7 @@ TEST_F(PostedBookingChangeTest, AFailingStepTakesTheWholeDeleteBackWithItsMessag
     struct Step {
         const char* table;
         const char* booking;
+        const char* event = "DELETE";
     };
     const Step steps[] = {
         {"DEBITOREN_OP", "Beleg_Nr = 'F1' AND SollKonto_Nr = 10100"},
@@ -245,11 +246,14 @@ TEST_F(PostedBookingChangeTest, AFailingStepTakesTheWholeDeleteBackWithItsMessag
         {"KOSTENBUCHUNG", "Beleg_Nr = 'F1' AND SollKonto_Nr = 10100"},
         {"KOSTENBUCHUNG_POSITIONEN", "Beleg_Nr = 'C5'"},
         {"KOSTEN_ST_POSITIONEN", "Beleg_Nr = 'F1' AND SollKonto_Nr = 10100"},
+        // The balances of the accounts that lose rows, the last step.
+        {"KONTO", "Beleg_Nr = 'R9'", "UPDATE"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.table);
         const QString table = QString::fromLatin1(s.table);
-        db().exec(QStringLiteral("CREATE TRIGGER fail BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(table));
+        db().exec(QStringLiteral("CREATE TRIGGER fail BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                      .arg(QLatin1String(s.event), table));
         const QString before = dump(db());
         env.ui.messages.clear();
         PostedBookingChange change(App());
