@@ -133,6 +133,30 @@ TEST_F(BookingsPageTest, EditBookingRunsTheStandardWindowAndReplacesTheBooking)
     EXPECT_EQ(form->logic().bEditBookingTag, 0);
 }
 
+// When the delete that completes an edit fails, the page still shows what the
+// journal holds: the old booking beside its replacement under "-1".
+TEST_F(BookingsPageTest, AnEditWhoseDeleteFailsShowsBothBookings)
+{
+    open(kJournal);
+    UpdateSaldos(db());
+    form->dgBuchungen->setCurrentRow(1);
+    ASSERT_EQ(form->dgBuchungen->currentValue(QStringLiteral("Buchung_Nr")).toInt(), 1);
+    db().exec(QStringLiteral("CREATE TRIGGER fail BEFORE DELETE ON BUCHUNG BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    env.ui.answerModal(QStringLiteral("TBookingStapelEasy"), [](QObject* dialog) {
+        auto* w = qobject_cast<TBookingStapelEasy*>(dialog);
+        w->show();
+        w->findChild<MoneyEdit*>(QStringLiteral("eBasisBetrag"))->setText(QStringLiteral("150.00"));
+        w->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+        return 0;
+    });
+    click("bEditBooking");
+    EXPECT_EQ(env.ui.messages.last(), PostedBookingChange::kTransactionError);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG")), 3);
+    EXPECT_TRUE(rowOf(QStringLiteral("-1")).isValid());
+    EXPECT_TRUE(rowOf(QStringLiteral("R9")).isValid());
+    db().exec(QStringLiteral("DROP TRIGGER fail"));
+}
+
 TEST_F(BookingsPageTest, TheLastTickedMatchingTypeColoursTheRowOnceTheSelectionIsShown)
 {
     // Categories: 307 depreciation, 111 fixed assets; column 4 revenue.
