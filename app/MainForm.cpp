@@ -1275,19 +1275,28 @@ void TForm1::bBUpdateClick()
     if (!easy)
         return;
     easy->setMainWindowState(&state_);
-    easy->setMainWindowRefresh([this] { sbBuchungClick(); });
+    // The page is shown afresh once, when the edit is over, not also between its halves.
+    bool refreshDue = false;
+    easy->setMainWindowRefresh([&refreshDue] { refreshDue = true; });
     StandardEntryPort port;
     port.entry = &easy->entry();
     port.init = [easy] { easy->Init(); };
     port.show = [easy] { easy->show(); };
     port.runModal = [this, easy] { app_.ui->RunModal(QStringLiteral("TBookingStapelEasy"), easy); };
-    switch (postedBookings_->editBooking(nr, port)) {
+    const PostedBookingChange::EditOutcome outcome = postedBookings_->editBooking(nr, port);
+    easy->setMainWindowRefresh([this] { sbBuchungClick(); });
+    switch (outcome) {
     case PostedBookingChange::EditOutcome::ReplacementPosted:
         // The old booking goes, found by the key read before the window opened.
         logic_.bEditBookingTag = 1;
         bDeleteClick();
+        // A failed delete leaves the replacement in the journal beside the old booking.
+        if (postedBookings_->editAwaitingDelete() != 0)
+            sbBuchungClick();
         break;
     case PostedBookingChange::EditOutcome::KeptOld:
+        if (refreshDue)
+            sbBuchungClick();
         focusBooking(nr);
         break;
     default:

@@ -1,5 +1,7 @@
 #include "data/DataModule.h"
 
+#include <iterator>
+
 namespace {
 const QString kOrderAccounts = QStringLiteral("Spalten_Nr, StructA_Nr, StructAB_Nr, Konto_Nr");
 
@@ -268,31 +270,39 @@ std::optional<QString> TDataModule1::qryExistCreditor(int K)
     return q.text(QStringLiteral("Name"));
 }
 
-void TDataModule1::qryUpdBelegBooking(const QString& Original)
+namespace {
+// The tables of a replacement and their document-number column, in the order of
+// ReplacementMarks.
+struct ReplacementTable {
+    const char* table;
+    const char* column;
+};
+constexpr ReplacementTable kReplacementTables[] = {
+    {"BUCHUNG", "Beleg_Nr"}, {"KONTOPOSITION", "Beleg_Nr"}, {"KOSTENBUCHUNG", "Beleg_Nr"},
+    {"DEBITOREN_OP", "Beleg"}, {"KREDITOREN_OP", "Beleg"},
+};
+static_assert(std::size(kReplacementTables) == std::tuple_size_v<decltype(TDataModule1::ReplacementMarks::lastRow)>);
+}  // namespace
+
+TDataModule1::ReplacementMarks TDataModule1::qryReplacementMarks()
 {
-    db_.exec(QStringLiteral("UPDATE BUCHUNG SET Beleg_Nr = :Original WHERE Beleg_Nr = '-1'"), {{QStringLiteral("Original"), Original}});
+    ReplacementMarks m;
+    for (std::size_t i = 0; i < std::size(kReplacementTables); ++i)
+        m.lastRow[i] = db_.scalar(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1")
+                                      .arg(QLatin1String(kReplacementTables[i].table)))
+                           .toVariant()
+                           .toLongLong();
+    return m;
 }
 
-void TDataModule1::qryUpdBelegAPosition(const QString& Original)
+void TDataModule1::qryUpdBelegReplacement(const QString& Original, const ReplacementMarks& since)
 {
-    db_.exec(QStringLiteral("UPDATE KONTOPOSITION SET Beleg_Nr = :Original WHERE Beleg_Nr = '-1'"),
-             {{QStringLiteral("Original"), Original}});
-}
-
-void TDataModule1::qryUpdBelegCostBooking(const QString& Original)
-{
-    db_.exec(QStringLiteral("UPDATE KOSTENBUCHUNG SET BELEG_NR = :Original WHERE BELEG_NR = '-1'"),
-             {{QStringLiteral("Original"), Original}});
-}
-
-void TDataModule1::qryUpdB_DOP(const QString& Original)
-{
-    db_.exec(QStringLiteral("UPDATE DEBITOREN_OP SET BELEG = :Original WHERE BELEG = '-1'"), {{QStringLiteral("Original"), Original}});
-}
-
-void TDataModule1::qryUpdB_KOP(const QString& Original)
-{
-    db_.exec(QStringLiteral("UPDATE KREDITOREN_OP SET BELEG = :Original WHERE BELEG = '-1'"), {{QStringLiteral("Original"), Original}});
+    for (std::size_t i = 0; i < std::size(kReplacementTables); ++i) {
+        const ReplacementTable& t = kReplacementTables[i];
+        db_.exec(QStringLiteral("UPDATE %1 SET %2 = :Original WHERE %2 = '-1' AND rowid > :After")
+                     .arg(QLatin1String(t.table), QLatin1String(t.column)),
+                 {{QStringLiteral("Original"), Original}, {QStringLiteral("After"), since.lastRow[i]}});
+    }
 }
 
 void TDataModule1::qryDeleteBudgets() { db_.exec(QStringLiteral("Delete from Budget")); }

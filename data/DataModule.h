@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "data/Dataset.h"
 #include "data/Db.h"
 #include "data/Money.h"
@@ -88,11 +91,16 @@ public:
     int qryCountAccountPositions(int K);
     std::optional<QString> qryExistDebtor(int D);
     std::optional<QString> qryExistCreditor(int K);
-    void qryUpdBelegBooking(const QString& Original);
-    void qryUpdBelegAPosition(const QString& Original);
-    void qryUpdBelegCostBooking(const QString& Original);
-    void qryUpdB_DOP(const QString& Original);
-    void qryUpdB_KOP(const QString& Original);
+    // Where the five tables that carry a replacement's document number "-1"
+    // (journal, ledger, cost bookings, customers' and suppliers' open items) ended:
+    // the last rowid of each. The default reaches every row.
+    struct ReplacementMarks {
+        std::array<std::int64_t, 5> lastRow{};
+    };
+    ReplacementMarks qryReplacementMarks();
+    // Gives the rows with the document number "-1" written after `since` the
+    // number `Original`, in all five tables; older "-1" rows keep theirs.
+    void qryUpdBelegReplacement(const QString& Original, const ReplacementMarks& since);
     void qryDeleteBudgets();
     Money qrySumAktiven();
     Money qrySumPassiven();

@@ -30,7 +30,7 @@ std::optional<QStringList> AccountCsvImport::readHeader(const QString& path, QSt
 
 AccountCsvImport::Result AccountCsvImport::run(const QString& path, const QString& numberColumn,
                                                const QString& nameColumn, const QString& typeColumn,
-                                               const Progress& progress)
+                                               const LineDone& lineDone)
 {
     Result r;
     if (numberColumn.isEmpty() || nameColumn.isEmpty() || typeColumn.isEmpty()) {
@@ -91,12 +91,8 @@ AccountCsvImport::Result AccountCsvImport::run(const QString& path, const QStrin
                 ++r.added;
             }
         }
-        if (progress && !progress(rec.line)) {
-            r.error = QStringLiteral("The import was cancelled. No account was imported.");
-            r.skipped.clear();
-            r.added = 0;
-            return r;
-        }
+        if (lineDone)
+            lineDone(rec.line);
     }
     tx.commit();
     LoadInAktivenList(app_);

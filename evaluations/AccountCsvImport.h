@@ -32,10 +32,11 @@ public:
         // already exists in the account framework!").
         QStringList skipped;
     };
-    // Called after each data line with the line number; false stops and undoes the run.
-    using Progress = std::function<bool(int line)>;
+    // Told after each data line with its line number. An accounts file is short:
+    // the run is not cancelled halfway.
+    using LineDone = std::function<void(int line)>;
     Result run(const QString& path, const QString& numberColumn, const QString& nameColumn, const QString& typeColumn,
-               const Progress& progress = {});
+               const LineDone& lineDone = {});
 
     // The messages the dialog shows: the refusal, or "Accounts were imported
     // successfully" with the skipped lines.

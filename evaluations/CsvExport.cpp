@@ -77,14 +77,15 @@ QString CsvExport::writeBookings(const QString& path) const
         out.writeRecord({QStringLiteral("DATE"), QStringLiteral("BOOKING DATE"), QStringLiteral("TEXT"),
                          QStringLiteral("DEBIT ACCOUNT"), QStringLiteral("CREDIT ACCOUNT"), QStringLiteral("AMOUNT"),
                          QStringLiteral("DOCUMENT NO")});
-        // A composed booking (one side 0) is written by its positions, which follow it in
-        // the join; everything is read in one pass in booking order.
+        // A composed booking (one side 0 or NULL: both mean "distributed") is written by
+        // its positions, which follow it in the join; everything is read in one pass in
+        // booking order.
         Query q(db, QStringLiteral(
                         "SELECT b.Buchung_Nr, b.Belegdatum, b.Buchungsdatum, b.Text1, b.SollKonto_Nr, b.HabenKonto_Nr, "
                         "b.Betrag, b.BasisBetrag, b.Beleg_Nr, p.ID AS PosID, p.GegenKonto_Nr, p.Text AS PosText, "
                         "p.Betrag AS PosBetrag, p.BasisBetrag AS PosBasisBetrag "
                         "FROM BUCHUNG b LEFT JOIN BOOKINGPOSITIONS p "
-                        "ON p.Booking_Nr = b.Buchung_Nr AND (b.SollKonto_Nr = 0 OR b.HabenKonto_Nr = 0) "
+                        "ON p.Booking_Nr = b.Buchung_Nr AND (coalesce(b.SollKonto_Nr, 0) = 0 OR coalesce(b.HabenKonto_Nr, 0) = 0) "
                         "ORDER BY b.Buchung_Nr, p.ID"));
         while (q.next() && out.ok()) {
             const int soll = q.toInt(QStringLiteral("SollKonto_Nr"));

@@ -127,3 +127,57 @@ void UpdateSaldosOfNewRows(Connection& db, TDataModule1& dm, std::int64_t lastRo
     }
     tx.commit();
 }
+
+void RemovedLedgerRows::add(Query& rows)
+{
+    try {
+        while (rows.next()) {
+            const SqlValue konto = rows.value(0);
+            const auto* nr = std::get_if<std::int64_t>(&konto.storage());
+            const std::int64_t k = nr ? *nr : konto.toVariant().toLongLong();
+            if (k == 0)
+                continue;  // no account: never the group placeholders
+            Sums& s = byAccount[k];
+            s.saldo += ledgerAmount(rows.value(1));
+            s.fwSaldo += ledgerAmount(rows.value(2));
+        }
+    } catch (const MoneyOverflow&) {
+        throw DbError(QStringLiteral("a balance is beyond the range of amounts"));
+    }
+}
+
+void UpdateSaldosOfRemovedRows(Connection& db, TDataModule1& dm, const RemovedLedgerRows& removed)
+{
+    Transaction tx(db);
+    Query left(db, QStringLiteral("SELECT 1 FROM KONTOPOSITION WHERE Konto_Nr = :K LIMIT 1"));
+    Query stored(db, QStringLiteral("SELECT Saldo, FW_Saldo FROM KONTO WHERE Konto_Nr = :K"));
+    Query zero(db, QStringLiteral("UPDATE KONTO SET Saldo = 0, FW_Saldo = 0 WHERE Konto_Nr = :K"));
+    try {
+        for (const auto& [konto, d] : removed.byAccount) {
+            left.reset();
+            left.bind(QStringLiteral("K"), konto);
+            if (!left.next()) {
+                // Nothing is left to sum: the account shows 0, as Delete booking promises.
+                zero.reset();
+                zero.bind(QStringLiteral("K"), konto);
+                zero.exec();
+                continue;
+            }
+            // The change is checked against the stored balances, which SQLite would
+            // otherwise turn into a real without a word on an overflow.
+            const Money saldo = Money() - d.saldo;
+            const Money fwSaldo = Money() - d.fwSaldo;
+            stored.reset();
+            stored.bind(QStringLiteral("K"), konto);
+            while (stored.next()) {
+                (void)(ledgerAmount(stored.value(0)) + saldo);
+                (void)(ledgerAmount(stored.value(1)) + fwSaldo);
+            }
+            dm.QryUpdateKontoSaldo(int(konto), saldo);
+            dm.QryUpdateKontoFWSaldo(int(konto), fwSaldo);
+        }
+    } catch (const MoneyOverflow&) {
+        throw DbError(QStringLiteral("a balance is beyond the range of amounts"));
+    }
+    tx.commit();
+}

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "data/Money.h"
+
 #include <cstdint>
+#include <map>
 
 class Connection;
+class Query;
 class TDataModule1;
 
 // Recomputes the balances of every account that has ledger rows: Saldo becomes
@@ -28,3 +32,28 @@ std::int64_t LastLedgerRow(Connection& db);
 // One transaction; a balance beyond the range of amounts throws DbError and
 // changes nothing.
 void UpdateSaldosOfNewRows(Connection& db, TDataModule1& dm, std::int64_t lastRowBefore);
+
+// The ledger rows a command is about to remove, summed per account: taken before
+// the rows go, so that their balances can follow them.
+struct RemovedLedgerRows {
+    struct Sums {
+        Money saldo;    // of SHBasis
+        Money fwSaldo;  // of SH
+    };
+    std::map<std::int64_t, Sums> byAccount;
+
+    // Adds the rows the query yields (columns Konto_Nr, SHBasis, SH), each amount
+    // read by the ledger's one rule. Throws DbError for an amount that is no
+    // number or a sum beyond the range of amounts.
+    void add(Query& rows);
+};
+
+// The incremental form of UpdateSaldos for a command that removed ledger rows
+// (Delete booking, the delete that completes an edit): moves the balances of
+// exactly the accounts whose rows went back by their sums; an account left
+// without ledger rows shows 0, whatever it showed before. So the balances are
+// those UpdateSaldos and the zeroing of empty accounts give whenever they were up
+// to date, and nothing costs more as the ledger grows. Runs in the caller's
+// transaction (a savepoint); a balance beyond the range of amounts throws
+// DbError and changes nothing.
+void UpdateSaldosOfRemovedRows(Connection& db, TDataModule1& dm, const RemovedLedgerRows& removed);

@@ -111,6 +111,25 @@ void BatchEntry::DeleteCostBooking(AppContext& app, int KBuchung_Nr)
     app.dm().QryDeleteKostenBuchung(KBuchung_Nr);
 }
 
+bool BatchEntry::DeleteBatchRow(AppContext& app, int CBuchung_Nr)
+{
+    Connection& db = app.UniDBConnection1;
+    int costs = 0;
+    {
+        Query q(db, QStringLiteral("SELECT KostenBuchung_Nr FROM CBUCHUNG WHERE CBuchung_Nr = :N"));
+        q.bind(QStringLiteral("N"), CBuchung_Nr);
+        if (!q.next())
+            return false;
+        if (!q.isNull(QStringLiteral("KostenBuchung_Nr")))
+            costs = q.toInt(QStringLiteral("KostenBuchung_Nr"));
+    }
+    // A cost booking goes with its batch row: the cost evaluations would count it.
+    if (costs != 0)
+        DeleteCostBooking(app, costs);
+    db.exec(QStringLiteral("DELETE FROM CBUCHUNG WHERE CBuchung_Nr = :N"), {{QStringLiteral("N"), CBuchung_Nr}});
+    return true;
+}
+
 Connection& BatchEntry::books() const { return app().UniDBConnection1; }
 
 // ---------------------------------------------------------------- Init, show, close
@@ -551,6 +570,10 @@ int BatchEntry::insertRow(const TKonto& s, const TKonto& h)
     if (advanced)
         v.push_back({QStringLiteral("KostenBuchung_Nr"),
                      Stapel_KostenBuchung_Nr != 0 ? SqlValue(Stapel_KostenBuchung_Nr) : SqlValue()});
+    else if (PendingKBuchung_Nr != 0)
+        // The row names its distribution, so that whatever takes the row out of
+        // the batch unposted takes the cost booking with it.
+        v.push_back({QStringLiteral("KostenBuchung_Nr"), PendingKBuchung_Nr});
     v.push_back({QStringLiteral("NoDiscount"), cDiscount.checked ? 1 : 0});
     InsertRow(books(), QStringLiteral("CBUCHUNG"), v);
     return nr;
@@ -600,13 +623,8 @@ bool BatchEntry::bDelClick(int CBuchung_Nr)
     Connection& db = books();
     try {
         Transaction tx(db);
-        Query q(db, QStringLiteral("SELECT KostenBuchung_Nr FROM CBUCHUNG WHERE CBuchung_Nr = :N"));
-        q.bind(QStringLiteral("N"), CBuchung_Nr);
-        if (!q.next())
+        if (!DeleteBatchRow(app(), CBuchung_Nr))
             return false;
-        if (!q.isNull(QStringLiteral("KostenBuchung_Nr")) && q.integer(QStringLiteral("KostenBuchung_Nr")) != 0)
-            DeleteCostBooking(app(), q.toInt(QStringLiteral("KostenBuchung_Nr")));
-        db.exec(QStringLiteral("DELETE FROM CBUCHUNG WHERE CBuchung_Nr = :N"), {{QStringLiteral("N"), CBuchung_Nr}});
         tx.commit();
     } catch (const DbError&) {
         show(kDbError);

@@ -126,6 +126,9 @@ public:
     void LoadCBMoneyAccounts(AccountPicker& CB) const;
     // Deletes a cost booking with its lines and postings.
     static void DeleteCostBooking(AppContext& app, int KBuchung_Nr);
+    // Deletes a batch row together with its cost booking; false when there is no
+    // such row. Runs inside the caller's transaction.
+    static bool DeleteBatchRow(AppContext& app, int CBuchung_Nr);
     // Drops the cost booking of the entry in work (PendingKBuchung_Nr) and
     // leaves cost mode; reports a database failure with "DB Error!".
     void DiscardPendingCosts();

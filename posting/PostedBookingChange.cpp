@@ -4,11 +4,11 @@
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/NoValue.h"
+#include "ledger/Balances.h"
 #include "platform/AppContext.h"
 #include "platform/Ui.h"
 #include "posting/BatchEntry.h"
 
-#include <set>
 #include <vector>
 
 const QString PostedBookingChange::kSelectRow = QStringLiteral("Please select a row!");
@@ -119,6 +119,7 @@ PostedBookingChange::EditOutcome PostedBookingChange::editBooking(int Buchung_Nr
     BatchEntry& e = *standard.entry;
     // Bookings written from here on are the replacement's.
     const int lastBefore = highestBooking(db);
+    marks_ = app_.dm().qryReplacementMarks();
     standard.init();
     e.BookingUpdated = true;
     e.bSplitBookingVisible = false;
@@ -234,12 +235,12 @@ bool PostedBookingChange::deleteBooking(int Buchung_Nr)
                 q.bind(QStringLiteral("D"), D);
             q.bind(QStringLiteral("B"), Buchung_Nr);
         };
-        std::set<int> accounts;
+        // What the rows that go take from each account's balances.
+        RemovedLedgerRows removed;
         {
-            Query q(db, QStringLiteral("SELECT DISTINCT Konto_Nr FROM KONTOPOSITION WHERE ") + own);
+            Query q(db, QStringLiteral("SELECT Konto_Nr, SHBasis, SH FROM KONTOPOSITION WHERE ") + own);
             bindOwn(q);
-            while (q.next())
-                accounts.insert(q.toInt(QStringLiteral("Konto_Nr")));
+            removed.add(q);
         }
         Query ledger(db, QStringLiteral("DELETE FROM KONTOPOSITION WHERE ") + own);
         bindOwn(ledger);
@@ -248,29 +249,12 @@ bool PostedBookingChange::deleteBooking(int Buchung_Nr)
             BatchEntry::DeleteCostBooking(app_, k);
         // Only an edit of this run gives "-1" its number: a replacement left by an
         // interrupted edit keeps it rather than take a stale one.
-        if (renameDue_) {
-            const QString original = app_.OriginalBeleg_Nr;
-            dm.qryUpdBelegBooking(original);
-            dm.qryUpdBelegAPosition(original);
-            dm.qryUpdBelegCostBooking(original);
-            dm.qryUpdB_DOP(original);
-            dm.qryUpdB_KOP(original);
-        }
+        if (renameDue_)
+            dm.qryUpdBelegReplacement(app_.OriginalBeleg_Nr, marks_);
         // The balances go with the rows, so that no failure or crash leaves them
-        // apart: only the accounts whose rows went have other sums now.
-        Query saldo(db, QStringLiteral(
-            "UPDATE KONTO SET Saldo = (SELECT coalesce(sum(p.SHBasis), 0) FROM KONTOPOSITION p WHERE p.Konto_Nr = :K), "
-            "FW_Saldo = (SELECT coalesce(sum(p.SH), 0) FROM KONTOPOSITION p WHERE p.Konto_Nr = :K) WHERE Konto_Nr = :K"));
-        for (int k : accounts) {
-            if (k == 0)
-                continue;
-            saldo.reset();
-            saldo.bind(QStringLiteral("K"), k);
-            saldo.exec();
-        }
-        // Accounts without ledger rows show 0, in one statement.
-        db.exec(QStringLiteral("UPDATE KONTO SET Saldo = 0, FW_Saldo = 0 WHERE (Saldo <> 0 OR FW_Saldo <> 0) AND "
-                               "NOT EXISTS (SELECT 1 FROM KONTOPOSITION p WHERE p.Konto_Nr = KONTO.Konto_Nr)"));
+        // apart: the accounts whose rows went move by exactly what went, and one
+        // left without rows shows 0.
+        UpdateSaldosOfRemovedRows(db, dm, removed);
         tx.commit();
     } catch (const DbError&) {
         app_.ui->ShowMessage(kTransactionError);

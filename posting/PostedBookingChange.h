@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/DataModule.h"
 #include "data/Money.h"
 
 #include <QDate>
@@ -128,4 +129,7 @@ private:
     AppContext& app_;
     bool renameDue_ = false;
     int editedBooking_ = 0;
+    // Where the tables ended when the edit began: its rename reaches only the
+    // rows its replacement wrote, never a "-1" left by an interrupted edit.
+    TDataModule1::ReplacementMarks marks_;
 };

@@ -290,13 +290,10 @@ void SplitBooking::FormClose()
     if (ExitDlg && !storedRows_.empty()) {
         // The lines of an unfinished booking leave the batch: exactly the rows this dialog stored.
         try {
+            // Their cost bookings go with them.
             Transaction tx(books());
-            Query del(books(), QStringLiteral("DELETE FROM CBUCHUNG WHERE CBuchung_Nr = :N"));
-            for (int nr : storedRows_) {
-                del.reset();
-                del.bind(QStringLiteral("N"), nr);
-                del.exec();
-            }
+            for (int nr : storedRows_)
+                BatchEntry::DeleteBatchRow(app_, nr);
             tx.commit();
             // Nothing of the replacement is left to stand for the changed booking.
             easy_.BookingDlgExit = true;

@@ -1,7 +1,7 @@
 // "Delete booking" and a plain "Edit booking" on the bookings page over books of
-// 100,000 bookings and 20,000 partners, through the main window's commands:
-// the delete transaction, UpdateSaldos, the balances of emptied accounts and
-// the page shown afresh (painted) included; the edit also runs the standard
+// a million bookings and 20,000 partners, through the main window's commands:
+// the delete transaction with the balances of the accounts it touches and the
+// page shown afresh (painted) included; the edit also runs the standard
 // window's Save and posting. Beside each the plain SQL floor: deleting the
 // booking's journal and ledger rows in one transaction.
 
@@ -16,6 +16,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Ribbon.h"
+#include "posting/PostedBookingChange.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
 #include "support/TestBooks.h"
 
@@ -32,7 +33,7 @@
 
 namespace {
 
-constexpr int kBookings = 100000;
+constexpr int kBookings = 1000000;
 constexpr int kRuns = 5;
 
 struct ChangeScene {
@@ -104,7 +105,7 @@ void report(benchmark::State& state, const char* what, const std::vector<double>
     state.counters["median_ms"] = m * 1000;
     state.counters["floor_ms"] = floor * 1000;
     AddSummaryLine(QStringLiteral("%1, %2 bookings and 20,000 partners: median %3 s of %4 (max %5 s), SQL floor %6 s; "
-                                  "goal < 0.2 s with UpdateSaldos and the page refresh")
+                                  "goal < 0.05 s with the balances and the page refresh")
                        .arg(QString::fromLatin1(what))
                        .arg(kBookings)
                        .arg(m, 0, 'f', 4)
@@ -130,22 +131,30 @@ void BM_DeleteBooking(benchmark::State& state)
                 throw std::runtime_error(qPrintable(s.env.ui.messages.last()));
         }
         report(state, "Delete booking", runs, sqlFloor());
-        // Where the time goes: the recomputation and the page shown afresh, each alone.
+        // Where the time goes: the delete transaction alone, what a recomputation
+        // would cost, and the page shown afresh alone.
+        const int newest = App().UniDBConnection1.scalar(QStringLiteral("SELECT max(Buchung_Nr) FROM BUCHUNG")).toVariant().toInt();
         double start = Now();
+        if (!s.form->postedBookings().deleteBooking(newest))
+            throw std::runtime_error("the delete failed");
+        const double transaction = Now() - start;
+        start = Now();
         UpdateSaldos(App().UniDBConnection1);
         const double saldos = Now() - start;
         start = Now();
-        App().UniDBConnection1.exec(QStringLiteral(
-            "UPDATE KONTO SET Saldo = 0, FW_Saldo = 0 WHERE (Saldo <> 0 OR FW_Saldo <> 0) AND "
-            "NOT EXISTS (SELECT 1 FROM KONTOPOSITION p WHERE p.Konto_Nr = KONTO.Konto_Nr)"));
-        const double zero = Now() - start;
+        const SqlValue bank = App().UniDBConnection1.scalar(QStringLiteral(
+            "SELECT Konto_Nr FROM KONTOPOSITION GROUP BY Konto_Nr ORDER BY count(*) DESC LIMIT 1"));
+        App().UniDBConnection1.scalar(QStringLiteral("SELECT sum(SHBasis), sum(SH) FROM KONTOPOSITION WHERE Konto_Nr = :K"),
+                                      {{QStringLiteral("K"), bank}});
+        const double busiest = Now() - start;
         start = Now();
         s.form->sbBuchungClick();
         s.paint();
         const double page = Now() - start;
-        AddSummaryLine(QStringLiteral("  beside: a full UpdateSaldos %1 s (the delete recomputes only the accounts it touched), "
-                                      "zeroing emptied accounts %2 s, page shown afresh %3 s")
-                           .arg(saldos, 0, 'f', 4).arg(zero, 0, 'f', 4).arg(page, 0, 'f', 4));
+        AddSummaryLine(QStringLiteral("  of which the delete transaction with the balances %1 s; beside: a full UpdateSaldos %2 s "
+                                      "and summing the busiest account's rows again %3 s (the delete moves only the balances "
+                                      "it touches), page shown afresh %4 s")
+                           .arg(transaction, 0, 'f', 4).arg(saldos, 0, 'f', 4).arg(busiest, 0, 'f', 4).arg(page, 0, 'f', 4));
     }
 }
 

@@ -121,6 +121,31 @@ protected:
         return done;
     }
 
+    // Child side: edits the bookings one after another, reporting each half and
+    // the moment between the two commands on a line of its own.
+    int editRun(const QString& path, const std::vector<Target>& targets)
+    {
+        AppContext& app = App();
+        app.UniDBConnection1.open(path);
+        LoadInCS(app);
+        LoadInEroeffnungList(app);
+        PostedBookingChange change(app);
+        ModelEdit edit(app);
+        ReportToParent(QStringLiteral("begin"));
+        for (const Target& t : targets) {
+            edit.newAmount = t.amount;
+            StandardEntryPort port = edit.port();
+            if (change.editBooking(t.Buchung_Nr, port) != PostedBookingChange::EditOutcome::ReplacementPosted)
+                return 3;
+            ReportToParent(QStringLiteral("posted ") + t.beleg);
+            ReportToParent(QStringLiteral("completing ") + t.beleg);
+            if (!change.completeEdit())
+                return 4;
+            ReportToParent(QStringLiteral("edited ") + t.beleg);
+        }
+        return 0;
+    }
+
     std::vector<Target> edits, deletes;
 };
 
@@ -161,6 +186,57 @@ TEST_F(BookingChangeCrashTest, KilledAtRandomMomentsTheBooksStayWhole)
         EXPECT_GE(done, reported);
         EXPECT_LE(done, reported + 1);
     }
+}
+
+// An edit killed after its replacement was posted and before the old booking
+// went leaves that replacement under "-1"; the completed edit of the next run
+// renames only its own rows, so no document number is carried twice.
+TEST_F(BookingChangeCrashTest, AnEditKilledBetweenItsTwoCommandsLeavesEveryNumberOnce)
+{
+    const QString master = App().UniDBConnection1.path();
+    App().UniDBConnection1.close();
+    const QString work = env.paths.inData(QStringLiteral("EditRuns.db"));
+    ASSERT_TRUE(QFile::copy(master, work));
+    std::mt19937 random(1);
+    const Target& first = edits[0];    // RP1, killed between its commands
+    const Target& second = edits[2];   // RP2, completed in the second run
+    const Target& third = edits[1];    // VV1, killed between its commands in the second run
+
+    // Each run is let through to its last "posted" line and dies waiting to complete.
+    const CrashRun one = RunForkedCrashChild([&] { return editRun(work, {first}); }, 1, random);
+    ASSERT_TRUE(one.killed) << one.exitCode << " " << one.err.constData();
+    ASSERT_FALSE(one.units.contains(QStringLiteral("edited ") + first.beleg));
+    const CrashRun two = RunForkedCrashChild([&] { return editRun(work, {second, third}); }, 4, random);
+    ASSERT_TRUE(two.killed) << two.exitCode << " " << two.err.constData();
+    ASSERT_TRUE(two.units.contains(QStringLiteral("edited ") + second.beleg));
+    ASSERT_FALSE(two.units.contains(QStringLiteral("edited ") + third.beleg));
+
+    Connection c;
+    c.open(work);
+    auto n = [&c](const QString& sql) { return c.scalar(sql).toVariant().toInt(); };
+    EXPECT_EQ(n(QStringLiteral("SELECT count(*) FROM (SELECT Beleg_Nr FROM BUCHUNG WHERE coalesce(Beleg_Nr, '') NOT IN "
+                               "('', '-1') GROUP BY Beleg_Nr HAVING count(*) > 1)")),
+              0);
+    // Every ledger row carries its own booking's number.
+    EXPECT_EQ(n(QStringLiteral("SELECT count(*) FROM KONTOPOSITION k JOIN BUCHUNG b ON b.Buchung_Nr = k.Buchung_Nr "
+                               "WHERE coalesce(k.Beleg_Nr, '') <> coalesce(b.Beleg_Nr, '')")),
+              0);
+    // The interrupted edits keep their old bookings beside the replacements under "-1".
+    for (const Target* t : {&first, &third}) {
+        SCOPED_TRACE(t->beleg.toStdString());
+        EXPECT_EQ(n(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Buchung_Nr = %1").arg(t->Buchung_Nr)), 1);
+        EXPECT_EQ(n(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr = '-1' AND BasisBetrag = %1")
+                        .arg(t->amount.raw())),
+                  1);
+    }
+    EXPECT_EQ(n(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr = '-1'")), 2);
+    EXPECT_EQ(n(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Buchung_Nr = %1").arg(second.Buchung_Nr)), 0);
+    EXPECT_EQ(n(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr = '%1' AND BasisBetrag = %2")
+                    .arg(second.beleg)
+                    .arg(second.amount.raw())),
+              1);
+    EXPECT_TRUE(EveryBookingBalances(c));
+    EXPECT_TRUE(wrongBalances(c).isEmpty()) << wrongBalances(c).toStdString();
 }
 
 }  // namespace

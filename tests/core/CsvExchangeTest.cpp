@@ -65,17 +65,19 @@ protected:
 
 TEST_F(CsvExchange, AccountsGoIntoTheirGroupWithBudgetRowsAndASecondRunFindsThemThere)
 {
-    const QString path = writeCsv(env, "konten.csv", "Nr;Bezeichnung;Typ\r\n1000;Kasse;1\r\n6000;Miete;3\r\n");
+    // Liabilities go under the super group as assets do; expenses have none.
+    const QString path = writeCsv(env, "konten.csv", "Nr;Bezeichnung;Typ\r\n1000;Kasse;1\r\n2455;Darlehen;2\r\n6000;Miete;3\r\n");
     QString error;
     EXPECT_EQ(AccountCsvImport(App()).readHeader(path, &error),
               (QStringList{QStringLiteral("Nr"), QStringLiteral("Bezeichnung"), QStringLiteral("Typ")}));
     const AccountCsvImport::Result r = import(path);
     ASSERT_TRUE(r.imported) << r.error.toStdString();
-    EXPECT_EQ(r.added, 2);
+    EXPECT_EQ(r.added, 3);
     EXPECT_EQ(AccountCsvImport::messageFor(r), QStringLiteral("Accounts were imported successfully"));
     EXPECT_EQ(rows(QStringLiteral("SELECT Konto_Nr, Name, Spalten_Nr, Spalten_Name, StructA_Nr, StructA_Name, StructAB_Nr, "
-                                  "StructAB_Name FROM KONTO WHERE Konto_Nr IN (1000, 6000) ORDER BY Konto_Nr")),
+                                  "StructAB_Name FROM KONTO WHERE Konto_Nr IN (1000, 2455, 6000) ORDER BY Konto_Nr")),
               (QStringList{QStringLiteral("1000|Kasse|1|Assets|1|Neu|1|Imported Accounts"),
+                           QStringLiteral("2455|Darlehen|2|Liabilities|1|Neu|1|Imported Accounts"),
                            QStringLiteral("6000|Miete|3|Expenses|0||1|Imported Accounts")}));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUDGET WHERE ACCOUNT_ID = 6000 AND BUDGET = 0 AND VALUE = 0")), 12);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUDGET WHERE ACCOUNT_ID = 1000")), 0);
@@ -87,7 +89,8 @@ TEST_F(CsvExchange, AccountsGoIntoTheirGroupWithBudgetRowsAndASecondRunFindsThem
     EXPECT_EQ(again.added, 0);
     EXPECT_EQ(again.skipped,
               (QStringList{QStringLiteral("Line 2: Account no: 1000 already exists in the account framework!"),
-                           QStringLiteral("Line 3: Account no: 6000 already exists in the account framework!")}));
+                           QStringLiteral("Line 3: Account no: 2455 already exists in the account framework!"),
+                           QStringLiteral("Line 4: Account no: 6000 already exists in the account framework!")}));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUDGET WHERE ACCOUNT_ID = 6000")), 12);
 }
 
@@ -181,9 +184,12 @@ TEST_F(CsvExchange, TheExportReadsBackFieldForFieldAndItsAccountsImportIntoNewBo
         "INSERT INTO BUCHUNG (Buchung_Nr, BelegDatum, BuchungsDatum, Beleg_Nr, Text1, SollKonto_Nr, HabenKonto_Nr, BasisBetrag, Betrag) VALUES "
         "(1, '2026-03-05', '2026-03-06', 'R1', 'Miete; März \"Büro\"\nzweite Zeile', 6000, 1020, 12000000, 0),"
         "(2, '2026-03-07', '2026-03-07', 'R2', 'EUR invoice', 1020, 3200, 1000000, 950000),"
-        "(3, '2026-03-08', '2026-03-08', 'S1', 'Composed Booking', 0, 1020, 3000000, 0);"
+        "(3, '2026-03-08', '2026-03-08', 'S1', 'Composed Booking', 0, 1020, 3000000, 0),"
+        // The distributed side as the batch posting leaves it: NULL.
+        "(4, '2026-03-09', '2026-03-09', 'S2', 'Composed Booking', 1020, NULL, 5400000, 0);"
         "INSERT INTO BOOKINGPOSITIONS (Booking_Nr, GegenKonto_Nr, Text, BasisBetrag, Betrag) VALUES "
-        "(3, 6000, 'Teil 1', 1000000, 0), (3, 6100, 'Teil 2', 1500000, 0), (3, 6200, 'Teil 3', 500050, 0);"));
+        "(3, 6000, 'Teil 1', 1000000, 0), (3, 6100, 'Teil 2', 1500000, 0), (3, 6200, 'Teil 3', 500050, 0),"
+        "(4, 3400, 'Sales A', 3000000, 0), (4, 3200, 'Sales B', 2400000, 0);"));
     CsvExport exporter(App(), QLocale(QLocale::German, QLocale::Switzerland));
     ASSERT_EQ(exporter.run(true, true), QString());
 
@@ -203,6 +209,8 @@ TEST_F(CsvExchange, TheExportReadsBackFieldForFieldAndItsAccountsImportIntoNewBo
                          QStringLiteral("08.03.2026 | 08.03.2026 | Teil 1 | 6000 | 1020 | 100.00 | S1"),
                          QStringLiteral("08.03.2026 | 08.03.2026 | Teil 2 | 6100 | 1020 | 150.00 | S1"),
                          QStringLiteral("08.03.2026 | 08.03.2026 | Teil 3 | 6200 | 1020 | 50.005 | S1"),
+                         QStringLiteral("09.03.2026 | 09.03.2026 | Sales A | 1020 | 3400 | 300.00 | S2"),
+                         QStringLiteral("09.03.2026 | 09.03.2026 | Sales B | 1020 | 3200 | 240.00 | S2"),
                      }));
 
     const CsvDocument accounts = CsvReader::readFile(exporter.accountsPath());
@@ -268,10 +276,7 @@ TEST(CsvAccountsCrash, AKilledImportLeavesNoneOrAllOfItsAccounts)
         LoadInCS(app);
         ReportToParent(QStringLiteral("begin"));
         const auto r = AccountCsvImport(app).run(file, QStringLiteral("Nr"), QStringLiteral("Name"), QStringLiteral("Typ"),
-                                                 [](int line) {
-                                                     ReportToParent(QStringLiteral("line %1").arg(line));
-                                                     return true;
-                                                 });
+                                                 [](int line) { ReportToParent(QStringLiteral("line %1").arg(line)); });
         ReportToParent(QStringLiteral("done"));
         return r.imported && r.added == kAccounts ? 0 : 2;
     };

@@ -453,16 +453,13 @@ TEST(DataModuleStatements, EachDoesWhatItsNameSays)
          "SELECT group_concat(Debitor_Nr || Beleg, ' ') FROM (SELECT * FROM DEBITOREN_OP ORDER BY OP_Nr)", "10200R1 10100-1"},
         {"qryDelCrediOP", [&] { dm.qryDelCrediOP("R1", 20200); },
          "SELECT group_concat(Kreditor_Nr || Beleg, ' ') FROM (SELECT * FROM KREDITOREN_OP ORDER BY OP_Nr)", "20100R1 20100-1"},
-        {"qryUpdBelegBooking", [&] { dm.qryUpdBelegBooking("R2"); },
-         "SELECT group_concat(Beleg_Nr, ' ') FROM (SELECT * FROM BUCHUNG ORDER BY Buchung_Nr)", "R1 R2 R3"},
-        {"qryUpdBelegAPosition", [&] { dm.qryUpdBelegAPosition("R2"); },
-         "SELECT group_concat(Beleg_Nr, ' ') FROM (SELECT * FROM KONTOPOSITION ORDER BY rowid)", "R1 R1 R2"},
-        {"qryUpdBelegCostBooking", [&] { dm.qryUpdBelegCostBooking("R2"); },
-         "SELECT group_concat(Beleg_Nr, ' ') FROM (SELECT * FROM KOSTENBUCHUNG ORDER BY KBuchung_Nr)", "R1 R2 R3"},
-        {"qryUpdB_DOP", [&] { dm.qryUpdB_DOP("R2"); }, "SELECT group_concat(Beleg, ' ') FROM (SELECT * FROM DEBITOREN_OP ORDER BY OP_Nr)",
-         "R1 R2"},
-        {"qryUpdB_KOP", [&] { dm.qryUpdB_KOP("R2"); }, "SELECT group_concat(Beleg, ' ') FROM (SELECT * FROM KREDITOREN_OP ORDER BY OP_Nr)",
-         "R1 R2"},
+        {"qryUpdBelegReplacement", [&] { dm.qryUpdBelegReplacement("R2", {}); },
+         "SELECT (SELECT group_concat(Beleg_Nr, ' ') FROM (SELECT * FROM BUCHUNG ORDER BY Buchung_Nr)) || ' | ' ||"
+         " (SELECT group_concat(Beleg_Nr, ' ') FROM (SELECT * FROM KONTOPOSITION ORDER BY rowid)) || ' | ' ||"
+         " (SELECT group_concat(Beleg_Nr, ' ') FROM (SELECT * FROM KOSTENBUCHUNG ORDER BY KBuchung_Nr)) || ' | ' ||"
+         " (SELECT group_concat(Beleg, ' ') FROM (SELECT * FROM DEBITOREN_OP ORDER BY OP_Nr)) || ' | ' ||"
+         " (SELECT group_concat(Beleg, ' ') FROM (SELECT * FROM KREDITOREN_OP ORDER BY OP_Nr))",
+         "R1 R2 R3 | R1 R1 R2 | R1 R2 R3 | R1 R2 | R1 R2"},
         {"qryDelBookingPositions", [&] { dm.qryDelBookingPositions(2); }, "SELECT group_concat(Text, ' ') FROM BOOKINGPOSITIONS", "c"},
         {"qryDelCostBooking", [&] { dm.qryDelCostBooking("R1"); }, "SELECT group_concat(KBuchung_Nr, ' ') FROM KOSTENBUCHUNG", "2 3"},
         {"QryDeleteKostenBuchung", [&] { dm.QryDeleteKostenBuchung(3); }, "SELECT group_concat(KBuchung_Nr, ' ') FROM KOSTENBUCHUNG", "2"},

@@ -1,8 +1,10 @@
 #include "support/PostedBooks.h"
 
+#include "ledger/Balances.h"
 #include "posting/PostedBookingChange.h"
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -91,6 +93,121 @@ TEST_F(PostedBookingChangeTest, DeleteRemovesOnlyTheBookingsOwnRows)
     }
 }
 
+// The balances follow the rows without a recomputation: each account whose rows
+// went moves by exactly their sums, one left without rows shows 0, and every
+// other account keeps what it showed, even where that was out of step.
+TEST_F(PostedBookingChangeTest, DeleteMovesOnlyItsAccountsByWhatWentAndAnEmptiedOneShowsZero)
+{
+    struct Case {
+        const char* name;
+        const char* where;
+        int emptiedAccount;
+    };
+    const Case cases[] = {{"plain", "Beleg_Nr = 'R9'", 6000}, {"composed", "Beleg_Nr = 'C5'", 3200}};
+    auto balances = [] {
+        std::map<int, std::pair<qint64, qint64>> b;
+        Query q(db(), QStringLiteral("SELECT Konto_Nr, Saldo, FW_Saldo FROM KONTO WHERE Konto_Nr <> 0"));
+        while (q.next())
+            b[q.toInt(QStringLiteral("Konto_Nr"))] = {q.integer(QStringLiteral("Saldo")), q.integer(QStringLiteral("FW_Saldo"))};
+        return b;
+    };
+    auto ledgerSums = [] {
+        std::map<int, std::pair<qint64, qint64>> b;
+        Query q(db(), QStringLiteral("SELECT Konto_Nr, coalesce(sum(SHBasis), 0), coalesce(sum(SH), 0), count(*) "
+                                     "FROM KONTOPOSITION GROUP BY Konto_Nr"));
+        while (q.next())
+            b[q.toInt(QStringLiteral("Konto_Nr"))] = {q.value(1).toVariant().toLongLong(), q.value(2).toVariant().toLongLong()};
+        return b;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transaction books(db());
+        // Stored balances that no longer match the rows, on every account.
+        db().exec(QStringLiteral("UPDATE KONTO SET Saldo = Saldo + 70000, FW_Saldo = FW_Saldo + 30000 WHERE Konto_Nr <> 0"));
+        const auto before = balances();
+        const auto rowsBefore = ledgerSums();
+        PostedBookingChange change(App());
+        ASSERT_TRUE(change.deleteBooking(bookingOf(QString::fromLatin1(c.where))));
+        const auto after = balances();
+        const auto rowsAfter = ledgerSums();
+        int moved = 0;
+        for (const auto& [konto, was] : before) {
+            SCOPED_TRACE(konto);
+            const bool hadRows = rowsBefore.count(konto) > 0;
+            const bool hasRows = rowsAfter.count(konto) > 0;
+            std::pair<qint64, qint64> expected = was;
+            if (hadRows && !hasRows) {
+                expected = {0, 0};
+            } else if (hadRows) {
+                expected.first -= rowsBefore.at(konto).first - rowsAfter.at(konto).first;
+                expected.second -= rowsBefore.at(konto).second - rowsAfter.at(konto).second;
+            }
+            moved += expected != was ? 1 : 0;
+            EXPECT_EQ(after.at(konto), expected);
+        }
+        EXPECT_GE(moved, 2);
+        EXPECT_EQ(after.at(c.emptiedAccount), (std::pair<qint64, qint64>{0, 0}));
+        books.rollback();
+    }
+}
+
+// Money arithmetic is checked: a balance the delete would carry beyond the range
+// of amounts refuses the delete whole instead of wrapping.
+TEST_F(PostedBookingChangeTest, ABalanceThatWouldLeaveTheRangeOfAmountsRefusesTheDelete)
+{
+    // Deleting R9 gives the bank back its 100.00.
+    db().exec(QStringLiteral("UPDATE KONTO SET Saldo = 9223372036854775000 WHERE Konto_Nr = 1020"));
+    const QString before = dump(db());
+    PostedBookingChange change(App());
+    EXPECT_FALSE(change.deleteBooking(bookingOf(QStringLiteral("Beleg_Nr = 'R9'"))));
+    EXPECT_EQ(env.ui.messages, QStringList{PostedBookingChange::kTransactionError});
+    EXPECT_EQ(dump(db()), before);
+}
+
+// A supplier's invoice (the supplier on the credit side) takes that supplier's
+// open items of its number along; a payment to the supplier takes none, and no
+// other supplier's item goes.
+TEST_F(PostedBookingChangeTest, DeletingASuppliersInvoiceRemovesOnlyItsOwnOpenItems)
+{
+    {
+        TBuchungsErfassung engine(App());
+        engine.cxCheckBox1.Checked = false;
+        engine.Init();
+        engine.FormShow();
+        postEntry(engine, 6000, 20100, QStringLiteral("K1"), 80.00);
+        postEntry(engine, 20100, 1020, QStringLiteral("K2"), 30.00);  // an advance: an item of its own
+        engine.FormClose();
+        UpdateSaldos(db());
+    }
+    // Another supplier's items under the same numbers.
+    db().exec(QStringLiteral("INSERT INTO KREDITOREN_OP (Kreditor_Nr, Beleg, OffenerBetrag) VALUES "
+                             "(20200, 'K1', 10000), (20200, 'K2', 10000)"));
+    auto items = [] {
+        return db().scalar(QStringLiteral("SELECT group_concat(Kreditor_Nr || ' ' || Beleg, ', ') FROM "
+                                          "(SELECT * FROM KREDITOREN_OP ORDER BY OP_Nr)")).toVariant().toString();
+    };
+    ASSERT_EQ(count(QStringLiteral("SELECT count(*) FROM KREDITOREN_OP WHERE Kreditor_Nr = 20100 AND Beleg = 'K1'")), 1);
+    struct Case {
+        const char* name;
+        const char* where;
+        const char* itemsAfter;
+    };
+    const Case cases[] = {
+        {"invoice", "Beleg_Nr = 'K1' AND HabenKonto_Nr = 20100", "20100 K2, 20200 K1, 20200 K2"},
+        {"payment", "Beleg_Nr = 'K2' AND SollKonto_Nr = 20100", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transaction books(db());
+        const QString before = items();
+        PostedBookingChange change(App());
+        ASSERT_TRUE(change.deleteBooking(bookingOf(QString::fromLatin1(c.where))));
+        EXPECT_EQ(items(), c.itemsAfter ? QString::fromLatin1(c.itemsAfter) : before);
+        EXPECT_TRUE(wrongBalances(db()).isEmpty()) << wrongBalances(db()).toStdString();
+        books.rollback();
+    }
+}
+
 TEST_F(PostedBookingChangeTest, DeleteTakesTheCostBookingOfItsOwnAccountsWholeAndLeavesOthers)
 {
     const int R9 = bookingOf(QStringLiteral("Beleg_Nr = 'R9'"));
@@ -119,6 +236,7 @@ TEST_F(PostedBookingChangeTest, AFailingStepTakesTheWholeDeleteBackWithItsMessag
     struct Step {
         const char* table;
         const char* booking;
+        const char* event = "DELETE";
     };
     const Step steps[] = {
         {"DEBITOREN_OP", "Beleg_Nr = 'F1' AND SollKonto_Nr = 10100"},
@@ -128,11 +246,14 @@ TEST_F(PostedBookingChangeTest, AFailingStepTakesTheWholeDeleteBackWithItsMessag
         {"KOSTENBUCHUNG", "Beleg_Nr = 'F1' AND SollKonto_Nr = 10100"},
         {"KOSTENBUCHUNG_POSITIONEN", "Beleg_Nr = 'C5'"},
         {"KOSTEN_ST_POSITIONEN", "Beleg_Nr = 'F1' AND SollKonto_Nr = 10100"},
+        // The balances of the accounts that lose rows, the last step.
+        {"KONTO", "Beleg_Nr = 'R9'", "UPDATE"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.table);
         const QString table = QString::fromLatin1(s.table);
-        db().exec(QStringLiteral("CREATE TRIGGER fail BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(table));
+        db().exec(QStringLiteral("CREATE TRIGGER fail BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                      .arg(QLatin1String(s.event), table));
         const QString before = dump(db());
         env.ui.messages.clear();
         PostedBookingChange change(App());

@@ -1,5 +1,6 @@
 #include "support/MainWindowBooks.h"
 
+#include "ledger/Balances.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MasterDetailModel.h"
 #include "platform/ui/MoneyEdit.h"
@@ -109,6 +110,8 @@ TEST_F(BookingsPageTest, EditAndDeleteRefuseWithTheirMessagesAndChangeNothing)
 TEST_F(BookingsPageTest, EditBookingRunsTheStandardWindowAndReplacesTheBooking)
 {
     open(kJournal);
+    // The balances in step with the journal's rows, as posting leaves them.
+    UpdateSaldos(db());
     form->dgBuchungen->setCurrentRow(1);
     ASSERT_EQ(form->dgBuchungen->currentValue(QStringLiteral("Buchung_Nr")).toInt(), 1);
     env.ui.answerModal(QStringLiteral("TBookingStapelEasy"), [](QObject* dialog) {
@@ -128,6 +131,30 @@ TEST_F(BookingsPageTest, EditBookingRunsTheStandardWindowAndReplacesTheBooking)
               0);
     EXPECT_EQ(count(QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = 6000")), 1500000);
     EXPECT_EQ(form->logic().bEditBookingTag, 0);
+}
+
+// When the delete that completes an edit fails, the page still shows what the
+// journal holds: the old booking beside its replacement under "-1".
+TEST_F(BookingsPageTest, AnEditWhoseDeleteFailsShowsBothBookings)
+{
+    open(kJournal);
+    UpdateSaldos(db());
+    form->dgBuchungen->setCurrentRow(1);
+    ASSERT_EQ(form->dgBuchungen->currentValue(QStringLiteral("Buchung_Nr")).toInt(), 1);
+    db().exec(QStringLiteral("CREATE TRIGGER fail BEFORE DELETE ON BUCHUNG BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    env.ui.answerModal(QStringLiteral("TBookingStapelEasy"), [](QObject* dialog) {
+        auto* w = qobject_cast<TBookingStapelEasy*>(dialog);
+        w->show();
+        w->findChild<MoneyEdit*>(QStringLiteral("eBasisBetrag"))->setText(QStringLiteral("150.00"));
+        w->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+        return 0;
+    });
+    click("bEditBooking");
+    EXPECT_EQ(env.ui.messages.last(), PostedBookingChange::kTransactionError);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG")), 3);
+    EXPECT_TRUE(rowOf(QStringLiteral("-1")).isValid());
+    EXPECT_TRUE(rowOf(QStringLiteral("R9")).isValid());
+    db().exec(QStringLiteral("DROP TRIGGER fail"));
 }
 
 TEST_F(BookingsPageTest, TheLastTickedMatchingTypeColoursTheRowOnceTheSelectionIsShown)

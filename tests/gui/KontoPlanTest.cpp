@@ -374,6 +374,8 @@ TEST_F(ChartEditor, DeletingTheLastAccountOfAGroupLeavesItsPlaceholderWithoutBud
 TEST_F(ChartEditor, EveryRefusalShowsItsMessageAndLeavesTheFileAsItWas)
 {
     App().AktBuchhaltung.DebitorKonto_Nr = 1000;
+    App().AktBuchhaltung.GewaehrteSkonti_Nr = 6000;
+    App().AktBuchhaltung.ErhalteneSkonti_Nr = 1020;
     struct Case {
         const char* what;
         int tree;
@@ -413,6 +415,10 @@ TEST_F(ChartEditor, EveryRefusalShowsItsMessageAndLeavesTheFileAsItWas)
         {"no term", 3, "400 Goods", "Add Group", [](F& f) { f.answerGroup("500", "  "); }, "Please enter the data!"},
         {"edit a VAT account", 2, "2200 VAT owed", "Edit element", {}, "This account cannot be changed!"},
         {"edit the customers' collective account", 1, "1000 Cash", "Edit element", {}, "This account cannot be changed!"},
+        {"edit the granted-discount account", 3, "6000 Rent", "Edit element", {}, "This account cannot be changed!"},
+        {"delete the granted-discount account", 3, "6000 Rent", "Delete element", {}, "This account must not be deleted!"},
+        {"edit the received-discount account", 1, "1020 Bank", "Edit element", {}, "This account cannot be changed!"},
+        {"delete the received-discount account", 1, "1020 Bank", "Delete key", {}, "This account must not be deleted!"},
         {"delete a VAT account", 2, "2200 VAT owed", "Delete element", {}, "This account must not be deleted!"},
         {"delete an exchange account", 3, "6900 Exchange loss", "Delete key", {}, "This account must not be deleted!"},
         {"delete an account with ledger rows", 3, "4000 Material (VM77)", "Delete key", {},

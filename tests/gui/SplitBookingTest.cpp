@@ -10,6 +10,7 @@
 #include "posting/PostedBookingChange.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
+#include "posting/ui/KostenBuchungsErfassungDlg.h"
 #include "posting/ui/SplitBooking.h"
 
 #include <QApplication>
@@ -356,6 +357,71 @@ TEST_F(SplitBookingTest, AnEditLeftUnfinishedKeepsTheOldComposedBooking)
     EXPECT_EQ(batchRows(), 0);
     EXPECT_FALSE(easy->entry().BookingUpdated);
     EXPECT_TRUE(LedgerBalances(db()));
+}
+
+// A typed amount that reaches the total exactly is taken and completes the booking.
+TEST_F(SplitBookingTest, ATypedAmountThatCompletesTheTotalPostsTheBooking)
+{
+    run([&](TSplitBuchung& d) {
+        head(d, QStringLiteral("K-105"), QStringLiteral("100.00"), kBank);
+        line(d, kServices, QStringLiteral("60.00"));
+        line(d, kGoods, QStringLiteral("40.00"));
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_TRUE(env.ui.messages.isEmpty()) << lastMessage().toStdString();
+    EXPECT_FALSE(dlg->form().ExitDlg);
+    EXPECT_EQ(batchRows(), 0);
+    EXPECT_EQ(money(QStringLiteral("SELECT BasisBetrag FROM BUCHUNG WHERE Beleg_Nr = 'K-105'")), chf(100));
+    EXPECT_EQ(money(QStringLiteral("SELECT sum(p.BasisBetrag) FROM BOOKINGPOSITIONS p JOIN BUCHUNG b "
+                                   "ON b.Buchung_Nr = p.Booking_Nr WHERE b.Beleg_Nr = 'K-105'")),
+              chf(100));
+}
+
+// A line whose distribution was saved and that then leaves the batch unposted
+// takes its cost booking along, lines and postings included.
+TEST_F(SplitBookingTest, ALineThatLeavesTheBatchUnpostedTakesItsCostBookingAlong)
+{
+    db().execScript(QStringLiteral("INSERT INTO KOSTEN_ST (KS_Nr, KS_Name, ST) VALUES (100, 'Production', 0);"
+                                   "UPDATE KONTO SET EKostenStelle = 1 WHERE Konto_Nr = 3400;"));
+    LoadInCS(App());
+    TKostenBuchungsErfassung costs(App());
+    easy->entry().OpenCostDistribution = [&costs](BatchEntry& e, const KontoPtr& account, bool debitSide) {
+        return costs.OpenCostDistribution(e, account, debitSide);
+    };
+    struct Case {
+        const char* what;
+        bool refusedAtPosting;  // the second line loses its account before the posting
+    };
+    const Case cases[] = {{"closed unfinished", false}, {"a line refused by the posting", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.refusedAtPosting)
+            db().exec(QStringLiteral("CREATE TRIGGER lost AFTER INSERT ON CBUCHUNG WHEN NEW.HabenKonto_Nr = 3200 BEGIN "
+                                     "UPDATE CBUCHUNG SET HabenKonto_Nr = 3999, Haben = '3999 Gone' "
+                                     "WHERE CBuchung_Nr = NEW.CBuchung_Nr; END"));
+        env.ui.answerModal(QStringLiteral("TKostenBuchungsErfassung"), [](QObject* o) {
+            auto* d = qobject_cast<TKostenBuchungsErfassung*>(o);
+            d->cbKostenStelle->setCurrentIndex(d->cbKostenStelle->indexOfText(QStringLiteral("100 Production")));
+            d->ceBetrag->clearValue();  // the rest: the distribution is complete and saved
+            d->bInsert->click();
+            return 0;
+        });
+        run([&](TSplitBuchung& d) {
+            head(d, QStringLiteral("K-106"), QStringLiteral("100.00"), kBank);
+            line(d, kServices, QStringLiteral("60.00"));
+            ASSERT_EQ(batchRows(), 1);
+            EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KOSTEN_ST_POSITIONEN")), 1);
+            if (c.refusedAtPosting)
+                line(d, kGoods, QString());
+        });
+        EXPECT_TRUE(dlg->form().ExitDlg);
+        EXPECT_EQ(batchRows(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr = 'K-106'")), 0);
+        for (const char* table : {"KOSTENBUCHUNG", "KOSTENBUCHUNG_POSITIONEN", "KOSTEN_ST_POSITIONEN"})
+            EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), 0) << table;
+        db().exec(QStringLiteral("DROP TRIGGER IF EXISTS lost"));
+        env.ui.messages.clear();
+    }
 }
 
 // "Credit distribution" in the advanced window, summed on a EUR bank account.
