@@ -352,7 +352,7 @@ TEST_F(BackupRestoreTest, RestoringOverCrashedBooksLeavesTheRestoredBooksWithout
     ASSERT_TRUE(r.ok) << r.error.toStdString() << r.failed.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(tree(out()).keys(), QStringList{QStringLiteral("Books.db")}) << "no side file stays beside the books";
     const auto state = OpenBooks(books);
-    EXPECT_EQ(state.integrity, QStringLiteral("ok"));
+    EXPECT_EQ(state.integrity.toStdString(), "ok");
     EXPECT_EQ(state.bookings, 300);
 }
 
@@ -375,7 +375,7 @@ TEST_F(BackupRestoreTest, JournalsInAnArchiveAreNeverRestored)
     EXPECT_TRUE(r.failed[0].startsWith(QStringLiteral("Books.db-journal: not restored"))) << r.failed[0].toStdString();
     EXPECT_EQ(tree(out()).keys(), QStringList{QStringLiteral("Books.db")});
     const auto state = OpenBooks(out() + QStringLiteral("/Books.db"));
-    EXPECT_EQ(state.integrity, QStringLiteral("ok"));
+    EXPECT_EQ(state.integrity.toStdString(), "ok");
     EXPECT_EQ(state.bookings, 50);
 }
 
