@@ -528,3 +528,47 @@ TEST(BackupCommands, RestoringOverTheOpenBooksClosesThemFirst)
     ASSERT_TRUE(SpeedButton_Open_Click(app, env.form, BooksHooks{}));
     EXPECT_EQ(app.UniDBConnection1.scalar(QStringLiteral("SELECT count(*) FROM BACKUP")).toVariant().toInt(), 0);
 }
+
+// Every failure names the archive and tells the cause in words, not in the
+// archive library's terms.
+TEST(BackupCommands, FailuresNameTheArchiveAndTheCauseInWords)
+{
+    TestEnv env;
+    env.createBooks(QStringLiteral("Offen"));
+    AppContext& app = App();
+    QTemporaryDir dst;
+    BackupRequest request{env.paths.dataDir(), dst.path(), QStringLiteral("Daten"), "pw"};
+    ASSERT_TRUE(RunBackup(app, request));
+    const QString archive = BackupArchivePath(dst.path(), QStringLiteral("Daten"));
+    const QString folder = dst.filePath(QStringLiteral("Ordner.fxc"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    struct Case {
+        const char* what;
+        QString archive;
+        QByteArray password;
+        QString message;
+    };
+    const Case restores[] = {
+        {"a folder chosen as the archive", folder, "pw",
+         QStringLiteral("The archive \"%1\" cannot be restored: The archive is a folder, not a file.").arg(folder)},
+        {"an empty password over the open books", archive, "",
+         QStringLiteral("The archive \"%1\" cannot be restored: Please enter the password!").arg(archive)},
+        {"a wrong password over the open books", archive, "nope",
+         QStringLiteral("The archive \"%1\" cannot be restored: The password is wrong.").arg(archive)},
+    };
+    for (const Case& c : restores) {
+        RestoreRequest r{c.archive, env.paths.dataDir(), c.password};
+        EXPECT_FALSE(RunRestore(app, env.form, BooksHooks{}, r)) << c.what;
+        EXPECT_EQ(env.ui.lastMessage().toStdString(), c.message.toStdString()) << c.what;
+        EXPECT_TRUE(app.BooksConnected) << c.what << ": the books stay open";
+    }
+
+    BackupRequest intoFolder{env.paths.dataDir(), dst.path(), QStringLiteral("Ordner"), "pw"};
+    EXPECT_FALSE(RunBackup(app, intoFolder));
+    EXPECT_EQ(env.ui.lastMessage().toStdString(),
+              QStringLiteral("The backup into \"%1\" failed: The archive is a folder, not a file.\nThe archive is as it "
+                             "was before.")
+                  .arg(folder)
+                  .toStdString());
+}
