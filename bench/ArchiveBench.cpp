@@ -152,7 +152,7 @@ void BM_RestoreAndUpdateMillionBookings(benchmark::State& state)
     if (!Archive::Backup(source, archive, kPassword).ok)
         throw std::runtime_error("backup failed");
     const QString work = dir.filePath(QStringLiteral("work.fxc"));
-    constexpr int kRounds = 2;
+    constexpr int kRounds = 3;
     for (auto _ : state) {
         double total = 0;
         // Restore beside the plain extraction, in turns, each into an empty folder.
@@ -181,10 +181,11 @@ void BM_RestoreAndUpdateMillionBookings(benchmark::State& state)
             QDir(plain).removeRecursively();
         }
         AddSummaryLine(QStringLiteral("restore of books with 1,000,000 bookings (%1 MB): best %2 s, plain libzip "
-                                      "extraction best %3 s; ratio per round %4 (goal <= 1.1), peak +%5 MB")
+                                      "extraction best %3 s, %4 of it (goal <= 1.1); per round %5; peak +%6 MB")
                            .arg(mb, 0, 'f', 0)
                            .arg(best, 0, 'f', 2)
                            .arg(bestPlain, 0, 'f', 2)
+                           .arg(best / bestPlain, 0, 'f', 2)
                            .arg(ratios.join(QStringLiteral(", ")))
                            .arg(restorePeak, 0, 'f', 0));
 
