@@ -767,6 +767,9 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
     ZipPtr z = openForReading(archivePath, &result.error);
     if (!z)
         return result;
+    // The first entry's password check value refuses a wrong password before
+    // anything is written; whether each entry authenticates is found as it is
+    // extracted, so no entry is read twice.
     const QString wrong = checkPassword(z.get(), password);
     if (!wrong.isEmpty()) {
         result.error = wrong;
