@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <gtest/gtest.h>
 
 namespace sqlitebooks {
 
@@ -29,7 +30,7 @@ inline void addBookings(Connection& db, int from, int n)
 // Books at `path` holding `n` bookings.
 inline void MakeBooks(const QString& path, int n)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
     QFile::remove(path);
     Connection db;
     db.open(path, Connection::Mode::ReadWriteCreate);
@@ -51,11 +52,11 @@ inline void MakeCrashedBooks(const QString& path, int committed, const QString& 
     Transaction unfinished(db);  // never committed: rolled back when the copy is made
     db.exec(QStringLiteral("UPDATE BUCHUNG SET Text1 = 'rewritten ' || Text1"));
     addBookings(db, committed + 1, committed);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-journal"));
-    QFile::copy(live, path);
-    QFile::copy(live + QStringLiteral("-journal"), path + QStringLiteral("-journal"));
+    ASSERT_TRUE(QFile::copy(live, path));
+    ASSERT_TRUE(QFile::copy(live + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
 }
 
 // What the next Open of `path` finds: SQLite's integrity check ("ok" for whole
