@@ -139,12 +139,30 @@ void removeRestoreLeftovers(const QString& folder)
             QFile::remove(f.absoluteFilePath());
 }
 
+// Whether the file begins as every SQLite database does. Files of other programs
+// may carry names like a database's side files; only a database's are its own.
+bool isDatabaseFile(const QByteArray& nativePath)
+{
+    static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    char head[sizeof kHeader];
+    const ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    return n == ssize_t(sizeof head) && std::memcmp(head, kHeader, sizeof head) == 0;
+}
+
 // Opens the database `path` once, so that SQLite rolls back a hot journal beside it
 // (or folds its write-ahead log in) and removes it. Empty when the file is settled;
-// `notBooks` tells that the file is no sound database, so no journal can save it.
+// `notBooks` tells that the file is no sound database, so no journal can save it
+// (a file that is no database at all is not opened, so SQLite never takes another
+// program's file of a journal's name for its own).
 QString settleDatabase(const QString& path, bool* notBooks)
 {
-    *notBooks = false;
+    *notBooks = !isDatabaseFile(QFile::encodeName(path));
+    if (*notBooks)
+        return QStringLiteral("the file is no database");
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
@@ -385,18 +403,29 @@ QString replaceFile(const ExtractedEntry& e, const ReplaceStep& step)
 {
     const QByteArray finalNative = QFile::encodeName(e.finalPath);
     std::vector<QString> sides;
+    QString folderSide;
     for (const QString& suffix : kSideSuffixes) {
         struct stat st {};
         if (::lstat(QFile::encodeName(e.finalPath + suffix).constData(), &st) != 0)
             continue;
         if (S_ISDIR(st.st_mode))
-            return QStringLiteral("a folder stands beside it where a database's side file \"%1\" belongs")
-                .arg(QFileInfo(e.finalPath + suffix).fileName());
-        sides.push_back(e.finalPath + suffix);
+            folderSide = QFileInfo(e.finalPath + suffix).fileName();
+        else
+            sides.push_back(e.finalPath + suffix);
     }
+    struct stat old {};
+    const bool oldIsFile = ::lstat(finalNative.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    // Side files matter only where a database is replaced or restored; beside other
+    // files they are files of their own and stay.
+    if ((!sides.empty() || !folderSide.isEmpty()) && !isDatabaseFile(e.temp)
+        && !(oldIsFile && isDatabaseFile(finalNative))) {
+        sides.clear();
+        folderSide.clear();
+    }
+    if (!folderSide.isEmpty())
+        return QStringLiteral("a folder stands beside it where a database's side file \"%1\" belongs").arg(folderSide);
     if (!sides.empty()) {
-        struct stat st {};
-        if (::lstat(finalNative.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (oldIsFile) {
             bool notBooks = false;
             const QString problem = settleDatabase(e.finalPath, &notBooks);
             // A file that is no sound database has nothing a journal could save.

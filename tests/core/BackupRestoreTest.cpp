@@ -406,6 +406,24 @@ TEST_F(BackupRestoreTest, ABackupAfterACrashStoresTheRecoveredBooksAndNoJournal)
     EXPECT_EQ(OpenBooks(current.filePath(QStringLiteral("Books.db"))).bookings, 70);
 }
 
+// Only a database's side files are its own: beside a file of another kind, a file
+// named like a journal is left as it is, by the backup and by the restore.
+TEST_F(BackupRestoreTest, FilesThatAreNoDatabaseKeepTheirNamesakesBesideThem)
+{
+    writeFile(src() + QStringLiteral("/Reise"), QByteArray(3000, 'r'));
+    writeFile(src() + QStringLiteral("/Reise-journal"), QByteArray("day 1: Zermatt\n").repeated(200));
+    const Archive::BackupResult b = Archive::Backup(src(), archive(), kPassword);
+    ASSERT_TRUE(b.ok) << b.error.toStdString();
+    EXPECT_TRUE(b.unreadable.isEmpty()) << b.unreadable.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(readFile(src() + QStringLiteral("/Reise-journal")), QByteArray("day 1: Zermatt\n").repeated(200));
+
+    writeFile(out() + QStringLiteral("/Reise"), "old");
+    writeFile(out() + QStringLiteral("/Reise-journal"), "the user's own notes");
+    ASSERT_TRUE(Archive::Restore(archive(), out(), kPassword).ok);
+    EXPECT_EQ(readFile(out() + QStringLiteral("/Reise")), QByteArray(3000, 'r'));
+    EXPECT_EQ(readFile(out() + QStringLiteral("/Reise-journal")), "the user's own notes");
+}
+
 // A killed restore leaves temporary files: the next restore into that folder
 // removes them, and no backup stores them, nor SQLite's side files. An archive
 // that holds such entries loses them on its next update.
