@@ -22,19 +22,18 @@ QString listed(const QStringList& items)
     return shown.join(QLatin1Char('\n'));
 }
 
-// The books file and its journal, as they would be named below a restore folder.
+// Whether the restore writes the open books' file (their side files it never writes).
 bool touchesOpenBooks(const AppContext& app, const QStringList& targets)
 {
     if (!app.BooksConnected || app.AktBuchhaltung.DBPath.isEmpty())
         return false;
     const QFileInfo books(app.AktBuchhaltung.DBPath);
     const QString file = books.canonicalFilePath().isEmpty() ? books.absoluteFilePath() : books.canonicalFilePath();
-    const QString journal = file + QStringLiteral("-journal");
     for (const QString& t : targets) {
         const QFileInfo target(t);
         const QString folder = QFileInfo(target.absolutePath()).canonicalFilePath();
         const QString path = folder.isEmpty() ? target.absoluteFilePath() : folder + QLatin1Char('/') + target.fileName();
-        if (path == file || path == journal)
+        if (path == file)
             return true;
     }
     return false;

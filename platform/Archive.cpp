@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -106,6 +108,86 @@ void removeLeftoverTemps(const QString& archivePath)
             QFile::remove(f.absoluteFilePath());
 }
 
+// SQLite's files beside a database: its rollback journal, its write-ahead log and
+// the log's index. Beside any other file of the same name they would be taken for
+// that file's own and rolled into it.
+const QString kSideSuffixes[] = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+bool isSideFile(const QString& fileName)
+{
+    for (const QString& suffix : kSideSuffixes)
+        if (fileName.size() > suffix.size() && fileName.endsWith(suffix))
+            return true;
+    return false;
+}
+
+// The temporary file a restore writes an entry to: ".restore-" and six characters.
+const QString kRestoreTempPrefix = QStringLiteral(".restore-");
+
+bool isRestoreTemp(const QString& fileName)
+{
+    return fileName.size() == kRestoreTempPrefix.size() + 6 && fileName.startsWith(kRestoreTempPrefix);
+}
+
+// Removes what a killed restore left in `folder`: its temporary files never stand
+// under a real name and are nobody's.
+void removeRestoreLeftovers(const QString& folder)
+{
+    for (const QFileInfo& f : QDir(folder).entryInfoList({kRestoreTempPrefix + QStringLiteral("??????")},
+                                                         QDir::Files | QDir::Hidden | QDir::System))
+        if (!f.isSymLink() && isRestoreTemp(f.fileName()))
+            QFile::remove(f.absoluteFilePath());
+}
+
+// Whether the file begins as every SQLite database does. Files of other programs
+// may carry names like a database's side files; only a database's are its own.
+bool isDatabaseFile(const QByteArray& nativePath)
+{
+    static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    char head[sizeof kHeader];
+    const ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    return n == ssize_t(sizeof head) && std::memcmp(head, kHeader, sizeof head) == 0;
+}
+
+// Opens the database `path` once, so that SQLite rolls back a hot journal beside it
+// (or folds its write-ahead log in) and removes it. Empty when the file is settled;
+// `notBooks` tells that the file is no sound database, so no journal can save it
+// (a file that is no database at all is not opened, so SQLite never takes another
+// program's file of a journal's name for its own).
+QString settleDatabase(const QString& path, bool* notBooks)
+{
+    *notBooks = !isDatabaseFile(QFile::encodeName(path));
+    if (*notBooks)
+        return QStringLiteral("the file is no database");
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW)
+                rc = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+    }
+    QString problem;
+    if (rc != SQLITE_OK) {
+        *notBooks = (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
+        problem = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED
+                      ? QStringLiteral("the database is in use by another program")
+                      : QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    }
+    if (sqlite3_close(db) != SQLITE_OK && problem.isEmpty())
+        problem = QStringLiteral("the database could not be closed");
+    return problem;
+}
+
 void syncPath(const QString& path, bool directory)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
@@ -197,7 +279,12 @@ struct ExtractedEntry {
     QString name;       // the entry's name, for the report
     QByteArray temp;    // the temporary file beside the final one
     QString finalPath;
+    qint64 index = 0;   // its place in the archive, for the progress
 };
+
+// Called after each step of replacing a file that had a database's side files
+// beside it.
+using ReplaceStep = std::function<void(const ExtractedEntry&)>;
 
 // Entries are read and written in large pieces: one buffer for the whole restore.
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
@@ -306,18 +393,76 @@ std::vector<int> syncAll(const std::vector<ExtractedEntry>& entries)
     return codes;
 }
 
+// Puts the synced temporary file of `e` under its real name. The side files of a
+// database beside the target belong to the old file: rolled into the restored one
+// they would ruin it. So the old file is first settled (SQLite rolls its hot
+// journal back), then the side files are removed, then the restored file takes the
+// name: killed at any moment, the folder holds the old file with its own journal,
+// the old file settled, or the restored file with none. Empty, or the reason.
+QString replaceFile(const ExtractedEntry& e, const ReplaceStep& step)
+{
+    const QByteArray finalNative = QFile::encodeName(e.finalPath);
+    std::vector<QString> sides;
+    QString folderSide;
+    for (const QString& suffix : kSideSuffixes) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(e.finalPath + suffix).constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            folderSide = QFileInfo(e.finalPath + suffix).fileName();
+        else
+            sides.push_back(e.finalPath + suffix);
+    }
+    struct stat old {};
+    const bool oldIsFile = ::lstat(finalNative.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    // Side files matter only where a database is replaced or restored; beside other
+    // files they are files of their own and stay.
+    if ((!sides.empty() || !folderSide.isEmpty()) && !isDatabaseFile(e.temp)
+        && !(oldIsFile && isDatabaseFile(finalNative))) {
+        sides.clear();
+        folderSide.clear();
+    }
+    if (!folderSide.isEmpty())
+        return QStringLiteral("a folder stands beside it where a database's side file \"%1\" belongs").arg(folderSide);
+    if (!sides.empty()) {
+        if (oldIsFile) {
+            bool notBooks = false;
+            const QString problem = settleDatabase(e.finalPath, &notBooks);
+            // A file that is no sound database has nothing a journal could save.
+            if (!problem.isEmpty() && !notBooks)
+                return QStringLiteral("the file it replaces could not be settled with its journal: %1").arg(problem);
+            step(e);
+        }
+        for (const QString& side : sides)
+            if (::unlink(QFile::encodeName(side).constData()) != 0 && errno != ENOENT)
+                return QStringLiteral("the old side file \"%1\" could not be removed: %2")
+                    .arg(QFileInfo(side).fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+        syncPath(QFileInfo(e.finalPath).absolutePath(), true);
+        step(e);
+    }
+    if (::rename(e.temp.constData(), finalNative.constData()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!sides.empty())
+        step(e);
+    return {};
+}
+
 // Gives each synced entry its real name, in archive order; an entry that could not
-// be synced is removed and reported.
-void renameSynced(const std::vector<ExtractedEntry>& entries, const std::vector<int>& codes, RestoreResult& result)
+// be synced or replaced is removed and reported.
+void renameSynced(const std::vector<ExtractedEntry>& entries, const std::vector<int>& codes, RestoreResult& result,
+                  const ReplaceStep& step)
 {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ExtractedEntry& e = entries[i];
         if (codes[i] != 0) {
             ::unlink(e.temp.constData());
             result.failed.append(QStringLiteral("%1: %2").arg(e.name, QString::fromLocal8Bit(std::strerror(codes[i]))));
-        } else if (::rename(e.temp.constData(), QFile::encodeName(e.finalPath).constData()) != 0) {
-            result.failed.append(QStringLiteral("%1: %2").arg(e.name, QString::fromLocal8Bit(std::strerror(errno))));
+            continue;
+        }
+        const QString why = replaceFile(e, step);
+        if (!why.isEmpty()) {
             ::unlink(e.temp.constData());
+            result.failed.append(QStringLiteral("%1: %2").arg(e.name, why));
         } else {
             ++result.restored;
         }
@@ -330,7 +475,7 @@ void renameSynced(const std::vector<ExtractedEntry>& entries, const std::vector<
 // Batches take their names in archive order.
 class PendingEntries {
 public:
-    PendingEntries() = default;
+    explicit PendingEntries(ReplaceStep step) : step_(std::move(step)) {}
     PendingEntries(const PendingEntries&) = delete;  // the syncing thread holds `this`
     PendingEntries& operator=(const PendingEntries&) = delete;
 
@@ -359,7 +504,7 @@ public:
     {
         const std::vector<int> codes = syncAll(filling_);  // alongside the batch still syncing
         finishSyncing(result);
-        renameSynced(filling_, codes, result);
+        renameSynced(filling_, codes, result, step_);
         filling_.clear();
         fillingBytes_ = 0;
     }
@@ -369,10 +514,11 @@ private:
     {
         if (!synced_.valid())
             return;
-        renameSynced(syncing_, synced_.get(), result);
+        renameSynced(syncing_, synced_.get(), result, step_);
         syncing_.clear();
     }
 
+    ReplaceStep step_;
     std::vector<ExtractedEntry> filling_;
     qint64 fillingBytes_ = 0;
     std::vector<ExtractedEntry> syncing_;        // read by the syncing thread until synced_ is ready
@@ -381,6 +527,10 @@ private:
 
 ZipPtr openForReading(const QString& archivePath, QString* error)
 {
+    if (QFileInfo(archivePath).isDir()) {
+        *error = QStringLiteral("The archive is a folder, not a file.");
+        return {};
+    }
     int code = 0;
     zip_t* z = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!z)
@@ -388,44 +538,28 @@ ZipPtr openForReading(const QString& archivePath, QString* error)
     return ZipPtr(z);
 }
 
+// Whether `password` opens the archive, told by the first encrypted entry: opening
+// it derives the key and compares the entry's password check value, without
+// reading the entry. An entry that opens but does not authenticate is found as
+// damaged when it is read. Empty when it opens, else the reason.
 QString checkPassword(zip_t* z, const QByteArray& password)
 {
+    if (password.isEmpty())
+        return QStringLiteral("Please enter the password!");
     const zip_int64_t count = zip_get_num_entries(z, 0);
-    zip_int64_t smallest = -1;
-    zip_uint64_t smallestSize = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || isDirectoryEntry(st.name))
             continue;
         if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || !isAes(st.encryption_method))
             continue;
-        const zip_uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-        if (smallest < 0 || size < smallestSize) {
-            smallest = i;
-            smallestSize = size;
-        }
+        zip_file_t* f = zip_fopen_index_encrypted(z, zip_uint64_t(i), 0, password.constData());
+        if (!f)
+            return zipError(z);
+        zip_fclose(f);
+        return {};
     }
-    if (smallest < 0)
-        return {};  // nothing encrypted to check against
-    zip_file_t* f = zip_fopen_index_encrypted(z, zip_uint64_t(smallest), 0, password.constData());
-    if (!f)
-        return zipError(z);
-    std::vector<char> buffer(1 << 16);
-    QString problem;
-    for (;;) {
-        const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
-        if (n < 0) {
-            problem = fileError(f);
-            break;
-        }
-        if (n == 0)
-            break;
-    }
-    const int closeCode = zip_fclose(f);
-    if (problem.isEmpty() && closeCode != 0)
-        problem = closeCode == ZIP_ER_WRONGPASSWD ? QStringLiteral("The password is wrong.")
-                                                   : QStringLiteral("The entry is damaged.");
-    return problem;
+    return {};  // nothing encrypted to check against
 }
 
 }  // namespace
@@ -440,6 +574,7 @@ void Wipe(QByteArray& secret)
 QList<SourceFile> CollectSource(const QString& sourceDir, const QString& archivePath)
 {
     QList<SourceFile> files;
+    QSet<QString> journals;  // side files that may hold a database's unfinished work
     const QDir base(sourceDir);
     const QString archiveCanonical = QFileInfo(archivePath).absoluteFilePath();
     const QString archiveFolder = QFileInfo(archivePath).absolutePath();
@@ -461,8 +596,19 @@ QList<SourceFile> CollectSource(const QString& sourceDir, const QString& archive
         if (info.absoluteFilePath() == archiveCanonical
             || (info.absolutePath() == archiveFolder && isArchiveTemp(info.fileName(), archiveName)))
             continue;
+        const QString fileName = info.fileName();
+        if (isRestoreTemp(fileName))
+            continue;
+        if (isSideFile(fileName)) {
+            // Only a journal or a log with content can hold what its database lacks.
+            if (info.size() > 0 && !fileName.endsWith(QStringLiteral("-shm")))
+                journals.insert(info.absoluteFilePath());
+            continue;
+        }
         files.append({entry, info.absoluteFilePath(), info.size(), info.lastModified().toSecsSinceEpoch()});
     }
+    for (SourceFile& f : files)
+        f.journal = journals.contains(f.path + QStringLiteral("-journal")) || journals.contains(f.path + QStringLiteral("-wal"));
     std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) { return a.entry < b.entry; });
     return files;
 }
@@ -481,6 +627,10 @@ BackupResult Backup(const QString& sourceDir, const QString& archivePath, const 
     }
     if (!zip_encryption_method_supported(ZIP_EM_AES_128, 1)) {
         result.error = QStringLiteral("This system's archive library cannot encrypt archives.");
+        return result;
+    }
+    if (QFileInfo(archivePath).isDir()) {
+        result.error = QStringLiteral("The archive is a folder, not a file.");
         return result;
     }
     removeLeftoverTemps(archivePath);
@@ -502,8 +652,34 @@ BackupResult Backup(const QString& sourceDir, const QString& archivePath, const 
         }
     }
 
+    // SQLite's side files and a restore's temporary files are never stored: an
+    // archive written before they were left out loses them here.
+    for (zip_int64_t i = zip_get_num_entries(z.get(), 0) - 1; i >= 0; --i) {
+        const char* stored = zip_get_name(z.get(), zip_uint64_t(i), 0);
+        const QString fileName = stored ? QFileInfo(QString::fromUtf8(stored)).fileName() : QString();
+        if (stored && !isDirectoryEntry(stored) && (isSideFile(fileName) || isRestoreTemp(fileName))
+            && zip_delete(z.get(), zip_uint64_t(i)) != 0) {
+            result.error = zipError(z.get());
+            return result;
+        }
+    }
+
     qint64 toWrite = 0;
-    for (const SourceFile& f : CollectSource(sourceDir, archivePath)) {
+    for (SourceFile f : CollectSource(sourceDir, archivePath)) {
+        if (f.journal) {
+            // Books that crashed are stored as SQLite recovers them, without the
+            // journal: opened once, they roll it back.
+            bool notBooks = false;
+            const QString problem = settleDatabase(f.path, &notBooks);
+            if (!problem.isEmpty() && !notBooks) {
+                result.unreadable.append(
+                    QStringLiteral("%1: the books beside their journal could not be recovered: %2").arg(f.path, problem));
+                continue;
+            }
+            const QFileInfo settled(f.path);
+            f.size = settled.size();
+            f.mtime = settled.lastModified().toSecsSinceEpoch();
+        }
         const QByteArray name = f.entry.toUtf8();
         const zip_int64_t existing = zip_name_locate(z.get(), name.constData(), ZIP_FL_ENC_UTF_8);
         if (f.entry.endsWith(QLatin1Char('/'))) {
@@ -527,13 +703,13 @@ BackupResult Backup(const QString& sourceDir, const QString& archivePath, const 
         }
         QFile probe(f.path);
         if (!probe.open(QIODevice::ReadOnly)) {
-            result.unreadable.append(f.path);
+            result.unreadable.append(QStringLiteral("%1: %2").arg(f.path, probe.errorString()));
             continue;
         }
         probe.close();
         zip_source_t* src = zip_source_file(z.get(), QFile::encodeName(f.path).constData(), 0, -1);
         if (!src) {
-            result.unreadable.append(f.path);
+            result.unreadable.append(QStringLiteral("%1: %2").arg(f.path, zipError(z.get())));
             continue;
         }
         zip_int64_t index = existing;
@@ -603,7 +779,7 @@ QStringList RestoreTargets(const QString& archivePath, const QString& targetDir,
         if (zip_stat_index(z.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
             continue;
         const QStringList parts = safeComponents(QString::fromUtf8(st.name));
-        if (!parts.isEmpty())
+        if (!parts.isEmpty() && !isSideFile(parts.last()) && !isRestoreTemp(parts.last()))
             targets.append(QDir::cleanPath(targetDir + QLatin1Char('/') + parts.join(QLatin1Char('/'))));
     }
     return targets;
@@ -620,6 +796,9 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
     ZipPtr z = openForReading(archivePath, &result.error);
     if (!z)
         return result;
+    // The first entry's password check value refuses a wrong password before
+    // anything is written; whether each entry authenticates is found as it is
+    // extracted, so no entry is read twice.
     const QString wrong = checkPassword(z.get(), password);
     if (!wrong.isEmpty()) {
         result.error = wrong;
@@ -631,11 +810,24 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
         return result;
     }
     const QString base = target.absoluteFilePath();
-    PendingEntries pending;
+    const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+    PendingEntries pending([&](const ExtractedEntry& e) {
+        // Each step of a replacement is a point the work can be followed (and
+        // stopped by a crash) at; a cancel waits for the next entry.
+        if (progress)
+            progress(e.index, count, e.name);
+    });
     std::vector<char> buffer(kChunkBytes);
     const mode_t fileMode = 0666 & ~currentUmask();
+    QSet<QString> cleaned;  // folders freed of what a killed restore left
+    auto clean = [&](const QString& folder) {
+        if (!cleaned.contains(folder)) {
+            cleaned.insert(folder);
+            removeRestoreLeftovers(folder);
+        }
+    };
+    clean(base);
 
-    const zip_int64_t count = zip_get_num_entries(z.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         if (zip_stat_index(z.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
@@ -656,6 +848,15 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
         const QStringList parts = safeComponents(name);
         if (parts.isEmpty()) {
             result.failed.append(QStringLiteral("%1: the name leaves the restore folder").arg(name));
+            continue;
+        }
+        if (!isDirectoryEntry(st.name) && isSideFile(parts.last())) {
+            result.failed.append(QStringLiteral("%1: not restored: a database's journal or side file would damage "
+                                                "the books beside it").arg(name));
+            continue;
+        }
+        if (!isDirectoryEntry(st.name) && isRestoreTemp(parts.last())) {
+            result.failed.append(QStringLiteral("%1: not restored: a temporary file of a restore").arg(name));
             continue;
         }
         if (isLinkEntry(z.get(), zip_uint64_t(i))) {
@@ -679,6 +880,7 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
             result.failed.append(QStringLiteral("%1: %2").arg(name, why));
             continue;
         }
+        clean(folder);
         const qint64 mtime = (st.valid & ZIP_STAT_MTIME) ? qint64(st.mtime) : 0;
         const QString finalPath = folder + QLatin1Char('/') + parts.last();
         // A later entry of the same name replaces an earlier one in archive order.
@@ -690,7 +892,7 @@ RestoreResult Restore(const QString& archivePath, const QString& targetDir, cons
             result.failed.append(QStringLiteral("%1: %2").arg(name, why));
             continue;
         }
-        pending.add({name, temp, finalPath}, (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0, result);
+        pending.add({name, temp, finalPath, i}, (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0, result);
     }
     if (!result.cancelled)
         pending.commit(result);

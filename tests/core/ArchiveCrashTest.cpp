@@ -1,9 +1,12 @@
 #include "platform/Archive.h"
+#include "support/CrashChild.h"
+#include "support/SqliteBooks.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QSet>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -182,4 +185,61 @@ TEST_F(ArchiveCrash, AKilledRestoreLeavesEveryFileWhole)
             EXPECT_TRUE(asBefore || restored.value(name) == content) << name.toStdString();
         }
     }
+}
+
+// Books that crashed (a hot journal beside them, and an old index file of another
+// program) are replaced by a restore, and the restoring process is killed at each
+// step it reports, the steps of the replacement among them: the folder holds whole
+// books every time, the old ones as their journal recovers them or the restored
+// ones.
+TEST_F(ArchiveCrash, AKilledReplacementOfCrashedBooksLeavesWholeBooks)
+{
+    constexpr int kOld = 150;
+    constexpr int kRestored = 400;
+    const QString source = path("source");
+    sqlitebooks::MakeBooks(source + QStringLiteral("/Books.db"), kRestored);
+    const QString archive = path("books.fxc");
+    ASSERT_TRUE(Archive::Backup(source, archive, kPassword).ok);
+
+    const QString scratch = path("scratch");
+    auto crashedTarget = [&](const QString& folder) {
+        sqlitebooks::MakeCrashedBooks(folder + QStringLiteral("/Books.db"), kOld, scratch);
+        writeFile(folder + QStringLiteral("/Books.db-shm"), "an old index");
+    };
+    auto restoreInChild = [&](const QString& folder) {
+        return [&archive, folder] {
+            ReportToParent(QStringLiteral("begin"));
+            long units = 0;
+            const Archive::RestoreResult r =
+                Archive::Restore(archive, folder, kPassword, [&units](qint64, qint64, const QString&) {
+                    ReportToParent(QString::number(++units));
+                    return true;
+                });
+            return r.ok ? 0 : 3;
+        };
+    };
+
+    const QString whole = path("whole");
+    crashedTarget(whole);
+    const CrashRun full = RunForkedCrashChild(restoreInChild(whole), std::nullopt, random);
+    ASSERT_TRUE(full.exitedOk) << full.err.constData();
+    ASSERT_GE(full.units.size(), 4) << "the entry, the settled books, the side files removed, the new name";
+    EXPECT_EQ(sqlitebooks::OpenBooks(whole + QStringLiteral("/Books.db")).bookings, kRestored);
+
+    QSet<int> found;
+    for (int killAt = 0; killAt < int(full.units.size()); ++killAt) {
+        SCOPED_TRACE("killed after unit " + std::to_string(killAt) + " of " + std::to_string(full.units.size()));
+        const QString target = path("target") + QString::number(killAt);
+        crashedTarget(target);
+        const CrashRun r = RunForkedCrashChild(restoreInChild(target), killAt, random);
+        ASSERT_FALSE(r.failed()) << r.err.constData();
+        const QString books = target + QStringLiteral("/Books.db");
+        const bool journal = QFileInfo::exists(books + QStringLiteral("-journal"));
+        const sqlitebooks::BooksState state = sqlitebooks::OpenBooks(books);
+        EXPECT_EQ(state.integrity.toStdString(), "ok");
+        EXPECT_TRUE(state.bookings == kOld || state.bookings == kRestored) << state.bookings << " bookings";
+        EXPECT_FALSE(journal && state.bookings == kRestored) << "the restored books never lie beside the old journal";
+        found.insert(state.bookings);
+    }
+    EXPECT_TRUE(found.contains(kOld)) << "some kill came before the replacement";
 }

@@ -3,6 +3,7 @@
 #include "data/Db.h"
 #include "platform/AppContext.h"
 #include "platform/Archive.h"
+#include "support/SqliteBooks.h"
 #include "support/TestBooks.h"
 
 #include <QDir>
@@ -98,6 +99,30 @@ void makeArchive(const QString& path, const QList<QPair<QByteArray, QByteArray>>
         }
     }
     ASSERT_EQ(zip_close(z), 0);
+}
+
+// The names of an archive's entries, in archive order.
+QStringList entryNames(const QString& path)
+{
+    QStringList names;
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!z)
+        return {QStringLiteral("<no archive>")};
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        names.append(QString::fromUtf8(zip_get_name(z, zip_uint64_t(i), 0)));
+    zip_discard(z);
+    return names;
+}
+
+// Flips one byte in the data of the entry `name`, well inside it.
+void damageEntry(const QString& archive, const QByteArray& name)
+{
+    QByteArray bytes = readFile(archive);
+    const qsizetype at = bytes.indexOf(name) + name.size() + 2000;
+    ASSERT_GT(at, name.size() + 2000);
+    bytes[at] = char(bytes[at] ^ 0x5a);
+    writeFile(archive, bytes);
 }
 
 class BackupRestoreTest : public ::testing::Test {
@@ -306,6 +331,128 @@ TEST_F(BackupRestoreTest, CancelLeavesTheArchiveOrTheRestoredFilesWhole)
         }
 }
 
+// ---- SQLite's side files: books that crashed, journals in archives
+
+using sqlitebooks::MakeBooks;
+using sqlitebooks::MakeCrashedBooks;
+using sqlitebooks::OpenBooks;
+
+// The books crashed and the user restores yesterday's backup before opening them:
+// the old hot journal must not be rolled into the restored books.
+TEST_F(BackupRestoreTest, RestoringOverCrashedBooksLeavesTheRestoredBooksWithoutTheOldJournal)
+{
+    MakeBooks(src() + QStringLiteral("/Books.db"), 300);
+    ASSERT_TRUE(Archive::Backup(src(), archive(), kPassword).ok);
+    const QString books = out() + QStringLiteral("/Books.db");
+    MakeCrashedBooks(books, 100, dir.filePath(QStringLiteral("scratch")));
+    ASSERT_GT(QFileInfo(books + QStringLiteral("-journal")).size(), 0) << "the fixture has a hot journal";
+    writeFile(books + QStringLiteral("-shm"), "left by another program");
+
+    const Archive::RestoreResult r = Archive::Restore(archive(), out(), kPassword);
+    ASSERT_TRUE(r.ok) << r.error.toStdString() << r.failed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(tree(out()).keys(), QStringList{QStringLiteral("Books.db")}) << "no side file stays beside the books";
+    const auto state = OpenBooks(books);
+    EXPECT_EQ(state.integrity.toStdString(), "ok");
+    EXPECT_EQ(state.bookings, 300);
+}
+
+// An archive that holds journals (by hand, or from before they were left out) is
+// restored over good books: the journals are listed as not restored, the books
+// stay whole, and the restore does not count them among the files it writes.
+TEST_F(BackupRestoreTest, JournalsInAnArchiveAreNeverRestored)
+{
+    const QString scratch = dir.filePath(QStringLiteral("scratch"));
+    MakeCrashedBooks(scratch + QStringLiteral("/crashed/Books.db"), 100, scratch);
+    const QByteArray journal = readFile(scratch + QStringLiteral("/crashed/Books.db-journal"));
+    makeArchive(archive(), {{"Books.db-journal", journal}, {"Sub/x.db-wal", "log"}, {"Sub/x.db-shm", "index"}}, true);
+    MakeBooks(out() + QStringLiteral("/Books.db"), 50);
+
+    QString error;
+    EXPECT_TRUE(Archive::RestoreTargets(archive(), out(), &error).isEmpty()) << error.toStdString();
+    const Archive::RestoreResult r = Archive::Restore(archive(), out(), kPassword);
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.failed.size(), 3) << r.failed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.failed[0].startsWith(QStringLiteral("Books.db-journal: not restored"))) << r.failed[0].toStdString();
+    EXPECT_EQ(tree(out()).keys(), QStringList{QStringLiteral("Books.db")});
+    const auto state = OpenBooks(out() + QStringLiteral("/Books.db"));
+    EXPECT_EQ(state.integrity.toStdString(), "ok");
+    EXPECT_EQ(state.bookings, 50);
+}
+
+// A backup taken after a crash stores the books as SQLite recovers them and never
+// their journal; when that entry is then damaged, nothing is written beside the
+// current books.
+TEST_F(BackupRestoreTest, ABackupAfterACrashStoresTheRecoveredBooksAndNoJournal)
+{
+    MakeCrashedBooks(src() + QStringLiteral("/Books.db"), 200, dir.filePath(QStringLiteral("scratch")));
+    const Archive::BackupResult b = Archive::Backup(src(), archive(), kPassword);
+    ASSERT_TRUE(b.ok) << b.error.toStdString() << b.unreadable.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(b.unreadable.isEmpty());
+    EXPECT_EQ(entryNames(archive()), QStringList{QStringLiteral("Books.db")});
+    EXPECT_FALSE(QFileInfo::exists(src() + QStringLiteral("/Books.db-journal"))) << "SQLite rolled it back";
+
+    const Archive::RestoreResult whole = Archive::Restore(archive(), out(), kPassword);
+    ASSERT_TRUE(whole.ok) << whole.failed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(OpenBooks(out() + QStringLiteral("/Books.db")).bookings, 200);
+
+    damageEntry(archive(), "Books.db");
+    QTemporaryDir current;
+    MakeBooks(current.filePath(QStringLiteral("Books.db")), 70);
+    const Archive::RestoreResult r = Archive::Restore(archive(), current.path(), kPassword);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.isEmpty()) << "a damaged entry is no wrong password: " << r.error.toStdString();
+    EXPECT_EQ(r.failed, QStringList{QStringLiteral("Books.db: The entry is damaged.")});
+    EXPECT_EQ(tree(current.path()).keys(), QStringList{QStringLiteral("Books.db")});
+    EXPECT_EQ(OpenBooks(current.filePath(QStringLiteral("Books.db"))).bookings, 70);
+}
+
+// Only a database's side files are its own: beside a file of another kind, a file
+// named like a journal is left as it is, by the backup and by the restore.
+TEST_F(BackupRestoreTest, FilesThatAreNoDatabaseKeepTheirNamesakesBesideThem)
+{
+    writeFile(src() + QStringLiteral("/Reise"), QByteArray(3000, 'r'));
+    writeFile(src() + QStringLiteral("/Reise-journal"), QByteArray("day 1: Zermatt\n").repeated(200));
+    const Archive::BackupResult b = Archive::Backup(src(), archive(), kPassword);
+    ASSERT_TRUE(b.ok) << b.error.toStdString();
+    EXPECT_TRUE(b.unreadable.isEmpty()) << b.unreadable.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(readFile(src() + QStringLiteral("/Reise-journal")), QByteArray("day 1: Zermatt\n").repeated(200));
+
+    writeFile(out() + QStringLiteral("/Reise"), "old");
+    writeFile(out() + QStringLiteral("/Reise-journal"), "the user's own notes");
+    ASSERT_TRUE(Archive::Restore(archive(), out(), kPassword).ok);
+    EXPECT_EQ(readFile(out() + QStringLiteral("/Reise")), QByteArray(3000, 'r'));
+    EXPECT_EQ(readFile(out() + QStringLiteral("/Reise-journal")), "the user's own notes");
+}
+
+// A killed restore leaves temporary files: the next restore into that folder
+// removes them, and no backup stores them, nor SQLite's side files. An archive
+// that holds such entries loses them on its next update.
+TEST_F(BackupRestoreTest, LeftoversOfAKilledRestoreAreRemovedAndNeverBackedUp)
+{
+    writeFile(src() + QStringLiteral("/a.txt"), "a");
+    writeFile(src() + QStringLiteral("/Sub/b.txt"), "b");
+    writeFile(src() + QStringLiteral("/.restore-Qq11Ww"), QByteArray(1000, 'q'));
+    writeFile(src() + QStringLiteral("/Sub/x.db-wal"), "");
+    writeFile(src() + QStringLiteral("/Sub/x.db-shm"), "index");
+    writeFile(src() + QStringLiteral("/.restore-kept-by-user"), "not a restore's");
+    makeArchive(archive(), {{"old.db-journal", "stale"}, {"Sub/.restore-Ab12Cd", "stale"}}, true);
+    ASSERT_TRUE(Archive::Backup(src(), archive(), kPassword).ok);
+    QStringList names = entryNames(archive());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral(".restore-kept-by-user"), QStringLiteral("Sub/"),
+                                  QStringLiteral("Sub/b.txt"), QStringLiteral("a.txt")}));
+
+    writeFile(out() + QStringLiteral("/.restore-Ab12Cd"), QByteArray(5000, 'k'));
+    writeFile(out() + QStringLiteral("/Sub/.restore-Zz99Yy"), QByteArray(5000, 'k'));
+    writeFile(out() + QStringLiteral("/Other/.restore-Yy88Xx"), "not written to: stays");
+    const Archive::RestoreResult r = Archive::Restore(archive(), out(), kPassword);
+    ASSERT_TRUE(r.ok) << r.failed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(tree(out()).keys(),
+              (QStringList{QStringLiteral(".restore-kept-by-user"), QStringLiteral("Other/"),
+                           QStringLiteral("Other/.restore-Yy88Xx"), QStringLiteral("Sub/"), QStringLiteral("Sub/b.txt"),
+                           QStringLiteral("a.txt")}));
+}
+
 // ---- the commands over the open books
 
 TEST(BackupCommands, ProfilesAreChosenByExactNameAndNamesMustBePlain)
@@ -398,4 +545,48 @@ TEST(BackupCommands, RestoringOverTheOpenBooksClosesThemFirst)
     env.ui.fileAnswers.push_back(books);
     ASSERT_TRUE(SpeedButton_Open_Click(app, env.form, BooksHooks{}));
     EXPECT_EQ(app.UniDBConnection1.scalar(QStringLiteral("SELECT count(*) FROM BACKUP")).toVariant().toInt(), 0);
+}
+
+// Every failure names the archive and tells the cause in words, not in the
+// archive library's terms.
+TEST(BackupCommands, FailuresNameTheArchiveAndTheCauseInWords)
+{
+    TestEnv env;
+    env.createBooks(QStringLiteral("Offen"));
+    AppContext& app = App();
+    QTemporaryDir dst;
+    BackupRequest request{env.paths.dataDir(), dst.path(), QStringLiteral("Daten"), "pw"};
+    ASSERT_TRUE(RunBackup(app, request));
+    const QString archive = BackupArchivePath(dst.path(), QStringLiteral("Daten"));
+    const QString folder = dst.filePath(QStringLiteral("Ordner.fxc"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    struct Case {
+        const char* what;
+        QString archive;
+        QByteArray password;
+        QString message;
+    };
+    const Case restores[] = {
+        {"a folder chosen as the archive", folder, "pw",
+         QStringLiteral("The archive \"%1\" cannot be restored: The archive is a folder, not a file.").arg(folder)},
+        {"an empty password over the open books", archive, "",
+         QStringLiteral("The archive \"%1\" cannot be restored: Please enter the password!").arg(archive)},
+        {"a wrong password over the open books", archive, "nope",
+         QStringLiteral("The archive \"%1\" cannot be restored: The password is wrong.").arg(archive)},
+    };
+    for (const Case& c : restores) {
+        RestoreRequest r{c.archive, env.paths.dataDir(), c.password};
+        EXPECT_FALSE(RunRestore(app, env.form, BooksHooks{}, r)) << c.what;
+        EXPECT_EQ(env.ui.lastMessage().toStdString(), c.message.toStdString()) << c.what;
+        EXPECT_TRUE(app.BooksConnected) << c.what << ": the books stay open";
+    }
+
+    BackupRequest intoFolder{env.paths.dataDir(), dst.path(), QStringLiteral("Ordner"), "pw"};
+    EXPECT_FALSE(RunBackup(app, intoFolder));
+    EXPECT_EQ(env.ui.lastMessage().toStdString(),
+              QStringLiteral("The backup into \"%1\" failed: The archive is a folder, not a file.\nThe archive is as it "
+                             "was before.")
+                  .arg(folder)
+                  .toStdString());
 }

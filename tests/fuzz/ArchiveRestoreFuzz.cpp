@@ -1,7 +1,7 @@
 // Arbitrary bytes as an archive to restore, with a fixed password, into a fresh
 // folder: the restore may refuse the archive or any entry, but never writes
 // outside its folder, never leaves a file under a real name that did not
-// authenticate, and never crashes or leaks.
+// authenticate, never writes SQLite's side files, and never crashes or leaks.
 
 #include "platform/Archive.h"
 
@@ -42,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         it.next();
         const QFileInfo info = it.fileInfo();
         if (info.isSymLink())
+            std::abort();
+        const QString name = info.fileName();
+        if (name.endsWith(QStringLiteral("-journal")) || name.endsWith(QStringLiteral("-wal"))
+            || name.endsWith(QStringLiteral("-shm")))
             std::abort();
         if (info.isFile() && !info.fileName().startsWith(QStringLiteral(".restore-")))
             ++files;

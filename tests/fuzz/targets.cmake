@@ -10,7 +10,7 @@ set(csv_booking_import_CORE data/Money.cpp platform/Csv.cpp posting/CsvBookingLi
 set(csv_account_import_SOURCE CsvAccountImportFuzz.cpp)
 set(csv_account_import_CORE platform/Csv.cpp evaluations/AccountCsvLine.cpp)
 
-# The restore also needs the archive library (pkg-config name in _PKG).
+# The restore also needs the archive and database libraries (pkg-config names in _PKG).
 set(archive_restore_SOURCE ArchiveRestoreFuzz.cpp)
 set(archive_restore_CORE platform/Archive.cpp)
-set(archive_restore_PKG libzip)
+set(archive_restore_PKG libzip sqlite3)
