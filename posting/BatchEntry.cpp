@@ -1,4 +1,5 @@
 #include "posting/BatchEntry.h"
+#include "data/DbMessage.h"
 #include "data/ChartCodes.h"
 
 #include "platform/AppContext.h"
@@ -11,8 +12,6 @@
 #include <optional>
 
 namespace {
-const QString kDbError = QStringLiteral("DB Error!");
-
 // The Split flag of the first posted booking with this document number, or
 // nothing when no booking carries it.
 std::optional<bool> postedBookingIsComposed(Connection& books, const QString& Beleg_Nr)
@@ -93,8 +92,8 @@ void BatchEntry::DiscardPendingCosts()
             Transaction tx(books());
             DeleteCostBooking(app(), nr);
             tx.commit();
-        } catch (const DbError&) {
-            show(kDbError);
+        } catch (const DbError& e) {
+            show(DbErrorText(e));
         }
     }
     if (CostEntryDiscarded)
@@ -194,8 +193,8 @@ void BatchEntry::Init()
         Query q = app.dm().Buchungstext.open(app.UniDBConnection1);
         while (q.next())
             cbStammText.add(q.text(QStringLiteral("Text")));
-    } catch (const DbError&) {
-        show(isAdvanced() ? kDbError : QStringLiteral("DB access error!"));
+    } catch (const DbError& e) {
+        show(isAdvanced() ? DbErrorText(e) : QStringLiteral("DB access error!"));
         emitChanged();
         return;
     }
@@ -206,8 +205,8 @@ void BatchEntry::Init()
             auto code = std::make_shared<const TMwStDataDA>(TMwStDataDA::fromRow(q));
             cbMwSt.add(code->Code, code);
         }
-    } catch (const DbError&) {
-        show(kDbError);
+    } catch (const DbError& e) {
+        show(DbErrorText(e));
         emitChanged();
         return;
     }
@@ -295,10 +294,10 @@ SaveResult BatchEntry::OKBtnClick()
     } else {
         try {
             r = saveChecked(sollAccount(), habenAccount());
-        } catch (const DbError&) {
-            show(kDbError);
+        } catch (const DbError& e) {
+            show(DbErrorText(e));
             r.status = SaveResult::Failed;
-            r.message = kDbError;
+            r.message = DbErrorText(e);
             emitChanged();
         }
     }
@@ -608,8 +607,8 @@ bool BatchEntry::bDelClick(int CBuchung_Nr)
             DeleteCostBooking(app(), q.toInt(QStringLiteral("KostenBuchung_Nr")));
         db.exec(QStringLiteral("DELETE FROM CBUCHUNG WHERE CBuchung_Nr = :N"), {{QStringLiteral("N"), CBuchung_Nr}});
         tx.commit();
-    } catch (const DbError&) {
-        show(kDbError);
+    } catch (const DbError& e) {
+        show(DbErrorText(e));
         emit batchChanged();
         return false;
     }

@@ -229,7 +229,7 @@ TEST_F(MainFormLogicTest, PageCommandsReportDbErrorAndLeaveThePage)
     EXPECT_FALSE(logic.sbGuVClick([&](Query&) { loaded = true; }));
     EXPECT_FALSE(logic.sbBilanzClick([&](Query&) { loaded = true; }));
     EXPECT_FALSE(loaded);
-    EXPECT_EQ(env.ui.messages, (QStringList{"DB Error!", "DB Error!"}));
+    EXPECT_EQ(WithoutReasons(env.ui.messages), (QStringList{"DB Error!", "DB Error!"}));
     EXPECT_EQ(app.AktPage, QStringLiteral("Bilanz"));
     EXPECT_EQ(form.page(), QStringLiteral("Bilanz"));
     // The bookings page is not guarded: its error reaches the caller.

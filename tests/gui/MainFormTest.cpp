@@ -378,7 +378,7 @@ TEST_F(MainFormTest, DatabaseErrorsAreShownAndTheWindowGoesOn)
     action("ribbonBalanceSheet")->trigger();
     App().UniDBConnection1.close();
     action("ribbonProfit")->trigger();  // guarded by the command itself
-    EXPECT_EQ(env.ui.messages, QStringList{"DB Error!"});
+    EXPECT_EQ(WithoutReasons(env.ui.messages), QStringList{"DB Error!"});
     EXPECT_EQ(page(), QStringLiteral("Bilanz"));
     action("ribbonTransactions")->trigger();  // not guarded: the window's guard shows the error
     ASSERT_EQ(env.ui.messages.size(), 2);
