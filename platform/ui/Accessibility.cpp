@@ -3,6 +3,7 @@
 #include "platform/ui/DataGrid.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
@@ -25,6 +27,25 @@ QString shownText(const QComboBox* combo)
     if (combo->lineEdit())
         return combo->lineEdit()->text();
     return combo->currentIndex() < 0 ? QString() : combo->itemText(combo->currentIndex());
+}
+
+// Selects the combo box's current entry in its list, without making it the
+// list's current row (which would report the entry as highlighted).
+void selectCurrentInList(QComboBox* combo)
+{
+    QAbstractItemView* view = combo->view();
+    QItemSelectionModel* selection = view ? view->selectionModel() : nullptr;
+    if (!selection)
+        return;
+    const QModelIndex current = combo->currentIndex() < 0
+                                    ? QModelIndex()
+                                    : combo->model()->index(combo->currentIndex(), combo->modelColumn(), combo->rootModelIndex());
+    if (current.isValid() && selection->selectedIndexes() == QModelIndexList{current})
+        return;
+    if (current.isValid())
+        selection->select(current, QItemSelectionModel::ClearAndSelect);
+    else
+        selection->clearSelection();
 }
 
 // A picker is named by its label; what is chosen is its value, announced as its
@@ -50,14 +71,27 @@ public:
         }
         return QAccessibleWidget::text(t);
     }
-    int childCount() const override { return lineEdit() ? 1 : 0; }
+    // The list of entries, as Qt gives it, with the current entry selected in it
+    // (a closed combo box's list selects nothing by itself), so that a screen
+    // reader that asks the list for the chosen entry hears it; then the editor.
+    int childCount() const override { return lineEdit() ? 2 : 1; }
     QAccessibleInterface* child(int index) const override
     {
-        return index == 0 && lineEdit() ? QAccessible::queryAccessibleInterface(lineEdit()) : nullptr;
+        auto* combo = static_cast<QComboBox*>(widget());
+        if (index == 0) {
+            selectCurrentInList(combo);
+            return QAccessible::queryAccessibleInterface(combo->view());
+        }
+        return index == 1 && lineEdit() ? QAccessible::queryAccessibleInterface(lineEdit()) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        return lineEdit() && child && child->object() == lineEdit() ? 0 : -1;
+        if (!child)
+            return -1;
+        auto* combo = static_cast<QComboBox*>(widget());
+        if (child->object() == combo->view())
+            return 0;
+        return lineEdit() && child->object() == lineEdit() ? 1 : -1;
     }
 
 private:

@@ -125,6 +125,15 @@ void valueFaults(QWidget* w, QStringList& faults)
         auto check = [&] {
             if (a->text(QAccessible::Value) != shownText(c))
                 faults << QStringLiteral("%1: value \"%2\", shows \"%3\"").arg(where, a->text(QAccessible::Value), shownText(c));
+            // Its list of entries has the shown entry selected, and only that.
+            QStringList selected;
+            QAccessibleInterface* list = a->childCount() > 0 ? a->child(0) : nullptr;
+            if (list && list->tableInterface())
+                for (QAccessibleInterface* cell : list->tableInterface()->selectedCells())
+                    selected << cell->text(QAccessible::Name);
+            const QStringList expected = c->currentIndex() < 0 ? QStringList() : QStringList{c->itemText(c->currentIndex())};
+            if (selected != expected)
+                faults << QStringLiteral("%1: its list selects \"%2\", shows \"%3\"").arg(where, selected.join(QLatin1Char('|')), expected.join(QLatin1Char('|')));
         };
         check();
         if (!c->isEditable() && c->currentIndex() < 0 && c->count() > 0) {
