@@ -447,6 +447,12 @@ TEST_F(MainFormTest, TheRibbonsImportTakesABankFileIntoTheBooks)
                                   "BasisBetrag, ' ') FROM (SELECT * FROM BUCHUNG ORDER BY Beleg_Nr)")),
               QStringLiteral("B1:6000>1020=2500000 B2:1020>1000=805000"))
         << env.ui.messages.join(" | ").toStdString();
+    // The journal shows them, newest first.
+    action("ribbonTransactions")->trigger();
+    DataGrid* g = form->dgBuchungen;
+    ASSERT_GE(g->proxy()->rowCount(), 2);
+    EXPECT_EQ((QStringList{g->value(0, "Beleg_Nr").toString(), g->value(1, "Beleg_Nr").toString()}), (QStringList{"B2", "B1"}));
+    EXPECT_EQ(g->value(1, "Text1").toString(), QStringLiteral("Rent February"));
 }
 
 TEST_F(MainFormTest, LayoutsAreSavedPerChartTemplateAndRestoredOnOpen)
