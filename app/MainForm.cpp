@@ -707,7 +707,7 @@ void TForm1::applyControlStates()
         }
         if (caption && appliedCaption_.value(name, *caption + QLatin1Char('x')) != *caption) {
             if (auto* l = qobject_cast<QLabel*>(w))
-                l->setText(*caption);
+                SetFigureText(l, *caption);
             else if (auto* b = qobject_cast<QPushButton*>(w))
                 b->setText(*caption);
             appliedCaption_[name] = *caption;

@@ -1,5 +1,6 @@
 #include "books/BooksSettings.h"
 
+#include "data/DbMessage.h"
 #include "books/BooksWindow.h"
 #include "books/BudgetMonths.h"
 #include "books/BudgetRows.h"
@@ -154,10 +155,10 @@ BooksSettings::SaveResult BooksSettings::bSaveAllClick(BooksWindow& window, int 
         e.bind(QStringLiteral("B"), rgBookingCapture);
         e.exec();
         t.commit();
-    } catch (const DbError&) {
-        app_.ui->ShowMessage(kDbErrorMessage);
+    } catch (const DbError& e) {
+        app_.ui->ShowMessage(DbErrorText(e));
         SaveResult r;
-        r.message = kDbErrorMessage;
+        r.message = DbErrorText(e);
         return r;
     }
 

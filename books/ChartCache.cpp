@@ -1,5 +1,6 @@
 #include "books/ChartCache.h"
 #include "data/ChartCodes.h"
+#include "data/DbMessage.h"
 
 #include "platform/AppContext.h"
 #include "data/ContoCollection.h"
@@ -10,8 +11,6 @@
 #include <unordered_map>
 
 namespace {
-const QString kDbError = QStringLiteral("DB Error!");
-
 // "e", empty, a single blank and NULL all mean "no VAT code".
 QString vatCodeOrNone(const Query& q)
 {
@@ -117,9 +116,9 @@ void fillCosts(Query q, KostenKontoList& list)
     }
 }
 
-void showDbError(AppContext& app)
+void showDbError(AppContext& app, const DbError& e)
 {
-    app.ui->ShowMessage(kDbError);
+    app.ui->ShowMessage(DbErrorText(e));
 }
 
 // The column and opening-balance builders set the shared Konto table's name and
@@ -149,8 +148,8 @@ void rebuildColumn(AppContext& app, int column)
         const bool withKostenVerteilung = Spalte::IsProfit(column);
         while (q.next())
             list.push_back(generalAccount(q, withKostenVerteilung));
-    } catch (const DbError&) {
-        showDbError(app);
+    } catch (const DbError& e) {
+        showDbError(app, e);
     }
 }
 }  // namespace
@@ -208,8 +207,8 @@ void LoadInEroeffnungList(AppContext& app)
             k->Spalten_Nr = Spalte::Eroeffnung;
             cs->Eroeffnung_KList.push_back(std::move(k));
         }
-    } catch (const DbError&) {
-        showDbError(app);
+    } catch (const DbError& e) {
+        showDbError(app, e);
     }
 }
 

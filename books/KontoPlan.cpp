@@ -1,5 +1,6 @@
 #include "books/KontoPlan.h"
 
+#include "data/DbMessage.h"
 #include "books/BudgetMonths.h"
 #include "books/BudgetRows.h"
 #include "books/ChartCache.h"
@@ -254,8 +255,8 @@ bool KontoPlanLogic::LoadInTree()
             d.EKostenStelle = q.toInt(QStringLiteral("EKostenStelle"));
             t.append(under, std::move(d));
         }
-    } catch (const DbError&) {
-        app_.ui->ShowMessage(QStringLiteral("DB Error!"));
+    } catch (const DbError& e) {
+        app_.ui->ShowMessage(DbErrorText(e));
         ok = false;
     }
     if (treesReloaded)
@@ -332,10 +333,10 @@ void KontoPlanLogic::rebuildCache(int column)
     }
 }
 
-void KontoPlanLogic::dbError()
+void KontoPlanLogic::dbError(const DbError& e)
 {
     // The table is the truth: what failed is rolled back and the trees show it again.
-    app_.ui->ShowMessage(QStringLiteral("DB Error!"));
+    app_.ui->ShowMessage(DbErrorText(e));
     LoadInTree();
 }
 
@@ -429,8 +430,8 @@ void KontoPlanLogic::addGroup(Command kind)
             q.exec();
         }
         tx.commit();
-    } catch (const DbError&) {
-        dbError();
+    } catch (const DbError& e) {
+        dbError(e);
         return;
     }
 
@@ -510,8 +511,8 @@ void KontoPlanLogic::AddAccount()
             budget.write(r.Result_Nr, BudgetMonths(app_.AktBuchhaltung.Von, app_.AktBuchhaltung.Bis));
         }
         tx.commit();
-    } catch (const DbError&) {
-        dbError();
+    } catch (const DbError& e) {
+        dbError(e);
         return;
     }
 
@@ -587,8 +588,8 @@ void KontoPlanLogic::EditElement()
             q.bind(QStringLiteral("c"), column).bind(QStringLiteral("k"), node->Data.Nr);
             q.exec();
             tx.commit();
-        } catch (const DbError&) {
-            dbError();
+        } catch (const DbError& e) {
+            dbError(e);
             rebuildCache(column);
             return;
         }
@@ -624,8 +625,8 @@ void KontoPlanLogic::EditElement()
             q.exec();
         }
         tx.commit();
-    } catch (const DbError&) {
-        dbError();
+    } catch (const DbError& e) {
+        dbError(e);
         rebuildCache(column);
         return;
     }
@@ -711,8 +712,8 @@ void KontoPlanLogic::DeleteElement()
             }
         }
         tx.commit();
-    } catch (const DbError&) {
-        dbError();
+    } catch (const DbError& e) {
+        dbError(e);
         rebuildCache(column);
         return;
     }

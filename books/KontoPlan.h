@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class DbError;
 struct AppContext;
 class Ui;
 
@@ -165,7 +166,7 @@ private:
     ChartNode* selectedFor(const char* noTreeMessage, const char* noNodeMessage);
     void addGroup(Command kind);
     void rebuildCache(int column);
-    void dbError();
+    void dbError(const DbError& e);
     void say(const QString& text);
     ChartNode* insertNode(int column, ChartNode* parent, TTreeNodeDataPointer data);
     void removeNode(ChartNode* node);

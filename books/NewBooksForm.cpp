@@ -1,5 +1,6 @@
 #include "books/NewBooksForm.h"
 
+#include "data/DbMessage.h"
 #include "books/BooksLifecycle.h"
 
 #include "books/ColourSchemes.h"
@@ -10,8 +11,6 @@
 #include "platform/Ui.h"
 
 namespace {
-const QString kDbError = QStringLiteral("DB Error!");
-
 bool blank(const QString& s) { return s.trimmed().isEmpty(); }
 QString orE(const QString& s) { return blank(s) ? QStringLiteral("e") : s; }
 
@@ -68,9 +67,9 @@ void NewBooksForm::FormShow()
         Query q(app_.UniDBConnection1, QStringLiteral("SELECT KontenPlan_ID, Bezeichnung FROM KONTENPLAN ORDER BY KontenPlan_ID"));
         while (q.next())
             cbKontenPlanItems.push_back({q.text(QStringLiteral("Bezeichnung")), TKPObj{q.toInt(QStringLiteral("KontenPlan_ID"))}});
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         cbKontenPlanItems.clear();
-        message(app_, kDbError);
+        message(app_, DbErrorText(e));
     }
 }
 
@@ -97,8 +96,8 @@ void NewBooksForm::cbKontenPlanPropertiesClick()
         b.KVerlustKonto_Nr = q.toInt(QStringLiteral("KVerlustKonto_Nr"));
         b.KGewinnKonto = q.text(QStringLiteral("KGewinnKonto"));
         b.KVerlustKonto = q.text(QStringLiteral("KVerlustKonto"));
-    } catch (const DbError&) {
-        message(app_, kDbError);
+    } catch (const DbError& e) {
+        message(app_, DbErrorText(e));
     }
 }
 
@@ -222,9 +221,9 @@ NewBooksForm::SaveResult NewBooksForm::bSaveClick()
         default: ribbonBlueClick(app_, form_); break;
         }
         tx.commit();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         app_.UniDBConnection2.close();
-        message(app_, kDbError);
+        message(app_, DbErrorText(e));
         return r;
     }
 

@@ -1,5 +1,6 @@
 #include "books/YearEndClose.h"
 
+#include "data/DbMessage.h"
 #include "books/BudgetMonths.h"
 #include "books/BudgetRows.h"
 #include "books/ChartCache.h"
@@ -19,8 +20,6 @@
 #include <QStringList>
 
 namespace {
-const QString kDbError = QStringLiteral("DB Error!");
-
 void message(AppContext& app, const QString& text) { app.ui->ShowMessage(text); }
 
 void report(const std::function<void(const QString&)>& step, const QString& text)
@@ -243,8 +242,8 @@ NewPhaseModel::Result NewPhaseModel::cxButton1Click()
                                     {QStringLiteral("von"), cxDateEdit1},
                                     {QStringLiteral("bis"), cxDateEdit2},
                                     {QStringLiteral("e"), cxDateEdit3}});
-    } catch (const DbError&) {
-        message(app_, kDbError);
+    } catch (const DbError& e) {
+        message(app_, DbErrorText(e));
         return r;
     }
     // Confirmed only once the new period's data is stored.
@@ -600,9 +599,9 @@ bool oldBooksCanClose(AppContext& app, DistributionModel& dist)
         // The equity accounts offered.
         dist.RundungsDifferenz = Money();
         dist.cbDistAccountsItems = QryEKKontos(old, app.AktBuchhaltung.BasisWaehrung);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         closeBothConnections(app);
-        message(app, kDbError);
+        message(app, DbErrorText(e));
         return false;
     }
     return true;

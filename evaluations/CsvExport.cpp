@@ -29,6 +29,43 @@ QString writeWhole(const QString& path, Fill fill)
     return QString();
 }
 
+// The locale's short date order made numeric: day, month and a four-digit year
+// in its order and with its separator. A locale whose short date names the
+// month or lacks a part (the C locale's "d MMM yyyy") gets the program's own
+// dd.MM.yyyy, the form every window shows.
+QString numericDateFormat(const QLocale& locale)
+{
+    static const QString own = QStringLiteral("dd.MM.yyyy");
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QStringList parts;
+    QString separator;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        qsizetype j = i;
+        while (j < format.size() && format.at(j) == c)
+            ++j;
+        const qsizetype run = j - i;
+        if (c == QLatin1Char('d') && run <= 2)
+            parts << format.mid(i, run);
+        else if (c == QLatin1Char('M') && run <= 2)
+            parts << format.mid(i, run);
+        else if (c == QLatin1Char('y'))
+            parts << QStringLiteral("yyyy");
+        else if (c.isLetter() || c == QLatin1Char('\''))
+            return own;  // a month or weekday name, or quoted text
+        else if (separator.isEmpty() && !parts.isEmpty())
+            separator = format.mid(i, run).trimmed();
+        i = j;
+    }
+    QString order;
+    for (const QString& p : parts)
+        order += p.at(0);
+    static const QStringList orders = {QStringLiteral("dMy"), QStringLiteral("Mdy"), QStringLiteral("yMd"), QStringLiteral("ydM")};
+    if (separator.isEmpty() || !orders.contains(order))
+        return own;
+    return parts.join(separator);
+}
+
 }  // namespace
 
 QString CsvExport::bookingsPath() const { return app_.paths.inData(QStringLiteral("Bookings.csv")); }
@@ -38,10 +75,7 @@ QString CsvExport::dateText(const QDate& d) const
 {
     if (!d.isValid())
         return QString();
-    QString format = locale_.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return locale_.toString(d, format);
+    return locale_.toString(d, numericDateFormat(locale_));
 }
 
 QString CsvExport::amountText(Money m) const

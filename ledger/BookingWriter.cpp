@@ -1,5 +1,6 @@
 #include "ledger/BookingWriter.h"
 
+#include "data/DbMessage.h"
 #include "platform/AppContext.h"
 #include "ledger/SignRule.h"
 #include "platform/Ui.h"
@@ -214,7 +215,7 @@ int GenerateBuchung(AppContext& app, const QDate& Beleg_Datum, int Soll_Spalte, 
         // A full disk is no fault of this booking: the command that posts it hears it.
         if (IsDiskFailure(e))
             throw;
-        show(QStringLiteral("DB Error!"));
+        show(DbErrorText(e));
         return 0;
     }
     return j.Buchung_Nr;

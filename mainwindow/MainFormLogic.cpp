@@ -1,5 +1,6 @@
 #include "mainwindow/MainFormLogic.h"
 
+#include "data/DbMessage.h"
 #include "data/ChartCodes.h"
 
 #include "books/ChartCache.h"
@@ -141,8 +142,8 @@ bool MainFormLogic::sbBilanzClick(const Loader& load)
             form_.setControlVisible(kBilanz + QString::fromLatin1(c), true);
         form_.setControlCaption(kBilanz + QStringLiteral("SALDOPM"), QStringLiteral("RESULT"));
         form_.setControlCaption(kBilanz + QStringLiteral("VORJAHRES_SALDO"), QStringLiteral("BALANCE LAST YEAR"));
-    } catch (const DbError&) {
-        showMessage(app_, QStringLiteral("DB Error!"));
+    } catch (const DbError& e) {
+        showMessage(app_, DbErrorText(e));
         return false;
     }
     form_.setControlCaption(QStringLiteral("cxLabel5"), QString());
@@ -161,8 +162,8 @@ bool MainFormLogic::sbGuVClick(const Loader& load)
         Query q = dm.Konto.open(app_.UniDBConnection1);
         if (load)
             load(q);
-    } catch (const DbError&) {
-        showMessage(app_, QStringLiteral("DB Error!"));
+    } catch (const DbError& e) {
+        showMessage(app_, DbErrorText(e));
         return false;
     }
     app_.AktPage = QStringLiteral("Erfolgsrechnung");

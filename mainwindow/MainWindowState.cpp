@@ -49,6 +49,7 @@ std::vector<Item> ribbonItems()
         I("ribbonCreditorAdministration", "Administration", "", "", deb, "SUPPLIER", "Kreditorenverwaltung1Click"),
         I("ribbonPaymentTerm", "Payment Term", "", "", deb, "", "ribbonPaymentTermClick"),
         I("ribbonExport", "Export", "Export csv", "", sys, "SYSTEMS", "CSV2Click"),
+        I("ribbonImport", "Import", "Import csv", "", sys, "SYSTEMS", "CSV1Click"),
         I("ribbonBackup", "Backup", "", "", sys, "DATA SECURITY", "mBackupClick"),
         I("ribbonRestore", "Restore", "", "", sys, "DATA SECURITY", "mRestoreClick"),
         I("ribbonAccountingSettings", "Accounting", "", "", sys, "SETTINGS", "Buchhaltung2Click"),
@@ -60,7 +61,6 @@ std::vector<Item> ribbonItems()
         I("ribbonLight", "Light", "", "", sys, "STYLE", "ribbonLightClick"),
         I("ribbonDark", "Dark Gray", "", "", sys, "STYLE", "ribbonDarkClick"),
         I("ribbonPaymentTargets", "Payment Targets", "", "", none, "", "Zahlungszieleverwaltung1Click"),
-        I("ribbonImport", "Import", "Import csv", "", none, "", "CSV1Click"),
     };
 }
 }  // namespace

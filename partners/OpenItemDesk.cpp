@@ -1,5 +1,6 @@
 #include "partners/OpenItemDesk.h"
 
+#include "data/DbMessage.h"
 #include "platform/AppContext.h"
 #include "data/Db.h"
 #include "data/FileReplacement.h"
@@ -648,8 +649,8 @@ bool OpenItemDesk::bDelClick(const std::vector<int>& selectedItems)
         tx.commit();
         if (empty)
             selectionView.reset();
-    } catch (const DbError&) {
-        message(QStringLiteral("DB Error!"));
+    } catch (const DbError& e) {
+        message(DbErrorText(e));
         return false;
     }
     std::erase_if(order_, [&](int op) { return std::find(selectedItems.begin(), selectedItems.end(), op) != selectedItems.end(); });

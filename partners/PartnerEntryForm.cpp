@@ -1,5 +1,6 @@
 #include "partners/PartnerEntryForm.h"
 
+#include "data/DbMessage.h"
 #include "platform/AppContext.h"
 #include "data/Dataset.h"
 #include "data/Db.h"
@@ -68,8 +69,8 @@ void PartnerEntryForm::FormShow()
         }
         cbSammelKontoItems = CollectiveAccounts(app_, kind_);
         cbZahlungszieleItems = PaymentTermNames(db);
-    } catch (const DbError&) {
-        show(app_, kPartnerDbError);
+    } catch (const DbError& e) {
+        show(app_, DbErrorText(e));
     }
 }
 
@@ -112,8 +113,8 @@ void PartnerEntryForm::cbZahlungszieleChange(const QString& text)
             eSkontoTage = QString::number(term->S_Tage);
             eSkontoSatz = QString::number(term->S_Prozent);
         }
-    } catch (const DbError&) {
-        show(app_, kPartnerDbError);
+    } catch (const DbError& e) {
+        show(app_, DbErrorText(e));
     }
 }
 
@@ -212,15 +213,15 @@ PartnerEntryForm::SaveResult PartnerEntryForm::bSaveClick()
             }
         }
         write(*nr, *term, *discountDays, *discountPercent);
-    } catch (const DbError&) {
-        show(app_, kPartnerDbError);
+    } catch (const DbError& e) {
+        show(app_, DbErrorText(e));
         return r;
     }
 
     try {
         RebuildPartnerCache(app_, kind_);
-    } catch (const DbError&) {
-        show(app_, kPartnerDbError);
+    } catch (const DbError& e) {
+        show(app_, DbErrorText(e));
     }
 
     r.saved = true;

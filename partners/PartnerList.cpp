@@ -1,5 +1,6 @@
 #include "partners/PartnerList.h"
 
+#include "data/DbMessage.h"
 #include "platform/AppContext.h"
 #include "data/Db.h"
 #include "platform/Ui.h"
@@ -69,14 +70,14 @@ bool DeletePartner(AppContext& app, const PartnerKind& kind, std::optional<int> 
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :Nr").arg(kind.table, kind.key), {{QStringLiteral("Nr"), nr}});
         db.exec(QStringLiteral("Delete from Konto where Konto_Nr = :Konto_Nr"), {{QStringLiteral("Konto_Nr"), nr}});
         t.commit();
-    } catch (const DbError&) {
-        ui->ShowMessage(kPartnerDbError);
+    } catch (const DbError& e) {
+        ui->ShowMessage(DbErrorText(e));
         return false;
     }
     try {
         RebuildPartnerCache(app, kind);
-    } catch (const DbError&) {
-        ui->ShowMessage(kPartnerDbError);
+    } catch (const DbError& e) {
+        ui->ShowMessage(DbErrorText(e));
     }
     return true;
 }

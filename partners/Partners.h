@@ -62,7 +62,6 @@ inline const QString kDiscountPercentNotANumberMessage = QStringLiteral("Discoun
 inline const QString kDiscountPercentRangeMessage = QStringLiteral("Discount percentage must be between 0 and 100!");
 inline const QString kOpenItemsMessage = QStringLiteral("Cannot be deleted because of open items");
 inline const QString kDeleteQuestion = QStringLiteral("Do you really want to delete the record?");
-inline const QString kPartnerDbError = QStringLiteral("DB Error!");
 
 // Account number and name attached to each item of the collective-account list.
 class TKontoInfo {

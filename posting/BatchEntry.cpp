@@ -1,4 +1,5 @@
 #include "posting/BatchEntry.h"
+#include "data/DbMessage.h"
 #include "data/ChartCodes.h"
 
 #include "platform/AppContext.h"
@@ -11,8 +12,6 @@
 #include <optional>
 
 namespace {
-const QString kDbError = QStringLiteral("DB Error!");
-
 // The Split flag of the first posted booking with this document number, or
 // nothing when no booking carries it.
 std::optional<bool> postedBookingIsComposed(Connection& books, const QString& Beleg_Nr)
@@ -93,8 +92,8 @@ void BatchEntry::DiscardPendingCosts()
             Transaction tx(books());
             DeleteCostBooking(app(), nr);
             tx.commit();
-        } catch (const DbError&) {
-            show(kDbError);
+        } catch (const DbError& e) {
+            show(DbErrorText(e));
         }
     }
     if (CostEntryDiscarded)
@@ -213,8 +212,8 @@ void BatchEntry::Init()
         Query q = app.dm().Buchungstext.open(app.UniDBConnection1);
         while (q.next())
             cbStammText.add(q.text(QStringLiteral("Text")));
-    } catch (const DbError&) {
-        show(isAdvanced() ? kDbError : QStringLiteral("DB access error!"));
+    } catch (const DbError& e) {
+        show(isAdvanced() ? DbErrorText(e) : QStringLiteral("DB access error!"));
         emitChanged();
         return;
     }
@@ -225,8 +224,8 @@ void BatchEntry::Init()
             auto code = std::make_shared<const TMwStDataDA>(TMwStDataDA::fromRow(q));
             cbMwSt.add(code->Code, code);
         }
-    } catch (const DbError&) {
-        show(kDbError);
+    } catch (const DbError& e) {
+        show(DbErrorText(e));
         emitChanged();
         return;
     }
@@ -314,10 +313,10 @@ SaveResult BatchEntry::OKBtnClick()
     } else {
         try {
             r = saveChecked(sollAccount(), habenAccount());
-        } catch (const DbError&) {
-            show(kDbError);
+        } catch (const DbError& e) {
+            show(DbErrorText(e));
             r.status = SaveResult::Failed;
-            r.message = kDbError;
+            r.message = DbErrorText(e);
             emitChanged();
         }
     }
@@ -626,8 +625,8 @@ bool BatchEntry::bDelClick(int CBuchung_Nr)
         if (!DeleteBatchRow(app(), CBuchung_Nr))
             return false;
         tx.commit();
-    } catch (const DbError&) {
-        show(kDbError);
+    } catch (const DbError& e) {
+        show(DbErrorText(e));
         emit batchChanged();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "posting/BatchRowSelection.h"
 
+#include "data/DbMessage.h"
 #include "data/ChartCodes.h"
 #include "data/DataModule.h"
 #include "platform/AppContext.h"
@@ -182,8 +183,8 @@ void BatchRowSelection::cbAbstimmkontoPropertiesEditValueChanged(int index, int 
             refreshGrid();
         try {
             ceAbstimmSumme.set(entry_.app().dm().QryGetKontoBetrag(account->Konto_Nr).value_or(Money()));
-        } catch (const DbError&) {
-            entry_.app().ui->ShowWarning(QStringLiteral("DB Error!"));
+        } catch (const DbError& e) {
+            entry_.app().ui->ShowWarning(DbErrorText(e));
         }
     }
     ceAbstimmSummeExit();

@@ -1,5 +1,6 @@
 #include "posting/BuchungsErfassung.h"
 
+#include "data/DbMessage.h"
 #include "data/ChartCodes.h"
 
 #include "platform/AppContext.h"
@@ -15,7 +16,6 @@
 namespace {
 const QString kBookingError = QStringLiteral("Booking error!");
 const QString kRateNotFound = QStringLiteral("Exchange rate not found!");
-const QString kDbError = QStringLiteral("DB Error!");
 const QString kAccountNotFound = QStringLiteral("Account not found!");
 const QString kVatCodeNotFound = QStringLiteral("VAT code not found!");
 const QString kNoTaxAccount = QStringLiteral("The VAT code has no tax account for this booking!");
@@ -115,8 +115,8 @@ void TBuchungsErfassung::Init()
             const QString code = d.Code;
             cbMwSt.AddItem(code, std::move(d));
         }
-    } catch (const DbError&) {
-        app_.ui->ShowWarning(kDbError);
+    } catch (const DbError& e) {
+        app_.ui->ShowWarning(DbErrorText(e));
         return;
     }
 
@@ -238,8 +238,8 @@ bool TBuchungsErfassung::eFWBetragExit()
     std::optional<ExchangeRate> rate;
     try {
         rate = rates().find(app_.AktBuchhaltung.BasisWaehrung, AktFW);
-    } catch (const DbError&) {
-        notify(kDbError);
+    } catch (const DbError& e) {
+        notify(DbErrorText(e));
         rateState_ = RateState::Missing;
         return false;
     }
@@ -550,7 +550,7 @@ TBuchungsErfassung::PostResult TBuchungsErfassung::save()
         // A full disk refuses no entry: it ends the command that posts, which says so.
         if (IsDiskFailure(e))
             throw;
-        return refuse(kDbError);
+        return refuse(DbErrorText(e));
     } catch (const MoneyOverflow&) {
         // Net plus VAT, or a converted amount, beyond what an amount can hold:
         // the transaction rolls back and nothing of the entry is written.

@@ -1,5 +1,6 @@
 #include "posting/CostDistribution.h"
 
+#include "data/DbMessage.h"
 #include "data/ChartCodes.h"
 #include "data/DataModule.h"
 #include "data/Dataset.h"
@@ -8,8 +9,6 @@
 #include "platform/Ui.h"
 
 namespace {
-const QString kDbError = QStringLiteral("DB Error!");
-
 Money absolute(Money m) { return m < Money() ? -m : m; }
 
 // The sign of a distribution's amounts: positive for an expense account on the
@@ -231,8 +230,8 @@ void KostenBuchungsErfassung::InsertClick()
             SaveClick();
             closeRequested = true;
         }
-    } catch (const DbError&) {
-        show(kDbError);
+    } catch (const DbError& e) {
+        show(DbErrorText(e));
     }
 }
 
@@ -246,8 +245,8 @@ void KostenBuchungsErfassung::DeleteLine(int ID)
                 InsertEnabled = true;
                 return;
             }
-    } catch (const DbError&) {
-        show(kDbError);
+    } catch (const DbError& e) {
+        show(DbErrorText(e));
     }
 }
 
@@ -263,8 +262,8 @@ void KostenBuchungsErfassung::SaveClick()
         CostBookings::insertPostings(db(), kb, date, art ? art->Konto_Nr : 0, Stapel ? 1 : 0,
                                      CostBookings::lines(db(), kb), postingSign, false);
         tx.commit();
-    } catch (const DbError&) {
-        show(kDbError);
+    } catch (const DbError& e) {
+        show(DbErrorText(e));
         return;
     }
     headerToCreate_ = true;
@@ -278,11 +277,11 @@ void KostenBuchungsErfassung::SaveClick()
     if (!entry->ComposedMode) {
         try {
             entryResult = entry->OKBtnClick();
-        } catch (const DbError&) {
-            show(kDbError);
+        } catch (const DbError& e) {
+            show(DbErrorText(e));
             entryResult = SaveResult();
             entryResult.status = SaveResult::Failed;
-            entryResult.message = kDbError;
+            entryResult.message = DbErrorText(e);
         }
         entrySaved = true;
         // An entry that Save did not store leaves no cost booking behind.
@@ -306,8 +305,8 @@ void KostenBuchungsErfassung::FormClose()
             Transaction tx(db());
             BatchEntry::DeleteCostBooking(app_, AktKBuchungs_Nr);
             tx.commit();
-        } catch (const DbError&) {
-            show(kDbError);
+        } catch (const DbError& e) {
+            show(DbErrorText(e));
         }
     }
     AktKBuchungs_Nr = 0;
@@ -496,11 +495,11 @@ void CostPanel::SaveKBookingClick()
         }
         tx.commit();
         ok = true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         entry_.deferDirectPosting = false;
         // Save has shown its own message when it refused or failed.
         if (!costMode || saved.status == SaveResult::Incomplete || saved.status == SaveResult::Stored)
-            show(kDbError);
+            show(DbErrorText(e));
     }
     if (!ok) {
         if (costMode) {
@@ -562,8 +561,8 @@ void CostPanel::cxButton77Click(int lineID)
         currentKBuchung_Nr = kb;
         headerToCreate = false;
         tx.commit();
-    } catch (const DbError&) {
-        show(kDbError);
+    } catch (const DbError& e) {
+        show(DbErrorText(e));
     }
     entry_.notifyChanged();
 }
@@ -589,8 +588,8 @@ void CostPanel::cxButton3Click(int lineID)
         complete = state == CostLinesState::Complete;
         headerToCreate = false;
         tx.commit();
-    } catch (const DbError&) {
-        show(kDbError);
+    } catch (const DbError& e) {
+        show(DbErrorText(e));
         entry_.notifyChanged();
         return;
     }
@@ -620,8 +619,8 @@ void CostPanel::lineAmountChanged(int lineID, Money amount)
         rewriteWhenComplete(kb, targetFor(kb, false));
         complete = state == CostLinesState::Complete;
         tx.commit();
-    } catch (const DbError&) {
-        show(kDbError);
+    } catch (const DbError& e) {
+        show(DbErrorText(e));
         entry_.notifyChanged();
         return;
     }

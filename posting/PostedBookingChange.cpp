@@ -1,5 +1,6 @@
 #include "posting/PostedBookingChange.h"
 
+#include "data/DbMessage.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
@@ -181,8 +182,8 @@ void PostedBookingChange::dropReplacementBatchRows()
             BatchEntry::DeleteCostBooking(app_, k);
         db.exec(QStringLiteral("DELETE FROM CBUCHUNG WHERE Beleg_Nr = '-1'"));
         tx.commit();
-    } catch (const DbError&) {
-        app_.ui->ShowMessage(QStringLiteral("DB Error!"));
+    } catch (const DbError& e) {
+        app_.ui->ShowMessage(DbErrorText(e));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "posting/SplitBooking.h"
 
+#include "data/DbMessage.h"
 #include "data/Db.h"
 #include "platform/AppContext.h"
 #include "platform/Ui.h"
@@ -297,8 +298,8 @@ void SplitBooking::FormClose()
             tx.commit();
             // Nothing of the replacement is left to stand for the changed booking.
             easy_.BookingDlgExit = true;
-        } catch (const DbError&) {
-            show(QStringLiteral("DB Error!"));
+        } catch (const DbError& e) {
+            show(DbErrorText(e));
         }
         emit easy_.batchChanged();
     }

@@ -38,8 +38,15 @@ TBackup::TBackup(AppContext& app, QWidget* parent) : QDialog(parent), app_(app)
     destinationLabel->setBuddy(tvDestination);
     trees->addWidget(sourceLabel, 0, 0);
     trees->addWidget(destinationLabel, 0, 1);
-    trees->addWidget(tvSource, 1, 0);
-    trees->addWidget(tvDestination, 1, 1);
+    // A path field over each tree shows the choice and takes a typed path.
+    tvSource->pathField()->setObjectName(QStringLiteral("eSourcePath"));
+    tvSource->pathField()->setAccessibleName(QStringLiteral("Source directory"));
+    tvDestination->pathField()->setObjectName(QStringLiteral("eDestinationPath"));
+    tvDestination->pathField()->setAccessibleName(QStringLiteral("Backup directory"));
+    trees->addWidget(tvSource->pathField(), 1, 0);
+    trees->addWidget(tvDestination->pathField(), 1, 1);
+    trees->addWidget(tvSource, 2, 0);
+    trees->addWidget(tvDestination, 2, 1);
 
     auto* fields = new QFormLayout;
     AddFormRow(fields, QStringLiteral("Password"), ePassword);
@@ -83,9 +90,9 @@ void TBackup::FormShow()
     eSave->clear();
     ePassword->clear();
     ExitDlg = true;
-    // The books' own folder is what is usually backed up.
+    // Both trees open where the books are: their folder is what is usually backed up.
     tvSource->selectPath(app_.paths.dataDir());
-    tvDestination->selectPath(QDir::homePath());
+    tvDestination->selectPath(app_.paths.dataDir());
 }
 
 void TBackup::cbSavedChange()

@@ -1,5 +1,6 @@
 #include "books/ui/MwStDAErfassungDlg.h"
 
+#include "data/DbMessage.h"
 #include "books/MasterData.h"
 #include "platform/AppContext.h"
 #include "platform/Ui.h"
@@ -95,8 +96,8 @@ void TMwStDAErfassung::FormShow()
                 cSkonto->setChecked(row->skonto);
             }
         }
-    } catch (const DbError&) {
-        app_.ui->ShowMessage(kDbErrorMessage);
+    } catch (const DbError& e) {
+        app_.ui->ShowMessage(DbErrorText(e));
     }
     // The type starts at "VAT": only the output-tax list is open, nothing chosen.
     rbVat->setChecked(true);
@@ -141,9 +142,9 @@ void TMwStDAErfassung::bSaveClick()
     }
     try {
         WriteVatCode(app_.UniDBConnection1, originalCode_, in);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         // The table's key refuses a code that exists already.
-        app_.ui->ShowMessage(kDbErrorMessage);
+        app_.ui->ShowMessage(DbErrorText(e));
         return;
     }
     clearFields();

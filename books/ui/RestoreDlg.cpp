@@ -2,6 +2,7 @@
 
 #include "books/BackupRestore.h"
 #include "books/ui/FolderTree.h"
+#include "data/Db.h"
 #include "platform/AppContext.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/FormRows.h"
@@ -36,8 +37,15 @@ TRestore::TRestore(AppContext& app, QWidget* parent) : QDialog(parent), app_(app
     destinationLabel->setBuddy(tvDestination);
     trees->addWidget(sourceLabel, 0, 0);
     trees->addWidget(destinationLabel, 0, 1);
-    trees->addWidget(tvSource, 1, 0);
-    trees->addWidget(tvDestination, 1, 1);
+    // A path field over each tree shows the choice and takes a typed path.
+    tvSource->pathField()->setObjectName(QStringLiteral("eSourcePath"));
+    tvSource->pathField()->setAccessibleName(QStringLiteral("Backup archive file"));
+    tvDestination->pathField()->setObjectName(QStringLiteral("eDestinationPath"));
+    tvDestination->pathField()->setAccessibleName(QStringLiteral("Restore directory"));
+    trees->addWidget(tvSource->pathField(), 1, 0);
+    trees->addWidget(tvDestination->pathField(), 1, 1);
+    trees->addWidget(tvSource, 2, 0);
+    trees->addWidget(tvDestination, 2, 1);
 
     auto* fields = new QFormLayout;
     AddFormRow(fields, QStringLiteral("Password"), ePassword);
@@ -72,7 +80,24 @@ void TRestore::FormShow()
     ApplySkin(this, app_.AktSkinColor);
     ePassword->clear();
     ExitDlg = true;
+    // The archives lie in the backup folder of the latest profile, when there is one.
+    if (!tvSource->selectPath(latestBackupFolder()))
+        tvSource->selectPath(app_.paths.dataDir());
     tvDestination->selectPath(app_.paths.dataDir());
+}
+
+QString TRestore::latestBackupFolder() const
+{
+    if (!app_.UniDBConnection1.isOpen())
+        return {};
+    try {
+        const SqlValue v = app_.UniDBConnection1.scalar(
+            QStringLiteral("SELECT Destination FROM BACKUP WHERE trim(coalesce(Destination, '')) <> '' ORDER BY rowid DESC LIMIT 1"));
+        return v.isNull() ? QString() : v.toVariant().toString();
+    } catch (const DbError&) {
+        // Without the profiles the dialog opens at the data folder.
+        return {};
+    }
 }
 
 void TRestore::bOKClick()

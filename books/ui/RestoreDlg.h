@@ -31,5 +31,8 @@ public:
     void bOKClick();
 
 private:
+    // The backup folder of the profile saved last; empty when there is none.
+    QString latestBackupFolder() const;
+
     AppContext& app_;
 };

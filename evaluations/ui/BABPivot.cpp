@@ -1,5 +1,6 @@
 #include "evaluations/ui/BABPivot.h"
 
+#include "data/DbMessage.h"
 #include "evaluations/PivotSources.h"
 #include "platform/AppContext.h"
 #include "platform/Ui.h"
@@ -61,9 +62,9 @@ void TBAB::FormShow()
         return;
     try {
         LoadCostCentreSheet(app_.UniDBConnection1, cxDBPivotGrid1->pivot());
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         cxDBPivotGrid1->pivot().clear();
-        app_.ui->ShowWarning(QStringLiteral("DB Error!"));
+        app_.ui->ShowWarning(DbErrorText(e));
     }
     cxDBPivotGrid1->expandAll();
 }

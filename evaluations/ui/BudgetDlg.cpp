@@ -1,5 +1,6 @@
 #include "evaluations/ui/BudgetDlg.h"
 
+#include "data/DbMessage.h"
 #include "evaluations/Budgets.h"
 #include "evaluations/ui/EntwicklungUnit.h"
 #include "platform/AppContext.h"
@@ -38,9 +39,9 @@ void BudgetRowsModel::load(int account)
             while (q.next())
                 rows.push_back({q.integer(QStringLiteral("ID")), q.toInt(QStringLiteral("YEAR")), q.text(QStringLiteral("MONTH")),
                                 q.money(QStringLiteral("BUDGET")), q.money(QStringLiteral("VALUE"))});
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
             rows.clear();
-            app_.ui->ShowWarning(QStringLiteral("DB Error!"));
+            app_.ui->ShowWarning(DbErrorText(e));
         }
     }
     beginResetModel();
@@ -109,8 +110,8 @@ bool BudgetRowsModel::setData(const QModelIndex& index, const QVariant& value, i
     QString message;
     try {
         message = WriteTypedBudget(app_.UniDBConnection1, rows_[size_t(index.row())].id, value.toString());
-    } catch (const DbError&) {
-        message = QStringLiteral("DB Error!");
+    } catch (const DbError& e) {
+        message = DbErrorText(e);
     }
     if (!message.isEmpty()) {
         app_.ui->ShowWarning(message);
@@ -121,8 +122,8 @@ bool BudgetRowsModel::setData(const QModelIndex& index, const QVariant& value, i
         q.bind(QStringLiteral("id"), SqlValue(static_cast<long long>(rows_[size_t(index.row())].id)));
         if (q.next())
             rows_[size_t(index.row())].budget = q.money(QStringLiteral("BUDGET"));
-    } catch (const DbError&) {
-        app_.ui->ShowWarning(QStringLiteral("DB Error!"));
+    } catch (const DbError& e) {
+        app_.ui->ShowWarning(DbErrorText(e));
     }
     emit dataChanged(this->index(index.row(), Budget), this->index(index.row(), Difference));
     return true;
@@ -200,16 +201,16 @@ void TBudget::FormShow()
         return;
     try {
         FillBudgetActuals(app_.UniDBConnection1, app_.AktBuchhaltung.Von, app_.AktBuchhaltung.Bis);
-    } catch (const DbError&) {
-        app_.ui->ShowWarning(QStringLiteral("DB Error!"));
+    } catch (const DbError& e) {
+        app_.ui->ShowWarning(DbErrorText(e));
     }
     try {
         Query q(app_.UniDBConnection1,
                 QStringLiteral("SELECT Konto_Nr, Name, Saldo FROM KONTO WHERE Spalten_Nr = 3 and Konto_Nr <> 0 ORDER BY Konto_Nr"));
         tableAccount->load(q);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         tableAccount->clear();
-        app_.ui->ShowWarning(QStringLiteral("DB Error!"));
+        app_.ui->ShowWarning(DbErrorText(e));
     }
     tableBudget->load(focusedAccount());
 }
@@ -249,8 +250,8 @@ void TBudget::bFlexReportClick()
                                "b.BUDGET - b.VALUE AS DIFFERENCE FROM BUDGET b JOIN KONTO k ON k.Konto_Nr = b.ACCOUNT_ID "
                                "WHERE k.Spalten_Nr = 3 AND k.Konto_Nr <> 0 ORDER BY b.ACCOUNT_ID, b.ID"));
         report.load(q);
-    } catch (const DbError&) {
-        app_.ui->ShowWarning(QStringLiteral("DB Error!"));
+    } catch (const DbError& e) {
+        app_.ui->ShowWarning(DbErrorText(e));
         return;
     }
     PreviewPrinter::preview(*app_.ui, report, QStringLiteral("Budget"), this);

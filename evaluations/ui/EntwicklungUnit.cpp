@@ -1,5 +1,6 @@
 #include "evaluations/ui/EntwicklungUnit.h"
 
+#include "data/DbMessage.h"
 #include "evaluations/Budgets.h"
 #include "evaluations/ui/BudgetDlg.h"
 #include "platform/AppContext.h"
@@ -93,8 +94,8 @@ void TEntwicklung::OKBtnClick()
     QString message;
     try {
         message = DevelopBudgets(app_.UniDBConnection1, Budget.AktKonto_Nr, d);
-    } catch (const DbError&) {
-        message = QStringLiteral("DB Error!");
+    } catch (const DbError& e) {
+        message = DbErrorText(e);
     }
     if (!message.isEmpty()) {
         app_.ui->ShowWarning(message);

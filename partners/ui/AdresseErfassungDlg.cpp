@@ -1,5 +1,6 @@
 #include "partners/ui/AdresseErfassungDlg.h"
 
+#include "data/DbMessage.h"
 #include "books/Countries.h"
 #include "data/Db.h"
 #include "partners/ShippingAddresses.h"
@@ -93,8 +94,8 @@ bool TAdresseErfassung::LoadAddress()
     std::optional<ShippingAddress> a;
     try {
         a = LoadShippingAddress(app_.UniDBConnection1, EditID);
-    } catch (const DbError&) {
-        app_.ui->ShowWarning(QStringLiteral("DB Error!"));
+    } catch (const DbError& e) {
+        app_.ui->ShowWarning(DbErrorText(e));
         return false;
     }
     if (!a)
@@ -139,8 +140,8 @@ void TAdresseErfassung::bSaveClick()
             InsertShippingAddress(app_.UniDBConnection1, a);
         else
             UpdateShippingAddress(app_.UniDBConnection1, EditID, a);
-    } catch (const DbError&) {
-        app_.ui->ShowWarning(QStringLiteral("DB Error!"));
+    } catch (const DbError& e) {
+        app_.ui->ShowWarning(DbErrorText(e));
         return;
     }
     ++saved_;

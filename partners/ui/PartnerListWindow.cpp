@@ -1,5 +1,6 @@
 #include "partners/ui/PartnerListWindow.h"
 
+#include "data/DbMessage.h"
 #include "partners/ui/AdresseErfassungDlg.h"
 
 #include "platform/AppContext.h"
@@ -308,9 +309,9 @@ void PartnerListWindow::reload(std::optional<int> focusNr)
     try {
         model_->open(app_.UniDBConnection1, kind_.table, columns, kind_.key,
                      focusNr ? std::optional<std::int64_t>(*focusNr) : std::nullopt);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         model_->clear();
-        app_.ui->ShowMessage(kPartnerDbError);
+        app_.ui->ShowMessage(DbErrorText(e));
     }
     const int row = focusNr ? focusedRowOf(*focusNr) : -1;
     if (row >= 0 && above >= 0)
@@ -337,9 +338,9 @@ void PartnerListWindow::reloadAddresses()
                                "FROM LieferAdresse WHERE Debitor_ID = :nr ORDER BY ID"));
         q.bind(QStringLiteral("nr"), nr ? *nr : -1);
         addresses_->load(q);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         addresses_->clear();
-        app_.ui->ShowMessage(kPartnerDbError);
+        app_.ui->ShowMessage(DbErrorText(e));
     }
     cxGrid1DBTableView2->hideColumn(0);
     if (addresses_->rowCount() > 0)
@@ -391,8 +392,8 @@ void PartnerListWindow::bEditClick()
     if (nr) {
         try {
             found = dlg->model().LoadPartner(*nr);
-        } catch (const DbError&) {
-            app_.ui->ShowMessage(kPartnerDbError);
+        } catch (const DbError& e) {
+            app_.ui->ShowMessage(DbErrorText(e));
             return;
         }
     }
@@ -502,8 +503,8 @@ void PartnerListWindow::closeEvent(QCloseEvent* event)
         closed_ = true;
         try {
             RebuildPartnerCache(app_, kind_);
-        } catch (const DbError&) {
-            app_.ui->ShowMessage(kPartnerDbError);
+        } catch (const DbError& e) {
+            app_.ui->ShowMessage(DbErrorText(e));
         }
         if (AfterClose)
             AfterClose();

@@ -1,5 +1,6 @@
 #include "partners/ui/ZahlZielErfassungDlg.h"
 
+#include "data/DbMessage.h"
 #include "data/Db.h"
 #include "partners/PaymentTerms.h"
 #include "platform/AppContext.h"
@@ -106,8 +107,8 @@ void TZahlZielErfassung::bSaveClick()
     PaymentTerm term{eBezeichnung->text(), eN_Tage->text().trimmed().toInt(), eS_Tage->value(), eS_Prozent->value()};
     try {
         InsertPaymentTerm(app_.UniDBConnection1, term);
-    } catch (const DbError&) {
-        app_.ui->ShowWarning(QStringLiteral("DB Error!"));
+    } catch (const DbError& e) {
+        app_.ui->ShowWarning(DbErrorText(e));
         return;
     }
     ++saved_;

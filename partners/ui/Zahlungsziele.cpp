@@ -1,5 +1,6 @@
 #include "partners/ui/Zahlungsziele.h"
 
+#include "data/DbMessage.h"
 #include "partners/ui/ZahlZielErfassungDlg.h"
 
 #include "data/Db.h"
@@ -40,8 +41,8 @@ void PaymentTermsModel::reload()
             rows.push_back({q.toInt(QStringLiteral("Z_Nr")), q.text(QStringLiteral("Bezeichnung")),
                             q.toInt(QStringLiteral("N_Tage")), q.toInt(QStringLiteral("S_Tage")),
                             q.real(QStringLiteral("S_Prozent"))});
-    } catch (const DbError&) {
-        app_.ui->ShowWarning(QStringLiteral("DB Error!"));
+    } catch (const DbError& e) {
+        app_.ui->ShowWarning(DbErrorText(e));
         return;
     }
     beginResetModel();
@@ -89,8 +90,8 @@ bool PaymentTermsModel::setData(const QModelIndex& index, const QVariant& value,
     try {
         message = EditPaymentTerm(app_.UniDBConnection1, rows_.at(size_t(index.row())).Z_Nr,
                                   QString::fromLatin1(kColumns[index.column()]), value.toString());
-    } catch (const DbError&) {
-        message = QStringLiteral("DB Error!");
+    } catch (const DbError& e) {
+        message = DbErrorText(e);
     }
     if (!message.isEmpty()) {
         app_.ui->ShowWarning(message);
@@ -150,8 +151,8 @@ void TZahlungszieleList::deleteFocused()
         return;
     try {
         DeletePaymentTerm(app_.UniDBConnection1, DSZz->zNr(current.row()));
-    } catch (const DbError&) {
-        app_.ui->ShowWarning(QStringLiteral("DB Error!"));
+    } catch (const DbError& e) {
+        app_.ui->ShowWarning(DbErrorText(e));
     }
     DSZz->reload();
 }

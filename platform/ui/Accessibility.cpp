@@ -3,12 +3,15 @@
 #include "platform/ui/DataGrid.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
@@ -24,6 +27,25 @@ QString shownText(const QComboBox* combo)
     if (combo->lineEdit())
         return combo->lineEdit()->text();
     return combo->currentIndex() < 0 ? QString() : combo->itemText(combo->currentIndex());
+}
+
+// Selects the combo box's current entry in its list, without making it the
+// list's current row (which would report the entry as highlighted).
+void selectCurrentInList(QComboBox* combo)
+{
+    QAbstractItemView* view = combo->view();
+    QItemSelectionModel* selection = view ? view->selectionModel() : nullptr;
+    if (!selection)
+        return;
+    const QModelIndex current = combo->currentIndex() < 0
+                                    ? QModelIndex()
+                                    : combo->model()->index(combo->currentIndex(), combo->modelColumn(), combo->rootModelIndex());
+    if (current.isValid() && selection->selectedIndexes() == QModelIndexList{current})
+        return;
+    if (current.isValid())
+        selection->select(current, QItemSelectionModel::ClearAndSelect);
+    else
+        selection->clearSelection();
 }
 
 // A picker is named by its label; what is chosen is its value, announced as its
@@ -49,18 +71,157 @@ public:
         }
         return QAccessibleWidget::text(t);
     }
-    int childCount() const override { return lineEdit() ? 1 : 0; }
+    // The list of entries, as Qt gives it, with the current entry selected in it
+    // (a closed combo box's list selects nothing by itself), so that a screen
+    // reader that asks the list for the chosen entry hears it; then the editor.
+    int childCount() const override { return lineEdit() ? 2 : 1; }
     QAccessibleInterface* child(int index) const override
     {
-        return index == 0 && lineEdit() ? QAccessible::queryAccessibleInterface(lineEdit()) : nullptr;
+        auto* combo = static_cast<QComboBox*>(widget());
+        if (index == 0) {
+            selectCurrentInList(combo);
+            return QAccessible::queryAccessibleInterface(combo->view());
+        }
+        return index == 1 && lineEdit() ? QAccessible::queryAccessibleInterface(lineEdit()) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        return lineEdit() && child && child->object() == lineEdit() ? 0 : -1;
+        if (!child)
+            return -1;
+        auto* combo = static_cast<QComboBox*>(widget());
+        if (child->object() == combo->view())
+            return 0;
+        return lineEdit() && child->object() == lineEdit() ? 1 : -1;
     }
 
 private:
     QLineEdit* lineEdit() const { return static_cast<QComboBox*>(widget())->lineEdit(); }
+};
+
+// A text field as Qt announces it, except that a read-only one (a balance, a
+// computed VAT amount, a category) is announced read-only and offers no editing:
+// Qt's own line edit calls every field editable, so a screen reader invites the
+// user to type where typing does nothing.
+class AccessibleField : public QAccessibleWidget, public QAccessibleTextInterface, public QAccessibleEditableTextInterface {
+public:
+    explicit AccessibleField(QLineEdit* e) : QAccessibleWidget(e, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return edit()->isReadOnly() ? nullptr : static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.readOnly = edit()->isReadOnly();
+        st.editable = !st.readOnly;
+        st.selectableText = true;
+        if (edit()->echoMode() != QLineEdit::Normal)
+            st.passwordEdit = true;
+        return st;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return edit()->echoMode() == QLineEdit::NoEcho ? QString() : shown();
+        return QAccessibleWidget::text(t);
+    }
+    void setText(QAccessible::Text t, const QString& text) override
+    {
+        if (t != QAccessible::Value) {
+            QAccessibleWidget::setText(t, text);
+            return;
+        }
+        if (!edit()->isReadOnly())
+            edit()->setText(text);
+    }
+
+    // ---- text
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || !edit()->hasSelectedText())
+            return;
+        *startOffset = edit()->selectionStart();
+        *endOffset = *startOffset + int(edit()->selectedText().size());
+    }
+    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            edit()->deselect();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex == 0)
+            edit()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return edit()->cursorPosition(); }
+    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        if (startOffset > endOffset)
+            return {};
+        return shown().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(shown().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QString t = edit()->displayText();
+        if (offset < 0 || offset > t.size())
+            return {};
+        const QFontMetrics fm(edit()->font());
+        const QRect cursor = edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        // The cursor rectangle tells where the text starts after scrolling.
+        const int start = cursor.center().x() - fm.horizontalAdvance(t.left(edit()->cursorPosition()));
+        const int x = start + fm.horizontalAdvance(t.left(offset));
+        const int w = offset < t.size() ? fm.horizontalAdvance(t.at(offset)) : 1;
+        return QRect(edit()->mapToGlobal(QPoint(x, cursor.top())), QSize(w, cursor.height()));
+    }
+    int offsetAtPoint(const QPoint& point) const override { return edit()->cursorPositionAt(edit()->mapFromGlobal(point)); }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        edit()->setCursorPosition(endIndex);
+        edit()->setCursorPosition(startIndex);
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
+    // ---- editing (offered only while the field is not read-only)
+    void deleteText(int startOffset, int endOffset) override
+    {
+        if (edit()->isReadOnly())
+            return;
+        edit()->setSelection(startOffset, endOffset - startOffset);
+        edit()->del();
+    }
+    void insertText(int offset, const QString& text) override
+    {
+        if (edit()->isReadOnly())
+            return;
+        edit()->setCursorPosition(offset);
+        edit()->insert(text);
+    }
+    void replaceText(int startOffset, int endOffset, const QString& text) override
+    {
+        if (edit()->isReadOnly())
+            return;
+        edit()->setSelection(startOffset, endOffset - startOffset);
+        edit()->insert(text);
+    }
+
+private:
+    QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
+    // What a reader may hear of the text: a password field gives its stars.
+    QString shown() const { return edit()->echoMode() == QLineEdit::Normal ? edit()->text() : edit()->displayText(); }
 };
 
 QString plainText(const QLabel* label)
@@ -114,6 +275,8 @@ QAccessibleInterface* pickerFactory(const QString& className, QObject* object)
     // Every picker, whatever class a window makes it of.
     if (qobject_cast<QComboBox*>(object))
         return new AccessiblePicker(static_cast<QWidget*>(object));
+    if (auto* edit = qobject_cast<QLineEdit*>(object))
+        return new AccessibleField(edit);
     // Labels that carry a name of their own show figures; the others speak their text as Qt does.
     if (className == QLatin1String("QLabel"))
         if (auto* label = qobject_cast<QLabel*>(object); label && !label->accessibleName().isEmpty())
@@ -215,4 +378,19 @@ void NameGrid(DataGrid* grid, const QString& name)
 {
     grid->setAccessibleName(name);
     grid->view()->setAccessibleName(name);
+}
+
+void SetFigureText(QLabel* label, const QString& text)
+{
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    // Qt tells a screen reader of a new label text only when the text is the
+    // label's name; a named figure changes its value and description instead.
+    if (label->accessibleName().isEmpty())
+        return;
+    QAccessibleValueChangeEvent value(label, plainText(label));
+    QAccessible::updateAccessibility(&value);
+    QAccessibleEvent description(label, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&description);
 }

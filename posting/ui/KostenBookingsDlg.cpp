@@ -1,5 +1,6 @@
 #include "posting/ui/KostenBookingsDlg.h"
 
+#include "data/DbMessage.h"
 #include "data/Dataset.h"
 #include "platform/AppContext.h"
 #include "platform/Ui.h"
@@ -84,8 +85,8 @@ void TKostenBookings::FormShow()
         if (cxGrid1->sortColumn().isEmpty())
             cxGrid1->sortBy(QStringLiteral("KBuchung_Nr"), Qt::DescendingOrder);
         cxGrid1->setColumnVisible(QStringLiteral("Stapel"), false);
-    } catch (const DbError&) {
-        app_.ui->ShowWarning(QStringLiteral("DB Error!"));
+    } catch (const DbError& e) {
+        app_.ui->ShowWarning(DbErrorText(e));
     }
 }
 
@@ -120,8 +121,8 @@ void TKostenBookings::bDeleteClick()
         Transaction tx(app_.UniDBConnection1);
         BatchEntry::DeleteCostBooking(app_, nr);
         tx.commit();
-    } catch (const DbError&) {
-        app_.ui->ShowWarning(QStringLiteral("DB Error!"));
+    } catch (const DbError& e) {
+        app_.ui->ShowWarning(DbErrorText(e));
     }
     FormShow();
 }

@@ -86,8 +86,12 @@ TKostenBuchungsErfassung::TKostenBuchungsErfassung(AppContext& app, QWidget* par
     grid->addWidget(buddy(QStringLiteral("Amount"), ceBetrag, this), r, 2);
     grid->addWidget(ceBetrag, r, 3);
     ++r;
-    grid->addWidget(buddy(QStringLiteral("Cost unit"), cbKostenTraeger, this), r, 0);
+    // Lines carry no cost unit here: the combo stays, hidden with its label.
+    QLabel* traegerLabel = buddy(QStringLiteral("Cost unit"), cbKostenTraeger, this);
+    grid->addWidget(traegerLabel, r, 0);
     grid->addWidget(cbKostenTraeger, r, 1);
+    traegerLabel->hide();
+    cbKostenTraeger->hide();
     grid->addWidget(bInsert, r, 3);
     main->addLayout(grid);
     main->addWidget(cxGrid1, 1);
@@ -117,6 +121,7 @@ TKostenBuchungsErfassung::TKostenBuchungsErfassung(AppContext& app, QWidget* par
     connect(bSave, &QPushButton::clicked, this, &TKostenBuchungsErfassung::bSaveClick);
     connect(bCancel, &QPushButton::clicked, this, &TKostenBuchungsErfassung::bCancelClick);
     connect(bNavDelete, &QPushButton::clicked, this, &TKostenBuchungsErfassung::bNavDeleteClick);
+    connect(ceGesamtBetrag, &MoneyEdit::valueChanged, this, [this] { showRunning(); });
     resize(720, 420);
 }
 
@@ -167,8 +172,7 @@ void TKostenBuchungsErfassung::draw()
         ceBetrag->setValue(form_.ceBetrag.value);
     bInsert->setEnabled(form_.InsertEnabled);
     MarkRequired(cbKostenStelle, form_.KostenStelleMissing);
-    lRunning->setText(QStringLiteral("Distributed %1 of %2")
-                          .arg(FormatMoney(form_.runningTotal()), FormatMoney(form_.target())));
+    showRunning();
     if (app_.UniDBConnection1.isOpen()) {
         Query q(app_.UniDBConnection1,
                 QStringLiteral("SELECT ID, KostenStelle_Nr, KOSTENSTELLE, KostenTraeger_Nr, KOSTENTRAEGER, Betrag "
@@ -182,6 +186,14 @@ void TKostenBuchungsErfassung::draw()
             w->setFocus(Qt::OtherFocusReason);
         form_.focusRequest.clear();
     }
+}
+
+void TKostenBuchungsErfassung::showRunning()
+{
+    // Until the first line fixes the target, the lines are measured against the
+    // total the dialog shows: the entry's net amount.
+    const Money target = form_.shownKBuchung_Nr() == 0 ? ceGesamtBetrag->value().roundedToCents() : form_.target();
+    lRunning->setText(QStringLiteral("Distributed %1 of %2").arg(FormatMoney(form_.runningTotal()), FormatMoney(target)));
 }
 
 void TKostenBuchungsErfassung::closeWhenAsked()

@@ -58,6 +58,7 @@ protected:
 private:
     void take();
     void draw();
+    void showRunning();
     void closeWhenAsked();
 
     AppContext& app_;

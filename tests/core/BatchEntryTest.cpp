@@ -447,7 +447,7 @@ TEST_F(BatchEntryTest, AdvancedWindowRollsBackOnEveryFailure)
     fill(*adv);
     const SaveResult r = adv->OKBtnClick();
     EXPECT_EQ(r.status, SaveResult::Failed);
-    EXPECT_EQ(lastMessage(), QStringLiteral("DB Error!"));
+    EXPECT_EQ(WithoutReason(lastMessage()), QStringLiteral("DB Error!"));
     EXPECT_EQ(db().transactionDepth(), 0);
 
     // The standard window does not guard its insert.
@@ -643,7 +643,7 @@ TEST_F(BatchEntryTest, ListFailuresShowTheWindowsText)
     for (EntryVariant v : kBoth) {
         env.ui.messages.clear();
         auto e = open(v);
-        EXPECT_EQ(lastMessage(), v == EntryVariant::Standard ? QStringLiteral("DB access error!") : QStringLiteral("DB Error!"));
+        EXPECT_EQ(WithoutReason(lastMessage()), v == EntryVariant::Standard ? QStringLiteral("DB access error!") : QStringLiteral("DB Error!"));
         EXPECT_GT(e->cbSoll.count(), 0);  // filled before the failure
         EXPECT_EQ(e->cbMwSt.count(), 0);
     }

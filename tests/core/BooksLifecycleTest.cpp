@@ -291,7 +291,7 @@ TEST(BooksNew, DialogRefusesIncompleteOrInconsistentEntries)
         expected.sort();
         EXPECT_EQ(missing, expected) << c.what;
         EXPECT_EQ(int(r.missing.size()), NewBooksForm::RequiredFields().size()) << c.what;  // every required field coloured or white
-        EXPECT_EQ(env.ui.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.what;
+        EXPECT_EQ(WithoutReasons(env.ui.messages), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.what;
         EXPECT_EQ(env.ui.warnings, env.ui.messages) << c.what;  // refusals carry the warning sign
         EXPECT_EQ(count(app.UniDBConnection1, QStringLiteral("SELECT count(*) FROM BUCHHALTUNG")), 0) << c.what;
         EXPECT_TRUE(app.NewBooksCancelled) << c.what;
@@ -332,7 +332,7 @@ TEST(BooksNew, DialogShowListsTemplatesAndLoadsTheChosenAccounts)
     app.UniDBConnection1.exec(QStringLiteral("DROP TABLE KONTENPLAN"));
     f.FormShow();
     EXPECT_TRUE(f.cbKontenPlanItems.empty());
-    EXPECT_EQ(env.ui.messages, QStringList{QStringLiteral("DB Error!")});
+    EXPECT_EQ(WithoutReasons(env.ui.messages), QStringList{QStringLiteral("DB Error!")});
 }
 
 TEST(BooksNew, PickerListsHoldTheFixedItems)

@@ -107,7 +107,7 @@ TEST_F(BooksSettingsTest, AFailureOnTheLastBudgetRowLeavesTheOldClosingDate)
                   .arg(last));
     const BooksSettings::SaveResult r = moveTo(QDate(2026, 3, 31));
     EXPECT_FALSE(r.saved);
-    EXPECT_EQ(env.ui.lastMessage(), kDbErrorMessage);
+    EXPECT_EQ(WithoutReason(env.ui.lastMessage()), kDbErrorMessage);
     EXPECT_EQ(fileBis(), QStringLiteral("2025-12-31"));
     EXPECT_EQ(App().AktBuchhaltung.Bis, QDate(2025, 12, 31));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BUDGET")), budgetsBefore);

@@ -276,7 +276,7 @@ TEST_F(ChartCacheTest, GuardedBuildersReportDbErrorAndUnguardedOnesThrow)
     app().dm().Konto.TableName = QStringLiteral("NO_SUCH_TABLE");
     LoadInPassivenList(app());
     LoadInEroeffnungList(app());
-    EXPECT_EQ(env.ui.messages, QStringList({"DB Error!", "DB Error!"}));
+    EXPECT_EQ(WithoutReasons(env.ui.messages), QStringList({"DB Error!", "DB Error!"}));
     EXPECT_TRUE(cs().Passiven_KList.empty());
     EXPECT_TRUE(cs().Eroeffnung_KList.empty());
 

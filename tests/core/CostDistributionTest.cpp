@@ -279,7 +279,7 @@ TEST_F(CostBooks, AFailureInThePostingsLeavesNothingOfTheEntry)
         e->OKBtnClick();
         line(100, 60);
         line(200, 40);
-        EXPECT_EQ(lastMessage(), QStringLiteral("DB Error!"));
+        EXPECT_EQ(WithoutReason(lastMessage()), QStringLiteral("DB Error!"));
         nothingLeft();
         EXPECT_FALSE(e->CostMode);
     }
@@ -290,7 +290,7 @@ TEST_F(CostBooks, AFailureInThePostingsLeavesNothingOfTheEntry)
         e->RefillAccountLists();
         rent(100);
         EXPECT_EQ(e->OKBtnClick().status, SaveResult::Failed);
-        EXPECT_EQ(lastMessage(), QStringLiteral("DB Error!"));
+        EXPECT_EQ(WithoutReason(lastMessage()), QStringLiteral("DB Error!"));
         nothingLeft();
     }
 }

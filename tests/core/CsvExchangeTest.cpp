@@ -235,6 +235,27 @@ TEST_F(CsvExchange, TheExportReadsBackFieldForFieldAndItsAccountsImportIntoNewBo
     EXPECT_TRUE(r.skipped.filter(QStringLiteral("must be 1, 2, 3 or 4!")).size() > 0) << "the opening-balance accounts";
 }
 
+// Exported dates are numeric in the locale's order and separator with a
+// four-digit year; a locale without a numeric order gets dd.MM.yyyy, never
+// "5 Dec 2026".
+TEST_F(CsvExchange, ExportedDatesAreNumericInTheLocalesOrder)
+{
+    const struct {
+        QLocale locale;
+        const char* date;
+    } cases[] = {
+        {QLocale::c(), "05.12.2026"},
+        {QLocale(QLocale::German, QLocale::Switzerland), "05.12.2026"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12/5/2026"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "05/12/2026"},
+        {QLocale(QLocale::Swedish, QLocale::Sweden), "2026-12-05"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), "2026/12/05"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CsvExport(App(), c.locale).dateText(QDate(2026, 12, 5)), QString::fromLatin1(c.date))
+            << c.locale.name().toStdString() << " " << c.locale.dateFormat(QLocale::ShortFormat).toStdString();
+}
+
 TEST_F(CsvExchange, AnExportThatCannotBeWrittenSaysWhichFileAndKeepsTheOldOne)
 {
     CsvExport exporter(App(), QLocale::c());

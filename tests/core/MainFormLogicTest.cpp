@@ -102,6 +102,7 @@ TEST(MainWindowStateTable, RibbonItemsStatusTextAndNoBooksState)
         {"ribbonCreditorAdministration", "Administration", "", "", "tabDebtorsCreditors", "SUPPLIER", "Kreditorenverwaltung1Click"},
         {"ribbonPaymentTerm", "Payment Term", "", "", "tabDebtorsCreditors", "", "ribbonPaymentTermClick"},
         {"ribbonExport", "Export", "Export csv", "", "tabSystem", "SYSTEMS", "CSV2Click"},
+        {"ribbonImport", "Import", "Import csv", "", "tabSystem", "SYSTEMS", "CSV1Click"},
         {"ribbonBackup", "Backup", "", "", "tabSystem", "DATA SECURITY", "mBackupClick"},
         {"ribbonRestore", "Restore", "", "", "tabSystem", "DATA SECURITY", "mRestoreClick"},
         {"ribbonAccountingSettings", "Accounting", "", "", "tabSystem", "SETTINGS", "Buchhaltung2Click"},
@@ -113,7 +114,6 @@ TEST(MainWindowStateTable, RibbonItemsStatusTextAndNoBooksState)
         {"ribbonLight", "Light", "", "", "tabSystem", "STYLE", "ribbonLightClick"},
         {"ribbonDark", "Dark Gray", "", "", "tabSystem", "STYLE", "ribbonDarkClick"},
         {"ribbonPaymentTargets", "Payment Targets", "", "", "-", "", "Zahlungszieleverwaltung1Click"},
-        {"ribbonImport", "Import", "Import csv", "", "-", "", "CSV1Click"},
     };
     MainWindowState form;
     ASSERT_EQ(form.items().size(), std::size(rows));
@@ -229,7 +229,7 @@ TEST_F(MainFormLogicTest, PageCommandsReportDbErrorAndLeaveThePage)
     EXPECT_FALSE(logic.sbGuVClick([&](Query&) { loaded = true; }));
     EXPECT_FALSE(logic.sbBilanzClick([&](Query&) { loaded = true; }));
     EXPECT_FALSE(loaded);
-    EXPECT_EQ(env.ui.messages, (QStringList{"DB Error!", "DB Error!"}));
+    EXPECT_EQ(WithoutReasons(env.ui.messages), (QStringList{"DB Error!", "DB Error!"}));
     EXPECT_EQ(app.AktPage, QStringLiteral("Bilanz"));
     EXPECT_EQ(form.page(), QStringLiteral("Bilanz"));
     // The bookings page is not guarded: its error reaches the caller.

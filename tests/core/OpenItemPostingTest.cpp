@@ -476,8 +476,8 @@ TEST_F(OpenItemEntries, RefusedOrFailingEntriesLeaveNothing)
         }
         auto r = engine->post(c.entry);
         EXPECT_FALSE(r.posted);
-        EXPECT_EQ(r.message, QString::fromUtf8(c.message));
-        EXPECT_TRUE(env->ui.messages.contains(QString::fromUtf8(c.message)));
+        EXPECT_EQ(WithoutReason(r.message), QString::fromUtf8(c.message));
+        EXPECT_TRUE(WithoutReasons(env->ui.messages).contains(QString::fromUtf8(c.message)));
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG")), bookings);
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KONTOPOSITION")), rows);
         EXPECT_EQ(items(), 2);

@@ -466,7 +466,7 @@ TEST_F(PostingEngine, InitResetsTheEngineAndStopsAtUnreadableVatCodes)
     db().execScript(QStringLiteral("ALTER TABLE Mehrwertsteuer_EFirma RENAME TO gone;"));
     stale();
     engine->Init();
-    EXPECT_EQ(env->ui.messages, QStringList{QStringLiteral("DB Error!")});
+    EXPECT_EQ(WithoutReasons(env->ui.messages), QStringList{QStringLiteral("DB Error!")});
     expectReset();
     EXPECT_TRUE(engine->cbMwSt.Items().empty());
     EXPECT_EQ(dm.Buchung.IndexFieldNames, QStringLiteral("Beleg_Nr"));
@@ -800,7 +800,7 @@ TEST_F(PostingEngine, AFailedEntryLeavesNoRow)
         "BEGIN SELECT RAISE(ABORT, 'forced'); END;"));
     auto r = post(entry(1020, 3200, "107.70", "U77"));
     EXPECT_FALSE(r.posted);
-    EXPECT_EQ(r.message, QStringLiteral("DB Error!"));
+    EXPECT_EQ(WithoutReason(r.message), QStringLiteral("DB Error!"));
     EXPECT_EQ(rowCount(db(), QStringLiteral("BUCHUNG")), 0);
     EXPECT_EQ(rowCount(db(), QStringLiteral("KONTOPOSITION")), 0);
     EXPECT_EQ(db().transactionDepth(), 0);
@@ -926,7 +926,7 @@ TEST_F(PostingEngine, GenerateBuchungSignsByTheChartAndRollsBackOnFailure)
         EXPECT_EQ(::GenerateBuchung(App(), kBeleg, 2, 4, QStringLiteral("VAT owed"), QStringLiteral("Cash discounts granted"),
                                     2200, 3800, m("1.50"), QString(), Money(), QStringLiteral("t"), QStringLiteral("B-2"), kToday),
                   0);
-        EXPECT_EQ(env->ui.messages, QStringList{QString::fromUtf8(f.message)});
+        EXPECT_EQ(WithoutReasons(env->ui.messages), QStringList{QString::fromUtf8(f.message)});
         EXPECT_EQ(rowCount(db(), QStringLiteral("BUCHUNG")), 1);
         EXPECT_EQ(rowCount(db(), QStringLiteral("KONTOPOSITION")), 2);
         db().execScript(QStringLiteral("DROP TRIGGER f;"));

@@ -437,7 +437,7 @@ TEST(NewPhaseDialog, RefusesIncompleteOrWrongDatesAndConfirmsOnlyAfterWriting)
     App().UniDBConnection1.exec(QStringLiteral("CREATE TRIGGER no BEFORE UPDATE ON BUCHHALTUNG BEGIN SELECT RAISE(ABORT, 'no'); END"));
     d.cxDateEdit2 = QDate(2028, 12, 31);
     EXPECT_FALSE(d.cxButton1Click().saved);
-    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("DB Error!"));
+    EXPECT_EQ(WithoutReason(env.ui.lastMessage()), QStringLiteral("DB Error!"));
     EXPECT_TRUE(d.PeriodDlgExit);
     App().UniDBConnection1.exec(QStringLiteral("DROP TRIGGER no"));
     EXPECT_TRUE(d.cxButton1Click().saved);

@@ -28,9 +28,11 @@
 #include "partners/ui/AdresseErfassungDlg.h"
 #include "partners/ui/ZahlZielErfassungDlg.h"
 #include "partners/ui/Zahlungsziele.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/AccountCombo.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/MoneyEdit.h"
 #include "platform/ui/ReportPreview.h"
 #include "posting/ui/BuchungStapelDlg.h"
 #include "posting/ui/BuchungStapelEasyDlg.h"
@@ -49,6 +51,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -109,6 +112,47 @@ void unnamedInTree(QAccessibleInterface* a, const QString& path, QStringList& fa
     }
 }
 
+// A closed combo box announces its current entry as its value, also one that
+// shows no entry yet (tried with its first entry, then put back); a text field
+// is announced read-only exactly when typing into it does nothing.
+void valueFaults(QWidget* w, QStringList& faults)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    if (!a)
+        return;
+    const QString where = QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        auto check = [&] {
+            if (a->text(QAccessible::Value) != shownText(c))
+                faults << QStringLiteral("%1: value \"%2\", shows \"%3\"").arg(where, a->text(QAccessible::Value), shownText(c));
+            // Its list of entries has the shown entry selected, and only that.
+            QStringList selected;
+            QAccessibleInterface* list = a->childCount() > 0 ? a->child(0) : nullptr;
+            if (list && list->tableInterface())
+                for (QAccessibleInterface* cell : list->tableInterface()->selectedCells())
+                    selected << cell->text(QAccessible::Name);
+            const QStringList expected = c->currentIndex() < 0 ? QStringList() : QStringList{c->itemText(c->currentIndex())};
+            if (selected != expected)
+                faults << QStringLiteral("%1: its list selects \"%2\", shows \"%3\"").arg(where, selected.join(QLatin1Char('|')), expected.join(QLatin1Char('|')));
+        };
+        check();
+        if (!c->isEditable() && c->currentIndex() < 0 && c->count() > 0) {
+            const QSignalBlocker quiet(c);
+            c->setCurrentIndex(0);
+            check();
+            c->setCurrentIndex(-1);
+        }
+        return;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(w); e && e->isEnabled()) {
+        const QAccessible::State st = a->state();
+        const bool readOnly = e->isReadOnly();
+        if (bool(st.readOnly) != readOnly || bool(st.editable) == readOnly || (a->editableTextInterface() != nullptr) == readOnly)
+            faults << QStringLiteral("%1: announced %2 but %3").arg(where, st.editable ? QStringLiteral("editable") : QStringLiteral("read-only"),
+                                                                       readOnly ? QStringLiteral("read-only") : QStringLiteral("editable"));
+    }
+}
+
 // Every control of the window that takes the focus (or is a button) must be
 // announced by what it is: a name, not its object name and not its value.
 // Combo boxes and labels that show figures must also announce what they show.
@@ -119,6 +163,7 @@ QStringList unnamed(QWidget* window)
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (w->window() != window || !w->isVisible())
             continue;
+        valueFaults(w, faults);
         QString shown;
         if (auto* c = qobject_cast<QComboBox*>(w))
             shown = shownText(c);
@@ -362,15 +407,68 @@ TEST_F(AccessibleNamesTest, CombosAndFigureLabelsAnnounceWhatTheyShow)
     easy->close();
 
     // The totals line of the balance sheet speaks its figures, not only its name.
+    App().UniDBConnection1.exec(QStringLiteral("UPDATE KONTO SET Saldo = 1230000 WHERE Konto_Nr = 1020"));
     form->sbBilanzClick();
     const QString totals = form->lBalanceTotals->text();
     ASSERT_FALSE(totals.isEmpty());
     EXPECT_EQ(spokenName(form->lBalanceTotals), QStringLiteral("Balance sheet totals"));
     EXPECT_TRUE(announcement(form->lBalanceTotals).contains(totals)) << announcement(form->lBalanceTotals).toStdString();
+
+    // The figures change (here a new balance): what is heard changes with them.
+    App().UniDBConnection1.exec(QStringLiteral("UPDATE KONTO SET Saldo = 4560000 WHERE Konto_Nr = 1020"));
+    form->sbBilanzClick();
+    const QString changed = form->lBalanceTotals->text();
+    ASSERT_NE(changed, totals) << changed.toStdString();
+    EXPECT_TRUE(announcement(form->lBalanceTotals).contains(changed)) << announcement(form->lBalanceTotals).toStdString();
+    EXPECT_FALSE(announcement(form->lBalanceTotals).contains(totals)) << announcement(form->lBalanceTotals).toStdString();
+}
+
+// The figures a window computes are announced read-only, offer no editing, and
+// typing into them changes nothing.
+TEST_F(AccessibleNamesTest, ComputedFiguresAreAnnouncedReadOnly)
+{
+    std::unique_ptr<TForm1> form = CreateProgram(App());
+    form->show();
+    TBookingStapelEasy* easy = App().windows.BookingStapelEasy;
+    easy->Init();
+    easy->show();
+    App().windows.KontoSet->show();
+    App().windows.SplitBuchung->show();
+    const std::pair<const char*, QLineEdit*> figures[] = {
+        {"Category", App().windows.KontoSet->ceCategory},
+        {"Balance debit", easy->ceSaldoSollKonto},
+        {"Balance credit", easy->ceSaldoHabenKonto},
+        {"VAT amount", easy->ceMwStBetrag},
+        {"Distributed", App().windows.SplitBuchung->ceAktuellerBetrag},
+    };
+    for (const auto& [label, field] : figures) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(field);
+        ASSERT_TRUE(a) << label;
+        EXPECT_TRUE(spokenName(field).startsWith(QString::fromLatin1(label))) << label << ": " << spokenName(field).toStdString();
+        EXPECT_TRUE(a->state().readOnly) << label;
+        EXPECT_FALSE(a->state().editable) << label;
+        EXPECT_EQ(a->editableTextInterface(), nullptr) << label;
+        const QString before = field->text();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("7"));
+        EXPECT_EQ(field->text(), before) << label;
+        EXPECT_EQ(a->text(QAccessible::Value), before) << label;
+    }
+    // A field that takes typing stays announced editable.
+    QAccessibleInterface* amount = QAccessible::queryAccessibleInterface(easy->eBasisBetrag);
+    ASSERT_TRUE(amount);
+    EXPECT_TRUE(amount->state().editable);
+    EXPECT_FALSE(amount->state().readOnly);
+    EXPECT_NE(amount->editableTextInterface(), nullptr);
+    easy->close();
+    App().windows.KontoSet->close();
+    App().windows.SplitBuchung->close();
 }
 
 TEST_F(AccessibleNamesTest, TheBackupTermsAndAddressDialogsNameEveryControl)
 {
+    // As the program does when it starts.
+    InstallAccessibleNames();
     TBackup backup(App());
     backup.show();
     EXPECT_TRUE(unnamed(&backup).isEmpty()) << unnamed(&backup).join("\n").toStdString();

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -126,4 +127,70 @@ TEST(BackupWindows, EscapeAndCancelLeaveBothDialogsWithoutWork)
         EXPECT_FALSE(restore.isVisible()) << how;
     }
     EXPECT_EQ(profiles(), 0);
+}
+
+// The trees open where the books are (restore: at the latest profile's backup
+// folder), their path fields show the choice and take a typed path, and a long
+// archive name is shown whole.
+TEST(BackupWindows, TheFolderTreesOpenAtTheBooksAndTakeATypedPath)
+{
+    TestEnv env;
+    env.createBooks(QStringLiteral("Baum"));
+    QTemporaryDir older, latest, typed;
+    const QString archive = latest.filePath(QStringLiteral("Month end closing with every report of the year 2026.fxc"));
+    writeFile(archive, "archive");
+    App().UniDBConnection1.exec(QStringLiteral("INSERT INTO BACKUP (Bezeichnung, Source, Destination) VALUES "
+                                               "('Old', :s, :o), ('Month end closing with every report of the year 2026', :s, :l)"),
+                                {{QStringLiteral("s"), env.paths.dataDir()},
+                                 {QStringLiteral("o"), older.path()},
+                                 {QStringLiteral("l"), latest.path()}});
+    const QString data = QDir::cleanPath(env.paths.dataDir());
+
+    TBackup backup(App());
+    backup.show();
+    TRestore restore(App());
+    restore.show();
+    const struct {
+        const char* name;
+        FolderTree* tree;
+        QString opensAt;
+    } trees[] = {
+        {"backup source", backup.tvSource, data},
+        {"backup folder", backup.tvDestination, data},
+        {"archive", restore.tvSource, QDir::cleanPath(latest.path())},
+        {"restore folder", restore.tvDestination, data},
+    };
+    for (const auto& t : trees) {
+        EXPECT_EQ(t.tree->selectedPath(), t.opensAt) << t.name;
+        EXPECT_EQ(t.tree->pathField()->text(), t.opensAt) << t.name;
+        EXPECT_TRUE(t.tree->pathField()->isVisible()) << t.name;
+        const QModelIndex current = t.tree->currentIndex();
+        ASSERT_TRUE(current.isValid()) << t.name;
+        EXPECT_TRUE(t.tree->viewport()->rect().intersects(t.tree->visualRect(current))) << t.name << ": scrolled to";
+    }
+
+    // A typed folder opens the tree there; OK takes what the field says.
+    QLineEdit* field = backup.tvDestination->pathField();
+    field->selectAll();
+    QTest::keyClicks(field, typed.path());
+    EXPECT_EQ(backup.tvDestination->selectedPath(), QDir::cleanPath(typed.path()));
+    EXPECT_EQ(field->text(), typed.path()) << "the tree does not rewrite what is typed";
+    EXPECT_EQ(QDir::cleanPath(backup.tvDestination->currentIndex().data(QFileSystemModel::FilePathRole).toString()),
+              QDir::cleanPath(typed.path()));
+    field->selectAll();
+    QTest::keyClicks(field, typed.filePath(QStringLiteral("missing")));
+    QTest::keyClicks(backup.ePassword, QStringLiteral("geheim"));
+    QTest::keyClicks(backup.eSave, QStringLiteral("Typed"));
+    backup.bOK->click();
+    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Please select the backup directory!"));
+    EXPECT_TRUE(backup.ExitDlg);
+
+    // The archive's whole name shows.
+    ASSERT_TRUE(restore.tvSource->selectPath(archive));
+    QCoreApplication::processEvents();
+    const QModelIndex file = restore.tvSource->currentIndex();
+    const int needed = restore.tvSource->fontMetrics().horizontalAdvance(file.data().toString());
+    EXPECT_GE(restore.tvSource->visualRect(file).width(), needed);
+    EXPECT_GE(restore.tvSource->visualRect(file).left(), 0) << "the name shows from its start";
+    EXPECT_EQ(restore.tvSource->pathField()->text(), archive);
 }

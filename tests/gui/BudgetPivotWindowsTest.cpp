@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QTreeView>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -301,4 +302,30 @@ TEST_F(BudgetPivotWindowsTest, CostCentreSheetShowsDistributedCostsAndExportsAnd
     QTest::mouseClick(w->bFlexReport, Qt::LeftButton);
     EXPECT_TRUE(text.contains(QStringLiteral("Operational acccounting sheet"))) << text.toStdString();
     w->close();
+}
+
+// A failed read shows "DB Error!" with its reason beside it, in both pivot windows.
+TEST_F(BudgetPivotWindowsTest, BothPivotWindowsShowTheReasonBesideDbError)
+{
+    TForm1 form(App());
+    const struct {
+        const char* table;
+        std::function<void()> open;
+    } cases[] = {
+        {"AMREPORT", [&] { form.sbKontenAnalyseClick(); }},
+        {"KOSTEN_ST_POSITIONEN", [&] { form.mBABClick(); }},
+    };
+    for (const auto& c : cases) {
+        env.ui.messages.clear();
+        env.ui.answerModal(QStringLiteral("TPivotChart"), [](QObject* o) {
+            static_cast<QDialog*>(o)->show();
+            return 0;
+        });
+        db().exec(QStringLiteral("ALTER TABLE %1 RENAME TO Gone").arg(QString::fromLatin1(c.table)));
+        c.open();
+        db().exec(QStringLiteral("ALTER TABLE Gone RENAME TO %1").arg(QString::fromLatin1(c.table)));
+        ASSERT_EQ(env.ui.messages.size(), 1) << c.table;
+        EXPECT_EQ(env.ui.messages[0].toLower(), QStringLiteral("db error! no such table: %1.").arg(QString::fromLatin1(c.table).toLower()))
+            << c.table;
+    }
 }

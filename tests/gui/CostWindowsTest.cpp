@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeView>
@@ -122,6 +123,27 @@ TEST_F(CostWindowsTest, LinesThatLeaveLessThanOneFrancSaveThemselves)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BUCHUNG WHERE Beleg_Nr = 'K-1'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT Stapel FROM KOSTENBUCHUNG")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT SUM(Stapel) FROM KOSTEN_ST_POSITIONEN")), 0);
+}
+
+// The figure under the lines measures them against the entry's net amount from
+// the start, and the dialog shows no cost-unit combo.
+TEST_F(CostWindowsTest, TheDistributedFigureIsMeasuredAgainstTheNetAmountFromTheStart)
+{
+    rent();
+    QStringList figures;
+    bool unitShown = true;
+    distribute({}, [&](TKostenBuchungsErfassung& d) {
+        figures << d.lRunning->text();
+        unitShown = d.cbKostenTraeger->isVisible();
+        d.cbKostenStelle->setCurrentIndex(d.cbKostenStelle->indexOfText(QStringLiteral("100 Production")));
+        d.ceBetrag->setText(QStringLiteral("60.00"));
+        d.bInsert->click();
+        figures << d.lRunning->text();
+        d.bCancel->click();
+    });
+    easy->OKBtnClick();
+    EXPECT_EQ(figures, QStringList({"Distributed 0.00 of 100.00", "Distributed 60.00 of 100.00"}));
+    EXPECT_FALSE(unitShown);
 }
 
 TEST_F(CostWindowsTest, OneFrancLeftWaitsAndClosingDeletesTheCostBookingWhole)

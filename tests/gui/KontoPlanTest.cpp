@@ -481,7 +481,7 @@ TEST_F(ChartEditor, AFailingStepUndoesTheWholeCommandAndTheTreesShowTheTable)
         if (c.addsAccount)
             answerAccount({"6100", "Cleaning", "308"});
         popup(c.tree, QString::fromLatin1(c.command));
-        EXPECT_EQ(env.ui.messages, QStringList{QStringLiteral("DB Error!")});
+        EXPECT_EQ(WithoutReasons(env.ui.messages), QStringList{QStringLiteral("DB Error!")});
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(rows("SELECT count(*) FROM KONTO WHERE Konto_Nr = 6100"), QStringList{"0"});
         EXPECT_NE(editor->findItem(c.tree, QString::fromUtf8(c.stillShown)), nullptr);

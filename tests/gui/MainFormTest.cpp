@@ -6,6 +6,8 @@
 #include "mainwindow/GridLayouts.h"
 #include "books/ui/BHNewDlg.h"
 #include "data/DataModule.h"
+#include "evaluations/ui/CSVImportDlg.h"
+#include "posting/ui/CSVBuchungenImportDlg.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/Ribbon.h"
@@ -28,6 +30,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QProgressDialog>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -375,7 +378,7 @@ TEST_F(MainFormTest, DatabaseErrorsAreShownAndTheWindowGoesOn)
     action("ribbonBalanceSheet")->trigger();
     App().UniDBConnection1.close();
     action("ribbonProfit")->trigger();  // guarded by the command itself
-    EXPECT_EQ(env.ui.messages, QStringList{"DB Error!"});
+    EXPECT_EQ(WithoutReasons(env.ui.messages), QStringList{"DB Error!"});
     EXPECT_EQ(page(), QStringLiteral("Bilanz"));
     action("ribbonTransactions")->trigger();  // not guarded: the window's guard shows the error
     ASSERT_EQ(env.ui.messages.size(), 2);
@@ -387,6 +390,69 @@ TEST_F(MainFormTest, DatabaseErrorsAreShownAndTheWindowGoesOn)
     form->guarded([] { App().UniDBConnection1.exec(QStringLiteral("UPDATE NoSuchTable SET Secret = 1")); });
     ASSERT_EQ(env.ui.messages.size(), 3);
     EXPECT_EQ(env.ui.messages[2], QStringLiteral("The database could not complete the step: no such table: NoSuchTable."));
+}
+
+// A new user's way to the bank file: the System tab's "Import" beside "Export",
+// the chooser, the bookings import; the file's lines are then bookings.
+TEST_F(MainFormTest, TheRibbonsImportTakesABankFileIntoTheBooks)
+{
+    openBooks();
+    const QString file = env.paths.inData(QStringLiteral("bank.csv"));
+    {
+        const QString point = QLocale().decimalPoint();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((QStringLiteral("Datum;Beleg;Text;Soll;Haben;Betrag\r\n03.02.2026;B1;Rent February;6000;1020;250") + point +
+                 QStringLiteral("00\r\n04.02.2026;B2;Cash to bank;1020;1000;80") + point + QStringLiteral("50\r\n"))
+                    .toUtf8());
+    }
+    QToolButton* import = form->dxRibbon1->button(QStringLiteral("ribbonImport"));
+    QToolButton* exportButton = form->dxRibbon1->button(QStringLiteral("ribbonExport"));
+    ASSERT_TRUE(import);
+    ASSERT_TRUE(exportButton);
+    EXPECT_EQ(import->parentWidget(), exportButton->parentWidget()) << "Import stands in the group of Export";
+    EXPECT_EQ(import->text(), QStringLiteral("Import"));
+    EXPECT_EQ(import->toolTip(), QStringLiteral("Import csv"));
+    form->dxRibbon1->tabs()->setCurrentIndex(form->dxRibbon1->tabIndex(QStringLiteral("tabSystem")));
+    ASSERT_TRUE(import->isVisible());
+
+    bool imported = false;
+    env.ui.answerModal(QStringLiteral("TCSVImport"), [&](QObject* o) {
+        auto* chooser = qobject_cast<TCSVImport*>(o);
+        if (!chooser)
+            return 0;
+        chooser->rbTransactions->setChecked(true);
+        chooser->bOK->click();
+        return 0;
+    });
+    env.ui.answerModal(QStringLiteral("TCSVBuchungenImport"), [&](QObject* o) {
+        auto* dialog = qobject_cast<TCSVBuchungenImport*>(o);
+        if (!dialog)
+            return 0;
+        env.ui.fileAnswers.push_back(file);
+        dialog->cxButtonEdit1Button->click();
+        QComboBox* combos[] = {dialog->cxComboBox1, dialog->cxComboBox3, dialog->cxComboBox4,
+                               dialog->cxComboBox5, dialog->cxComboBox6, dialog->cxComboBox7};
+        for (int i = 0; i < 6; ++i)
+            combos[i]->setCurrentIndex(i);
+        dialog->cxButton1->click();
+        imported = true;
+        return 0;
+    });
+    QTest::mouseClick(import, Qt::LeftButton);
+    ASSERT_TRUE(imported) << env.ui.modalNames.join(", ").toStdString();
+    EXPECT_EQ(env.ui.modalNames, QStringList({"TCSVImport", "TCSVBuchungenImport"}));
+    EXPECT_FALSE(env.ui.messages.isEmpty());
+    EXPECT_EQ(text(QStringLiteral("SELECT group_concat(Beleg_Nr || ':' || SollKonto_Nr || '>' || HabenKonto_Nr || '=' || "
+                                  "BasisBetrag, ' ') FROM (SELECT * FROM BUCHUNG ORDER BY Beleg_Nr)")),
+              QStringLiteral("B1:6000>1020=2500000 B2:1020>1000=805000"))
+        << env.ui.messages.join(" | ").toStdString();
+    // The journal shows them, newest first.
+    action("ribbonTransactions")->trigger();
+    DataGrid* g = form->dgBuchungen;
+    ASSERT_GE(g->proxy()->rowCount(), 2);
+    EXPECT_EQ((QStringList{g->value(0, "Beleg_Nr").toString(), g->value(1, "Beleg_Nr").toString()}), (QStringList{"B2", "B1"}));
+    EXPECT_EQ(g->value(1, "Text1").toString(), QStringLiteral("Rent February"));
 }
 
 TEST_F(MainFormTest, LayoutsAreSavedPerChartTemplateAndRestoredOnOpen)

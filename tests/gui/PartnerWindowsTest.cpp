@@ -423,7 +423,7 @@ TEST_F(PartnerWindows, AFailureInsideSaveOrDeleteRollsBackBothRows)
         click(d, "bCancel");
     });
     click(w, "bNew");
-    EXPECT_EQ(env.ui.messages, QStringList{"DB Error!"});
+    EXPECT_EQ(WithoutReasons(env.ui.messages), QStringList{"DB Error!"});
     EXPECT_EQ(count("SELECT count(*) FROM DEBITOREN"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM KONTO WHERE Spalten_Nr = 6"), 0);
 
@@ -435,7 +435,7 @@ TEST_F(PartnerWindows, AFailureInsideSaveOrDeleteRollsBackBothRows)
     env.ui.messages.clear();
     env.ui.confirmAnswers.push_back(true);
     click(w, "bDelete");
-    EXPECT_EQ(env.ui.messages, (QStringList{"Do you really want to delete the record?", "DB Error!"}));
+    EXPECT_EQ(WithoutReasons(env.ui.messages), (QStringList{"Do you really want to delete the record?", "DB Error!"}));
     EXPECT_EQ(count("SELECT count(*) FROM DEBITOREN WHERE Debitor_Nr = 100001"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM KONTO WHERE Konto_Nr = 100001"), 1);
 }

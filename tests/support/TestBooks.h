@@ -45,3 +45,23 @@ public:
     // The main window's model, in the no-books state the window shows after start.
     MainWindowState form;
 };
+
+// A message of a failed database step with its reason ("DB Error! no such
+// table: X.") as its fixed text "DB Error!", for tests that compare the fixed
+// texts; one that lacks its reason reads "DB Error! (no reason)" and so differs.
+inline QString WithoutReason(const QString& message)
+{
+    static const QString fixed = QStringLiteral("DB Error!");
+    if (message == fixed)
+        return fixed + QStringLiteral(" (no reason)");
+    if (message.startsWith(fixed + QLatin1Char(' ')) && message.endsWith(QLatin1Char('.')) &&
+        message.size() > fixed.size() + 2)
+        return fixed;
+    return message;
+}
+inline QStringList WithoutReasons(QStringList messages)
+{
+    for (QString& m : messages)
+        m = WithoutReason(m);
+    return messages;
+}
