@@ -63,6 +63,87 @@ private:
     Map general_, customers_, suppliers_;
 };
 
+// The ledger sums of the accounts a run touches, so that a line whose rows
+// would carry an account's sums beyond the range of amounts is refused as that
+// line instead of failing the balances at the end. The positive and the negative
+// rows are summed apart: the balances are summed in the order of an index, not of
+// writing, so every partial sum must fit, and it does when both of these fit.
+class BalanceGuard {
+public:
+    explicit BalanceGuard(Connection& db)
+        : db_(db),
+          newRows_(db, QStringLiteral("SELECT Konto_Nr, SHBasis, SH FROM KONTOPOSITION WHERE rowid > :R"
+                                      " AND Konto_Nr IS NOT NULL AND Konto_Nr <> 0")),
+          earlier_(db, QStringLiteral(
+                           "SELECT SUM(CASE WHEN SHBasis > 0 THEN SHBasis END), SUM(CASE WHEN SHBasis < 0 THEN SHBasis END),"
+                           " SUM(CASE WHEN SH > 0 THEN SH END), SUM(CASE WHEN SH < 0 THEN SH END)"
+                           " FROM KONTOPOSITION WHERE Konto_Nr = :K AND rowid <= :R"))
+    {
+    }
+
+    std::int64_t lastRow() const { return LastLedgerRow(db_); }
+
+    // Takes in the rows written after `lastRowBefore`; false, and nothing taken
+    // in, when a sum would leave the range of amounts.
+    bool admit(std::int64_t lastRowBefore)
+    {
+        std::unordered_map<std::int64_t, Sums> next;
+        try {
+            newRows_.reset();
+            newRows_.bind(QStringLiteral("R"), lastRowBefore);
+            while (newRows_.next()) {
+                const std::int64_t konto = newRows_.value(0).toVariant().toLongLong();
+                auto it = next.find(konto);
+                if (it == next.end())
+                    it = next.emplace(konto, sumsOf(konto, lastRowBefore)).first;
+                it->second.add(amount(newRows_.value(1)), amount(newRows_.value(2)));
+            }
+        } catch (const MoneyOverflow&) {
+            return false;
+        }
+        for (auto& [konto, s] : next)
+            sums_[konto] = s;
+        return true;
+    }
+
+private:
+    struct Sums {
+        Money basisUp, basisDown, up, down;
+        void add(Money basis, Money sh)
+        {
+            (basis.raw() > 0 ? basisUp : basisDown) += basis;
+            (sh.raw() > 0 ? up : down) += sh;
+        }
+    };
+    static Money amount(const SqlValue& v)
+    {
+        const SqlMoney m = MoneyFromSqlValue(v);
+        if (m.status == SqlMoney::OutOfRange)
+            throw MoneyOverflow();
+        return m.value;
+    }
+    Sums sumsOf(std::int64_t konto, std::int64_t lastRowBefore)
+    {
+        if (auto it = sums_.find(konto); it != sums_.end())
+            return it->second;
+        earlier_.reset();
+        earlier_.bind(QStringLiteral("K"), konto).bind(QStringLiteral("R"), lastRowBefore);
+        Sums s;
+        if (earlier_.next()) {
+            s.basisUp = amount(earlier_.value(0));
+            s.basisDown = amount(earlier_.value(1));
+            s.up = amount(earlier_.value(2));
+            s.down = amount(earlier_.value(3));
+        }
+        return s;
+    }
+
+    Connection& db_;
+    Query newRows_;
+    Query earlier_;
+    std::unordered_map<std::int64_t, Sums> sums_;
+};
+
 }  // namespace
 
 CsvBookingImport::CsvBookingImport(AppContext& app, TBuchungsErfassung& engine) : app_(app), engine_(engine) {}
@@ -168,6 +249,26 @@ CsvBookingImport::Result CsvBookingImport::run(const CsvDocument& doc, const QSt
     Connection& db = app_.UniDBConnection1;
     try {
         Transaction tx(db);
+        BalanceGuard balances(db);
+        // Posts a line in a savepoint of its own, taken back when the books could
+        // not hold its amounts.
+        auto postWithinRange = [&](const CsvRecord& record, const Fields& f, Carry& carry) -> std::optional<QString> {
+            const std::int64_t lastRow = balances.lastRow();
+            Transaction line(db);
+            std::optional<QString> skipped;
+            try {
+                skipped = postLine(record, f, carry);
+            } catch (const MoneyOverflow&) {
+                line.rollback();
+                return MoneyTooLargeMessage();
+            }
+            if (!skipped && !balances.admit(lastRow)) {
+                line.rollback();
+                return tr("The books cannot hold this amount: an account's balance would leave the range of amounts.");
+            }
+            line.commit();
+            return skipped;
+        };
         Carry carry;
         int done = 0;
         for (size_t i = 1; i < doc.records.size(); ++i) {
@@ -179,7 +280,7 @@ CsvBookingImport::Result CsvBookingImport::run(const CsvDocument& doc, const QSt
                 QString error;
                 std::optional<QString> skipped;
                 if (auto f = readFields(record, *columns, context, carry, &error))
-                    skipped = postLine(record, *f, carry);
+                    skipped = postWithinRange(record, *f, carry);
                 else
                     skipped = error;
                 if (skipped) {

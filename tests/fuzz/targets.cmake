@@ -5,7 +5,7 @@
 set(MEROVANT_FUZZ_TARGETS csv_booking_import csv_account_import archive_restore)
 
 set(csv_booking_import_SOURCE CsvBookingImportFuzz.cpp)
-set(csv_booking_import_CORE data/Money.cpp platform/Csv.cpp posting/CsvBookingLine.cpp)
+set(csv_booking_import_CORE data/Money.cpp data/AmountReader.cpp platform/Csv.cpp posting/CsvBookingLine.cpp)
 
 set(csv_account_import_SOURCE CsvAccountImportFuzz.cpp)
 set(csv_account_import_CORE platform/Csv.cpp evaluations/AccountCsvLine.cpp)
