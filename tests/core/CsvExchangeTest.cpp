@@ -163,14 +163,18 @@ TEST_F(CsvExchange, RefusedFilesAndAssignmentsWriteNothingAndBadLinesAreSkippedW
               QStringLiteral("Please assign all fields first!"));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KONTO")), accounts);
 
-    // Out-of-range numbers and types are skipped with their line; reading ends at an empty line.
+    // Out-of-range numbers and types are skipped with their line, however many
+    // digits the number has; reading ends at an empty line.
     const AccountCsvImport::Result r = import(writeCsv(
-        env, "mixed.csv", "Nr;Bezeichnung;Typ\n0;Null;1\n100000;Zu gross;1\n9000;Eröffnung;5\n1000;\"Kasse; Haupt\";1\n\n6000;Miete;3\n"));
+        env, "mixed.csv", "Nr;Bezeichnung;Typ\n0;Null;1\n100000;Zu gross;1\n9000;Eröffnung;5\n1000;\"Kasse; Haupt\";1\n"
+                          "12345678901234567890;IBAN;1\n-99999999999;Minus;1\n\n6000;Miete;3\n"));
     ASSERT_TRUE(r.imported) << r.error.toStdString();
     EXPECT_EQ(r.added, 1);
     EXPECT_EQ(r.skipped, (QStringList{QStringLiteral("Line 2: Account no: 0 must be between 1 and 99999!"),
                                       QStringLiteral("Line 3: Account no: 100000 must be between 1 and 99999!"),
-                                      QStringLiteral("Line 4: Type 5 of account no 9000 must be 1, 2, 3 or 4!")}));
+                                      QStringLiteral("Line 4: Type 5 of account no 9000 must be 1, 2, 3 or 4!"),
+                                      QStringLiteral("Line 6: Account no: 12345678901234567890 must be between 1 and 99999!"),
+                                      QStringLiteral("Line 7: Account no: -99999999999 must be between 1 and 99999!")}));
     EXPECT_EQ(rows(QStringLiteral("SELECT Name FROM KONTO WHERE Konto_Nr = 1000")), QStringList{QStringLiteral("Kasse; Haupt")});
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KONTO WHERE Konto_Nr = 6000")), 0);
 }
