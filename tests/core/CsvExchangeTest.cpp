@@ -12,6 +12,7 @@
 #include "posting/BuchungsErfassung.h"
 #include "posting/CsvBookingImport.h"
 #include "support/CrashChild.h"
+#include "support/NearlyFullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,6 +245,30 @@ TEST_F(CsvExchange, AnExportThatCannotBeWrittenSaysWhichFileAndKeepsTheOldOne)
     EXPECT_TRUE(problem.contains(QStringLiteral("Accounts.csv"))) << problem.toStdString();
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), before);
+}
+
+// The disk fills while the export's last step writes the file: the message names
+// the cause, and the earlier file stays whole with no part of the new one beside it.
+TEST_F(CsvExchange, AnExportOnAFullDiskSaysSoAndKeepsTheOldFile)
+{
+    CsvExport exporter(App(), QLocale::c());
+    ASSERT_EQ(exporter.run(false, true), QString());
+    QFile old(exporter.accountsPath());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const QByteArray before = old.readAll();
+    old.close();
+    ASSERT_GT(before.size(), 2048);
+    const QStringList filesBefore = QDir(env.paths.dataDir()).entryList(QDir::Files | QDir::Hidden);
+    QString problem;
+    {
+        const NearlyFullDisk disk(1024);
+        problem = exporter.run(false, true);
+    }
+    EXPECT_TRUE(problem.contains(QStringLiteral("Accounts.csv"))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QStringLiteral("the disk is full"))) << problem.toStdString();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), before);
+    EXPECT_EQ(QDir(env.paths.dataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
 }
 
 // Twenty kills while 1,000 accounts are imported: the books hold none of them or
