@@ -194,6 +194,8 @@ void TKostenBuchungsErfassung::closeWhenAsked()
 
 void TKostenBuchungsErfassung::bInsertClick()
 {
+    if (RefuseUnreadAmounts(this, *app_.ui))
+        return;
     take();
     form_.InsertClick();
     draw();
@@ -202,6 +204,8 @@ void TKostenBuchungsErfassung::bInsertClick()
 
 void TKostenBuchungsErfassung::bSaveClick()
 {
+    if (RefuseUnreadAmounts(this, *app_.ui))
+        return;
     take();
     form_.SaveClick();
     draw();

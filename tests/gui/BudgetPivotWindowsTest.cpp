@@ -138,7 +138,7 @@ TEST_F(BudgetPivotWindowsTest, BudgetWindowShowsActualsTakesTypedBudgetsAndDevel
     EXPECT_EQ(w->cxGrid2->moneyValue(2, QStringLiteral("DIFFERENCE")), chf("900.50"));
     EXPECT_EQ(w->cxGrid2->footerText(QStringLiteral("BUDGET")), QStringLiteral("1'000.50"));
     EXPECT_FALSE(rows->setData(rows->index(2, 2), QStringLiteral("a lot")));
-    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("'a lot' is not a valid amount"));
+    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("'a lot' is not a valid amount: \"a\" is no part of an amount"));
     EXPECT_EQ(column("SELECT BUDGET FROM BUDGET WHERE ACCOUNT_ID = 6000 AND MONTH = 'March'"), QStringList{"10005000"});
 
     // Final value: the inputs must not be zero, the dialog stays open until they are fine.
