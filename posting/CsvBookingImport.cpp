@@ -8,6 +8,9 @@
 #include "posting/BuchungsErfassung.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <limits>
+#include <vector>
 #include <unordered_map>
 
 using namespace CsvBookingLine;
@@ -71,9 +74,8 @@ private:
 class BalanceGuard {
 public:
     explicit BalanceGuard(Connection& db)
-        : db_(db),
-          newRows_(db, QStringLiteral("SELECT Konto_Nr, SHBasis, SH FROM KONTOPOSITION WHERE rowid > :R"
-                                      " AND Konto_Nr IS NOT NULL AND Konto_Nr <> 0")),
+        : lastRow_(LastLedgerRow(db)),
+          newRows_(db, QStringLiteral("SELECT rowid, Konto_Nr, SHBasis, SH FROM KONTOPOSITION WHERE rowid > :R")),
           earlier_(db, QStringLiteral(
                            "SELECT SUM(CASE WHEN SHBasis > 0 THEN SHBasis END), SUM(CASE WHEN SHBasis < 0 THEN SHBasis END),"
                            " SUM(CASE WHEN SH > 0 THEN SH END), SUM(CASE WHEN SH < 0 THEN SH END)"
@@ -81,28 +83,32 @@ public:
     {
     }
 
-    std::int64_t lastRow() const { return LastLedgerRow(db_); }
-
-    // Takes in the rows written after `lastRowBefore`; false, and nothing taken
-    // in, when a sum would leave the range of amounts.
-    bool admit(std::int64_t lastRowBefore)
+    // Takes in the rows written since the last call; false, and nothing taken in,
+    // when a sum would leave the range of amounts (the caller then takes the rows back).
+    bool admit()
     {
-        std::unordered_map<std::int64_t, Sums> next;
+        // A line writes a handful of rows: the accounts it touches are few.
+        next_.clear();
+        std::int64_t last = lastRow_;
         try {
             newRows_.reset();
-            newRows_.bind(QStringLiteral("R"), lastRowBefore);
+            newRows_.bind(QStringLiteral("R"), lastRow_);
             while (newRows_.next()) {
-                const std::int64_t konto = newRows_.value(0).toVariant().toLongLong();
-                auto it = next.find(konto);
-                if (it == next.end())
-                    it = next.emplace(konto, sumsOf(konto, lastRowBefore)).first;
-                it->second.add(amount(newRows_.value(1)), amount(newRows_.value(2)));
+                last = std::max(last, integer(newRows_.value(0)));
+                const std::int64_t konto = integer(newRows_.value(1));
+                if (konto == 0)
+                    continue;  // no account, or the group placeholders: no balance
+                auto it = std::find_if(next_.begin(), next_.end(), [&](const auto& e) { return e.first == konto; });
+                if (it == next_.end())
+                    it = next_.insert(next_.end(), {konto, sumsOf(konto)});
+                it->second.add(amount(newRows_.value(2)), amount(newRows_.value(3)));
             }
         } catch (const MoneyOverflow&) {
             return false;
         }
-        for (auto& [konto, s] : next)
+        for (const auto& [konto, s] : next_)
             sums_[konto] = s;
+        lastRow_ = last;
         return true;
     }
 
@@ -115,19 +121,27 @@ private:
             (sh.raw() > 0 ? up : down) += sh;
         }
     };
+    static std::int64_t integer(const SqlValue& v)
+    {
+        if (const auto* i = std::get_if<std::int64_t>(&v.storage()))
+            return *i;
+        return v.toVariant().toLongLong();
+    }
     static Money amount(const SqlValue& v)
     {
+        if (const auto* i = std::get_if<std::int64_t>(&v.storage()))
+            return Money::fromRaw(*i);  // throws MoneyOverflow below the range
         const SqlMoney m = MoneyFromSqlValue(v);
         if (m.status == SqlMoney::OutOfRange)
             throw MoneyOverflow();
         return m.value;
     }
-    Sums sumsOf(std::int64_t konto, std::int64_t lastRowBefore)
+    Sums sumsOf(std::int64_t konto)
     {
         if (auto it = sums_.find(konto); it != sums_.end())
             return it->second;
         earlier_.reset();
-        earlier_.bind(QStringLiteral("K"), konto).bind(QStringLiteral("R"), lastRowBefore);
+        earlier_.bind(QStringLiteral("K"), konto).bind(QStringLiteral("R"), lastRow_);
         Sums s;
         if (earlier_.next()) {
             s.basisUp = amount(earlier_.value(0));
@@ -138,7 +152,8 @@ private:
         return s;
     }
 
-    Connection& db_;
+    std::int64_t lastRow_ = 0;
+    std::vector<std::pair<std::int64_t, Sums>> next_;
     Query newRows_;
     Query earlier_;
     std::unordered_map<std::int64_t, Sums> sums_;
@@ -253,7 +268,6 @@ CsvBookingImport::Result CsvBookingImport::run(const CsvDocument& doc, const QSt
         // Posts a line in a savepoint of its own, taken back when the books could
         // not hold its amounts.
         auto postWithinRange = [&](const CsvRecord& record, const Fields& f, Carry& carry) -> std::optional<QString> {
-            const std::int64_t lastRow = balances.lastRow();
             Transaction line(db);
             std::optional<QString> skipped;
             try {
@@ -262,7 +276,7 @@ CsvBookingImport::Result CsvBookingImport::run(const CsvDocument& doc, const QSt
                 line.rollback();
                 return MoneyTooLargeMessage();
             }
-            if (!skipped && !balances.admit(lastRow)) {
+            if (!skipped && !balances.admit()) {
                 line.rollback();
                 return tr("The books cannot hold this amount: an account's balance would leave the range of amounts.");
             }
