@@ -154,6 +154,15 @@ TEST_F(BudgetPivotWindowsTest, BudgetWindowShowsActualsTakesTypedBudgetsAndDevel
         QTest::mouseClick(d->bOK, Qt::LeftButton);
         EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Please enter the data!"));
         EXPECT_TRUE(d->isVisible());
+        // A start value that is no amount is never taken as another number (once 123.00).
+        d->eFinal->setValue(chf("200"));
+        d->eStart->clearValue();
+        d->eStart->setFocus();
+        QTest::keyClicks(d->eStart, QStringLiteral("1,2,3"));
+        QTest::mouseClick(d->bOK, Qt::LeftButton);
+        EXPECT_TRUE(env.ui.lastMessage().startsWith(QStringLiteral("\"1,2,3\" is no amount: "))) << env.ui.lastMessage().toStdString();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(column("SELECT count(*) FROM BUDGET WHERE ACCOUNT_ID = 6000 AND BUDGET = 1230000"), QStringList{"0"});
         d->eStart->setValue(chf("100"));
         d->eFinal->setValue(chf("200"));
         QTest::keyClick(d->eFinal, Qt::Key_Return);  // Enter runs OK
