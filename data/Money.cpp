@@ -1,5 +1,7 @@
 #include "data/Money.h"
 
+#include "data/AmountReader.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -120,83 +122,7 @@ Money Money::fromDouble(double value)
 
 Money Money::operator/(std::int64_t divisor) const { return fromRaw(RoundDivHalfEven(v_, divisor)); }
 
-ParsedMoney Money::read(QStringView text)
-{
-    ParsedMoney out;
-    QString t = text.trimmed().toString();
-    if (t.isEmpty())
-        return out;
-    out.status = ParsedMoney::Unreadable;
-    // Decide which of '.' and ',' is the decimal mark: the last one present.
-    int lastDot = t.lastIndexOf(QLatin1Char('.'));
-    int lastComma = t.lastIndexOf(QLatin1Char(','));
-    int markPos = std::max(lastDot, lastComma);
-    // When both kinds occur, the last is the decimal mark; when only one kind
-    // occurs more than once, it is grouping.
-    if (lastDot >= 0 && lastComma < 0 && t.count(QLatin1Char('.')) > 1)
-        markPos = -1;
-    if (lastComma >= 0 && lastDot < 0 && t.count(QLatin1Char(',')) > 1)
-        markPos = -1;
-
-    bool neg = false;
-    bool seenDigit = false;
-    bool seenSign = false;
-    bool tooLarge = false;
-    // The whole part, the first four decimals, the fifth decimal and whether any
-    // later decimal is not zero: enough to round any number of decimals exactly.
-    __int128 whole = 0;
-    int decimals = 0;
-    std::int64_t four = 0;
-    int fifth = 0;
-    bool sticky = false;
-    for (int i = 0; i < t.size(); ++i) {
-        QChar c = t.at(i);
-        if (c == QLatin1Char('-') || c == QLatin1Char('+')) {
-            if (seenDigit || seenSign)
-                return out;
-            seenSign = true;
-            neg = (c == QLatin1Char('-'));
-        } else if (c.isDigit()) {
-            const int d = c.digitValue();
-            seenDigit = true;
-            if (markPos >= 0 && i > markPos) {
-                ++decimals;
-                if (decimals <= 4)
-                    four = four * 10 + d;
-                else if (decimals == 5)
-                    fifth = d;
-                else if (d != 0)
-                    sticky = true;
-            } else if (!tooLarge) {
-                whole = whole * 10 + d;
-                if (whole > MaxRaw)
-                    tooLarge = true;
-            }
-        } else if (i == markPos) {
-            // decimal mark
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char(' ') || c == QChar(0x2019) || c == QChar(0x00A0)
-                   || c == QChar(0x202F) || c == QLatin1Char('.') || c == QLatin1Char(',')) {
-            if (markPos >= 0 && i > markPos)
-                return out;
-        } else {
-            return out;
-        }
-    }
-    if (!seenDigit)
-        return out;
-    for (int i = decimals; i < 4; ++i)
-        four *= 10;
-    __int128 raw = tooLarge ? __int128(MaxRaw) + 1 : whole * Scale + four;
-    if (fifth > 5 || (fifth == 5 && (sticky || raw % 2 != 0)))
-        ++raw;
-    if (raw > MaxRaw) {
-        out.status = ParsedMoney::TooLarge;
-        return out;
-    }
-    out.status = ParsedMoney::Ok;
-    out.value = fromRaw(static_cast<std::int64_t>(neg ? -raw : raw));
-    return out;
-}
+ParsedMoney Money::read(QStringView text) { return ReadAmount(text, AmountFormat::typed()); }
 
 std::optional<Money> Money::parse(QStringView text)
 {

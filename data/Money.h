@@ -46,9 +46,8 @@ public:
     // Throws MoneyOverflow for values out of range, infinities and NaN.
     static Money fromDouble(double value);
 
-    // Reading decimal text: optional sign, digits, optional '.' or ',' and decimals.
-    // Apostrophes, blanks and thousands separators of the other kind are ignored.
-    // More than four decimals are rounded to 0.0001, ties to even.
+    // Reading text in the program's own format (see ReadAmount and
+    // AmountFormat::typed in data/AmountReader.h): "-1'234.50", "12,5".
     static ParsedMoney read(QStringView text);
     // The amount, or nullopt for empty, unreadable or out-of-range text.
     static std::optional<Money> parse(QStringView text);
@@ -81,6 +80,7 @@ private:
 struct ParsedMoney {
     enum Status { Ok, Empty, Unreadable, TooLarge } status = Empty;
     Money value;
+    QString reason;  // why the text is no amount (Unreadable, TooLarge)
     bool ok() const { return status == Ok; }
 };
 

@@ -7,6 +7,20 @@ std::optional<int> wholeNumber(const QString& text)
     const int v = text.trimmed().toInt(&ok);
     return ok ? std::optional<int>(v) : std::nullopt;
 }
+
+// A whole number of any length: digits with an optional sign. One beyond what an
+// int holds is outside every range of account numbers, not a text that is none.
+bool isWholeNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) ? 1 : 0;
+    if (i == t.size())
+        return false;
+    for (; i < t.size(); ++i)
+        if (t.at(i) < QLatin1Char('0') || t.at(i) > QLatin1Char('9'))
+            return false;
+    return true;
+}
 }  // namespace
 
 AccountCsvLine AccountCsvLine::read(const CsvRecord& record, const std::vector<int>& columns, const QStringList& captions)
@@ -23,7 +37,9 @@ AccountCsvLine AccountCsvLine::read(const CsvRecord& record, const std::vector<i
                             .arg(captions.value(i));
             return l;
         }
-    const auto number = wholeNumber(numberText);
+    const bool numberIsWhole = isWholeNumber(numberText);
+    // A whole number too long for an int is out of range like 0 or 100000.
+    const auto number = numberIsWhole ? wholeNumber(numberText).value_or(0) : std::optional<int>();
     const auto type = wholeNumber(typeText);
     if (!number || !type) {
         l.message = QStringLiteral("Line %1: \"%2\" is not a whole number. No account was imported.")

@@ -151,7 +151,7 @@ QString WriteTypedBudget(Connection& db, std::int64_t budgetId, const QString& t
         if (parsed.status == ParsedMoney::TooLarge)
             return MoneyTooLargeMessage();
         if (!parsed.ok())
-            return QStringLiteral("'%1' is not a valid amount").arg(text.trimmed());
+            return QStringLiteral("'%1' is not a valid amount: %2").arg(text.trimmed(), parsed.reason);
         budget = parsed.value;
     }
     BudgetRowUpdate(db).setBudget(budgetId, budget);

@@ -2,30 +2,33 @@
 
 #include "platform/Csv.h"
 #include "data/Db.h"
+#include "data/FileReplacement.h"
 #include "platform/AppContext.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace {
 
-// Opens `path` for an all-or-nothing write; the writer's record calls fill it.
+// Writes `path` all or nothing: the file takes the old one's place only once it
+// is complete and on the disk; the writer's record calls fill it.
 template <class Fill>
 QString writeWhole(const QString& path, Fill fill)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("\"%1\" cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-    CsvWriter out(file);
-    out.writeByteOrderMark();
-    fill(out);
-    if (!out.ok() || !file.commit()) {
-        const QString reason = file.error() == QFileDevice::ResourceError ? QStringLiteral("the disk is full")
-                                                                           : file.errorString();
-        file.cancelWriting();
+    FileReplacement file(path);
+    auto problem = [&] {
+        const QString reason = file.reason() == QLatin1String("disk full") ? QStringLiteral("the disk is full") : file.reason();
         return QStringLiteral("\"%1\" cannot be written: %2. The earlier file is kept.")
             .arg(QDir::toNativeSeparators(path), reason);
-    }
+    };
+    if (!file.open())
+        return problem();
+    CsvWriter out(file.device());
+    out.writeByteOrderMark();
+    fill(out);
+    if (!out.ok())
+        file.fail(QStringLiteral("the file could not be written"));
+    if (!file.commit())
+        return problem();
     return QString();
 }
 

@@ -4,10 +4,12 @@
 #include "platform/AppContext.h"
 #include "data/Dataset.h"
 #include "data/Db.h"
+#include "data/Money.h"
 #include "platform/IconStore.h"
 #include "platform/Ui.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 void show(AppContext& app, const QString& text)
@@ -30,13 +32,13 @@ std::optional<int> shortNumber(const QString& text)
     return ok ? std::optional(int(v)) : std::nullopt;
 }
 
+// A percentage is read as typed, like an amount: "2.5" or "2,5", nothing guessed.
 std::optional<double> decimalNumber(const QString& text)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok && std::isfinite(v) ? std::optional(v) : std::nullopt;
+    const ParsedMoney p = Money::read(text);
+    if (p.status == ParsedMoney::TooLarge)
+        return std::numeric_limits<double>::max();  // a number, far beyond any percentage
+    return p.ok() ? std::optional(p.value.toDouble()) : std::nullopt;
 }
 
 const QString kDefaultTerm = QStringLiteral("30");

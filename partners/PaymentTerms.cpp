@@ -1,6 +1,7 @@
 #include "partners/PaymentTerms.h"
 
 #include "data/Db.h"
+#include "data/Money.h"
 #include "data/Keys.h"
 
 #include <cmath>
@@ -43,10 +44,13 @@ QString EditPaymentTerm(Connection& db, int Z_Nr, const QString& column, const Q
             return QStringLiteral("Discount days must be a whole number!");
         value = days;
     } else if (column.compare(QLatin1String("S_Prozent"), Qt::CaseInsensitive) == 0) {
-        bool ok = false;
-        const double percent = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok || !std::isfinite(percent))
+        // Read as typed, like an amount: "2.5" or "2,5", nothing guessed.
+        const ParsedMoney read = Money::read(t);
+        if (read.status == ParsedMoney::TooLarge)
+            return QStringLiteral("Discount percentage must be between 0 and 100!");
+        if (!read.ok())
             return QStringLiteral("Discount percentage must be a number!");
+        const double percent = read.value.toDouble();
         if (percent < 0 || percent > 100)
             return QStringLiteral("Discount percentage must be between 0 and 100!");
         value = twoDecimals(percent);

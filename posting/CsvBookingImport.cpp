@@ -8,6 +8,9 @@
 #include "posting/BuchungsErfassung.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <limits>
+#include <vector>
 #include <unordered_map>
 
 using namespace CsvBookingLine;
@@ -61,6 +64,99 @@ private:
         return it == m.end() ? nullptr : it->second;
     }
     Map general_, customers_, suppliers_;
+};
+
+// The ledger sums of the accounts a run touches, so that a line whose rows
+// would carry an account's sums beyond the range of amounts is refused as that
+// line instead of failing the balances at the end. The positive and the negative
+// rows are summed apart: the balances are summed in the order of an index, not of
+// writing, so every partial sum must fit, and it does when both of these fit.
+class BalanceGuard {
+public:
+    explicit BalanceGuard(Connection& db)
+        : lastRow_(LastLedgerRow(db)),
+          newRows_(db, QStringLiteral("SELECT rowid, Konto_Nr, SHBasis, SH FROM KONTOPOSITION WHERE rowid > :R")),
+          earlier_(db, QStringLiteral(
+                           "SELECT SUM(CASE WHEN SHBasis > 0 THEN SHBasis END), SUM(CASE WHEN SHBasis < 0 THEN SHBasis END),"
+                           " SUM(CASE WHEN SH > 0 THEN SH END), SUM(CASE WHEN SH < 0 THEN SH END)"
+                           " FROM KONTOPOSITION WHERE Konto_Nr = :K AND rowid <= :R"))
+    {
+    }
+
+    // Takes in the rows written since the last call; false, and nothing taken in,
+    // when a sum would leave the range of amounts (the caller then takes the rows back).
+    bool admit()
+    {
+        // A line writes a handful of rows: the accounts it touches are few.
+        next_.clear();
+        std::int64_t last = lastRow_;
+        try {
+            newRows_.reset();
+            newRows_.bind(QStringLiteral("R"), lastRow_);
+            while (newRows_.next()) {
+                last = std::max(last, integer(newRows_.value(0)));
+                const std::int64_t konto = integer(newRows_.value(1));
+                if (konto == 0)
+                    continue;  // no account, or the group placeholders: no balance
+                auto it = std::find_if(next_.begin(), next_.end(), [&](const auto& e) { return e.first == konto; });
+                if (it == next_.end())
+                    it = next_.insert(next_.end(), {konto, sumsOf(konto)});
+                it->second.add(amount(newRows_.value(2)), amount(newRows_.value(3)));
+            }
+        } catch (const MoneyOverflow&) {
+            return false;
+        }
+        for (const auto& [konto, s] : next_)
+            sums_[konto] = s;
+        lastRow_ = last;
+        return true;
+    }
+
+private:
+    struct Sums {
+        Money basisUp, basisDown, up, down;
+        void add(Money basis, Money sh)
+        {
+            (basis.raw() > 0 ? basisUp : basisDown) += basis;
+            (sh.raw() > 0 ? up : down) += sh;
+        }
+    };
+    static std::int64_t integer(const SqlValue& v)
+    {
+        if (const auto* i = std::get_if<std::int64_t>(&v.storage()))
+            return *i;
+        return v.toVariant().toLongLong();
+    }
+    static Money amount(const SqlValue& v)
+    {
+        if (const auto* i = std::get_if<std::int64_t>(&v.storage()))
+            return Money::fromRaw(*i);  // throws MoneyOverflow below the range
+        const SqlMoney m = MoneyFromSqlValue(v);
+        if (m.status == SqlMoney::OutOfRange)
+            throw MoneyOverflow();
+        return m.value;
+    }
+    Sums sumsOf(std::int64_t konto)
+    {
+        if (auto it = sums_.find(konto); it != sums_.end())
+            return it->second;
+        earlier_.reset();
+        earlier_.bind(QStringLiteral("K"), konto).bind(QStringLiteral("R"), lastRow_);
+        Sums s;
+        if (earlier_.next()) {
+            s.basisUp = amount(earlier_.value(0));
+            s.basisDown = amount(earlier_.value(1));
+            s.up = amount(earlier_.value(2));
+            s.down = amount(earlier_.value(3));
+        }
+        return s;
+    }
+
+    std::int64_t lastRow_ = 0;
+    std::vector<std::pair<std::int64_t, Sums>> next_;
+    Query newRows_;
+    Query earlier_;
+    std::unordered_map<std::int64_t, Sums> sums_;
 };
 
 }  // namespace
@@ -168,6 +264,25 @@ CsvBookingImport::Result CsvBookingImport::run(const CsvDocument& doc, const QSt
     Connection& db = app_.UniDBConnection1;
     try {
         Transaction tx(db);
+        BalanceGuard balances(db);
+        // Posts a line in a savepoint of its own, taken back when the books could
+        // not hold its amounts.
+        auto postWithinRange = [&](const CsvRecord& record, const Fields& f, Carry& carry) -> std::optional<QString> {
+            Transaction line(db);
+            std::optional<QString> skipped;
+            try {
+                skipped = postLine(record, f, carry);
+            } catch (const MoneyOverflow&) {
+                line.rollback();
+                return MoneyTooLargeMessage();
+            }
+            if (!skipped && !balances.admit()) {
+                line.rollback();
+                return tr("The books cannot hold this amount: an account's balance would leave the range of amounts.");
+            }
+            line.commit();
+            return skipped;
+        };
         Carry carry;
         int done = 0;
         for (size_t i = 1; i < doc.records.size(); ++i) {
@@ -179,7 +294,7 @@ CsvBookingImport::Result CsvBookingImport::run(const CsvDocument& doc, const QSt
                 QString error;
                 std::optional<QString> skipped;
                 if (auto f = readFields(record, *columns, context, carry, &error))
-                    skipped = postLine(record, *f, carry);
+                    skipped = postWithinRange(record, *f, carry);
                 else
                     skipped = error;
                 if (skipped) {

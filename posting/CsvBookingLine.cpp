@@ -115,11 +115,11 @@ std::optional<Fields> readFields(const CsvRecord& record, const std::vector<int>
     if (amountField.isEmpty()) {
         amountMarker = true;
     } else {
-        const ParsedMoney parsed = Money::read(amountField);
+        const ParsedMoney parsed = ReadAmount(amountField, context.amounts);
         if (parsed.status == ParsedMoney::TooLarge)
             return fail(MoneyTooLargeMessage());
         if (!parsed.ok())
-            return fail(tr("'%1' is not a valid floating point value").arg(amountField));
+            return fail(tr("'%1' is no amount: %2").arg(amountField, parsed.reason));
         f.amount = parsed.value;
     }
 

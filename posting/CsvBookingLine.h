@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/AmountReader.h"
 #include "data/Money.h"
 #include "platform/Csv.h"
 
@@ -57,6 +58,8 @@ struct Context {
     QDate today;
     QDate periodStart;
     QDate periodEnd;
+    // Amounts are read with the locale's decimal mark and group separator.
+    AmountFormat amounts = AmountFormat::ofLocale(locale);
 };
 
 // Reads one data line. nullopt, with the line's message in `error`, when a field

@@ -245,6 +245,8 @@ void TBH_Einstellungen::fromControls()
 
 void TBH_Einstellungen::bSaveAllClick()
 {
+    if (RefuseUnreadAmounts(this, *app_.ui))
+        return;
     fromControls();
     const BooksSettings::SaveResult r = model_.bSaveAllClick(window_, dpi_);
     if (!r.saved) {

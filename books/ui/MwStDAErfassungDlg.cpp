@@ -2,6 +2,7 @@
 
 #include "data/DbMessage.h"
 #include "books/MasterData.h"
+#include "data/Money.h"
 #include "platform/AppContext.h"
 #include "platform/Ui.h"
 #include "platform/ui/FormRows.h"
@@ -19,13 +20,11 @@
 #include <QVBoxLayout>
 
 namespace {
+// Read as typed, like an amount: "7.7" or "7,7", nothing guessed.
 std::optional<double> readPercent(const QString& text)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    const ParsedMoney p = Money::read(text);
+    return p.ok() ? std::optional<double>(p.value.toDouble()) : std::nullopt;
 }
 }  // namespace
 

@@ -100,8 +100,12 @@ void TNewPeriod::amountEdited(QTableWidgetItem* item)
 {
     if (filling_ || item->column() != 1)
         return;
-    const std::optional<Money> amount = ParseMoney(item->text());
-    model_.setAmount(item->row(), amount.value_or(Money()));
+    // Text that is no amount is refused; the cell keeps the amount it had.
+    const ParsedMoney read = Money::read(item->text());
+    if (read.status == ParsedMoney::Unreadable || read.status == ParsedMoney::TooLarge)
+        app_.ui->ShowMessage(QStringLiteral("\"%1\" is no amount: %2.").arg(item->text().trimmed(), read.reason));
+    else
+        model_.setAmount(item->row(), read.ok() ? read.value : Money());
     // The cell shows the amount as the grid keeps it.
     filling_ = true;
     item->setText(FormatMoney(model_.gvDistribution[size_t(item->row())].Betrag));
@@ -142,6 +146,8 @@ void TNewPeriod::bResetClick()
 
 void TNewPeriod::bOkClick()
 {
+    if (RefuseUnreadAmounts(this, *app_.ui))
+        return;
     if (model_.bOkClick())
         accept();
 }

@@ -84,6 +84,8 @@ void TEntwicklung::rbPercentageClick()
 
 void TEntwicklung::OKBtnClick()
 {
+    if (RefuseUnreadAmounts(this, *app_.ui))
+        return;
     BudgetDevelopment d;
     d.mode = rbFinalValue->isChecked()       ? BudgetDevelopment::FinalValue
              : cbExponentially->isChecked() ? BudgetDevelopment::Exponential

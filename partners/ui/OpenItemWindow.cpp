@@ -431,6 +431,8 @@ void OpenItemWindow::itemChanged(int OP_Nr)
 
 void OpenItemWindow::bZahlenClick()
 {
+    if (RefuseUnreadAmounts(this, *app_.ui))
+        return;
     std::optional<BankEntry> bank;
     if (cbBank && cbBank->currentIndex() >= 0 && size_t(cbBank->currentIndex()) < banks_.size())
         bank = banks_[size_t(cbBank->currentIndex())];

@@ -12,8 +12,8 @@
 
 // Rounded to cents, ties to even.
 QString FormatMoney(Money value);
-// Accepts what people type: "1234.5", "1'234.50", "-12", "12,5", "1.234,50".
-// nullopt for empty or unreadable text.
+// Reads what people type in the program's own format: "1234.5", "1'234.50",
+// "-12", "12,5". nullopt for empty text and for text that is no amount.
 std::optional<Money> ParseMoney(const QString& text);
 
 // "" for an invalid date.

@@ -1,6 +1,7 @@
 #include "platform/ui/MoneyEdit.h"
 
 #include "platform/ui/Formats.h"
+#include "platform/Ui.h"
 
 #include <QFocusEvent>
 #include <QRegularExpressionValidator>
@@ -44,6 +45,7 @@ void MoneyEdit::setValue(Money value)
     settingText_ = true;
     setText(FormatMoney(value));
     settingText_ = false;
+    setRefusal(QString());
     const bool changed = current_ != value;
     current_ = value;
     if (changed)
@@ -55,6 +57,7 @@ void MoneyEdit::clearValue()
     settingText_ = true;
     QLineEdit::clear();
     settingText_ = false;
+    setRefusal(QString());
     const bool changed = current_.has_value();
     current_.reset();
     if (changed)
@@ -75,14 +78,52 @@ void MoneyEdit::onTextChanged(const QString& text)
 {
     if (settingText_)
         return;
-    const std::optional<Money> parsed = ParseMoney(text);
-    // Text that is not (yet) an amount, like a lone "-", keeps the last amount.
-    if (!parsed && !text.trimmed().isEmpty())
+    const ParsedMoney read = Money::read(text);
+    // Text that is no amount (yet), like "12..5" or a lone "-", holds none: the
+    // field shows so, and no earlier amount stays behind it.
+    const QString refusal =
+        read.status == ParsedMoney::Unreadable || read.status == ParsedMoney::TooLarge ? read.reason : QString();
+    const std::optional<Money> parsed = read.ok() ? std::optional<Money>(read.value) : std::nullopt;
+    if (parsed != current_) {
+        current_ = parsed;
+        emit valueChanged(value());
+    }
+    // After the window's own reaction to the change, which may colour the field.
+    setRefusal(refusal);
+}
+
+void MoneyEdit::setRefusal(const QString& reason)
+{
+    if (reason == refusal_)
         return;
-    if (parsed == current_)
-        return;
-    current_ = parsed;
-    emit valueChanged(value());
+    refusal_ = reason;
+    // The mark of a field that holds no amount: the colour of a field to correct
+    // and the reason as its tooltip.
+    setProperty("noAmount", !reason.isEmpty());
+    setToolTip(reason.isEmpty() ? QString() : refusalMessage());
+    QPalette p = palette();
+    p.setColor(QPalette::Base, !reason.isEmpty() ? QColor(255, 205, 205)
+                               : readOnlyLook_   ? p.color(QPalette::Window)
+                                                 : QColor(Qt::white));
+    setPalette(p);
+}
+
+QString MoneyEdit::refusalMessage() const
+{
+    const QString name = accessibleName().isEmpty() ? objectName() : accessibleName();
+    return QStringLiteral("\"%1\" is no amount: %2. Please correct the field \"%3\".").arg(text().trimmed(), refusal_, name);
+}
+
+bool RefuseUnreadAmounts(QWidget* window, Ui& ui)
+{
+    for (MoneyEdit* e : window->findChildren<MoneyEdit*>()) {
+        if (e->refusal().isEmpty() || !e->isEnabled() || e->isReadOnly())
+            continue;
+        e->setFocus();
+        ui.ShowMessage(e->refusalMessage());
+        return true;
+    }
+    return false;
 }
 
 void MoneyEdit::refuseTooLarge()
@@ -94,6 +135,9 @@ void MoneyEdit::refuseTooLarge()
 
 void MoneyEdit::reformat()
 {
+    // Text that is no amount stays as typed, to be corrected.
+    if (!refusal_.isEmpty())
+        return;
     settingText_ = true;
     if (current_)
         setText(FormatMoney(*current_));

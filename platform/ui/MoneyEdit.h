@@ -15,8 +15,14 @@ public:
     // 0 when empty or unreadable.
     Money value() const;
     void setValue(Money value);
-    // True when the field holds no amount (cleared, or never set).
+    // True when the field holds no amount (cleared, never set, or text that is no amount).
     bool isEmpty() const;
+    // Why the text typed is no amount ("12..5": more than one decimal mark); empty
+    // when the field holds an amount or nothing at all. The text stays as typed
+    // and the field is marked, so that it is corrected, never read as another number.
+    const QString& refusal() const { return refusal_; }
+    // The message an action shows when it stops at this field.
+    QString refusalMessage() const;
     void clearValue();
     // Read-only and shown on the window colour, for the balance and VAT displays.
     void setReadOnlyLook(bool on);
@@ -40,8 +46,17 @@ private:
     void refuseTooLarge();
     friend class AmountValidator;
 
+    void setRefusal(const QString& reason);
+
     std::optional<Money> current_;
+    QString refusal_;
     bool readOnlyLook_ = false;
     bool settingText_ = false;
     QString lastRefusal_;
 };
+
+class Ui;
+// Before an action writes anything: the first amount field of `window` whose
+// text is no amount gets the focus and its message is shown; true then, and the
+// action stops.
+bool RefuseUnreadAmounts(QWidget* window, Ui& ui);

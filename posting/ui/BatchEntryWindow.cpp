@@ -508,6 +508,10 @@ void BatchEntryWindow::Init()
 SaveResult BatchEntryWindow::OKBtnClick()
 {
     SaveResult r;
+    if (RefuseUnreadAmounts(this, *app().ui)) {
+        r.status = SaveResult::Refused;
+        return r;
+    }
     runGuarded([&] { r = entry_.OKBtnClick(); });
     refresh();
     return r;

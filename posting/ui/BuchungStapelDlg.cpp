@@ -39,6 +39,8 @@ public:
 
     CostLinesState state = CostLinesState::None;
     std::function<void(int lineID, Money amount)> amountEdited;
+    // Typed text that is no amount: the cell keeps its amount and says why.
+    std::function<void(const QString& message)> amountRefused;
 
     static QColor colour(CostLinesState s)
     {
@@ -78,11 +80,14 @@ public:
     {
         if (role != Qt::EditRole || !isAmount(index) || !amountEdited)
             return false;
-        const std::optional<Money> m = Money::parse(value.toString());
-        if (!m)
+        const ParsedMoney m = Money::read(value.toString());
+        if (!m.ok()) {
+            if (amountRefused && m.status != ParsedMoney::Empty)
+                amountRefused(QStringLiteral("\"%1\" is no amount: %2.").arg(value.toString().trimmed(), m.reason));
             return false;
+        }
         const QModelIndex idCell = index.siblingAtColumn(idColumn());
-        amountEdited(idCell.data(GridRole::Raw).toInt(), *m);
+        amountEdited(idCell.data(GridRole::Raw).toInt(), m.value);
         return true;
     }
 
@@ -197,6 +202,7 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent)
         reloadCostLines();
         refresh();
     };
+    costStyle_->amountRefused = [this](const QString& message) { this->app().ui->ShowMessage(message); };
     cxGridDBTableView1->setSourceModel(costStyle_);
     cxGridDBTableView1->setFooterSum(QStringLiteral("Betrag"), true);
     cxGridDBTableView1->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);

@@ -206,6 +206,8 @@ void TKostenBuchungsErfassung::closeWhenAsked()
 
 void TKostenBuchungsErfassung::bInsertClick()
 {
+    if (RefuseUnreadAmounts(this, *app_.ui))
+        return;
     take();
     form_.InsertClick();
     draw();
@@ -214,6 +216,8 @@ void TKostenBuchungsErfassung::bInsertClick()
 
 void TKostenBuchungsErfassung::bSaveClick()
 {
+    if (RefuseUnreadAmounts(this, *app_.ui))
+        return;
     take();
     form_.SaveClick();
     draw();

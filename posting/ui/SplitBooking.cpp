@@ -256,6 +256,8 @@ void TSplitBuchung::draw()
 
 void TSplitBuchung::bInsertClick()
 {
+    if (RefuseUnreadAmounts(this, *app_.ui))
+        return;
     take();
     form_.bInsertClick();
     if (isVisible() || closeDue_)

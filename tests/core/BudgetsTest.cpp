@@ -199,7 +199,10 @@ TEST_F(BudgetsTest, TypedBudgetsAreAmountsOrRefused)
     } const cases[] = {
         {"1'234.50", QString(), "1234.50"},
         {"12,5", QString(), "12.50"},
-        {"ten", QStringLiteral("'ten' is not a valid amount"), "12.50"},
+        {"ten", QStringLiteral("'ten' is not a valid amount: \"t\" is no part of an amount"), "12.50"},
+        // Never read as another number: these once stored 123.00 and 125.00.
+        {"1,2,3", QStringLiteral("'1,2,3' is not a valid amount: more than one decimal mark"), "12.50"},
+        {"12..5", QStringLiteral("'12..5' is not a valid amount: more than one decimal mark"), "12.50"},
         {"99999999999999999999", MoneyTooLargeMessage(), "12.50"},
         {"", QString(), "0.00"},
     };

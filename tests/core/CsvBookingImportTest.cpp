@@ -31,11 +31,12 @@ protected:
     int count(const QString& sql) { return db().scalar(sql).toVariant().toInt(); }
 
     CsvBookingImport::Result import(const QByteArray& bytes, const QStringList& roles = kRoles,
-                                    std::function<bool(int, int)> progress = {})
+                                    std::function<bool(int, int)> progress = {},
+                                    const QLocale& locale = QLocale(QLocale::German, QLocale::Switzerland))
     {
         CsvBookingImport importer(App(), *engine);
         CsvBookingImport::Options o;
-        o.locale = QLocale(QLocale::German, QLocale::Switzerland);
+        o.locale = locale;
         o.progress = std::move(progress);
         return importer.run(CsvReader::parse(bytes), roles, o);
     }
@@ -160,6 +161,78 @@ TEST_F(CsvBookingImportTest, FaultyLinesAreSkippedWithTheirLineAndTheOthersPoste
     EXPECT_EQ(rows[0].Beleg_Nr, QStringLiteral("A"));
     EXPECT_EQ(rows[1].Beleg_Nr, QStringLiteral("G"));
     EXPECT_TRUE(LedgerBalances(db()));
+}
+
+TEST_F(CsvBookingImportTest, AmountsAreReadInTheLocaleOfTheWindow)
+{
+    struct Case {
+        const char* name;
+        QLocale locale;
+        const char* dates;  // the locale's order of the first of February
+        const char* thousand;
+        const char* withCents;
+        const char* foreign;  // an amount written under another locale
+        const char* fifth;    // an amount with a fifth decimal
+    } cases[] = {
+        {"English", QLocale(QLocale::English, QLocale::UnitedStates), "2/1/2026", "1,000", "1,000.50", "1.000,50",
+         "1.00001"},
+        {"German", QLocale(QLocale::German, QLocale::Germany), "01.02.2026", "1.000", "1.000,50", "1,000.50",
+         "1,00001"},
+        {"Swiss German", QLocale(QLocale::German, QLocale::Switzerland), "01.02.2026", "1'000", "1'000.50", "1.000,50",
+         "1.00001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execScript(QStringLiteral("DELETE FROM BUCHUNG; DELETE FROM KONTOPOSITION;"));
+        const QByteArray d = c.dates;
+        const auto r = import(kHeader + d + ";A;x;6000;1020;" + c.thousand + "\r\n" +     // line 2
+                                  d + ";B;x;6000;1020;" + c.withCents + "\r\n" +           // 3
+                                  d + ";C;x;6000;1020;" + c.foreign + "\r\n" +             // 4: refused
+                                  d + ";D;x;6000;1020;" + c.fifth + "\r\n",                // 5: refused
+                              kRoles, {}, c.locale);
+        EXPECT_EQ(r.posted, 2);
+        EXPECT_EQ(r.skipped, 2);
+        const auto rows = bookings();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].BasisBetrag, 10000000);
+        EXPECT_EQ(rows[1].BasisBetrag, 10005000);
+        ASSERT_EQ(r.messages.size(), 2u);
+        EXPECT_EQ(r.messages[0].line, 4);
+        EXPECT_TRUE(r.messages[0].text.startsWith(QStringLiteral("'") + QString::fromUtf8(c.foreign) +
+                                                  QStringLiteral("' is no amount: ")))
+            << r.messages[0].text.toStdString();
+        EXPECT_EQ(r.messages[1].line, 5);
+        EXPECT_EQ(r.messages[1].text,
+                  QStringLiteral("'") + QString::fromUtf8(c.fifth) + QStringLiteral("' is no amount: more than four decimals"));
+    }
+}
+
+// A line the books cannot hold is refused as that line; the good lines around it
+// are imported, and no message of the database reaches the user.
+TEST_F(CsvBookingImportTest, ALineBeyondTheRangeOfAmountsIsRefusedAndTheOthersImported)
+{
+    const auto r = import(kHeader +
+                          "01.02.2026;A;ok;6000;1020;10.00\r\n"                      // line 2
+                          "01.02.2026;B;max;6500;1020;922337203685477.5807\r\n"      // 3: 1020 leaves the range
+                          "01.02.2026;C;ok;6000;1020;20.00\r\n"                      // 4
+                          "01.02.2026;D;over;6000;1020;922337203685477.5808\r\n");   // 5: no amount at all
+    EXPECT_EQ(r.posted, 2);
+    EXPECT_EQ(r.skipped, 2);
+    EXPECT_TRUE(r.committed);
+    EXPECT_TRUE(r.failure.isEmpty()) << r.failure.toStdString();
+    ASSERT_EQ(r.messages.size(), 2u);
+    EXPECT_EQ(r.messages[0].line, 3);
+    EXPECT_EQ(r.messages[1].line, 5);
+    const QString summary = CsvBookingImport::summary(r);
+    EXPECT_FALSE(summary.contains(QStringLiteral("overflow"), Qt::CaseInsensitive)) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Line 3: The books cannot hold this amount")));
+    const auto rows = bookings();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Beleg_Nr, QStringLiteral("A"));
+    EXPECT_EQ(rows[1].Beleg_Nr, QStringLiteral("C"));
+    EXPECT_EQ(ledger(), (QStringList{"6000:10.00", "1020:-10.00", "6000:20.00", "1020:-20.00"}));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Saldo FROM KONTO WHERE Konto_Nr = 1020")).toVariant().toLongLong(),
+              -300000);
 }
 
 TEST_F(CsvBookingImportTest, ARefusedFileOrAssignmentPostsNothing)

@@ -12,6 +12,7 @@
 #include "posting/BuchungsErfassung.h"
 #include "posting/CsvBookingImport.h"
 #include "support/CrashChild.h"
+#include "support/NearlyFullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,14 +167,18 @@ TEST_F(CsvExchange, RefusedFilesAndAssignmentsWriteNothingAndBadLinesAreSkippedW
               QStringLiteral("Please assign all fields first!"));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KONTO")), accounts);
 
-    // Out-of-range numbers and types are skipped with their line; reading ends at an empty line.
+    // Out-of-range numbers and types are skipped with their line, however many
+    // digits the number has; reading ends at an empty line.
     const AccountCsvImport::Result r = import(writeCsv(
-        env, "mixed.csv", "Nr;Bezeichnung;Typ\n0;Null;1\n100000;Zu gross;1\n9000;Eröffnung;5\n1000;\"Kasse; Haupt\";1\n\n6000;Miete;3\n"));
+        env, "mixed.csv", "Nr;Bezeichnung;Typ\n0;Null;1\n100000;Zu gross;1\n9000;Eröffnung;5\n1000;\"Kasse; Haupt\";1\n"
+                          "12345678901234567890;IBAN;1\n-99999999999;Minus;1\n\n6000;Miete;3\n"));
     ASSERT_TRUE(r.imported) << r.error.toStdString();
     EXPECT_EQ(r.added, 1);
     EXPECT_EQ(r.skipped, (QStringList{QStringLiteral("Line 2: Account no: 0 must be between 1 and 99999!"),
                                       QStringLiteral("Line 3: Account no: 100000 must be between 1 and 99999!"),
-                                      QStringLiteral("Line 4: Type 5 of account no 9000 must be 1, 2, 3 or 4!")}));
+                                      QStringLiteral("Line 4: Type 5 of account no 9000 must be 1, 2, 3 or 4!"),
+                                      QStringLiteral("Line 6: Account no: 12345678901234567890 must be between 1 and 99999!"),
+                                      QStringLiteral("Line 7: Account no: -99999999999 must be between 1 and 99999!")}));
     EXPECT_EQ(rows(QStringLiteral("SELECT Name FROM KONTO WHERE Konto_Nr = 1000")), QStringList{QStringLiteral("Kasse; Haupt")});
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM KONTO WHERE Konto_Nr = 6000")), 0);
 }
@@ -269,6 +274,30 @@ TEST_F(CsvExchange, AnExportThatCannotBeWrittenSaysWhichFileAndKeepsTheOldOne)
     EXPECT_TRUE(problem.contains(QStringLiteral("Accounts.csv"))) << problem.toStdString();
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), before);
+}
+
+// The disk fills while the export's last step writes the file: the message names
+// the cause, and the earlier file stays whole with no part of the new one beside it.
+TEST_F(CsvExchange, AnExportOnAFullDiskSaysSoAndKeepsTheOldFile)
+{
+    CsvExport exporter(App(), QLocale::c());
+    ASSERT_EQ(exporter.run(false, true), QString());
+    QFile old(exporter.accountsPath());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const QByteArray before = old.readAll();
+    old.close();
+    ASSERT_GT(before.size(), 2048);
+    const QStringList filesBefore = QDir(env.paths.dataDir()).entryList(QDir::Files | QDir::Hidden);
+    QString problem;
+    {
+        const NearlyFullDisk disk(1024);
+        problem = exporter.run(false, true);
+    }
+    EXPECT_TRUE(problem.contains(QStringLiteral("Accounts.csv"))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QStringLiteral("the disk is full"))) << problem.toStdString();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), before);
+    EXPECT_EQ(QDir(env.paths.dataDir()).entryList(QDir::Files | QDir::Hidden), filesBefore);
 }
 
 // Twenty kills while 1,000 accounts are imported: the books hold none of them or

@@ -12,15 +12,16 @@ TEST(Money, ParsesDecimalTextExactly)
         std::int64_t raw;
     } cases[] = {
         {"0", 0},           {"123.45", 1234500},    {"-123.45", -1234500}, {"1'234.50", 12345000},
-        {"1,234.50", 12345000}, {"1.234,50", 12345000}, {"0.0001", 1},      {"0.00005", 0},  // tie to even
-        {"0.00015", 2},     {"-0.00015", -2},       {"12,5", 125000},      {"+7", 70000},
+        {"0.0001", 1},      {"12,5", 125000},      {"+7", 70000},
     };
     for (const auto& c : cases) {
         auto m = Money::parse(QString::fromUtf8(c.text));
         ASSERT_TRUE(m.has_value()) << c.text;
         EXPECT_EQ(m->raw(), c.raw) << c.text;
     }
-    for (const char* bad : {"", "abc", "1-2", "--1", "1.2.3,4x"})
+    // Text in some other format, or with more decimals than an amount holds, is no
+    // amount: reading it would be a guess or would round it without a word.
+    for (const char* bad : {"", "abc", "1-2", "--1", "1.2.3,4x", "1,234.50", "1.234,50", "0.00005", "0.00015", "-0.00015"})
         EXPECT_FALSE(Money::parse(QString::fromUtf8(bad)).has_value()) << bad;
 }
 
@@ -148,14 +149,14 @@ TEST(Money, ReadsTextAndTellsWhyItIsNoAmount)
         {QStringLiteral("922'337'203'685'477.5807"), ParsedMoney::Ok, Money::MaxRaw},
         {QStringLiteral("-922337203685477.5807"), ParsedMoney::Ok, -Money::MaxRaw},
         {QStringLiteral("922337203685477.5808"), ParsedMoney::TooLarge, 0},
-        {QStringLiteral("922337203685477.58075"), ParsedMoney::TooLarge, 0},  // rounds up past the end
+        {QStringLiteral("922337203685477.58075"), ParsedMoney::Unreadable, 0},  // a fifth decimal
         {QStringLiteral("1000000000000000"), ParsedMoney::TooLarge, 0},
         {QStringLiteral("-99999999999999999999999999999999999999999"), ParsedMoney::TooLarge, 0},
-        // Many leading zeros and decimals are read exactly, not refused.
+        // Many leading zeros are read exactly; decimals beyond the fourth are refused, never rounded.
         {QString(128, QLatin1Char('0')) + QStringLiteral("12.5"), ParsedMoney::Ok, 125000},
-        {QStringLiteral("0.") + QString(128, QLatin1Char('0')) + QStringLiteral("1"), ParsedMoney::Ok, 0},
-        {QStringLiteral("0.00005") + QString(60, QLatin1Char('0')) + QStringLiteral("1"), ParsedMoney::Ok, 1},
-        {QStringLiteral("0.00025"), ParsedMoney::Ok, 2},
+        {QStringLiteral("0.") + QString(128, QLatin1Char('0')) + QStringLiteral("1"), ParsedMoney::Unreadable, 0},
+        {QStringLiteral("0.00005") + QString(60, QLatin1Char('0')) + QStringLiteral("1"), ParsedMoney::Unreadable, 0},
+        {QStringLiteral("0.00025"), ParsedMoney::Unreadable, 0},
         {QStringLiteral("  "), ParsedMoney::Empty, 0},
         {QStringLiteral("12a"), ParsedMoney::Unreadable, 0},
     };

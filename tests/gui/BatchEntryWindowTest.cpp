@@ -184,6 +184,46 @@ TEST_F(EntryWindowTest, MissingAmountIsColouredWithoutAMessage)
     EXPECT_FALSE(IsMarkedRequired(amount));
 }
 
+// Text that is no amount is never saved as another number: the field shows it
+// holds none, keeps the text to be corrected, and Save stops with its message.
+TEST_F(EntryWindowTest, AnAmountThatIsNoAmountCannotBeSaved)
+{
+    TBookingStapelEasy w(App());
+    w.Init();
+    w.show();
+    auto* amount = child<MoneyEdit>(w, "eBasisBetrag");
+    for (const char* typed : {"12..5", "1,2,3", "1.200.00"}) {
+        SCOPED_TRACE(typed);
+        type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("3400 Revenue from services"),
+             QStringLiteral("R-100"), QString());
+        amount->setFocus();
+        QTest::keyClicks(amount, QString::fromLatin1(typed));
+        EXPECT_TRUE(amount->isEmpty());
+        EXPECT_EQ(amount->value(), Money());
+        EXPECT_FALSE(amount->refusal().isEmpty());
+        EXPECT_EQ(amount->palette().color(QPalette::Base), QColor(255, 205, 205));
+        child<QLineEdit>(w, "eBeleg_Nr")->setFocus();  // leaving the field keeps the text as typed
+        EXPECT_EQ(amount->text(), QString::fromLatin1(typed));
+
+        env.ui.messages.clear();
+        child<QPushButton>(w, "OKBtn")->click();
+        ASSERT_EQ(env.ui.messages.size(), 1);
+        EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("\"") + QString::fromLatin1(typed) + QStringLiteral("\" is no amount: ")))
+            << lastMessage().toStdString();
+        EXPECT_EQ(batchRows(), 0);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr = 'R-100'")).toVariant().toInt(), 0);
+        amount->clearValue();
+    }
+    // Corrected, it saves.
+    env.ui.messages.clear();
+    QTest::keyClicks(amount, QStringLiteral("12.5"));
+    EXPECT_TRUE(amount->refusal().isEmpty());
+    child<QPushButton>(w, "OKBtn")->click();
+    EXPECT_TRUE(env.ui.messages.isEmpty()) << lastMessage().toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT BasisBetrag FROM BUCHUNG WHERE Beleg_Nr = 'R-100'")).toVariant().toLongLong(),
+              chf(12.50).raw());
+}
+
 TEST_F(EntryWindowTest, ResetAndSwapByKeyboard)
 {
     TBookingStapelEasy w(App());

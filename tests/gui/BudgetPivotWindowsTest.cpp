@@ -139,7 +139,7 @@ TEST_F(BudgetPivotWindowsTest, BudgetWindowShowsActualsTakesTypedBudgetsAndDevel
     EXPECT_EQ(w->cxGrid2->moneyValue(2, QStringLiteral("DIFFERENCE")), chf("900.50"));
     EXPECT_EQ(w->cxGrid2->footerText(QStringLiteral("BUDGET")), QStringLiteral("1'000.50"));
     EXPECT_FALSE(rows->setData(rows->index(2, 2), QStringLiteral("a lot")));
-    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("'a lot' is not a valid amount"));
+    EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("'a lot' is not a valid amount: \"a\" is no part of an amount"));
     EXPECT_EQ(column("SELECT BUDGET FROM BUDGET WHERE ACCOUNT_ID = 6000 AND MONTH = 'March'"), QStringList{"10005000"});
 
     // Final value: the inputs must not be zero, the dialog stays open until they are fine.
@@ -155,6 +155,15 @@ TEST_F(BudgetPivotWindowsTest, BudgetWindowShowsActualsTakesTypedBudgetsAndDevel
         QTest::mouseClick(d->bOK, Qt::LeftButton);
         EXPECT_EQ(env.ui.lastMessage(), QStringLiteral("Please enter the data!"));
         EXPECT_TRUE(d->isVisible());
+        // A start value that is no amount is never taken as another number (once 123.00).
+        d->eFinal->setValue(chf("200"));
+        d->eStart->clearValue();
+        d->eStart->setFocus();
+        QTest::keyClicks(d->eStart, QStringLiteral("1,2,3"));
+        QTest::mouseClick(d->bOK, Qt::LeftButton);
+        EXPECT_TRUE(env.ui.lastMessage().startsWith(QStringLiteral("\"1,2,3\" is no amount: "))) << env.ui.lastMessage().toStdString();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(column("SELECT count(*) FROM BUDGET WHERE ACCOUNT_ID = 6000 AND BUDGET = 1230000"), QStringList{"0"});
         d->eStart->setValue(chf("100"));
         d->eFinal->setValue(chf("200"));
         QTest::keyClick(d->eFinal, Qt::Key_Return);  // Enter runs OK

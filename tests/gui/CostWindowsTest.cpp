@@ -181,6 +181,23 @@ TEST_F(CostWindowsTest, ALineBeyondTheTotalIsRefusedWithTheTotalUnchanged)
     EXPECT_TRUE(env.ui.messages.contains(QStringLiteral("The Amount is greater than the Total, please set the correct amount!")));
 }
 
+// Text that is no amount is neither read as another number nor taken for an empty
+// field, which would distribute the rest.
+TEST_F(CostWindowsTest, ALineAmountThatIsNoAmountIsRefusedWithItsMessage)
+{
+    rent();
+    distribute({{"100 Production", "60.00"}, {"200 Sales", "1,2,3"}}, [this](TKostenBuchungsErfassung& d) {
+        EXPECT_EQ(d.form().runningTotal(), chf(60));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM KOSTENBUCHUNG_POSITIONEN")), 1);
+        EXPECT_TRUE(env.ui.lastMessage().startsWith(QStringLiteral("\"1,2,3\" is no amount: "))) << env.ui.lastMessage().toStdString();
+        d.bSave->click();
+        EXPECT_TRUE(d.isVisible() || d.result() != QDialog::Accepted);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM KOSTENBUCHUNG_POSITIONEN")), 1);
+        d.bCancel->click();
+    });
+    easy->OKBtnClick();
+}
+
 TEST_F(CostWindowsTest, SignsAndCostUnitsOfTheStandardWindow)
 {
     // A revenue account on the debit side is a reduction of revenue.

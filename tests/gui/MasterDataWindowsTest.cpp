@@ -11,6 +11,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/MasterDetailModel.h"
+#include "platform/ui/MoneyEdit.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/Skin.h"
 #include "posting/ui/BuchungStapelDlg.h"
@@ -248,12 +249,20 @@ TEST_F(MasterDataWindowsTest, SettingsSwitchTheEntryCommandsAndTheGridFonts)
         d.bSaveAll->click();
         EXPECT_EQ(d.cxPageControl1->tabText(d.cxPageControl1->currentIndex()), QStringLiteral("Accounting"));
         type(d.dbdateClosing, QStringLiteral("31.12.2026"));
+        // A reminder fee that is no amount stops the save with its message (once 125.00).
+        type(d.eMahnkosten[2], QStringLiteral("12..5"));
+        d.bSaveAll->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHHALTUNG WHERE Mahnkosten2 = 1250000")), 0);
+        type(d.eMahnkosten[2], QStringLiteral("12.5"));
         d.rbAdvanced->setChecked(true);
         d.cLetters->setChecked(true);
         d.bSaveAll->click();
     });
     form->Buchhaltung2Click();
     EXPECT_TRUE(env.ui.messages.contains(kClosingDateUnreadableMessage));
+    EXPECT_FALSE(env.ui.messages.filter(QStringLiteral("\"12..5\" is no amount: ")).isEmpty()) << env.ui.messages.join('\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHHALTUNG WHERE Mahnkosten2 = 125000")), 1);
     EXPECT_TRUE(form->dxRibbon1->action(QStringLiteral("ribbonAdvancedEntry"))->isVisible());
     EXPECT_FALSE(form->dxRibbon1->action(QStringLiteral("ribbonBookingEntry"))->isVisible());
     if (const std::optional<int> size = FontSizeFor(true, form->logicalDpiY())) {

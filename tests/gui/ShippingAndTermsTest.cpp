@@ -178,7 +178,8 @@ TEST_F(ShippingAndTerms, PaymentTermsAreEnteredCheckedAndEditedInTheList)
                             {2, "ten", "Please enter a value greater than 0!"},
                             {3, "-1", "Discount days must be a whole number!"},
                             {4, "abc", "Discount percentage must be a number!"},
-                            {4, "1e34", "Discount percentage must be between 0 and 100!"},
+                            {4, "10000000000000000000000000000000000", "Discount percentage must be between 0 and 100!"},
+                            {4, "1e34", "Discount percentage must be a number!"},
                             {1, "  ", "Please enter a Name"}};
     for (const Edit& e : refused) {
         EXPECT_FALSE(list.DSZz->setData(list.DSZz->index(1, e.column), QString::fromLatin1(e.text), Qt::EditRole)) << e.text;

@@ -175,6 +175,12 @@ TEST_F(SplitBookingTest, BadInputIsRefusedAndNothingIsWritten)
         EXPECT_EQ(d.cxListView->topLevelItemCount(), 1);
         EXPECT_EQ(batchRows(), 1);
 
+        // A line amount that is no amount is refused with its message, never taken as 125.00.
+        line(d, kGoods, QStringLiteral("12..5"));
+        EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("\"12..5\" is no amount: "))) << lastMessage().toStdString();
+        EXPECT_EQ(d.form().SplitSumme, chf(60));
+        EXPECT_EQ(batchRows(), 1);
+
         // Six lines at most.
         for (int i = 0; i < 5; ++i)
             line(d, kGoods, QStringLiteral("1.00"));
