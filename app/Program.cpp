@@ -14,6 +14,8 @@
 #include "posting/ui/SplitBooking.h"
 #include "books/ui/KontoSetDlg.h"
 #include "evaluations/ui/KontoPositionenDlg.h"
+#include "partners/ui/GetDOPDlg.h"
+#include "partners/ui/GetKOPDlg.h"
 #include "partners/ui/OpenItemWindow.h"
 
 #include <QApplication>
@@ -39,6 +41,29 @@ public:
 
 }  // namespace
 
+void ConnectOpenItemPickers(AppContext& app, BatchEntryWindow& w)
+{
+    // The partner's number reaches the table's filter as a bound value.
+    w.PickOpenItem = [&app](QWidget* parent, bool customer, int partnerNr, bool presetPartner) {
+        if (customer) {
+            TGetDOP picker(app, parent);
+            if (presetPartner)
+                picker.actDebitor_Nr = partnerNr;
+            picker.tableDebitor.setFilter(QStringLiteral("Debitor_Nr = :Debitor_Nr"),
+                                          {{QStringLiteral("Debitor_Nr"), partnerNr}});
+            picker.openTable();
+            app.ui->RunModal(QStringLiteral("TGetDOP"), &picker);
+            return picker.actVP_No;
+        }
+        TGetKOP picker(app, parent);
+        picker.tableCreditor.setFilter(QStringLiteral("Kreditor_Nr = :Kreditor_Nr"),
+                                       {{QStringLiteral("Kreditor_Nr"), partnerNr}});
+        picker.openTable();
+        app.ui->RunModal(QStringLiteral("TGetKOP"), &picker);
+        return picker.actVP_No;
+    };
+}
+
 void CreateWholeRunWindows(AppContext& app, TForm1& form)
 {
     WholeRunWindows& w = app.windows;
@@ -46,6 +71,8 @@ void CreateWholeRunWindows(AppContext& app, TForm1& form)
     w.BookingStapelEasy->setMainWindowState(&form.state());
     w.BookingStapel = new TBookingStapel(app, &form);
     w.BookingStapel->setMainWindowState(&form.state());
+    ConnectOpenItemPickers(app, *w.BookingStapelEasy);
+    ConnectOpenItemPickers(app, *w.BookingStapel);
     w.BuchungsErfassung = std::make_shared<TBuchungsErfassung>(app);
     // Both entry windows post through the one engine.
     w.BookingStapelEasy->setPostingEngine(w.BuchungsErfassung.get());

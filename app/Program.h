@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class BatchEntryWindow;
 class TForm1;
 struct AppContext;
 
@@ -13,6 +14,9 @@ std::unique_ptr<TForm1> CreateProgram(AppContext& app);
 // The windows that live for the whole run, created after the main window and
 // held by the context; those whose parts of the program are not built yet stay empty.
 void CreateWholeRunWindows(AppContext& app, TForm1& form);
+
+// Hands an entry window the partners' pickers of open items.
+void ConnectOpenItemPickers(AppContext& app, BatchEntryWindow& w);
 
 // Starts the application: data root, shared state, the wired program, then the
 // event loop.

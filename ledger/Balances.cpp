@@ -22,10 +22,80 @@ Money ledgerAmount(const SqlValue& v)
     throw DbError(QStringLiteral("an amount of the ledger is too large"));
 }
 
-struct AccountSums {
-    Money saldo;
-    Money fwSaldo;
-};
+using AccountSums = RemovedLedgerRows::Sums;
+using SumsByAccount = std::map<std::int64_t, AccountSums>;
+
+// An account number as the ledger stores it, one that is no number read as 0.
+std::int64_t accountOf(const SqlValue& konto)
+{
+    const auto* nr = std::get_if<std::int64_t>(&konto.storage());
+    return nr ? *nr : konto.toVariant().toLongLong();
+}
+
+void addAmounts(AccountSums& s, const SqlValue& shBasis, const SqlValue& sh)
+{
+    s.saldo += ledgerAmount(shBasis);
+    s.fwSaldo += ledgerAmount(sh);
+}
+
+// Sums the rows the query yields (columns Konto_Nr, SHBasis, SH) per account; a
+// row without an account (0) is passed over, so that no balance ever reaches the
+// group placeholders. Throws DbError for an amount that is no number or a sum beyond the range
+// of amounts.
+void sumPerAccount(Query& rows, SumsByAccount& sums)
+{
+    try {
+        while (rows.next()) {
+            const std::int64_t konto = accountOf(rows.value(0));
+            if (konto == 0)
+                continue;
+            addAmounts(sums[konto], rows.value(1), rows.value(2));
+        }
+    } catch (const MoneyOverflow&) {
+        throw DbError(QStringLiteral("a balance is beyond the range of amounts"));
+    }
+}
+
+void setBalances(Query& set, std::int64_t konto, const AccountSums& s)
+{
+    set.reset();
+    set.bind(QStringLiteral("S"), s.saldo).bind(QStringLiteral("WS"), s.fwSaldo).bind(QStringLiteral("K"), konto);
+    set.exec();
+}
+
+// Moves the stored balances of the accounts by the sums of rows that came
+// (`rowsWent` false) or went (true), so that the cost follows the rows, not the
+// books. `otherRows` (bound but for :K) tells whether an account's ledger holds
+// rows besides those: one that holds none gets what its rows sum to now (the new
+// rows, or 0), whatever it showed before, as the full recomputation would give.
+// The change is checked against the stored balances, which SQLite would
+// otherwise turn into a real without a word on an overflow.
+void moveBalances(Connection& db, TDataModule1& dm, const SumsByAccount& change, Query& otherRows, bool rowsWent)
+{
+    Query stored(db, QStringLiteral("SELECT Saldo, FW_Saldo FROM KONTO WHERE Konto_Nr = :K"));
+    Query set(db, QStringLiteral("UPDATE Konto SET Saldo = :S, FW_SALDO = :WS WHERE Konto_Nr = :K"));
+    try {
+        for (const auto& [konto, d] : change) {
+            otherRows.reset();
+            otherRows.bind(QStringLiteral("K"), konto);
+            if (!otherRows.next()) {
+                setBalances(set, konto, rowsWent ? AccountSums{} : d);
+                continue;
+            }
+            const AccountSums move = rowsWent ? AccountSums{Money() - d.saldo, Money() - d.fwSaldo} : d;
+            stored.reset();
+            stored.bind(QStringLiteral("K"), konto);
+            while (stored.next()) {
+                (void)(ledgerAmount(stored.value(0)) + move.saldo);
+                (void)(ledgerAmount(stored.value(1)) + move.fwSaldo);
+            }
+            dm.QryUpdateKontoSaldo(int(konto), move.saldo);
+            dm.QryUpdateKontoFWSaldo(int(konto), move.fwSaldo);
+        }
+    } catch (const MoneyOverflow&) {
+        throw DbError(QStringLiteral("a balance is beyond the range of amounts"));
+    }
+}
 }  // namespace
 
 void UpdateSaldos(Connection& db)
@@ -41,23 +111,19 @@ void UpdateSaldos(Connection& db)
         " typeof(SUM(SHBasis)) NOT IN ('integer', 'null') OR typeof(SUM(SH)) NOT IN ('integer', 'null')"
         " FROM KONTOPOSITION WHERE Konto_Nr IS NOT NULL AND Konto_Nr <> 0 GROUP BY Konto_Nr"));
     Query accountRows(db, QStringLiteral("SELECT SHBasis, SH FROM KONTOPOSITION WHERE Konto_Nr = :K"));
-    std::map<std::int64_t, AccountSums> sums;
+    SumsByAccount sums;
     try {
         while (qryUpdateSaldosAccounts.next()) {
             const SqlValue konto = qryUpdateSaldosAccounts.value(0);
-            const auto* nr = std::get_if<std::int64_t>(&konto.storage());
-            AccountSums& s = sums[nr ? *nr : konto.toVariant().toLongLong()];
+            AccountSums& s = sums[accountOf(konto)];
             if (qryUpdateSaldosAccounts.value(3).toVariant().toInt() == 0) {
-                s.saldo += ledgerAmount(qryUpdateSaldosAccounts.value(1));
-                s.fwSaldo += ledgerAmount(qryUpdateSaldosAccounts.value(2));
+                addAmounts(s, qryUpdateSaldosAccounts.value(1), qryUpdateSaldosAccounts.value(2));
                 continue;
             }
             accountRows.reset();
             accountRows.bind(QStringLiteral("K"), konto);
-            while (accountRows.next()) {
-                s.saldo += ledgerAmount(accountRows.value(0));
-                s.fwSaldo += ledgerAmount(accountRows.value(1));
-            }
+            while (accountRows.next())
+                addAmounts(s, accountRows.value(0), accountRows.value(1));
         }
     } catch (const MoneyOverflow&) {
         throw DbError(QStringLiteral("a balance is beyond the range of amounts"));
@@ -67,10 +133,7 @@ void UpdateSaldos(Connection& db)
     for (const auto& [konto, s] : sums) {
         if (konto == 0)
             continue;  // a number that is no number: never the group placeholders
-        qryUpdateSaldoAccount.bind(QStringLiteral("S"), s.saldo)
-            .bind(QStringLiteral("WS"), s.fwSaldo)
-            .bind(QStringLiteral("K"), konto);
-        qryUpdateSaldoAccount.exec();
+        setBalances(qryUpdateSaldoAccount, konto, s);
     }
     tx.commit();
 }
@@ -86,98 +149,23 @@ void UpdateSaldosOfNewRows(Connection& db, TDataModule1& dm, std::int64_t lastRo
     Query rows(db, QStringLiteral("SELECT Konto_Nr, SHBasis, SH FROM KONTOPOSITION WHERE rowid > :R"
                                   " AND Konto_Nr IS NOT NULL AND Konto_Nr <> 0"));
     rows.bind(QStringLiteral("R"), lastRowBefore);
-    std::map<std::int64_t, AccountSums> deltas;
-    try {
-        while (rows.next()) {
-            const SqlValue konto = rows.value(0);
-            const auto* nr = std::get_if<std::int64_t>(&konto.storage());
-            AccountSums& s = deltas[nr ? *nr : konto.toVariant().toLongLong()];
-            s.saldo += ledgerAmount(rows.value(1));
-            s.fwSaldo += ledgerAmount(rows.value(2));
-        }
-        Query stored(db, QStringLiteral("SELECT Saldo, FW_Saldo FROM KONTO WHERE Konto_Nr = :K"));
-        Query earlier(db, QStringLiteral("SELECT 1 FROM KONTOPOSITION WHERE Konto_Nr = :K AND rowid <= :R LIMIT 1"));
-        Query set(db, QStringLiteral("UPDATE Konto SET Saldo = :S, FW_SALDO = :WS WHERE Konto_Nr = :K"));
-        for (const auto& [konto, d] : deltas) {
-            if (konto == 0)
-                continue;
-            // An account without earlier ledger rows keeps no stored balance: the
-            // full recomputation would make it the sum of the new rows alone.
-            earlier.reset();
-            earlier.bind(QStringLiteral("K"), konto).bind(QStringLiteral("R"), lastRowBefore);
-            if (!earlier.next()) {
-                set.reset();
-                set.bind(QStringLiteral("S"), d.saldo).bind(QStringLiteral("WS"), d.fwSaldo).bind(QStringLiteral("K"), konto);
-                set.exec();
-                continue;
-            }
-            // The stored balances plus the change must stay amounts; SQLite would
-            // turn an overflowing sum into a real without a word.
-            stored.reset();
-            stored.bind(QStringLiteral("K"), konto);
-            while (stored.next()) {
-                (void)(ledgerAmount(stored.value(0)) + d.saldo);
-                (void)(ledgerAmount(stored.value(1)) + d.fwSaldo);
-            }
-            dm.QryUpdateKontoSaldo(int(konto), d.saldo);
-            dm.QryUpdateKontoFWSaldo(int(konto), d.fwSaldo);
-        }
-    } catch (const MoneyOverflow&) {
-        throw DbError(QStringLiteral("a balance is beyond the range of amounts"));
-    }
+    SumsByAccount added;
+    sumPerAccount(rows, added);
+    Query earlier(db, QStringLiteral("SELECT 1 FROM KONTOPOSITION WHERE Konto_Nr = :K AND rowid <= :R LIMIT 1"));
+    earlier.bind(QStringLiteral("R"), lastRowBefore);
+    moveBalances(db, dm, added, earlier, false);
     tx.commit();
 }
 
 void RemovedLedgerRows::add(Query& rows)
 {
-    try {
-        while (rows.next()) {
-            const SqlValue konto = rows.value(0);
-            const auto* nr = std::get_if<std::int64_t>(&konto.storage());
-            const std::int64_t k = nr ? *nr : konto.toVariant().toLongLong();
-            if (k == 0)
-                continue;  // no account: never the group placeholders
-            Sums& s = byAccount[k];
-            s.saldo += ledgerAmount(rows.value(1));
-            s.fwSaldo += ledgerAmount(rows.value(2));
-        }
-    } catch (const MoneyOverflow&) {
-        throw DbError(QStringLiteral("a balance is beyond the range of amounts"));
-    }
+    sumPerAccount(rows, byAccount);
 }
 
 void UpdateSaldosOfRemovedRows(Connection& db, TDataModule1& dm, const RemovedLedgerRows& removed)
 {
     Transaction tx(db);
     Query left(db, QStringLiteral("SELECT 1 FROM KONTOPOSITION WHERE Konto_Nr = :K LIMIT 1"));
-    Query stored(db, QStringLiteral("SELECT Saldo, FW_Saldo FROM KONTO WHERE Konto_Nr = :K"));
-    Query zero(db, QStringLiteral("UPDATE KONTO SET Saldo = 0, FW_Saldo = 0 WHERE Konto_Nr = :K"));
-    try {
-        for (const auto& [konto, d] : removed.byAccount) {
-            left.reset();
-            left.bind(QStringLiteral("K"), konto);
-            if (!left.next()) {
-                // Nothing is left to sum: the account shows 0, as Delete booking promises.
-                zero.reset();
-                zero.bind(QStringLiteral("K"), konto);
-                zero.exec();
-                continue;
-            }
-            // The change is checked against the stored balances, which SQLite would
-            // otherwise turn into a real without a word on an overflow.
-            const Money saldo = Money() - d.saldo;
-            const Money fwSaldo = Money() - d.fwSaldo;
-            stored.reset();
-            stored.bind(QStringLiteral("K"), konto);
-            while (stored.next()) {
-                (void)(ledgerAmount(stored.value(0)) + saldo);
-                (void)(ledgerAmount(stored.value(1)) + fwSaldo);
-            }
-            dm.QryUpdateKontoSaldo(int(konto), saldo);
-            dm.QryUpdateKontoFWSaldo(int(konto), fwSaldo);
-        }
-    } catch (const MoneyOverflow&) {
-        throw DbError(QStringLiteral("a balance is beyond the range of amounts"));
-    }
+    moveBalances(db, dm, removed.byAccount, left, true);
     tx.commit();
 }

@@ -1,8 +1,6 @@
 #include "posting/ui/BatchEntryWindow.h"
 
 #include "mainwindow/MainWindowState.h"
-#include "partners/ui/GetDOPDlg.h"
-#include "partners/ui/GetKOPDlg.h"
 #include "platform/AppContext.h"
 #include "data/DataModule.h"
 #include "platform/Ui.h"
@@ -129,21 +127,9 @@ BatchEntryWindow::BatchEntryWindow(AppContext& app, EntryVariant variant, QWidge
 
 QString BatchEntryWindow::chooseOpenItem(bool customer, int partnerNr)
 {
-    // The partner's number reaches the table's filter as a bound value.
-    if (customer) {
-        TGetDOP picker(app(), this);
-        if (!entry_.isAdvanced())
-            picker.actDebitor_Nr = partnerNr;
-        picker.tableDebitor.setFilter(QStringLiteral("Debitor_Nr = :Debitor_Nr"), {{QStringLiteral("Debitor_Nr"), partnerNr}});
-        picker.openTable();
-        app().ui->RunModal(QStringLiteral("TGetDOP"), &picker);
-        return picker.actVP_No;
-    }
-    TGetKOP picker(app(), this);
-    picker.tableCreditor.setFilter(QStringLiteral("Kreditor_Nr = :Kreditor_Nr"), {{QStringLiteral("Kreditor_Nr"), partnerNr}});
-    picker.openTable();
-    app().ui->RunModal(QStringLiteral("TGetKOP"), &picker);
-    return picker.actVP_No;
+    if (!PickOpenItem)
+        return BatchEntry::NoOpenItemChosen;
+    return PickOpenItem(this, customer, partnerNr, !entry_.isAdvanced());
 }
 
 BatchEntryWindow::~BatchEntryWindow() = default;

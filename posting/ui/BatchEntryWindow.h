@@ -64,6 +64,12 @@ public:
     // Reloads the batch grid and selects the row Save stored last.
     void reloadBatch();
 
+    // The picker of one customer's (true) or supplier's open items, shown over
+    // `parent`; `presetPartner` hands it the partner's number as well. Returns the
+    // chosen item's document number, "empty" when nothing was chosen. The
+    // partners' windows provide it through the program's wiring; unset, nothing
+    // is chosen.
+    std::function<QString(QWidget* parent, bool customer, int partnerNr, bool presetPartner)> PickOpenItem;
     // Ctrl+R: the recurring booking templates; unset, the window opens its picker.
     std::function<void(BatchEntryWindow&)> RecurringBookings;
     // "Save" in "Recurring bookings": keeps the entry as a named template.

@@ -126,7 +126,21 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent)
     cxDateEdit2->setVisible(false);
     cxDateEdit2->setAccessibleName(QStringLiteral("Booking date"));
 
-    // Composed transactions.
+    buildSplitPanel();
+    buildCostPanel();
+    buildCostLines();
+    buildReconciliation();
+    buildOpenItemHistory();
+    buildBatchButtons();
+    connectEntry();
+    connectCostsAndReconciliation();
+    registerLayout(QStringLiteral("Booka.ini"), cxGrid1DBTableView1);
+    registerLayout(QStringLiteral("Bookb.ini"), cxGridDBTableView1);
+}
+
+// Composed transactions: the distribution of one side over several accounts.
+void TBookingStapel::buildSplitPanel()
+{
     cxGroupBox2 = new QGroupBox(QStringLiteral("Composed transactions"), this);
     cxGroupBox2->setObjectName(QStringLiteral("cxGroupBox2"));
     auto* cg = new QGridLayout(cxGroupBox2);
@@ -148,8 +162,11 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent)
     cg->addWidget(ceCurrentSplitBetrag, 2, 1);
     cg->addWidget(bExitSplit, 3, 1, Qt::AlignRight);
     side_->addWidget(cxGroupBox2);
+}
 
-    // Cost distribution of the entry.
+// The cost distribution of the entry.
+void TBookingStapel::buildCostPanel()
+{
     gbDetails = new QGroupBox(QStringLiteral("Details"), this);
     gbDetails->setObjectName(QStringLiteral("gbDetails"));
     auto* dl = new QGridLayout(gbDetails);
@@ -189,7 +206,11 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent)
     dl->addLayout(db, 3, 0, 1, 4);
     dl->addWidget(cxGridDBTableView1, 4, 0, 1, 4);
     side_->addWidget(gbDetails, 1);
+}
 
+// The cost lines of the entry, their amounts editable in the grid.
+void TBookingStapel::buildCostLines()
+{
     costModel_ = new SqlTableModel(this);
     costModel_->setCaption(QStringLiteral("KOSTENSTELLE"), QStringLiteral("COST CENTER"));
     costModel_->setCaption(QStringLiteral("KostenStelle_Nr"), QStringLiteral("COST CENTER NO"));
@@ -206,8 +227,11 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent)
     cxGridDBTableView1->setSourceModel(costStyle_);
     cxGridDBTableView1->setFooterSum(QStringLiteral("Betrag"), true);
     cxGridDBTableView1->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+}
 
-    // Bank reconciliation.
+// Bank reconciliation.
+void TBookingStapel::buildReconciliation()
+{
     gbAbstimm = new QGroupBox(QStringLiteral("Bank reconciliation"), this);
     gbAbstimm->setObjectName(QStringLiteral("gbAbstimm"));
     auto* al = new QGridLayout(gbAbstimm);
@@ -227,8 +251,11 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent)
     al->addWidget(ceAbstimmSumme, 0, 3);
     al->addWidget(bResetAbstimm, 0, 4);
     side_->addWidget(gbAbstimm);
+}
 
-    // The history of the open item the selected row concerns.
+// The history of the open item the selected row concerns.
+void TBookingStapel::buildOpenItemHistory()
+{
     gOP = new QGroupBox(QStringLiteral("VACANT POSITIONS"), this);
     gOP->setObjectName(QStringLiteral("gOP"));
     auto* ol = new QVBoxLayout(gOP);
@@ -255,8 +282,11 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent)
     }
     bBuchungUndo = button(QStringLiteral("Change Booking"), "bBuchungUndo", this);
     bBuchungUndo->setVisible(false);
+}
 
-    // Below the batch grid.
+// The buttons below the batch grid and "Book batch".
+void TBookingStapel::buildBatchButtons()
+{
     bDel = button(QStringLiteral("Delete"), "bDel", this);
     bFlexReport = button(QStringLiteral("Flex-Report"), "bFlexReport", this);
     cxButton5 = button(QStringLiteral("Export Excel"), "cxButton5", this);
@@ -268,7 +298,11 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent)
     bStapelBuchen = button(QStringLiteral("Book batch"), "bStapelBuchen", this);
     buttons_->addWidget(bStapelBuchen);
     connect(bStapelBuchen, &QPushButton::clicked, this, [this] { bBookingOutClick(); });
+}
 
+// The batch buttons and the distribution controls.
+void TBookingStapel::connectEntry()
+{
     connect(bDel, &QPushButton::clicked, this, &TBookingStapel::bDelClick);
     connect(bFlexReport, &QPushButton::clicked, this, &TBookingStapel::bFlexReportClick);
     connect(cxButton5, &QPushButton::clicked, this, &TBookingStapel::cxButton5Click);
@@ -281,6 +315,11 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent)
         selection_.bBuchungUndoEnabled = !e.cSollSplit.checked && !e.cHabenSplit.checked;
     };
     connect(cxDateEdit2, &DateEdit::dateChanged, this, [this](const QDate& d) { entry().cxDateEdit2.date = d; });
+}
+
+// The cost panel, the reconciliation and the batch grid.
+void TBookingStapel::connectCostsAndReconciliation()
+{
     InsertCostLine = [](TBookingStapel& w) { w.bInsertClick(); };
     ResetCostEntry = [](TBookingStapel& w) { w.bResetDetailsClick(); };
     FocusReconciliation = [](TBookingStapel& w) { w.cbAbstimmkonto->setFocus(Qt::OtherFocusReason); };
@@ -308,9 +347,6 @@ TBookingStapel::TBookingStapel(AppContext& app, QWidget* parent)
     ceAbstimmSumme->installEventFilter(this);
     cbAbstimmkonto->installEventFilter(this);
     selection_.refreshGrid = [this] { cxGrid1DBTableView1->view()->viewport()->update(); };
-
-    registerLayout(QStringLiteral("Booka.ini"), cxGrid1DBTableView1);
-    registerLayout(QStringLiteral("Bookb.ini"), cxGridDBTableView1);
 }
 
 void TBookingStapel::bResetBDlgClick() { entry().bResetBDlgClick(); }

@@ -88,6 +88,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The steps of building the window, in the order the controls are made.
+    void buildSplitPanel();
+    void buildCostPanel();
+    void buildCostLines();
+    void buildReconciliation();
+    void buildOpenItemHistory();
+    void buildBatchButtons();
+    void connectEntry();
+    void connectCostsAndReconciliation();
+
     void reloadCostLines();
     void drawOpenItems();
     int focusedCostLine() const;

@@ -42,6 +42,7 @@ TEST(LayeringCheck, PlantedUpwardIncludesAndWidgetsInTheCoreFail)
     write(root, "posting/Engine.h", "#include \"ledger/Vat.h\"\n#include \"data/Money.h\"\n");
     write(root, "posting/ui/Window.cpp", "#include <QDialog>\n#include \"mainwindow/MainWindowState.h\"\n");
     write(root, "mainwindow/State.cpp", "#include \"posting/Engine.h\"\n");
+    write(root, "partners/ui/Picker.cpp", "#include \"posting/ui/Window.h\"\n");
     CheckRun r = checkLayers(root);
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
 
@@ -49,11 +50,16 @@ TEST(LayeringCheck, PlantedUpwardIncludesAndWidgetsInTheCoreFail)
     write(root, "posting/Planted.cpp", "#include \"mainwindow/State.h\"\n");
     write(root, "ledger/Planted.cpp", "#include <QWidget>\n");
     write(root, "posting/ui/Planted.cpp", "#include \"app/MainForm.h\"\n");
+    // Same ranks, yet posting keeps clear of the partners' windows.
+    write(root, "posting/ui/Picks.cpp", "#include \"partners/ui/GetDOPDlg.h\"\n");
+    write(root, "posting/Picks.h", "#pragma once\n#include \"partners/ui/GetKOPDlg.h\"\n");
     r = checkLayers(root);
     EXPECT_EQ(r.exitCode, 1);
     for (const char* fault : {"data/Planted.h:2: data must not include posting",
                               "posting/Planted.cpp:1: posting must not include mainwindow",
                               "ledger/Planted.cpp:1: widget header <QWidget>",
-                              "posting/ui/Planted.cpp:1: ui must not include app"})
+                              "posting/ui/Planted.cpp:1: ui must not include app",
+                              "posting/ui/Picks.cpp:1: posting must not include partners/ui",
+                              "posting/Picks.h:2: posting must not include partners/ui"})
         EXPECT_TRUE(r.output.contains(QLatin1String(fault))) << fault << "\n" << r.output.toStdString();
 }

@@ -1,5 +1,6 @@
 #include "support/EntryBooks.h"
 
+#include "app/Program.h"
 #include "mainwindow/GridLayouts.h"
 #include "mainwindow/MainWindowState.h"
 #include "platform/AppContext.h"
@@ -487,6 +488,7 @@ TEST_F(EntryWindowTest, AnAdvanceShowsNoVatItWillNotBook)
     for (int i = 0; i < 4; ++i)
         env.ui.answerModal(QStringLiteral("TGetDOP"), [](QObject*) { return 0; });
     TBookingStapel w(App());
+    ConnectOpenItemPickers(App(), w);
     w.Init();
     w.show();
     type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("10100 Customer CHF"), QStringLiteral("V-1"),
@@ -519,6 +521,7 @@ TEST_F(EntryWindowTest, TheAdvancedWindowsVatFollowsTheOpenItemNumber)
     for (int i = 0; i < 4; ++i)
         env.ui.answerModal(QStringLiteral("TGetDOP"), [](QObject*) { return 0; });
     TBookingStapel w(App());
+    ConnectOpenItemPickers(App(), w);
     w.Init();
     w.show();
     type(w, QStringLiteral("05.03.2026"), QStringLiteral("1020 Bank"), QStringLiteral("10100 Customer CHF"), QStringLiteral("V-2"),
@@ -580,6 +583,7 @@ TEST_F(EntryWindowTest, TypingAnAccountNumberChoosesItFromTheSharedList)
 {
     // The combos read the cache's accounts in place; typing still chooses by the reference text.
     TBookingStapel w(App());
+    ConnectOpenItemPickers(App(), w);
     w.Init();
     w.show();
     auto* soll = child<AccountCombo>(w, "cbSoll");

@@ -1,6 +1,7 @@
 #include "core/LedgerChecks.h"
 #include "support/TestBooks.h"
 
+#include "app/Program.h"
 #include "books/ChartCache.h"
 #include "data/Keys.h"
 #include "ledger/OpenItems.h"
@@ -155,6 +156,7 @@ protected:
             w = std::make_unique<TBookingStapelEasy>(App());
         else
             w = std::make_unique<TBookingStapel>(App());
+        ConnectOpenItemPickers(App(), *w);
         w->Init();
         w->show();
         w->cxDateEdit1->setDate(kToday);
