@@ -14,7 +14,7 @@ namespace {
 using C = OpenItemTreeModel::Column;
 }
 
-OpenItemTreeModel::OpenItemTreeModel(PartnerSide side, ErrorReporter reportError, QObject* parent)
+OpenItemTreeModel::OpenItemTreeModel(PartnerSide side, GridErrorReporter reportError, QObject* parent)
     : ReadFirstModel(parent), side_(side), reportError_(std::move(reportError))
 {
     const bool sup = side == PartnerSide::Supplier;
@@ -43,11 +43,7 @@ OpenItemTreeModel::OpenItemTreeModel(PartnerSide side, ErrorReporter reportError
         columns_.push_back(c);
 }
 
-void OpenItemTreeModel::reportReadError(const DbError& e) const
-{
-    if (reportError_)
-        reportError_(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
-}
+void OpenItemTreeModel::reportReadError(const DbError& e) const { GridReportReadError(reportError_, e); }
 
 int OpenItemTreeModel::iconOf(const QByteArray& bytes)
 {

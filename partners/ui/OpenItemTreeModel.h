@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ledger/OpenItems.h"
+#include "platform/ui/GridErrorReporter.h"
 #include "platform/ui/GridRoles.h"
 #include "platform/ui/ReadFirstModel.h"
 #include "platform/ui/SqlTableModel.h"
@@ -41,11 +42,7 @@ public:
     };
     // Partners of the first page; later pages grow with what is held.
     static constexpr int PageSize = 100;
-    // Told the message of a read that failed while the view asked for rows or sums
-    // (sort, filter row, scrolling, footer), where no caller is there to catch it.
-    using ErrorReporter = std::function<void(const QString& message)>;
-
-    OpenItemTreeModel(PartnerSide side, ErrorReporter reportError, QObject* parent = nullptr);
+    OpenItemTreeModel(PartnerSide side, GridErrorReporter reportError, QObject* parent = nullptr);
 
     const std::vector<Column>& columns() const { return columns_; }
     // Where the status pictures come from, so that each can be told in words.
@@ -136,7 +133,7 @@ private:
     void reportReadError(const DbError& e) const;
 
     PartnerSide side_;
-    ErrorReporter reportError_;
+    GridErrorReporter reportError_;
     std::vector<Column> columns_;
     Connection* db_ = nullptr;
     View view_;

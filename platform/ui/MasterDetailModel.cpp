@@ -42,7 +42,10 @@ void readColumns(Connection& db, const QString& table, GridColumnSet& cols, QStr
 QString keyOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 }  // namespace
 
-MasterDetailModel::MasterDetailModel(QObject* parent) : PagedGridModel(parent) {}
+MasterDetailModel::MasterDetailModel(GridErrorReporter reportError, QObject* parent)
+    : PagedGridModel(std::move(reportError), parent)
+{
+}
 
 void MasterDetailModel::setLink(const QString& masterKey, const QString& detailKey)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Db.h"
+#include "platform/ui/GridErrorReporter.h"
 #include "platform/ui/GridSql.h"
 #include "platform/ui/ReadFirstModel.h"
 #include "platform/ui/SqlTableModel.h"
@@ -60,8 +61,6 @@ struct GridTableSql {
 QString GridPageStatement(const GridTableSql& table, const QString& filter, const QString& sort, bool descending,
                           const GridPos* from, bool inclusive, bool backwards);
 void GridBindPage(Query& q, const GridPos* from, bool byKey, int limit);
-// A read the view asked for failed: the person sees "DB Error!" with the reason.
-void GridReadFailed(const DbError& e);
 
 template <class Row, class Source>
 class PagedGridModel : public ReadFirstModel, public SqlBackedGrid {
@@ -76,7 +75,10 @@ public:
     // the other end, so memory stays flat however far the person scrolls.
     static constexpr int DefaultHeldLimit = 10000;
 
-    using ReadFirstModel::ReadFirstModel;
+    explicit PagedGridModel(GridErrorReporter reportError, QObject* parent = nullptr)
+        : ReadFirstModel(parent), reportError_(std::move(reportError))
+    {
+    }
 
     // At least two pages' worth.
     void setHeldLimit(int rows) { heldLimit_ = std::max(rows, 2 * PageSize); }
@@ -133,7 +135,8 @@ protected:
     // Reads src now, or once the change being announced is over.
     void request(Source src);
     void runDeferred();
-    static void readFailed(const DbError& e) { GridReadFailed(e); }
+    // A read the view asked for failed: the reporter is told "DB Error!" with the reason.
+    void readFailed(const DbError& e) const { GridReportReadError(reportError_, e); }
 
     // Sets a flag for the time a change is announced. While the model announces
     // a change, a receiver that asks for another read (a grid applying its sort
@@ -170,6 +173,7 @@ private:
     void trimEnd();
     static GridPos posOf(const Row& r) { return GridPos{r.sortKey, r.key}; }
 
+    GridErrorReporter reportError_;
     int heldLimit_ = DefaultHeldLimit;
     bool whole_ = false;  // reading every row: none is let go of
 };

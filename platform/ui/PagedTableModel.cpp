@@ -9,7 +9,10 @@ namespace {
 QString shownExpr(const GridColumnSet& cols, int c) { return GridShownSql(GridIdent(cols.name(c)), cols.kind(c)); }
 }  // namespace
 
-PagedTableModel::PagedTableModel(QObject* parent) : PagedGridModel(parent) {}
+PagedTableModel::PagedTableModel(GridErrorReporter reportError, QObject* parent)
+    : PagedGridModel(std::move(reportError), parent)
+{
+}
 
 void PagedTableModel::setCaption(const QString& name, const QString& caption)
 {
