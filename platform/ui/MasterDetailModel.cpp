@@ -242,13 +242,13 @@ void MasterDetailModel::countDetails(const Source& src, const GridColumnSet& mas
 
 void MasterDetailModel::loadDetails(int masterRow)
 {
-    if (masterRow < 0 || size_t(masterRow) >= rows_.size() || rows_[size_t(masterRow)].detailsRead || !src_.db)
+    if (masterRow < 0 || size_t(masterRow) >= rows_.size() || rows_[size_t(masterRow)].detailsRead || !view_.db)
         return;
     Master& m = rows_[size_t(masterRow)];
     std::vector<Master> one(1);
     one[0].values = m.values;
     try {
-        readDetails(src_, master_, detail_, one);
+        readDetails(view_, master_, detail_, one);
     } catch (const DbError& e) {
         readFailed(e);
         return;
@@ -272,7 +272,7 @@ void MasterDetailModel::loadAllDetails()
 
 void MasterDetailModel::open(Connection& db, const TableDataset& master, const TableDataset& detail)
 {
-    Source src = src_;
+    Source src = view_;
     src.db = &db;
     src.table = master.TableName;
     src.detailTable = detail.TableName;
@@ -300,7 +300,7 @@ void MasterDetailModel::open(Connection& db, const TableDataset& master, const T
                           deferred_.reset();
                           master_ = std::move(m);
                           detail_ = std::move(d);
-                          src_ = std::move(src);
+                          view_ = std::move(src);
                           takeFirstPage(std::move(first));
                           sums_.clear();
                           place();
