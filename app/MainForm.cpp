@@ -380,7 +380,7 @@ QWidget* TForm1::buildBookingsPage()
         buttons->addWidget(b);
 
     dgBuchungen = makeGrid(page, QStringLiteral("dgBuchungen"), kBookingsView, QStringLiteral("Bookings"));
-    bookingsModel_ = new MasterDetailModel(this);
+    bookingsModel_ = new MasterDetailModel(GridReportToUi(app_), this);
     bookingsModel_->setObjectName(kBookingLinesView);
     bookingsModel_->setLink(QStringLiteral("Buchung_Nr"), QStringLiteral("Booking_Nr"));
     for (const char* c : {"BasisBetrag", "Betrag", "Netto", "MwSt"})

@@ -46,7 +46,7 @@ TKostenSTVerwaltung::TKostenSTVerwaltung(AppContext& app, QWidget* parent) : QWi
         buttons->addWidget(b);
     buttons->addStretch(1);
 
-    model_ = new MasterDetailModel(this);
+    model_ = new MasterDetailModel(GridReportToUi(app_), this);
     model_->setLink(QStringLiteral("KS_Nr"), QStringLiteral("Kosten_ST_Nr"));
     // A cost centre collects positions all year: they are read when it is opened.
     model_->setDetailsOnDemand(true);

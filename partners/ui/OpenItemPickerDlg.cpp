@@ -53,7 +53,8 @@ QString captionOf(const PickerColumn& c, PartnerSide side)
 
 // ---------------------------------------------------------------- model
 
-OpenItemPickerModel::OpenItemPickerModel(QObject* parent) : MasterDetailModel(parent)
+OpenItemPickerModel::OpenItemPickerModel(GridErrorReporter reportError, QObject* parent)
+    : MasterDetailModel(std::move(reportError), parent)
 {
     // The items have no children; the key is the item's number.
     setLink(QStringLiteral("OP_Nr"), QString());
@@ -105,7 +106,7 @@ OpenItemPickerDlg::OpenItemPickerDlg(AppContext& app, PartnerSide side, QWidget*
     setWindowTitle(Caption);
     setAccessibleName(customer ? QStringLiteral("Open items of the customer") : QStringLiteral("Open items of the supplier"));
 
-    model_ = new OpenItemPickerModel(this);
+    model_ = new OpenItemPickerModel(GridReportToUi(app_), this);
     for (const PickerColumn& c : kColumns) {
         model_->setColumnKind(QLatin1String(c.field), c.kind);
         model_->setCaption(QLatin1String(c.field), captionOf(c, side));

@@ -16,7 +16,7 @@ struct AppContext;
 // status picture shown as its icon.
 class OpenItemPickerModel : public MasterDetailModel {
 public:
-    explicit OpenItemPickerModel(QObject* parent = nullptr);
+    explicit OpenItemPickerModel(GridErrorReporter reportError, QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:

@@ -14,8 +14,8 @@ namespace {
 using C = OpenItemTreeModel::Column;
 }
 
-OpenItemTreeModel::OpenItemTreeModel(PartnerSide side, ErrorReporter reportError, QObject* parent)
-    : ReadFirstModel(parent), side_(side), reportError_(std::move(reportError))
+OpenItemTreeModel::OpenItemTreeModel(PartnerSide side, GridErrorReporter reportError, QObject* parent)
+    : GridViewModel(std::move(reportError), parent), side_(side)
 {
     const bool sup = side == PartnerSide::Supplier;
     columns_ = {
@@ -41,12 +41,6 @@ OpenItemTreeModel::OpenItemTreeModel(PartnerSide side, ErrorReporter reportError
                        C{QStringLiteral("ZahlBetrag"), QStringLiteral("PAYMENT AMOUNT"), ColumnKind::Money, false, false},
                        C{QStringLiteral("RestBetrag"), QStringLiteral("REST"), ColumnKind::Money, false, false}})
         columns_.push_back(c);
-}
-
-void OpenItemTreeModel::reportReadError(const DbError& e) const
-{
-    if (reportError_)
-        reportError_(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
 }
 
 int OpenItemTreeModel::iconOf(const QByteArray& bytes)
@@ -89,16 +83,6 @@ OpenItemTreeModel::Row OpenItemTreeModel::readRow(const Query& q, bool partner)
     }
     return r;
 }
-
-namespace {
-// Sets a flag for the time a change is announced: a receiver that asks for
-// another change meanwhile gets it once the announcement is over.
-struct Announcing {
-    explicit Announcing(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Announcing() { flag_ = false; }
-    bool& flag_;
-};
-}  // namespace
 
 QString OpenItemTreeModel::columnSql(int c, bool qualified) const
 {
@@ -244,7 +228,7 @@ void OpenItemTreeModel::take(Page&& page, int items, const View& v)
 
 void OpenItemTreeModel::load(Connection& db)
 {
-    const View v = deferred_ ? *deferred_ : view_;
+    const View v = wantedView();
     {
         const Announcing announcing(announcing_);
         readThenReset(
@@ -273,11 +257,7 @@ void OpenItemTreeModel::load(Connection& db)
                 }
             });
     }
-    if (deferred_) {
-        const View d = *deferred_;
-        deferred_.reset();
-        reread(d);
-    }
+    runDeferred();
 }
 
 void OpenItemTreeModel::reread(const View& v)
@@ -303,49 +283,10 @@ void OpenItemTreeModel::reread(const View& v)
                       });
     } catch (const DbError& e) {
         // Reached from the view (sort, filter row): the rows shown stay as they were.
-        reportReadError(e);
+        readFailed(e);
         return;
     }
-    if (deferred_) {
-        const View d = *deferred_;
-        deferred_.reset();
-        reread(d);
-    }
-}
-
-void OpenItemTreeModel::request(const View& v)
-{
-    if (announcing_)
-        deferred_ = v;
-    else
-        reread(v);
-}
-
-void OpenItemTreeModel::setColumnFilters(const QHash<int, QString>& filters)
-{
-    View v = deferred_ ? *deferred_ : view_;
-    QHash<int, QString> wanted;
-    for (auto it = filters.constBegin(); it != filters.constEnd(); ++it) {
-        const QString t = it->trimmed();
-        if (it.key() >= 0 && it.key() < columnCount() && !t.isEmpty())
-            wanted.insert(it.key(), t);
-    }
-    if (wanted == v.filters)
-        return;
-    v.filters = wanted;
-    request(v);
-}
-
-void OpenItemTreeModel::sort(int column, Qt::SortOrder order)
-{
-    if (column >= columnCount())
-        column = -1;
-    View v = deferred_ ? *deferred_ : view_;
-    if (column == v.sortColumn && (column < 0 || order == v.sortOrder))
-        return;
-    v.sortColumn = column;
-    v.sortOrder = order;
-    request(v);
+    runDeferred();
 }
 
 bool OpenItemTreeModel::canFetchMore(const QModelIndex& parent) const
@@ -363,7 +304,7 @@ bool OpenItemTreeModel::fetchNext(int limit)
     } catch (const DbError& e) {
         // The rows shown stay; the view does not ask for this page again.
         last_ = true;
-        reportReadError(e);
+        readFailed(e);
         return false;
     }
     append(std::move(page));
@@ -461,7 +402,7 @@ std::optional<std::int64_t> OpenItemTreeModel::columnSum(int column)
         } catch (const DbError& e) {
             // An integer overflow of one sum fails them all: each column is then summed on its own.
             if (!GridSumOverflowed(e)) {
-                reportReadError(e);
+                readFailed(e);
                 for (int c = 0; c < columnCount(); ++c)
                     if (summable(c))
                         sums_.insert(c, std::nullopt);
@@ -476,7 +417,7 @@ std::optional<std::int64_t> OpenItemTreeModel::columnSum(int column)
         bindFilters(q, view_, true, true);
         sum = GridFooterSum(q);
     } catch (const DbError& e) {
-        reportReadError(e);
+        readFailed(e);
     }
     sums_.insert(column, sum);
     return sum;

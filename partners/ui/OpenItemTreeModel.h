@@ -2,8 +2,7 @@
 
 #include "ledger/OpenItems.h"
 #include "platform/ui/GridRoles.h"
-#include "platform/ui/ReadFirstModel.h"
-#include "platform/ui/SqlTableModel.h"
+#include "platform/ui/GridViewModel.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -29,7 +28,7 @@ class DbError;
 // it has an item that every filter matches (a partner column's filter by the
 // partner's value); under it show the items that match. A partner's name is the
 // one the pickers give it, its company where it has one.
-class OpenItemTreeModel : public ReadFirstModel, public SqlBackedGrid {
+class OpenItemTreeModel : public GridViewModel<GridView> {
     Q_OBJECT
 public:
     struct Column {
@@ -41,11 +40,7 @@ public:
     };
     // Partners of the first page; later pages grow with what is held.
     static constexpr int PageSize = 100;
-    // Told the message of a read that failed while the view asked for rows or sums
-    // (sort, filter row, scrolling, footer), where no caller is there to catch it.
-    using ErrorReporter = std::function<void(const QString& message)>;
-
-    OpenItemTreeModel(PartnerSide side, ErrorReporter reportError, QObject* parent = nullptr);
+    OpenItemTreeModel(PartnerSide side, GridErrorReporter reportError, QObject* parent = nullptr);
 
     const std::vector<Column>& columns() const { return columns_; }
     // Where the status pictures come from, so that each can be told in words.
@@ -69,10 +64,8 @@ public:
     std::vector<int> itemsOf(int partnerNr) const;
 
     // SqlBackedGrid
-    void setColumnFilters(const QHash<int, QString>& filters) override;
     std::optional<std::int64_t> columnSum(int column) override;
     void fetchAll() override;
-    bool rereading() const override { return rereading_; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -84,7 +77,6 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
     struct Row {
@@ -96,11 +88,7 @@ private:
         std::vector<Row> items;
     };
     // What is shown: the filters and the order.
-    struct View {
-        QHash<int, QString> filters;  // column -> text to find
-        int sortColumn = -1;
-        Qt::SortOrder sortOrder = Qt::AscendingOrder;
-    };
+    using View = GridView;
     struct Page {
         std::vector<PartnerNode> partners;
         bool last = true;
@@ -128,19 +116,14 @@ private:
     Totals readTotals(Connection& db, const View& v) const;
     void take(Page&& page, int items, const View& v);
     void append(Page&& page);
-    // Reads the first page for v; on success it becomes what is shown.
-    void reread(const View& v);
-    void request(const View& v);
+    // GridViewModel: reads the first page for v; on success it becomes what is shown.
+    void reread(const View& v) override;
+    int viewColumns() const override { return columnCount(); }
     bool fetchNext(int limit);
 
-    void reportReadError(const DbError& e) const;
-
     PartnerSide side_;
-    ErrorReporter reportError_;
     std::vector<Column> columns_;
     Connection* db_ = nullptr;
-    View view_;
-    std::optional<View> deferred_;  // asked for while a change was announced
     std::vector<PartnerNode> partners_;
     bool last_ = true;  // every partner the filter leaves is held
     QHash<int, int> partnerPos_;         // number -> position
@@ -152,6 +135,4 @@ private:
     QHash<int, std::optional<std::int64_t>> sums_;  // by column, for the current filter
     bool sumsRead_ = false;  // every column's sum was asked for in one pass
     int itemCount_ = 0;
-    bool announcing_ = false;
-    bool rereading_ = false;
 };

@@ -59,7 +59,7 @@ OpenItemWindow::OpenItemWindow(AppContext& app, PartnerSide side, QWidget* paren
     setObjectName(windowName(side));
     setWindowTitle(OpenItemTextsOf(side).caption);
 
-    model_ = new OpenItemTreeModel(side, [this](const QString& message) { app_.ui->ShowMessage(message); }, this);
+    model_ = new OpenItemTreeModel(side, GridReportToUi(app_), this);
     model_->setStartDir(app_.StartDir);
     desk_ = std::make_unique<OpenItemDesk>(app, side, this);
 

@@ -134,7 +134,7 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
     find->addWidget(FindPanel, 1);
     find->addWidget(bFindClear);
 
-    model_ = new PagedTableModel(this);
+    model_ = new PagedTableModel(GridReportToUi(app_), this);
     for (const PartnerColumn& c : PartnerColumns(kind_))
         model_->setCaption(c.name, c.caption);
     for (const char* integer : {"MahnenNach", "SKONTOTAGE"})

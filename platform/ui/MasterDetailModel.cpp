@@ -40,9 +40,50 @@ void readColumns(Connection& db, const QString& table, GridColumnSet& cols, QStr
 }
 
 QString keyOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+// The masters' distinct keys, bound as they are stored (integers as integers), and the row of each.
+struct MasterKeys {
+    QHash<QString, int> rowOf;
+    std::vector<SqlValue> keys;
+};
+
+MasterKeys masterKeys(const std::vector<MasterDetailRow>& rows, int mk)
+{
+    MasterKeys out;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const QVariant& v = rows[r].values[size_t(mk)];
+        const QString key = keyOf(v);
+        if (!key.isEmpty() && !out.rowOf.contains(key)) {
+            out.rowOf.insert(key, int(r));
+            out.keys.push_back(v.typeId() == QMetaType::LongLong ? SqlValue(v.toLongLong()) : SqlValue(key));
+        }
+    }
+    return out;
+}
+
+// Runs `read` over the keys a chunk at a time, within the bound values a statement
+// takes: with the chunk's marks ("?,?,...") and the statement's key binder.
+template <class Read>
+void forKeyChunks(const std::vector<SqlValue>& keys, Read&& read)
+{
+    constexpr size_t Chunk = 500;
+    for (size_t from = 0; from < keys.size(); from += Chunk) {
+        const size_t to = std::min(keys.size(), from + Chunk);
+        QStringList marks;
+        for (size_t i = from; i < to; ++i)
+            marks << QStringLiteral("?");
+        read(marks.join(QLatin1Char(',')), [&keys, from, to](Query& q) {
+            for (size_t i = from; i < to; ++i)
+                q.bind(int(i - from) + 1, keys[i]);
+        });
+    }
+}
 }  // namespace
 
-MasterDetailModel::MasterDetailModel(QObject* parent) : PagedGridModel(parent) {}
+MasterDetailModel::MasterDetailModel(GridErrorReporter reportError, QObject* parent)
+    : PagedGridModel(std::move(reportError), parent)
+{
+}
 
 void MasterDetailModel::setLink(const QString& masterKey, const QString& detailKey)
 {
@@ -150,16 +191,7 @@ void MasterDetailModel::readDetails(const Source& src, const GridColumnSet& mast
     const int dk = detail.indexOf(detailKey_);
     if (src.detailTable.isEmpty() || mk < 0 || dk < 0 || rows.empty())
         return;
-    QHash<QString, int> byKey;
-    std::vector<SqlValue> keys;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const QString key = keyOf(rows[r].values[size_t(mk)]);
-        if (!key.isEmpty() && !byKey.contains(key)) {
-            byKey.insert(key, int(r));
-            const QVariant& v = rows[r].values[size_t(mk)];
-            keys.push_back(v.typeId() == QMetaType::LongLong ? SqlValue(v.toLongLong()) : SqlValue(key));
-        }
-    }
+    const MasterKeys masters = masterKeys(rows, mk);
     // Children sort with their masters: by the detail column under the sorted master column.
     QString order = GridIdent(detail.name(dk));
     const int ds = src.sortColumn >= 0 ? detailColumnAt(src.sortColumn, master, detail) : -1;
@@ -171,26 +203,19 @@ void MasterDetailModel::readDetails(const Source& src, const GridColumnSet& mast
     order += QStringLiteral(", rowid");
     const QString detailFilter =
         src.detailWhere.isEmpty() ? QString() : QStringLiteral(" AND (") + src.detailWhere + QLatin1Char(')');
-    constexpr size_t Chunk = 500;
-    for (size_t from = 0; from < keys.size(); from += Chunk) {
-        const size_t to = std::min(keys.size(), from + Chunk);
-        QStringList marks;
-        for (size_t i = from; i < to; ++i)
-            marks << QStringLiteral("?");
+    forKeyChunks(masters.keys, [&](const QString& marks, const auto& bindKeys) {
         Query q(*src.db, QStringLiteral("SELECT rowid AS rowid_, * FROM %1 WHERE %2 IN (%3)%4 ORDER BY %5")
-                             .arg(GridIdent(src.detailTable), GridIdent(detail.name(dk)), marks.join(QLatin1Char(',')),
-                                  detailFilter, order));
-        for (size_t i = from; i < to; ++i)
-            q.bind(int(i - from) + 1, keys[i]);
+                             .arg(GridIdent(src.detailTable), GridIdent(detail.name(dk)), marks, detailFilter, order));
+        bindKeys(q);
         for (const auto& [n, v] : src.detailParams)
             q.bind(n, v);
         while (q.next()) {
             std::vector<QVariant> row = GridReadRow(q, detail);
-            const auto it = byKey.constFind(keyOf(row[size_t(dk)]));
-            if (it != byKey.constEnd())
+            const auto it = masters.rowOf.constFind(keyOf(row[size_t(dk)]));
+            if (it != masters.rowOf.constEnd())
                 rows[size_t(*it)].details.push_back(std::move(row));
         }
-    }
+    });
 }
 
 void MasterDetailModel::countDetails(const Source& src, const GridColumnSet& master, const GridColumnSet& detail,
@@ -204,48 +229,33 @@ void MasterDetailModel::countDetails(const Source& src, const GridColumnSet& mas
     }
     if (src.detailTable.isEmpty() || mk < 0 || dk < 0 || rows.empty())
         return;
-    QHash<QString, int> byKey;
-    std::vector<SqlValue> keys;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const QVariant& v = rows[r].values[size_t(mk)];
-        const QString key = keyOf(v);
-        if (!key.isEmpty() && !byKey.contains(key)) {
-            byKey.insert(key, int(r));
-            keys.push_back(v.typeId() == QMetaType::LongLong ? SqlValue(v.toLongLong()) : SqlValue(key));
-        }
-    }
+    const MasterKeys masters = masterKeys(rows, mk);
     const QString detailFilter =
         src.detailWhere.isEmpty() ? QString() : QStringLiteral(" AND (") + src.detailWhere + QLatin1Char(')');
-    constexpr size_t Chunk = 500;
-    for (size_t from = 0; from < keys.size(); from += Chunk) {
-        const size_t to = std::min(keys.size(), from + Chunk);
-        QStringList marks;
-        for (size_t i = from; i < to; ++i)
-            marks << QStringLiteral("?");
+    forKeyChunks(masters.keys, [&](const QString& marks, const auto& bindKeys) {
         Query q(*src.db, QStringLiteral("SELECT %2 AS k, count(*) AS n FROM %1 WHERE %2 IN (%3)%4 GROUP BY %2")
-                             .arg(GridIdent(src.detailTable), GridIdent(detail.name(dk)), marks.join(QLatin1Char(',')), detailFilter));
-        for (size_t i = from; i < to; ++i)
-            q.bind(int(i - from) + 1, keys[i]);
+                             .arg(GridIdent(src.detailTable), GridIdent(detail.name(dk)), marks, detailFilter));
+        bindKeys(q);
         for (const auto& [n, v] : src.detailParams)
             q.bind(n, v);
         while (q.next()) {
             const SqlValue k = q.value(QStringLiteral("k"));
-            const auto it = byKey.constFind(keyOf(k.toVariant()));
-            if (it != byKey.constEnd())
+            const auto it = masters.rowOf.constFind(keyOf(k.toVariant()));
+            if (it != masters.rowOf.constEnd())
                 rows[size_t(*it)].detailsWaiting = int(q.integer(QStringLiteral("n")));
         }
-    }
+    });
 }
 
 void MasterDetailModel::loadDetails(int masterRow)
 {
-    if (masterRow < 0 || size_t(masterRow) >= rows_.size() || rows_[size_t(masterRow)].detailsRead || !src_.db)
+    if (masterRow < 0 || size_t(masterRow) >= rows_.size() || rows_[size_t(masterRow)].detailsRead || !view_.db)
         return;
     Master& m = rows_[size_t(masterRow)];
     std::vector<Master> one(1);
     one[0].values = m.values;
     try {
-        readDetails(src_, master_, detail_, one);
+        readDetails(view_, master_, detail_, one);
     } catch (const DbError& e) {
         readFailed(e);
         return;
@@ -269,7 +279,7 @@ void MasterDetailModel::loadAllDetails()
 
 void MasterDetailModel::open(Connection& db, const TableDataset& master, const TableDataset& detail)
 {
-    Source src = src_;
+    Source src = view_;
     src.db = &db;
     src.table = master.TableName;
     src.detailTable = detail.TableName;
@@ -297,7 +307,7 @@ void MasterDetailModel::open(Connection& db, const TableDataset& master, const T
                           deferred_.reset();
                           master_ = std::move(m);
                           detail_ = std::move(d);
-                          src_ = std::move(src);
+                          view_ = std::move(src);
                           takeFirstPage(std::move(first));
                           sums_.clear();
                           place();

@@ -39,7 +39,7 @@ struct MasterDetailSource : GridSource {
 class MasterDetailModel : public PagedGridModel<MasterDetailRow, MasterDetailSource> {
     Q_OBJECT
 public:
-    explicit MasterDetailModel(QObject* parent = nullptr);
+    explicit MasterDetailModel(GridErrorReporter reportError, QObject* parent = nullptr);
 
     void setLink(const QString& masterKey, const QString& detailKey);
     void setCaption(const QString& name, const QString& caption);

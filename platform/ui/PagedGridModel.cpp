@@ -1,8 +1,5 @@
 #include "platform/ui/PagedGridModel.h"
 
-#include "platform/AppContext.h"
-#include "platform/Ui.h"
-
 #include <QStringList>
 
 QString GridPageStatement(const GridTableSql& table, const QString& filter, const QString& sort, bool descending,
@@ -57,5 +54,3 @@ void GridBindPage(Query& q, const GridPos* from, bool byKey, int limit)
     }
     q.bind(QStringLiteral("grid_limit"), limit);
 }
-
-void GridReadFailed(const DbError& e) { App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e))); }

@@ -2,8 +2,7 @@
 
 #include "data/Db.h"
 #include "platform/ui/GridSql.h"
-#include "platform/ui/ReadFirstModel.h"
-#include "platform/ui/SqlTableModel.h"
+#include "platform/ui/GridViewModel.h"
 
 #include <QHash>
 #include <QString>
@@ -37,12 +36,9 @@ struct GridPos {
 };
 
 // Where the rows come from and how they are chosen and ordered; each model adds its own.
-struct GridSource {
+struct GridSource : GridView {
     Connection* db = nullptr;
     QString table;
-    int sortColumn = -1;
-    Qt::SortOrder sortOrder = Qt::AscendingOrder;
-    QHash<int, QString> filters;  // column -> text to find
 };
 
 // How a model's table is read: the statement's start ("SELECT <columns> FROM
@@ -60,11 +56,11 @@ struct GridTableSql {
 QString GridPageStatement(const GridTableSql& table, const QString& filter, const QString& sort, bool descending,
                           const GridPos* from, bool inclusive, bool backwards);
 void GridBindPage(Query& q, const GridPos* from, bool byKey, int limit);
-// A read the view asked for failed: the person sees "DB Error!" with the reason.
-void GridReadFailed(const DbError& e);
 
 template <class Row, class Source>
-class PagedGridModel : public ReadFirstModel, public SqlBackedGrid {
+class PagedGridModel : public GridViewModel<Source> {
+    using Base = GridViewModel<Source>;
+
 public:
     // Rows of the first page, read together with ReadAhead more (the view fetches
     // once more as soon as it lays out a new root, and that fetch shows them
@@ -76,7 +72,10 @@ public:
     // the other end, so memory stays flat however far the person scrolls.
     static constexpr int DefaultHeldLimit = 10000;
 
-    using ReadFirstModel::ReadFirstModel;
+    explicit PagedGridModel(GridErrorReporter reportError, QObject* parent = nullptr)
+        : Base(std::move(reportError), parent)
+    {
+    }
 
     // At least two pages' worth.
     void setHeldLimit(int rows) { heldLimit_ = std::max(rows, 2 * PageSize); }
@@ -86,18 +85,30 @@ public:
     int matchingCount() const;
 
     // SqlBackedGrid
-    void setColumnFilters(const QHash<int, QString>& filters) override;
     std::optional<std::int64_t> columnSum(int column) override;
     void fetchAll() override;
-    bool rereading() const override { return rereading_; }
     bool readLast() override;
     bool readFirst() override;
     bool canFetchEarlier() const override;
     void fetchEarlier() override;
 
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-
 protected:
+    using typename Base::Announcing;
+    using Base::announcing_;
+    using Base::deferred_;
+    using Base::readFailed;
+    using Base::request;
+    using Base::rereading_;
+    using Base::runDeferred;
+    using Base::view_;
+    using Base::beginInsertRows;
+    using Base::beginRemoveRows;
+    using Base::beginResetModel;
+    using Base::endInsertRows;
+    using Base::endRemoveRows;
+    using Base::endResetModel;
+    using Base::readThenReset;
+
     struct Page {
         std::vector<Row> rows;
         bool last = true;  // the end of the list (the start, backwards) was reached
@@ -119,7 +130,7 @@ protected:
                     const GridPos* from, bool inclusive, int limit, bool backwards) const;
 
     // The top level's canFetchMore and fetchMore.
-    bool canFetchMoreRows() const { return src_.db && (!pending_.empty() || !atEnd_) && !announcing_; }
+    bool canFetchMoreRows() const { return view_.db && (!pending_.empty() || !atEnd_) && !announcing_; }
     void fetchMoreRows();
     // Takes the first page of a new read; the rows beyond PageSize wait for the view's next fetch.
     void takeFirstPage(Page&& page);
@@ -130,35 +141,18 @@ protected:
     // as they were. `rereads`: the same rows in another order or filter.
     template <class Read, class Take>
     bool readAndShow(bool rereads, Read&& read, Take&& take);
-    // Reads src now, or once the change being announced is over.
-    void request(Source src);
-    void runDeferred();
-    static void readFailed(const DbError& e) { GridReadFailed(e); }
 
-    // Sets a flag for the time a change is announced. While the model announces
-    // a change, a receiver that asks for another read (a grid applying its sort
-    // or filters on the reset of a new source) gets it once the announcement is
-    // over, and one that fetches would insert rows before later receivers have
-    // heard of the change.
-    struct Announcing {
-        explicit Announcing(bool& flag) : flag_(flag) { flag_ = true; }
-        ~Announcing() { flag_ = false; }
-        Announcing(const Announcing&) = delete;
-        Announcing& operator=(const Announcing&) = delete;
-        bool& flag_;
-    };
-
-    Source src_;
-    std::optional<Source> deferred_;  // asked for while a change was announced
     std::vector<Row> rows_;           // the rows held, in the grid's order
     std::vector<Row> pending_;        // read with the first page, shown by the next fetch
     bool atTop_ = true;               // the first row held is the list's first
     bool atEnd_ = true;               // nothing after the last row held (and pending)
     QHash<int, std::optional<std::int64_t>> sums_;  // by column, for the current filters
-    bool announcing_ = false;
-    bool rereading_ = false;
 
 private:
+    // GridViewModel
+    void reread(const Source& src) override { reload(src); }
+    int viewColumns() const override { return rowColumns().count(); }
+
     // Pages grow with what is held, so reading on to the end stays linear.
     int nextPageSize() const { return std::clamp(int(rows_.size()), PageSize, heldLimit_ / 2); }
     // The rows after the last one held.
@@ -207,7 +201,7 @@ template <class Row, class Source>
 typename PagedGridModel<Row, Source>::Page PagedGridModel<Row, Source>::readOn(int limit) const
 {
     const GridPos from = rows_.empty() ? GridPos() : posOf(rows_.back());
-    return readRows(src_, rows_.empty() ? nullptr : &from, limit, false);
+    return readRows(view_, rows_.empty() ? nullptr : &from, limit, false);
 }
 
 template <class Row, class Source>
@@ -227,12 +221,12 @@ template <class Row, class Source>
 bool PagedGridModel<Row, Source>::reload(const Source& src)
 {
     if (!src.db) {
-        src_ = src;
+        view_ = src;
         return true;
     }
     return readAndShow(true, [&] { return readRows(src, nullptr, PageSize + ReadAhead, false); },
                        [&](Page&& first) {
-                           src_ = src;
+                           view_ = src;
                            takeFirstPage(std::move(first));
                            sums_.clear();
                        });
@@ -262,57 +256,9 @@ void PagedGridModel<Row, Source>::clear()
     rows_.clear();
     pending_.clear();
     atTop_ = atEnd_ = true;
-    src_.db = nullptr;
+    view_.db = nullptr;
     sums_.clear();
     endResetModel();
-}
-
-template <class Row, class Source>
-void PagedGridModel<Row, Source>::request(Source src)
-{
-    if (announcing_)
-        deferred_ = std::move(src);
-    else
-        reload(src);
-}
-
-template <class Row, class Source>
-void PagedGridModel<Row, Source>::runDeferred()
-{
-    if (!deferred_ || announcing_)
-        return;
-    const Source src = std::move(*deferred_);
-    deferred_.reset();
-    reload(src);
-}
-
-template <class Row, class Source>
-void PagedGridModel<Row, Source>::sort(int column, Qt::SortOrder order)
-{
-    if (column >= rowColumns().count())
-        column = -1;
-    Source src = deferred_ ? *deferred_ : src_;
-    if (column == src.sortColumn && (column < 0 || order == src.sortOrder))
-        return;
-    src.sortColumn = column;
-    src.sortOrder = order;
-    request(std::move(src));
-}
-
-template <class Row, class Source>
-void PagedGridModel<Row, Source>::setColumnFilters(const QHash<int, QString>& filters)
-{
-    QHash<int, QString> wanted;
-    for (auto it = filters.constBegin(); it != filters.constEnd(); ++it) {
-        const QString t = it->trimmed();
-        if (it.key() >= 0 && it.key() < rowColumns().count() && !t.isEmpty())
-            wanted.insert(it.key(), t);
-    }
-    Source src = deferred_ ? *deferred_ : src_;
-    if (wanted == src.filters)
-        return;
-    src.filters = wanted;
-    request(std::move(src));
 }
 
 // ---------------------------------------------------------------- the window
@@ -344,11 +290,11 @@ void PagedGridModel<Row, Source>::fetchAll()
 {
     // Printing and export take every row from the first on, however many.
     if (!atTop_)
-        reload(src_);
+        reload(view_);
     const Announcing whole(whole_);
     if (!pending_.empty())
         append(std::exchange(pending_, {}));
-    if (src_.db && !atEnd_) {
+    if (view_.db && !atEnd_) {
         Page rest = readOn(-1);
         atEnd_ = true;
         append(std::move(rest.rows));
@@ -400,7 +346,7 @@ void PagedGridModel<Row, Source>::trimEnd()
 template <class Row, class Source>
 bool PagedGridModel<Row, Source>::canFetchEarlier() const
 {
-    return src_.db && !atTop_ && !rows_.empty() && !announcing_;
+    return view_.db && !atTop_ && !rows_.empty() && !announcing_;
 }
 
 template <class Row, class Source>
@@ -411,7 +357,7 @@ void PagedGridModel<Row, Source>::fetchEarlier()
     const GridPos before = posOf(rows_.front());
     Page page;
     try {
-        page = readRows(src_, &before, nextPageSize(), true);
+        page = readRows(view_, &before, nextPageSize(), true);
     } catch (const DbError& e) {
         readFailed(e);
         return;
@@ -434,9 +380,9 @@ template <class Row, class Source>
 bool PagedGridModel<Row, Source>::readLast()
 {
     // Nothing left to read after the rows held: the view goes there by itself.
-    if (!src_.db || (atEnd_ && pending_.empty()))
+    if (!view_.db || (atEnd_ && pending_.empty()))
         return false;
-    return readAndShow(false, [&] { return readRows(src_, nullptr, PageSize, true); },
+    return readAndShow(false, [&] { return readRows(view_, nullptr, PageSize, true); },
                        [&](Page&& tail) {
                            rows_ = std::move(tail.rows);
                            pending_.clear();
@@ -448,9 +394,9 @@ bool PagedGridModel<Row, Source>::readLast()
 template <class Row, class Source>
 bool PagedGridModel<Row, Source>::readFirst()
 {
-    if (!src_.db || atTop_)
+    if (!view_.db || atTop_)
         return false;
-    return reload(src_);
+    return reload(view_);
 }
 
 // ---------------------------------------------------------------- counts and sums
@@ -458,12 +404,12 @@ bool PagedGridModel<Row, Source>::readFirst()
 template <class Row, class Source>
 int PagedGridModel<Row, Source>::matchingCount() const
 {
-    if (!src_.db)
+    if (!view_.db)
         return 0;
-    const QString where = whereClause(src_, rowColumns());
-    Query q(*src_.db, QStringLiteral("SELECT count(*) FROM ") + GridIdent(src_.table) +
+    const QString where = whereClause(view_, rowColumns());
+    Query q(*view_.db, QStringLiteral("SELECT count(*) FROM ") + GridIdent(view_.table) +
                           (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
-    bindWhere(q, src_);
+    bindWhere(q, view_);
     q.next();
     return int(q.value(0).toVariant().toLongLong());
 }
@@ -473,17 +419,17 @@ std::optional<std::int64_t> PagedGridModel<Row, Source>::columnSum(int column)
 {
     const GridColumnSet& cols = rowColumns();
     const ColumnKind k = cols.kind(column);
-    if (!src_.db || column < 0 || column >= cols.count() || (k != ColumnKind::Money && k != ColumnKind::Integer))
+    if (!view_.db || column < 0 || column >= cols.count() || (k != ColumnKind::Money && k != ColumnKind::Integer))
         return std::nullopt;
     const auto it = sums_.constFind(column);
     if (it != sums_.constEnd())
         return *it;
     std::optional<std::int64_t> sum;
     try {
-        const QString where = whereClause(src_, cols);
-        Query q(*src_.db, QStringLiteral("SELECT sum(%1) FROM %2").arg(GridIdent(cols.name(column)), GridIdent(src_.table)) +
+        const QString where = whereClause(view_, cols);
+        Query q(*view_.db, QStringLiteral("SELECT sum(%1) FROM %2").arg(GridIdent(cols.name(column)), GridIdent(view_.table)) +
                               (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
-        bindWhere(q, src_);
+        bindWhere(q, view_);
         sum = GridFooterSum(q);
     } catch (const DbError& e) {
         readFailed(e);

@@ -9,7 +9,10 @@ namespace {
 QString shownExpr(const GridColumnSet& cols, int c) { return GridShownSql(GridIdent(cols.name(c)), cols.kind(c)); }
 }  // namespace
 
-PagedTableModel::PagedTableModel(QObject* parent) : PagedGridModel(parent) {}
+PagedTableModel::PagedTableModel(GridErrorReporter reportError, QObject* parent)
+    : PagedGridModel(std::move(reportError), parent)
+{
+}
 
 void PagedTableModel::setCaption(const QString& name, const QString& caption)
 {
@@ -85,7 +88,7 @@ std::optional<PagedTableModel::Page> PagedTableModel::readAround(const Source& s
 void PagedTableModel::open(Connection& db, const QString& table, const QStringList& columns, const QString& key,
                            std::optional<std::int64_t> around)
 {
-    Source src = src_;
+    Source src = view_;
     const bool same = src.db == &db && src.table == table && src.columns == columns && src.key == key;
     src.db = &db;
     src.table = table;
@@ -138,7 +141,7 @@ void PagedTableModel::open(Connection& db, const QString& table, const QStringLi
         [&](Read&& r) {
             deferred_.reset();
             cols_ = std::move(cols);
-            src_ = std::move(src);
+            view_ = std::move(src);
             if (r.around) {
                 // The rows around the focused one are shown whole, none waits for a fetch.
                 rows_ = std::move(r.page.rows);
@@ -156,14 +159,14 @@ void PagedTableModel::open(Connection& db, const QString& table, const QStringLi
 void PagedTableModel::setSearchText(const QString& text)
 {
     const QString t = text.trimmed();
-    Source src = deferred_ ? *deferred_ : src_;
+    Source src = wantedView();
     if (t == src.search)
         return;
     src.search = t;
     request(std::move(src));
 }
 
-QString PagedTableModel::searchText() const { return deferred_ ? deferred_->search : src_.search; }
+QString PagedTableModel::searchText() const { return deferred_ ? deferred_->search : view_.search; }
 
 bool PagedTableModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && canFetchMoreRows(); }
 

@@ -25,7 +25,7 @@ struct PagedTableSource : GridSource {
 class PagedTableModel : public PagedGridModel<GridRow, PagedTableSource> {
     Q_OBJECT
 public:
-    explicit PagedTableModel(QObject* parent = nullptr);
+    explicit PagedTableModel(GridErrorReporter reportError, QObject* parent = nullptr);
 
     void setCaption(const QString& name, const QString& caption);
     // Kinds given here win over the kinds the table declares.

@@ -34,7 +34,7 @@ TKostenBookings::TKostenBookings(AppContext& app, QWidget* parent) : QDialog(par
     for (QPushButton* b : {bDelete, bCollapse, bExpand, bFlexReport, bClose})
         b->setAutoDefault(false);
 
-    model_ = new MasterDetailModel(this);
+    model_ = new MasterDetailModel(GridReportToUi(app_), this);
     model_->setObjectName(QStringLiteral("cxGrid1DBTableView2"));
     model_->setLink(QStringLiteral("KBuchung_Nr"), QStringLiteral("KBUCHUNG_NR"));
     model_->setColumnKind(QStringLiteral("GesamtBetrag"), ColumnKind::Money);

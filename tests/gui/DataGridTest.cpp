@@ -4,7 +4,6 @@
 #include "platform/ui/MasterDetailModel.h"
 #include "platform/ui/SqlTableModel.h"
 #include "platform/AppContext.h"
-#include "support/ScriptedUi.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -64,6 +63,8 @@ protected:
 
     QTemporaryDir dir;
     Connection db;
+    QStringList reported;  // failed reads the view asked for
+    GridErrorReporter report = [this](const QString& message) { reported << message; };
     SqlTableModel model;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
@@ -250,7 +251,7 @@ TEST_F(GridFixture, LayoutRoundTripWithAndWithoutFilter)
 
 TEST_F(GridFixture, MasterDetailChildrenFilterAndCurrentValues)
 {
-    MasterDetailModel md;
+    MasterDetailModel md(report);
     md.setLink(QStringLiteral("Buchung_Nr"), QStringLiteral("Buchung_Nr"));
     md.setColumnKind(QStringLiteral("Betrag"), ColumnKind::Money);
     md.setDetailColumnKind(QStringLiteral("SH"), ColumnKind::Money);
@@ -477,7 +478,9 @@ protected:
 
     std::vector<Row> rows;
     Connection db;
-    MasterDetailModel md;
+    QStringList reported;  // failed reads the view asked for
+    GridErrorReporter report = [this](const QString& message) { reported << message; };
+    MasterDetailModel md{report};
     std::unique_ptr<QAbstractItemModelTester> tester;
     DataGrid grid;
 };
@@ -563,7 +566,7 @@ TEST_F(SqlGridFixture, SortAndFilterKeepExpandedRowsAndTheCurrentRow)
 TEST_F(SqlGridFixture, SortAndFilterGivenBeforeTheFirstReadApplyToIt)
 {
     // As a restored layout does: the grid knows its sort and filter before the model has columns.
-    MasterDetailModel later;
+    MasterDetailModel later(report);
     later.setLink(QStringLiteral("Buchung_Nr"), QStringLiteral("Booking_Nr"));
     DataGrid g;
     g.setSourceModel(&later);
@@ -671,13 +674,6 @@ TEST_F(SqlGridFixture, FilterTextWithQuotesAndSqlKeywordsOnlyFilters)
 
 TEST_F(SqlGridFixture, FailedReadsKeepTheRowsShown)
 {
-    // The person's side, for the message of the failed page.
-    struct Installed {
-        ScriptedUi ui;
-        Installed() { ResetApp(Paths{}, &ui, nullptr); }
-        ~Installed() { ResetApp(Paths{}, nullptr, nullptr); }
-    } person;
-    ScriptedUi& ui = person.ui;
     // The third row fails while it is read (abs() of the smallest integer overflows).
     db.execScript(QStringLiteral(
         "CREATE TABLE BAD (Buchung_Nr INTEGER PRIMARY KEY);"
@@ -690,7 +686,7 @@ TEST_F(SqlGridFixture, FailedReadsKeepTheRowsShown)
     EXPECT_EQ(md.masterCount(), MasterDetailModel::PageSize);
     EXPECT_EQ(md.masterValue(0, QStringLiteral("Text1")).toString(), rows[0].text);
 
-    MasterDetailModel fresh;
+    MasterDetailModel fresh(report);
     QAbstractItemModelTester freshTester(&fresh, QAbstractItemModelTester::FailureReportingMode::Fatal);
     fresh.setLink(QStringLiteral("Buchung_Nr"), QStringLiteral("Booking_Nr"));
     EXPECT_THROW(fresh.open(db, TableDataset(QStringLiteral("BAD")), TableDataset(QStringLiteral("BOOKINGPOSITIONS"))), DbError);
@@ -705,15 +701,15 @@ TEST_F(SqlGridFixture, FailedReadsKeepTheRowsShown)
     EXPECT_EQ(fresh.masterCount(), MasterDetailModel::PageSize);
     fresh.fetchMore({});
     EXPECT_EQ(fresh.masterCount(), held);
-    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_TRUE(reported.isEmpty());
     fresh.fetchMore({});
     EXPECT_EQ(fresh.masterCount(), held);
     EXPECT_FALSE(fresh.canFetchMore({}));
     EXPECT_EQ(fresh.masterValue(0, QStringLiteral("Buchung_Nr")).toInt(), 4);
     // The person learns that the journal stops short, and why.
-    ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].startsWith(QStringLiteral("DB Error! "))) << ui.messages[0].toStdString();
-    EXPECT_TRUE(ui.messages[0].contains(QStringLiteral("integer overflow"))) << ui.messages[0].toStdString();
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].startsWith(QStringLiteral("DB Error! "))) << reported[0].toStdString();
+    EXPECT_TRUE(reported[0].contains(QStringLiteral("integer overflow"))) << reported[0].toStdString();
 }
 
 // The end of a long list is read backwards, nothing in between, and however far

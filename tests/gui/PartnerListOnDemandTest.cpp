@@ -70,12 +70,14 @@ protected:
         fillPartners();
     }
     TestEnv env;
+    QStringList reported;  // failed reads the view asked for
+    GridErrorReporter report = [this](const QString& message) { reported << message; };
 };
 }  // namespace
 
 TEST_F(PartnerListOnDemand, PagesForwardsAndBackwardsGiveEveryRowOnceInTheSqlOrder)
 {
-    PagedTableModel m;
+    PagedTableModel m(report);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m.open(db(), QStringLiteral("DEBITOREN"), Columns, QStringLiteral("Debitor_Nr"));
     EXPECT_EQ(m.rowCount(), PagedTableModel::PageSize) << "opening reads a page, not the table";
@@ -113,7 +115,7 @@ TEST_F(PartnerListOnDemand, PagesForwardsAndBackwardsGiveEveryRowOnceInTheSqlOrd
 
 TEST_F(PartnerListOnDemand, TheHeldRowsStayBoundedAndTheOnesLetGoOfComeBack)
 {
-    PagedTableModel m;
+    PagedTableModel m(report);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m.setHeldLimit(2 * PagedTableModel::PageSize);
     m.open(db(), QStringLiteral("DEBITOREN"), Columns, QStringLiteral("Debitor_Nr"));
@@ -137,7 +139,7 @@ TEST_F(PartnerListOnDemand, TheHeldRowsStayBoundedAndTheOnesLetGoOfComeBack)
 
 TEST_F(PartnerListOnDemand, FilterAndSearchTakeTheTypedTextAsTextAndNeverMatchAcrossColumns)
 {
-    PagedTableModel m;
+    PagedTableModel m(report);
     m.open(db(), QStringLiteral("DEBITOREN"), Columns, QStringLiteral("Debitor_Nr"));
     struct Case {
         const char* filterColumn;  // nullptr: the search over every column
@@ -172,7 +174,7 @@ TEST_F(PartnerListOnDemand, FilterAndSearchTakeTheTypedTextAsTextAndNeverMatchAc
 
 TEST_F(PartnerListOnDemand, OpeningAroundARowHoldsItWhereverItStandsInTheOrder)
 {
-    PagedTableModel m;
+    PagedTableModel m(report);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     m.open(db(), QStringLiteral("DEBITOREN"), Columns, QStringLiteral("Debitor_Nr"));
     m.sort(m.columnIndex(QStringLiteral("Name")), Qt::DescendingOrder);
@@ -271,7 +273,7 @@ TEST_F(PartnerListOnDemand, TheWindowFindsFocusesDeletesAndPrintsPartnersBeyondT
 
 TEST_F(PartnerListOnDemand, TheGridsSheetHoldsEveryRowFromTheFirstWhateverStretchIsHeld)
 {
-    PagedTableModel m;
+    PagedTableModel m(report);
     m.setHeldLimit(2 * PagedTableModel::PageSize);
     DataGrid grid;
     grid.setSourceModel(&m);
