@@ -74,9 +74,18 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reload();
+    // The account row of the model behind a grid index, -1 for none.
+    int accountAt(const QModelIndex& proxyIndex) const;
+    // The rows of an account before those it holds, the screen kept where it is.
+    void readEarlier(int accountRow);
+    void readEarlierAtTop();
+    // End reads an account's last rows backwards; Up on its first row held, the
+    // rows before it. True when the key was handled.
+    bool beforeKey(int key);
     // A header's order for the ledger rows: read again from SQL in that order, the
     // open accounts staying open, so that the first rows shown are the first of all rows.
     void sortPositions(int column, Qt::SortOrder order);

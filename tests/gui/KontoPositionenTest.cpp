@@ -251,3 +251,45 @@ TEST_F(KontoPositionenTest, AHeadersOrderReadsTheFirstRowsOfTheWholeAccount)
         EXPECT_LT(m->positionsHeld(m->accountRowOf(g->proxy()->mapToSource(account))), n) << "a few pages, not the whole account";
     }
 }
+
+// End in an account's rows reads its last page backwards and nothing in between;
+// Up on the first row held reads the rows before it, and the person lands on the
+// row just before the one they were on, as in a list held whole.
+TEST_F(KontoPositionenTest, EndAndUpReadAnAccountsRowsFromEitherEnd)
+{
+    const int n = 6 * AccountSheetsModel::PageSize;
+    {
+        Transaction tx(App().UniDBConnection1);
+        for (int i = 0; i < n; ++i)
+            WriteBooking(QDate(2026, 1, 1).addDays(i % 300), 1000, 3000, chf(1 + i % 7), QStringLiteral("E%1").arg(i));
+        tx.commit();
+    }
+    QStringList whole;
+    for (Query q = AccountSheets(App().UniDBConnection1).positions(1000); q.next();)
+        whole << q.text(QStringLiteral("Beleg_Nr"));
+    action("ribbonAccountSheets")->trigger();
+    DataGrid* g = window->cxGrid4;
+    AccountSheetsModel* m = window->model();
+    QModelIndex account;
+    for (int r = 0; r < m->accountCount(); ++r)
+        if (m->accountNr(r) == 1000)
+            account = g->proxy()->mapFromSource(m->index(r, 0));
+    ASSERT_TRUE(account.isValid());
+    QTreeView* view = g->view();
+    view->expand(account);
+    ASSERT_GT(g->proxy()->rowCount(account), 1);
+    view->setCurrentIndex(g->proxy()->index(1, 0, account));
+    const int row = m->accountRowOf(g->proxy()->mapToSource(account));
+    const auto current = [&] { return view->currentIndex().siblingAtColumn(1).data().toString(); };
+
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(current(), whole.last());
+    EXPECT_EQ(m->positionsHeld(row), AccountSheetsModel::PageSize) << "the last page alone";
+    EXPECT_EQ(window->currentFooter().rows, n + 3) << "the footer counts every row of the account";
+
+    view->setCurrentIndex(g->proxy()->index(1, 0, account));
+    ASSERT_EQ(current(), whole[whole.size() - AccountSheetsModel::PageSize]);
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_GT(m->positionsHeld(row), AccountSheetsModel::PageSize);
+    EXPECT_EQ(current(), whole[whole.size() - AccountSheetsModel::PageSize - 1]);
+}
