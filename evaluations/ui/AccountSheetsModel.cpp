@@ -290,8 +290,29 @@ bool AccountSheetsModel::readLast(int accountRow)
 
 bool AccountSheetsModel::canFetchMore(const QModelIndex& parent) const
 {
+    // Only the first page: a tree view fetches for every open parent each time it
+    // lays itself out anew, which would read the whole account page by page.
     return parent.isValid() && parent.model() == this && parent.internalId() == kTop && parent.column() == 0 &&
-           !accounts_[size_t(parent.row())].complete && !announcing_;
+           !accounts_[size_t(parent.row())].read && !announcing_;
+}
+
+bool AccountSheetsModel::canReadOn(int accountRow) const
+{
+    return accountRow >= 0 && accountRow < int(accounts_.size()) && accounts_[size_t(accountRow)].read &&
+           !accounts_[size_t(accountRow)].complete && !announcing_;
+}
+
+void AccountSheetsModel::readOn(int accountRow)
+{
+    if (!canReadOn(accountRow))
+        return;
+    try {
+        readRows(accountRow);
+    } catch (const DbError& e) {
+        // The rows shown stay; the account is not read on again.
+        accounts_[size_t(accountRow)].complete = true;
+        App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+    }
 }
 
 void AccountSheetsModel::fetchMore(const QModelIndex& parent)

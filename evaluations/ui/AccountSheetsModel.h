@@ -68,6 +68,11 @@ public:
     int positionCount(int accountRow) const;
     // The account's rows held.
     int positionsHeld(int accountRow) const;
+    // Rows after the last one held, and reading them (the next page; the rows at
+    // the start beyond the held limit are let go of). The view's own fetch reads
+    // an account's first page only.
+    bool canReadOn(int accountRow) const;
+    void readOn(int accountRow);
     // Rows before the first one held, and reading them (the rows at the other
     // end beyond the held limit are let go of).
     bool canFetchEarlier(int accountRow) const;
@@ -88,7 +93,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
-    // An account's rows are fetched when a view opens it.
+    // An account's first page is fetched when a view opens it.
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -94,7 +94,12 @@ TKontoPositionen::TKontoPositionen(AppContext& app, QWidget* parent) : QWidget(p
     connect(cxGrid4, &DataGrid::currentRowChanged, this, &TKontoPositionen::updateFooter);
     connect(cxGrid4->view()->header(), &QHeaderView::sortIndicatorChanged, this, &TKontoPositionen::sortPositions);
     // Scrolled up to the first row an account holds: the rows before it are read.
-    connect(cxGrid4->view()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { readEarlierAtTop(); });
+    // Scrolled down to the last row an account holds: the rows after it are read
+    // (the view reads on by itself only at the end of the whole grid).
+    connect(cxGrid4->view()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        readEarlierAtTop();
+        readOnAtBottom();
+    });
     cxGrid4->view()->installEventFilter(this);
 
     lPositionsFooter = new QLabel;
@@ -322,6 +327,31 @@ void TKontoPositionen::readEarlierAtTop()
     const int account = accountAt(top);
     if (model_->canFetchEarlier(account))
         readEarlier(account);
+}
+
+void TKontoPositionen::readOnAtBottom()
+{
+    QTreeView* view = cxGrid4->view();
+    QSortFilterProxyModel* proxy = cxGrid4->proxy();
+    const QModelIndex bottom = view->indexAt(QPoint(1, view->viewport()->height() - 2));
+    // The last row held of an account on the screen: the bottom row itself, the
+    // account above the account row at the bottom, or, with room below the
+    // grid's last row, the last account.
+    QModelIndex account;
+    if (!bottom.isValid()) {
+        const QModelIndex last = proxy->index(proxy->rowCount() - 1, 0);
+        if (last.isValid() && view->isExpanded(last))
+            account = last;
+    } else if (bottom.parent().isValid()) {
+        if (bottom.row() == proxy->rowCount(bottom.parent()) - 1)
+            account = bottom.parent();
+    } else if (bottom.row() > 0) {
+        const QModelIndex above = proxy->index(bottom.row() - 1, 0);
+        if (view->isExpanded(above))
+            account = above;
+    }
+    if (account.isValid())
+        model_->readOn(accountAt(account));
 }
 
 bool TKontoPositionen::beforeKey(int key)

@@ -83,6 +83,8 @@ private:
     // The rows of an account before those it holds, the screen kept where it is.
     void readEarlier(int accountRow);
     void readEarlierAtTop();
+    // The rows of an account after those it holds, once its last row held is on the screen.
+    void readOnAtBottom();
     // End reads an account's last rows backwards; Up on its first row held, the
     // rows before it. True when the key was handled.
     bool beforeKey(int key);

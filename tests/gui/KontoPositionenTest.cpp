@@ -282,6 +282,20 @@ TEST_F(KontoPositionenTest, EndAndUpReadAnAccountsRowsFromEitherEnd)
     const int row = m->accountRowOf(g->proxy()->mapToSource(account));
     const auto current = [&] { return view->currentIndex().siblingAtColumn(1).data().toString(); };
 
+    // Laid out anew, the view reads no more of the open account.
+    const int opened = m->positionsHeld(row);
+    ASSERT_LT(opened, n);
+    for (int i = 0; i < 3; ++i) {
+        view->doItemsLayout();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(m->positionsHeld(row), opened);
+    // Scrolled down to its last row held (other accounts follow it), the account reads on, in its order.
+    view->scrollTo(g->proxy()->index(g->proxy()->rowCount(account) - 1, 0, account), QAbstractItemView::PositionAtBottom);
+    QApplication::processEvents();
+    EXPECT_GT(m->positionsHeld(row), opened);
+    EXPECT_EQ(g->proxy()->index(opened + 1, 1, account).data().toString(), whole[opened]);
+
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(current(), whole.last());
     EXPECT_EQ(m->positionsHeld(row), AccountSheetsModel::PageSize) << "the last page alone";

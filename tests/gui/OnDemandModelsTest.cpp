@@ -109,8 +109,11 @@ TEST(OnDemandModels, AnAccountsRowsComeAPageAtATime)
         m.fetchMore(account);  // as a view does when the account opens (the tester may have)
     EXPECT_EQ(m.positionsHeld(0), AccountSheetsModel::PageSize) << "opening reads one page";
     EXPECT_EQ(m.rowCount(account), AccountSheetsModel::PageSize + 1) << "and its caption row";
-    ASSERT_TRUE(m.canFetchMore(account));
-    m.fetchMore(account);
+    // A view's own fetch (which a tree view repeats at every layout) reads no more;
+    // the next page comes when asked for.
+    EXPECT_FALSE(m.canFetchMore(account));
+    ASSERT_TRUE(m.canReadOn(0));
+    m.readOn(0);
     EXPECT_EQ(m.positionsHeld(0), 2 * AccountSheetsModel::PageSize);
     // Asked for all of them, the rest come, each row once and in the list's order.
     EXPECT_EQ(m.positionCount(0), rows);
@@ -176,8 +179,8 @@ TEST(OnDemandModels, AnAccountHoldsAWindowOfItsRowsEitherWay)
 
     // Down to the end: never more than the limit held, the last row of the list reached.
     EXPECT_FALSE(m.canFetchEarlier(0));
-    for (int guard = 0; m.canFetchMore(account) && guard < 100; ++guard) {
-        m.fetchMore(account);
+    for (int guard = 0; m.canReadOn(0) && guard < 100; ++guard) {
+        m.readOn(0);
         ASSERT_LE(m.positionsHeld(0), m.heldLimit());
     }
     EXPECT_EQ(heldStretch() + m.positionsHeld(0), rows);
@@ -189,13 +192,13 @@ TEST(OnDemandModels, AnAccountHoldsAWindowOfItsRowsEitherWay)
         ASSERT_LE(m.positionsHeld(0), m.heldLimit());
     }
     EXPECT_EQ(heldStretch(), 0);
-    ASSERT_TRUE(m.canFetchMore(account));
+    ASSERT_TRUE(m.canReadOn(0));
 
     // End: the last page alone, read backwards; nothing more after it, the rows before it readable.
     ASSERT_TRUE(m.readLast(0));
     EXPECT_EQ(m.positionsHeld(0), AccountSheetsModel::PageSize);
     EXPECT_EQ(heldStretch(), rows - AccountSheetsModel::PageSize);
-    EXPECT_FALSE(m.canFetchMore(account));
+    EXPECT_FALSE(m.canReadOn(0));
     EXPECT_TRUE(m.canFetchEarlier(0));
     EXPECT_FALSE(m.readLast(0)) << "the end is held already";
     m.fetchEarlier(0);
