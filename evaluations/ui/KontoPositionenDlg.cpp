@@ -152,6 +152,7 @@ void TKontoPositionen::FormShow()
 
 void TKontoPositionen::reload()
 {
+    footerCache_.reset();
     Connection& db = app_.UniDBConnection1;
     AccountSheets sheets(db);
     if (!db.isOpen()) {
@@ -257,8 +258,12 @@ void TKontoPositionen::updateFooter()
         const int nr = model_->accountNr(row);
         if (!cxGrid4->currentIsDetail())
             rememberedAccount_ = nr;
-        footer_ = AccountSheets(app_.UniDBConnection1)
-                      .footer(nr, mode_ == Mode::Document ? std::optional<QString>(belegNr_) : std::nullopt);
+        // Summed once per account and read: moving among one account's rows
+        // (End in the busiest account) sums none of them again.
+        if (!footerCache_ || footerCache_->first != nr)
+            footerCache_.emplace(nr, AccountSheets(app_.UniDBConnection1)
+                                         .footer(nr, mode_ == Mode::Document ? std::optional<QString>(belegNr_) : std::nullopt));
+        footer_ = footerCache_->second;
     }
     if (row < 0) {
         lPositionsFooter->clear();

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 struct AppContext;
 class AccountSheetsModel;
@@ -101,6 +102,8 @@ private:
     QString belegNr_;
     std::optional<AccountSheets::PositionOrder> order_;  // none: the sheets' own order
     AccountSheets::Footer footer_;
+    // The last account summed and its footer, until the rows are read again.
+    std::optional<std::pair<int, AccountSheets::Footer>> footerCache_;
     int rememberedAccount_ = -1;  // account number, -1 for none
     bool focusOnAccounts_ = false;
 };

@@ -296,7 +296,17 @@ TEST_F(KontoPositionenTest, EndAndUpReadAnAccountsRowsFromEitherEnd)
     EXPECT_GT(m->positionsHeld(row), opened);
     EXPECT_EQ(g->proxy()->index(opened + 1, 1, account).data().toString(), whole[opened]);
 
+    // The footer of the account was summed when it became current: End sums nothing again.
+    static int sums = 0;
+    sums = 0;
+    sqlite3_trace_v2(App().UniDBConnection1.handle(), SQLITE_TRACE_STMT, [](unsigned, void*, void* statement, void*) {
+        if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))).contains("sum(SHBasis)"))
+            ++sums;
+        return 0;
+    }, nullptr);
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    sqlite3_trace_v2(App().UniDBConnection1.handle(), 0, nullptr, nullptr);
+    EXPECT_EQ(sums, 0);
     EXPECT_EQ(current(), whole.last());
     EXPECT_EQ(m->positionsHeld(row), AccountSheetsModel::PageSize) << "the last page alone";
     EXPECT_EQ(window->currentFooter().rows, n + 3) << "the footer counts every row of the account";
