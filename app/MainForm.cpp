@@ -866,7 +866,29 @@ BooksHooks TForm1::booksHooks()
     return hooks;
 }
 
-void TForm1::SetStatiOP() { ::SetStatiOP(app_); }
+void TForm1::SetStatiOP()
+{
+    // Many items due at once (the first Open after a long break): a modal window
+    // says what the wait is for, step by step, and goes when the escalation is over.
+    std::unique_ptr<QProgressDialog> dialog;
+    EscalationProgress progress;
+    progress.quietItems = escalationQuietItems;
+    progress.step = [this, &dialog](int done, int count) {
+        if (done >= count) {
+            dialog.reset();
+            return;
+        }
+        if (!dialog)
+            dialog = longStepWindow(this, QStringLiteral("EscalationProgress"), QStringLiteral("Open accounting"),
+                                    QStringLiteral("Progress of marking the items due for a reminder"), count);
+        dialog->setLabelText(QStringLiteral("Marking the items due for a reminder (%1 of %2)...").arg(done + 1).arg(count));
+        if (!dialog->isVisible())
+            dialog->show();
+        dialog->setValue(done);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    ::SetStatiOP(app_, progress);
+}
 
 bool TForm1::restoreGridLayouts(int KontenPlan_ID) { return RestoreGridLayouts(app_, KontenPlan_ID); }
 

@@ -6,6 +6,7 @@
 #include "mainwindow/MainFormLogic.h"
 #include "mainwindow/MainWindowState.h"
 #include "mainwindow/ReportPrinting.h"
+#include "partners/Dunning.h"
 #include "platform/ui/ReportPreview.h"
 
 #include <QMainWindow>
@@ -62,7 +63,9 @@ public:
     // The lifecycle's window parts: the new-books dialog, layout restore, font sizes.
     BooksHooks booksHooks();
     // The dunning escalation over every open item, run by Open once the chart cache is built.
+    // Beyond escalationQuietItems due items a window says what Open is doing.
     void SetStatiOP();
+    int escalationQuietItems = kQuietEscalationItems;
     // Restores the layouts of the chart template (the lifecycle's restore step).
     bool restoreGridLayouts(int KontenPlan_ID);
     // Applies the font sizes of Open to every grid and to the editors.

@@ -1,6 +1,8 @@
-// The escalation run by Open over 10,000 open items of 2,000 customers and 500
-// suppliers, most of them due, against the same change written as two plain
-// UPDATE statements. Both run on fresh books built from the real template.
+// The escalation run by Open over 10,000 and 100,000 open items of 2,000
+// customers and 500 suppliers, most of them due, against the same change written
+// as two plain UPDATE statements. Both run on fresh books built from the real
+// template. The count of steps told says whether Open shows the window that
+// says what it is doing (0: none, below the quiet count of due items).
 
 #include "BenchSupport.h"
 #include "books/ChartCache.h"
@@ -71,12 +73,20 @@ void BM_EscalationOnOpen(benchmark::State& state)
 {
     const int n = int(state.range(0));
     int escalated = 0;
+    int steps = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
             DunningBooks books(n);
+            // Told as Open tells its window: beyond the quiet count of due items.
+            EscalationProgress progress;
+            steps = 0;
+            progress.step = [&steps](int done, int count) {
+                if (done < count)
+                    ++steps;
+            };
             state.ResumeTiming();
-            escalated = SetStatiOP(App()).items;
+            escalated = SetStatiOP(App(), progress).items;
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -84,6 +94,8 @@ void BM_EscalationOnOpen(benchmark::State& state)
     if (escalated == 0)
         throw std::runtime_error("nothing was escalated");
     state.counters["items_escalated"] = escalated;
+    // Steps of the window that says what Open is doing; 0: no window.
+    state.counters["window_steps"] = steps;
 }
 
 // The floor: the same rows changed by one UPDATE per table and one per partner table.
@@ -103,7 +115,7 @@ void BM_EscalationPlainSql(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_EscalationOnOpen)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EscalationPlainSql)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EscalationOnOpen)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EscalationPlainSql)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

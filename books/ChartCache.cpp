@@ -11,34 +11,59 @@
 #include <unordered_map>
 
 namespace {
-// "e", empty, a single blank and NULL all mean "no VAT code".
-QString vatCodeOrNone(const Query& q)
+// The places of the columns a cache entry reads, found by name once per
+// statement: over 100,000 partners a lookup by name for every value costs more
+// than reading the rows.
+int place(const Query& q, const char* name)
 {
-    const QString v = q.text(QStringLiteral("MwSt_Satz"));
+    const int i = q.columnIndex(QString::fromLatin1(name));
+    if (i < 0)
+        throw DbError(QStringLiteral("column %1 not selected").arg(QString::fromLatin1(name)), 0, q.sql());
+    return i;
+}
+
+struct GeneralColumns {
+    explicit GeneralColumns(const Query& q)
+        : Konto_Nr(place(q, "Konto_Nr")), Name(place(q, "Name")), FremdWaehrung(place(q, "FremdWaehrung")),
+          StructAB_Nr(place(q, "StructAB_Nr")), StructAB_Name(place(q, "StructAB_Name")), StructA_Nr(place(q, "StructA_Nr")),
+          Spalten_Nr(place(q, "Spalten_Nr")), MwSt_Konto(place(q, "MwSt_Konto")), Kurs_Konto(place(q, "Kurs_Konto")),
+          Saldo(place(q, "Saldo")), FW_Saldo(place(q, "FW_Saldo")), Kategorie(place(q, "Kategorie")), Kennzahl(place(q, "Kennzahl")),
+          MwSt_Satz(place(q, "MwSt_Satz")), KostenVerteilungs_Nr(place(q, "KostenVerteilungs_Nr")),
+          EKostenStelle(place(q, "EKostenStelle"))
+    {
+    }
+    int Konto_Nr, Name, FremdWaehrung, StructAB_Nr, StructAB_Name, StructA_Nr, Spalten_Nr, MwSt_Konto, Kurs_Konto, Saldo,
+        FW_Saldo, Kategorie, Kennzahl, MwSt_Satz, KostenVerteilungs_Nr, EKostenStelle;
+};
+
+// "e", empty, a single blank and NULL all mean "no VAT code".
+QString vatCodeOrNone(const Query& q, int column)
+{
+    const QString v = q.text(column);
     return IsNoValue(v) ? QStringLiteral("e") : v;
 }
 
-KontoPtr generalAccount(const Query& q, bool withKostenVerteilung)
+KontoPtr generalAccount(const Query& q, const GeneralColumns& c, bool withKostenVerteilung)
 {
     auto k = std::make_shared<TKonto>();
-    k->Konto_Nr = q.toInt(QStringLiteral("Konto_Nr"));
-    k->Konto_Name = q.text(QStringLiteral("Name"));
-    k->FremdWaehrung = q.text(QStringLiteral("FremdWaehrung"));
-    k->StructAB_Nr = q.toInt(QStringLiteral("StructAB_Nr"));
-    k->StructAB_Name = q.text(QStringLiteral("StructAB_Name"));
-    k->StructA_Nr = q.toInt(QStringLiteral("StructA_Nr"));
-    k->Spalten_Nr = q.toInt(QStringLiteral("Spalten_Nr"));
-    k->MwSt_Konto = q.text(QStringLiteral("MwSt_Konto"));
-    k->Kurs_Konto = q.text(QStringLiteral("Kurs_Konto"));
+    k->Konto_Nr = q.toInt(c.Konto_Nr);
+    k->Konto_Name = q.text(c.Name);
+    k->FremdWaehrung = q.text(c.FremdWaehrung);
+    k->StructAB_Nr = q.toInt(c.StructAB_Nr);
+    k->StructAB_Name = q.text(c.StructAB_Name);
+    k->StructA_Nr = q.toInt(c.StructA_Nr);
+    k->Spalten_Nr = q.toInt(c.Spalten_Nr);
+    k->MwSt_Konto = q.text(c.MwSt_Konto);
+    k->Kurs_Konto = q.text(c.Kurs_Konto);
     k->PS = QStringLiteral("S");
-    k->Saldo = q.money(QStringLiteral("Saldo"));
-    k->FWSaldo = q.money(QStringLiteral("FW_Saldo"));
-    k->Kategorie = q.toInt(QStringLiteral("Kategorie"));
-    k->Kennzahl = q.text(QStringLiteral("Kennzahl"));
-    k->MwSt_Code = vatCodeOrNone(q);
+    k->Saldo = q.money(c.Saldo);
+    k->FWSaldo = q.money(c.FW_Saldo);
+    k->Kategorie = q.toInt(c.Kategorie);
+    k->Kennzahl = q.text(c.Kennzahl);
+    k->MwSt_Code = vatCodeOrNone(q, c.MwSt_Satz);
     if (withKostenVerteilung)
-        k->KostenVerteilungs_Nr = q.toInt(QStringLiteral("KostenVerteilungs_Nr"));
-    k->EKostenStelle = q.toInt(QStringLiteral("EKostenStelle"));
+        k->KostenVerteilungs_Nr = q.toInt(c.KostenVerteilungs_Nr);
+    k->EKostenStelle = q.toInt(c.EKostenStelle);
     return k;
 }
 
@@ -53,39 +78,46 @@ AccountNames partnerAccountNames(AppContext& app)
     AccountNames names;
     Query q(app.UniDBConnection1, QStringLiteral("SELECT Konto_Nr, Name FROM KONTO WHERE Spalten_Nr >= 6 ORDER BY rowid"));
     while (q.next())
-        names.try_emplace(q.toInt(QStringLiteral("Konto_Nr")), q.text(QStringLiteral("Name")));
+        names.try_emplace(q.toInt(0), q.text(1));
     return names;
+}
+
+// The columns fillPartners selects, in its order.
+namespace PartnerColumn {
+enum { Nr, Name, Waehrung, SkontoSatz, SkontoTage, MahnenNach, Count_SP, Count_Mahnen, SammelKonto_Nr, SammelKonto,
+       A_Prozent, MahnStop, MahnStopBis };
 }
 
 // withDunning: the full build also takes the write-off percentage and the dunning stop.
 KontoPtr partnerAccount(const Query& q, Partner who, bool withDunning, const AccountNames& names)
 {
+    using namespace PartnerColumn;
     const bool customer = (who == Partner::Customer);
     auto k = std::make_shared<TKonto>();
-    k->Konto_Nr = q.toInt(customer ? QStringLiteral("Debitor_Nr") : QStringLiteral("Kreditor_Nr"));
+    k->Konto_Nr = q.toInt(Nr);
     // The partner's account name ("Alpha GmbH Keller Anna"), so that pickers and
     // lists show a company by its company; the last name when the account row is missing.
     const auto name = names.find(k->Konto_Nr);
     const QString accountName = name == names.end() ? QString() : name->second.trimmed();
-    k->Konto_Name = accountName.isEmpty() ? q.text(QStringLiteral("Name")) : accountName;
-    k->FremdWaehrung = q.text(QStringLiteral("Waehrung"));
-    k->SkontoSatz = q.real(QStringLiteral("SKONTOSATZ"));
-    k->SkontoTage = q.toInt(QStringLiteral("SKONTOTAGE"));
-    k->MahnTage = q.toInt(QStringLiteral("MahnenNach"));
-    k->Count_SP = q.toInt(QStringLiteral("Count_SP"));
-    k->Count_Mahnen = q.toInt(QStringLiteral("Count_Mahnen"));
+    k->Konto_Name = accountName.isEmpty() ? q.text(Name) : accountName;
+    k->FremdWaehrung = q.text(Waehrung);
+    k->SkontoSatz = q.real(SkontoSatz);
+    k->SkontoTage = q.toInt(SkontoTage);
+    k->MahnTage = q.toInt(MahnenNach);
+    k->Count_SP = q.toInt(Count_SP);
+    k->Count_Mahnen = q.toInt(Count_Mahnen);
     k->Spalten_Nr = customer ? Spalte::Aktiven : Spalte::Passiven;
     k->PS = customer ? QStringLiteral("D") : QStringLiteral("K");
-    if (!q.isNull(QStringLiteral("SammelKonto_Nr"))) {
-        k->SammelKonto_Nr = q.toInt(QStringLiteral("SammelKonto_Nr"));
-        k->SammelKonto_Name = q.text(QStringLiteral("SammelKonto"));
+    if (!q.isNull(SammelKonto_Nr)) {
+        k->SammelKonto_Nr = q.toInt(SammelKonto_Nr);
+        k->SammelKonto_Name = q.text(SammelKonto);
     }
     k->MwSt_Code = QStringLiteral("e");
     if (customer && withDunning) {
-        k->AusbuchenProzent = q.real(QStringLiteral("A_Prozent"));  // 0 when null
-        k->MahnStop = q.toInt(QStringLiteral("MahnStop"));
-        if (!q.isNull(QStringLiteral("MahnStopBis")))
-            k->MahnStopBis = q.date(QStringLiteral("MahnStopBis"));
+        k->AusbuchenProzent = q.real(A_Prozent);  // 0 when null
+        k->MahnStop = q.toInt(MahnStop);
+        if (!q.isNull(MahnStopBis))
+            k->MahnStopBis = q.date(MahnStopBis);
     }
     return k;
 }
@@ -108,10 +140,11 @@ void fillPartners(AppContext& app, KontoList& list, Partner who, bool withDunnin
 
 void fillCosts(Query q, KostenKontoList& list)
 {
+    const int nr = place(q, "KS_Nr"), name = place(q, "KS_Name");
     while (q.next()) {
         auto k = std::make_shared<TKostenKonto>();
-        k->KostenKonto_Nr = q.toInt(QStringLiteral("KS_Nr"));
-        k->KostenKonto_Name = q.text(QStringLiteral("KS_Name"));
+        k->KostenKonto_Nr = q.toInt(nr);
+        k->KostenKonto_Name = q.text(name);
         list.push_back(std::move(k));
     }
 }
@@ -146,8 +179,9 @@ void rebuildColumn(AppContext& app, int column)
         konto.setFilter(QStringLiteral("Spalten_Nr = %1 and Konto_Nr <> 0").arg(column));
         Query q = konto.open(app.UniDBConnection1);
         const bool withKostenVerteilung = Spalte::IsProfit(column);
+        const GeneralColumns columns(q);
         while (q.next())
-            list.push_back(generalAccount(q, withKostenVerteilung));
+            list.push_back(generalAccount(q, columns, withKostenVerteilung));
     } catch (const DbError& e) {
         showDbError(app, e);
     }
@@ -174,9 +208,10 @@ void LoadInCS(AppContext& app)
         // per partner, are neither read nor sorted.
         Query q(app.UniDBConnection1, QStringLiteral("SELECT * FROM KONTO WHERE Konto_Nr <> 0 AND Spalten_Nr >= 1 AND Spalten_Nr < 5"
                                                      " ORDER BY Spalten_Nr, StructA_Nr, StructAB_Nr, Konto_Nr"));
+        const GeneralColumns columns(q);
         while (q.next()) {
-            if (KontoList* list = cs.columnList(q.toInt(QStringLiteral("Spalten_Nr"))))
-                list->push_back(generalAccount(q, true));
+            if (KontoList* list = cs.columnList(q.toInt(columns.Spalten_Nr)))
+                list->push_back(generalAccount(q, columns, true));
         }
     }
 

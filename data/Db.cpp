@@ -347,22 +347,33 @@ SqlValue Query::value(int i) const
 
 SqlValue Query::value(const QString& name) const { return value(requireColumn(name)); }
 
-bool Query::isNull(const QString& name) const
+int Query::requirePlace(int i) const
 {
-    return sqlite3_column_type(stmt_, requireColumn(name)) == SQLITE_NULL;
+    if (!hasRow_)
+        throw DbError(QStringLiteral("no current row for column %1").arg(i), 0, sql_);
+    if (i < 0 || i >= sqlite3_column_count(stmt_))
+        throw DbError(QStringLiteral("column %1 not selected").arg(i), 0, sql_);
+    return i;
 }
 
-QString Query::text(const QString& name) const
+bool Query::isNull(const QString& name) const { return isNull(requireColumn(name)); }
+QString Query::text(const QString& name) const { return text(requireColumn(name)); }
+std::int64_t Query::integer(const QString& name) const { return integer(requireColumn(name)); }
+double Query::real(const QString& name) const { return real(requireColumn(name)); }
+
+bool Query::isNull(int i) const { return sqlite3_column_type(stmt_, requirePlace(i)) == SQLITE_NULL; }
+
+QString Query::text(int i) const
 {
-    int i = requireColumn(name);
+    requirePlace(i);
     if (sqlite3_column_type(stmt_, i) == SQLITE_NULL)
         return QString();
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)), sqlite3_column_bytes(stmt_, i));
 }
 
-std::int64_t Query::integer(const QString& name) const
+std::int64_t Query::integer(int i) const
 {
-    int i = requireColumn(name);
+    requirePlace(i);
     switch (sqlite3_column_type(stmt_, i)) {
     case SQLITE_NULL:
         return 0;
@@ -373,17 +384,20 @@ std::int64_t Query::integer(const QString& name) const
     }
 }
 
-double Query::real(const QString& name) const
+double Query::real(int i) const
 {
-    int i = requireColumn(name);
+    requirePlace(i);
     if (sqlite3_column_type(stmt_, i) == SQLITE_NULL)
         return 0.0;
     return sqlite3_column_double(stmt_, i);
 }
 
-Money Query::money(const QString& name) const
+Money Query::money(const QString& name) const { return moneyAt(requireColumn(name), name); }
+Money Query::money(int i) const { return moneyAt(requirePlace(i), columnName(i)); }
+
+Money Query::moneyAt(int i, const QString& name) const
 {
-    const SqlMoney m = MoneyFromSqlValue(value(requireColumn(name)));
+    const SqlMoney m = MoneyFromSqlValue(value(i));
     switch (m.status) {
     case SqlMoney::Ok:
     case SqlMoney::Null:
@@ -448,6 +462,7 @@ SqlMoney MoneyFromSqlValue(const SqlValue& value)
 }
 
 QDate Query::date(const QString& name) const { return DbDate::fromText(text(name)); }
+QDate Query::date(int i) const { return DbDate::fromText(text(i)); }
 
 QByteArray Query::blob(const QString& name) const
 {

@@ -132,11 +132,22 @@ public:
     QDate date(const QString& name) const;             // NULL -> invalid
     bool flag(const QString& name) const { return integer(name) != 0; }
     QByteArray blob(const QString& name) const;
+    // The same by the column's place, for loops over many rows that find their
+    // columns by name once (columnIndex) rather than for every value.
+    bool isNull(int i) const;
+    QString text(int i) const;
+    std::int64_t integer(int i) const;
+    int toInt(int i) const { return static_cast<int>(integer(i)); }
+    double real(int i) const;
+    Money money(int i) const;
+    QDate date(int i) const;
 
     const QString& sql() const { return sql_; }
 
 private:
     int requireColumn(const QString& name) const;
+    int requirePlace(int i) const;
+    Money moneyAt(int i, const QString& name) const;
     void buildColumnMap() const;
     void rewindForBinding();
     [[noreturn]] void failStep(int rc);

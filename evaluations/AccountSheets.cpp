@@ -66,65 +66,120 @@ std::optional<QString> orderExpression(const QString& column)
 }
 }  // namespace
 
-Query AccountSheets::positionPage(int Konto_Nr, const std::optional<QString>& B,
-                                  const std::optional<PositionCursor>& after, int limit, const std::optional<PositionOrder>& order)
+namespace {
+// One key of a page's order: its expression, the column it reads (for the NULL
+// test), the cursor's value of it and its direction. SQLite puts NULL first going
+// up and last going down.
+struct PageKey {
+    QString expr;
+    QString column;
+    QString param;
+    SqlValue value;
+    bool descending = false;
+    bool notNull = false;  // the row id
+};
+
+// The rows that come after the cursor in the order of keys: equal on the keys
+// before one and later on that one.
+QString afterCursor(const std::vector<PageKey>& keys)
+{
+    QStringList alternatives;
+    QStringList equal;
+    for (const PageKey& k : keys) {
+        const QString p = QLatin1Char(':') + k.param;
+        QString later;
+        if (k.notNull)
+            later = k.expr + (k.descending ? QStringLiteral(" < ") : QStringLiteral(" > ")) + p;
+        else if (k.value.isNull())
+            later = k.descending ? QString() : k.column + QStringLiteral(" IS NOT NULL");
+        else
+            later = k.descending ? QStringLiteral("(%1 < %2 OR %3 IS NULL)").arg(k.expr, p, k.column) : k.expr + QStringLiteral(" > ") + p;
+        if (!later.isEmpty())
+            alternatives << QStringLiteral("(") + (equal + QStringList{later}).join(QStringLiteral(" AND ")) + QStringLiteral(")");
+        equal << (k.value.isNull() && !k.notNull ? k.column + QStringLiteral(" IS NULL") : k.expr + QStringLiteral(" = ") + p);
+    }
+    return alternatives.isEmpty() ? QStringLiteral("0") : QStringLiteral("(") + alternatives.join(QStringLiteral(" OR ")) + QStringLiteral(")");
+}
+
+QString orderOf(const std::vector<PageKey>& keys)
+{
+    QStringList parts;
+    for (const PageKey& k : keys)
+        parts << k.expr + (k.descending ? QStringLiteral(" DESC") : QString());
+    return parts.join(QStringLiteral(", "));
+}
+}  // namespace
+
+Query AccountSheets::positionPage(int Konto_Nr, const std::optional<QString>& B, const std::optional<PositionCursor>& after,
+                                  int limit, const std::optional<PositionOrder>& order, bool backwards)
 {
     const std::optional<QString> expr = order ? orderExpression(order->column) : std::nullopt;
-    QString where = QStringLiteral("Konto_Nr = :K") + (B ? QStringLiteral(" AND Beleg_Nr = :B") : QString());
-    QString orderBy;
-    bool bindShDate = false;
-    bool bindKey = false;
+    const QString where = QStringLiteral("Konto_Nr = :K") + (B ? QStringLiteral(" AND Beleg_Nr = :B") : QString());
+    // The sheets' own order: the hidden SH ascending, then the document date
+    // descending, then the row descending; a chosen order by its column, rows of
+    // equal value in the row order the same way. Backwards reads the reversed order.
+    std::vector<PageKey> keys;
     if (!expr) {
-        orderBy = QStringLiteral("SH, BelegDatum DESC, rowid DESC");
-        if (after) {
-            // SH ascending with NULLs first, then the date descending with NULLs last, then
-            // the row descending: a row comes after the cursor when it is later in that order.
-            // After a row with an amount every later row has SH at least that amount: that
-            // bound lets the page start inside the ledger index instead of walking to it.
-            if (!after->SH.isNull())
-                where += QStringLiteral(" AND SH >= :LS");
-            where += QStringLiteral(
-                " AND ((CASE WHEN :LS IS NULL THEN SH IS NOT NULL ELSE SH > :LS END) OR (SH IS :LS AND ("
-                "(CASE WHEN :LD IS NULL THEN 0 ELSE (BelegDatum < :LD OR BelegDatum IS NULL) END) OR "
-                "(BelegDatum IS :LD AND rowid < :LR))))");
-            bindShDate = true;
-        }
+        keys.push_back({QStringLiteral("SH"), QStringLiteral("SH"), QStringLiteral("LS"), after ? after->SH : SqlValue(), false});
+        keys.push_back({QStringLiteral("BelegDatum"), QStringLiteral("BelegDatum"), QStringLiteral("LD"),
+                        after ? after->BelegDatum : SqlValue(), true});
+        keys.push_back({QStringLiteral("rowid"), QStringLiteral("rowid"), QStringLiteral("LR"), after ? SqlValue(after->rowid) : SqlValue(),
+                        true, true});
     } else {
-        // NULLs come first going up and last going down, as SQLite orders them; rows
-        // of equal value follow the row order in the same direction.
-        const QString col = order->column;
-        orderBy = *expr + (order->descending ? QStringLiteral(" DESC, rowid DESC") : QStringLiteral(", rowid"));
-        if (after) {
-            const bool nullKey = after->key.isNull();
-            if (!order->descending)
-                where += nullKey ? QStringLiteral(" AND (%1 IS NOT NULL OR rowid > :LR)").arg(col)
-                                 : QStringLiteral(" AND %1 >= :LK AND (%1 > :LK OR (%1 = :LK AND rowid > :LR))").arg(*expr);
-            else
-                where += nullKey ? QStringLiteral(" AND %1 IS NULL AND rowid < :LR").arg(col)
-                                 : QStringLiteral(" AND (%1 < :LK OR %2 IS NULL OR (%1 = :LK AND rowid < :LR))").arg(*expr, col);
-            bindKey = !nullKey;
-        }
+        keys.push_back({*expr, order->column, QStringLiteral("LK"), after ? after->key : SqlValue(), order->descending});
+        keys.push_back({QStringLiteral("rowid"), QStringLiteral("rowid"), QStringLiteral("LR"), after ? SqlValue(after->rowid) : SqlValue(),
+                        order->descending, true});
     }
+    if (backwards)
+        for (PageKey& k : keys)
+            k.descending = !k.descending;
+    const QString orderBy = orderOf(keys);
     const QString keyColumn = expr ? order->column : QStringLiteral("NULL");
-    const QString inner = QStringLiteral("SELECT rowid FROM KONTOPOSITION WHERE ") + where + QStringLiteral(" ORDER BY ") + orderBy +
-                          QStringLiteral(" LIMIT :N");
-    Query q(db_, kPositionSelect.left(kPositionSelect.indexOf(QStringLiteral(" FROM "))) + QStringLiteral(", rowid AS rowid_, ") +
-                     keyColumn + QStringLiteral(" AS key_ FROM KONTOPOSITION WHERE rowid IN (") + inner + QStringLiteral(") ORDER BY ") +
-                     orderBy);
+    const QString select = kPositionSelect.left(kPositionSelect.indexOf(QStringLiteral(" FROM "))) +
+                           QStringLiteral(", rowid AS rowid_, ") + keyColumn + QStringLiteral(" AS key_ FROM KONTOPOSITION WHERE ");
+    const auto inner = [&](const QString& condition) {
+        return QStringLiteral("rowid IN (SELECT rowid FROM KONTOPOSITION WHERE ") + where + condition + QStringLiteral(" ORDER BY ") +
+               orderBy + QStringLiteral(" LIMIT :N)");
+    };
+    QString sql;
+    const PageKey& first = keys.front();
+    if (!after) {
+        sql = select + inner(QString());
+    } else if (first.value.isNull()) {
+        sql = select + inner(QStringLiteral(" AND ") + afterCursor(keys));
+    } else if (!first.descending) {
+        // Every later row has the first key at least the cursor's: that bound lets
+        // the page start inside the ledger index instead of walking to it.
+        sql = select + inner(QStringLiteral(" AND %1 >= :%2 AND ").arg(first.expr, first.param) + afterCursor(keys));
+    } else {
+        // Going down, the later rows are those at most the cursor's value, then the
+        // NULLs: each found by its own range of the index, the nearest taken.
+        sql = select + inner(QStringLiteral(" AND %1 <= :%2 AND ").arg(first.expr, first.param) + afterCursor(keys)) +
+              QStringLiteral(" OR ") + inner(QStringLiteral(" AND %1 IS NULL").arg(first.column));
+    }
+    sql += QStringLiteral(" ORDER BY ") + orderBy + QStringLiteral(" LIMIT :N");
+    Query q(db_, sql);
     q.bind(QStringLiteral("K"), Konto_Nr);
     q.bind(QStringLiteral("N"), limit);
     if (B)
         q.bind(QStringLiteral("B"), *B);
     if (after) {
-        q.bind(QStringLiteral("LR"), after->rowid);
-        if (bindShDate) {
-            q.bind(QStringLiteral("LS"), after->SH);
-            q.bind(QStringLiteral("LD"), after->BelegDatum);
-        }
-        if (bindKey)
-            q.bind(QStringLiteral("LK"), after->key);
+        // Only the values the statement names: a key whose cursor value is NULL is tested with IS NULL.
+        for (const PageKey& k : keys)
+            if (sql.contains(QLatin1Char(':') + k.param))
+                q.bind(k.param, k.value);
     }
     return q;
+}
+
+int AccountSheets::positionCount(int Konto_Nr, const std::optional<QString>& B)
+{
+    Query q(db_, QStringLiteral("SELECT count(*) FROM KONTOPOSITION WHERE Konto_Nr = :K") +
+                     (B ? QStringLiteral(" AND Beleg_Nr = :B") : QString()));
+    q.bind(QStringLiteral("K"), Konto_Nr);
+    if (B)
+        q.bind(QStringLiteral("B"), *B);
+    return q.next() ? int(q.value(0).toVariant().toLongLong()) : 0;
 }
 
 AccountSheets::PositionCursor AccountSheets::cursorAt(const Query& page)

@@ -51,8 +51,12 @@ public:
     // a pass over its rows. A chosen order sorts the account's rows in SQL (by date
     // the ledger index gives it too); a column that is not a ledger column keeps
     // the sheets' order.
+    // Backwards: the `limit` rows before `after` (the last rows without it), read
+    // in the reversed order, nearest first.
     Query positionPage(int Konto_Nr, const std::optional<QString>& B, const std::optional<PositionCursor>& after, int limit,
-                       const std::optional<PositionOrder>& order = std::nullopt);
+                       const std::optional<PositionOrder>& order = std::nullopt, bool backwards = false);
+    // How many rows positions() gives, counted in SQL over the ledger index.
+    int positionCount(int Konto_Nr, const std::optional<QString>& B = std::nullopt);
     // The cursor at the current row of a page.
     static PositionCursor cursorAt(const Query& page);
 

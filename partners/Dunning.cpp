@@ -44,50 +44,61 @@ QString numberArray(const std::vector<int>& numbers)
     return out;
 }
 
-// Escalates the items of one side; adds what it did to result and counts the
-// items already at the last level. One pass over the due items gives their
-// partners, checked against the chart cache (days to the first reminder); then
-// one statement marks the partners that remind and one changes their items.
-void escalateSide(AppContext& app, PartnerSide side, EscalationResult& result, int& atMaximum)
-{
-    const OpenItemTables& t = OpenItemTablesOf(side);
-    Connection& db = app.UniDBConnection1;
-    const TContoCollection* cache = app.cache();
-    if (!cache)
-        return;
-    const QDate today = app.today();
-
+// What the escalation of one side is to do: the partners whose due items it
+// changes, the partners it leaves out, and the counts.
+struct SidePlan {
+    PartnerSide side;
     std::vector<int> reminding, skipped;
     int items = 0, atLast = 0;
-    {
-        Query q(db, QStringLiteral("SELECT %1 AS Partner, count(*) AS N, sum(coalesce(Mahnstufe, 0) >= 3) AS AtLast"
-                                   " FROM %2 WHERE %3 GROUP BY %1")
-                        .arg(t.partnerKey, t.items, kDueItems));
-        q.bind(QStringLiteral("today"), today);
-        while (q.next()) {
-            const int partner = q.toInt(QStringLiteral("Partner"));
-            const KontoPtr k = side == PartnerSide::Customer ? cache->FindDebitorKonto(partner) : cache->FindKreditorKonto(partner);
-            if (k && k->MahnTage > 0) {
-                reminding.push_back(partner);
-                items += q.toInt(QStringLiteral("N"));
-                atLast += q.toInt(QStringLiteral("AtLast"));
-            } else {
-                skipped.push_back(partner);
-            }
+};
+
+// One pass over the due items of a side gives their partners, checked against
+// the chart cache (days to the first reminder).
+SidePlan planSide(AppContext& app, PartnerSide side, const TContoCollection& cache)
+{
+    const OpenItemTables& t = OpenItemTablesOf(side);
+    SidePlan plan{side, {}, {}, 0, 0};
+    Query q(app.UniDBConnection1, QStringLiteral("SELECT %1 AS Partner, count(*) AS N, sum(coalesce(Mahnstufe, 0) >= 3) AS AtLast"
+                                                 " FROM %2 WHERE %3 GROUP BY %1")
+                                      .arg(t.partnerKey, t.items, kDueItems));
+    q.bind(QStringLiteral("today"), app.today());
+    while (q.next()) {
+        const int partner = q.toInt(QStringLiteral("Partner"));
+        const KontoPtr k = side == PartnerSide::Customer ? cache.FindDebitorKonto(partner) : cache.FindKreditorKonto(partner);
+        if (k && k->MahnTage > 0) {
+            plan.reminding.push_back(partner);
+            plan.items += q.toInt(QStringLiteral("N"));
+            plan.atLast += q.toInt(QStringLiteral("AtLast"));
+        } else {
+            plan.skipped.push_back(partner);
         }
     }
-    if (reminding.empty())
-        return;
+    return plan;
+}
 
+// Steps of a side: one statement marks the partners that remind, one changes their items.
+constexpr int kStepsPerSide = 2;
+
+// Escalates the items of one side as planned; adds what it did to result and
+// counts the items already at the last level. `before` hears of each step.
+void escalateSide(AppContext& app, const SidePlan& plan, EscalationResult& result, int& atMaximum,
+                  const std::function<void(int)>& before)
+{
+    if (plan.reminding.empty())
+        return;
+    const OpenItemTables& t = OpenItemTablesOf(plan.side);
+    Connection& db = app.UniDBConnection1;
     const QByteArray dueIcon = StatusIconBytes(app.StartDir, StatusIcon::Due);
+    before(0);
     // A partner marked at an earlier opening keeps its row as it is.
     Query mark(db, QStringLiteral("UPDATE %1 SET StatusMahnen = :icon WHERE %2 IN (SELECT value FROM json_each(:partners))"
                                   " AND StatusMahnen IS NOT :icon")
                        .arg(t.partners, t.partnerKey));
     mark.bind(QStringLiteral("icon"), dueIcon);
-    mark.bind(QStringLiteral("partners"), numberArray(reminding));
+    mark.bind(QStringLiteral("partners"), numberArray(plan.reminding));
     mark.exec();
 
+    before(1);
     // The partners that do not remind are excluded rather than the others
     // listed, so that the condition never leads SQLite to walk every item of
     // each partner: the reminder-date index keeps choosing the rows.
@@ -100,13 +111,13 @@ void escalateSide(AppContext& app, PartnerSide side, EscalationResult& result, i
     upd.bind(QStringLiteral("icon"), dueIcon);
     upd.bind(QStringLiteral("sign"), StatusLetter(ItemStatus::Due));
     upd.bind(QStringLiteral("shift"), QString::asprintf("%+d days", app.AktBuchhaltung.MahnTage2));
-    upd.bind(QStringLiteral("today"), today);
-    upd.bind(QStringLiteral("skipped"), numberArray(skipped));
+    upd.bind(QStringLiteral("today"), app.today());
+    upd.bind(QStringLiteral("skipped"), numberArray(plan.skipped));
     upd.exec();
 
-    result.items += items;
-    result.partners += int(reminding.size());
-    atMaximum += atLast;
+    result.items += plan.items;
+    result.partners += int(plan.reminding.size());
+    atMaximum += plan.atLast;
 }
 
 // ---------------------------------------------------------------- reminder run
@@ -268,14 +279,39 @@ long double shortestDecimal(double v)
 
 }  // namespace
 
-EscalationResult SetStatiOP(AppContext& app)
+EscalationResult SetStatiOP(AppContext& app, const EscalationProgress& progress)
 {
     EscalationResult result;
     int atMaximum = 0;
+    const TContoCollection* cache = app.cache();
+    if (!cache)
+        return result;
     {
         Transaction tx(app.UniDBConnection1);
-        escalateSide(app, PartnerSide::Customer, result, atMaximum);
-        escalateSide(app, PartnerSide::Supplier, result, atMaximum);
+        // Customers first, then suppliers; both counted before anything changes,
+        // so that a long run says so from its first step.
+        const SidePlan plans[] = {planSide(app, PartnerSide::Customer, *cache), planSide(app, PartnerSide::Supplier, *cache)};
+        std::vector<const SidePlan*> toRun;
+        for (const SidePlan& p : plans)
+            if (!p.reminding.empty())
+                toRun.push_back(&p);
+        const int steps = kStepsPerSide * int(toRun.size());
+        const bool told = progress.step && plans[0].items + plans[1].items > progress.quietItems;
+        // The window goes however the run ends.
+        struct Over {
+            const std::function<void(int, int)>* step;
+            int steps;
+            ~Over()
+            {
+                if (step)
+                    (*step)(steps, steps);
+            }
+        } over{told ? &progress.step : nullptr, steps};
+        for (size_t i = 0; i < toRun.size(); ++i)
+            escalateSide(app, *toRun[i], result, atMaximum, [&](int step) {
+                if (told)
+                    progress.step(kStepsPerSide * int(i) + step, steps);
+            });
         tx.commit();
     }
     for (int i = 0; i < atMaximum; ++i)

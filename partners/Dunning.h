@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,7 +36,17 @@ struct EscalationResult {
 // up by one; an item already at level 3 keeps it and shows "Maximum of 3 reminder
 // levels!" once. Partners the chart cache does not hold are skipped. Runs in one
 // transaction; the messages follow once it is committed.
-EscalationResult SetStatiOP(AppContext& app);
+//
+// A long escalation says how far it is: beyond `quietItems` due items (about half
+// a second of work) `step` hears (steps done, steps in all) before each of its
+// steps and (steps in all, steps in all) once it is over, also when it fails.
+// The count of the due items decides, never a clock.
+inline constexpr int kQuietEscalationItems = 20000;
+struct EscalationProgress {
+    int quietItems = kQuietEscalationItems;
+    std::function<void(int done, int count)> step;
+};
+EscalationResult SetStatiOP(AppContext& app, const EscalationProgress& progress = {});
 
 // Late-payment interest on Betrag from the day the item fell due to the day of
 // the run, compounding yearly at Verzugszins percent over 360-day years,

@@ -42,6 +42,13 @@ public:
         if (!sorted_)
             settledCount_ = items_.size();
     }
+    // Takes items that stand in picker order already (a list sorted elsewhere by
+    // the same order); nothing is sorted again.
+    void assignInOrder(std::vector<Item> items)
+    {
+        items_ = std::move(items);
+        settledCount_ = items_.size();
+    }
     // The items in picker order; settles pending additions first.
     const std::vector<Item>& items(int& tracked) const
     {

@@ -23,19 +23,21 @@ QString currentReference(const TAccountCombo& cb, int nr, const QString& stored)
 {
     if (nr == 0)
         return stored;
-    const auto& items = cb.Items();
     const QString prefix = QString::number(nr) + QLatin1Char(' ');
     int first = -1;
-    for (int i = cb.LowerBound(prefix); i < int(items.size()) && items[size_t(i)].Text.startsWith(prefix); ++i) {
-        const auto& item = items[size_t(i)];
-        if (!item.Data || item.Data->Konto_Nr != nr)
+    for (int i = cb.LowerBound(prefix), n = cb.Count(); i < n; ++i) {
+        const QString text = cb.TextAt(i);
+        if (!text.startsWith(prefix))
+            break;
+        const KontoPtr k = cb.DataAt(i);
+        if (!k || k->Konto_Nr != nr)
             continue;
-        if (item.Text == stored)
+        if (text == stored)
             return stored;
         if (first < 0)
             first = i;
     }
-    return first < 0 ? QString() : items[size_t(first)].Text;
+    return first < 0 ? QString() : cb.TextAt(first);
 }
 
 // The document number consolidation works under.

@@ -1,4 +1,5 @@
 #include "posting/BuchungsErfassung.h"
+#include "platform/CachedAccounts.h"
 
 #include "data/DbMessage.h"
 #include "data/ChartCodes.h"
@@ -64,7 +65,6 @@ void TBuchungsErfassung::Init()
     } else {
         cbSoll.Clear();
         cbHaben.Clear();
-        pickerIndex_.clear();
         loadedChartRevision_ = 0;
     }
     cbMwSt.Clear();
@@ -90,19 +90,14 @@ void TBuchungsErfassung::Init()
     app_.OPSelEnabled = false;
 
     if (chart && !chartLoaded) {
-        for (const KontoList* l : {&chart->Aktiven_KList, &chart->Passiven_KList, &chart->Aufwand_KList,
-                                   &chart->Ertrag_KList, &chart->Debitoren_KList, &chart->Kreditoren_KList,
-                                   &chart->Eroeffnung_KList})
-            LoadCBBuchungsKontos(cbSoll, *l);
-        // Both pickers hold every account: they are sorted once, here and not at
-        // the first entry, and the chart's finders build their hashes now too
-        // (no account has number 0, so every list is visited), so that the
-        // first entry costs what every other does.
+        // Both pickers hold every account of the entry windows' pickers, in their
+        // order: the list the windows share, sorted once for all of them (by the
+        // accounts' numbers, not their texts), so that the first Save after the
+        // chart changed does not sort every account of the books again. The
+        // chart's finders build their hashes now too (no account has number 0,
+        // so every list is visited), so that the first entry costs what every other does.
+        cbSoll.ShowShared(CachedAccounts::Of(*chart, CachedAccounts::EntryLists, true));
         cbHaben.AssignItems(cbSoll);
-        const auto& items = cbSoll.Items();
-        pickerIndex_.reserve(items.size());
-        for (std::size_t i = 0; i < items.size(); ++i)
-            pickerIndex_.emplace(items[i].Data.get(), int(i));  // the first item of an entry listed twice
         (void)chart->FindKonto(0);
         loadedChartRevision_ = chart->revision();
         loadedChartSize_ = chart->accountCount();
@@ -782,8 +777,8 @@ void TBuchungsErfassung::resetAfterSave()
 
 TBuchungsErfassung::PostResult TBuchungsErfassung::post(const Entry& e)
 {
-    // An account the chart cache holds is found through its hashes and the
-    // pickers' index of Init. Otherwise the combo, sorted by reference text
+    // An account the chart cache holds is found through its hashes and a
+    // binary search of the pickers by its text. Otherwise the combo, sorted by reference text
     // ("<number> <name>"), is searched binary: by the whole reference, else for
     // the first item whose text starts with the number.
     auto accountIndex = [&](const TAccountCombo& cb, int nr, const QString& reference) {
@@ -796,20 +791,13 @@ TBuchungsErfassung::PostResult TBuchungsErfassung::post(const Entry& e)
                         return i;
             return cb.IndexOf(reference);
         }
-        const auto& items = cb.Items();
         if (const TContoCollection* cs = app_.cache())
-            if (const KontoPtr k = cs->FindKonto(nr)) {
+            if (const KontoPtr k = cs->FindKonto(nr))
                 if (const int i = pickerIndexOf(cb, k); i >= 0)
                     return i;
-                const QString text = k->reference();
-                if (int i = cb.IndexOf(text); i >= 0)
-                    for (; i < int(items.size()) && items[size_t(i)].Text == text; ++i)
-                        if (items[size_t(i)].Data == k)
-                            return i;
-            }
         const QString prefix = QString::number(nr) + QLatin1Char(' ');
-        for (int i = cb.LowerBound(prefix); i < int(items.size()) && items[size_t(i)].Text.startsWith(prefix); ++i)
-            if (items[size_t(i)].Data && items[size_t(i)].Data->Konto_Nr == nr)
+        for (int i = cb.LowerBound(prefix), n = cb.Count(); i < n && cb.TextAt(i).startsWith(prefix); ++i)
+            if (const KontoPtr k = cb.DataAt(i); k && k->Konto_Nr == nr)
                 return i;
         return -1;
     };
@@ -851,16 +839,14 @@ TBuchungsErfassung::PostResult TBuchungsErfassung::post(const Entry& e)
 
 int TBuchungsErfassung::pickerIndexOf(const TAccountCombo& cb, const KontoPtr& k) const
 {
-    // Only while the picker still holds the item there: a caller may have
-    // changed the items since Init.
-    const auto it = pickerIndex_.find(k.get());
-    if (it == pickerIndex_.end())
-        return -1;
-    const auto& items = cb.Items();
-    const int i = it->second;
-    if (i >= int(items.size()) || items[size_t(i)].Data != k || items[size_t(i)].Text != k->reference())
-        return -1;
-    return i;
+    // The items are in picker order: the entry's text is found by a binary
+    // search, then the entry among the items of that text (the first of an
+    // entry listed twice).
+    const QString text = k->reference();
+    for (int i = cb.LowerBound(text), n = cb.Count(); i < n && cb.TextAt(i) == text; ++i)
+        if (cb.DataAt(i) == k)
+            return i;
+    return -1;
 }
 
 int TBuchungsErfassung::GenerateBuchung(const QDate& Beleg_Datum, int Soll_Spalte, int Haben_Spalte,

@@ -4,6 +4,7 @@
 #include "data/Money.h"
 #include "ledger/Booking.h"
 #include "ledger/VatCode.h"
+#include "platform/CachedAccounts.h"
 #include "platform/SortedItems.h"
 #include "posting/OpenItemHook.h"
 
@@ -69,7 +70,10 @@ public:
         QString Text;
     };
     // A sorted list of items with an object attached and a selected index.
-    // Changing the index runs OnChange, as the value-changed event does.
+    // Changing the index runs OnChange, as the value-changed event does. An
+    // account list may show the accounts the entry windows share in place of
+    // items of its own (ShowShared): it then makes no item per account until a
+    // caller asks for the items themselves.
     template <typename Object>
     class TObjectCombo {
     public:
@@ -79,17 +83,31 @@ public:
         };
         std::function<void()> OnChange;
 
-        // The items in picker order.
-        const std::vector<Item>& Items() const { return items_.items(index_); }
+        // The items in picker order (shared accounts become items of its own first).
+        const std::vector<Item>& Items() const
+        {
+            ownItems();
+            return items_.items(index_);
+        }
+        int Count() const { return shared_ ? shared_->count() : int(Items().size()); }
+        QString TextAt(int i) const { return shared_ ? shared_->text(i) : Items()[size_t(i)].Text; }
+        Object DataAt(int i) const
+        {
+            if constexpr (std::is_same_v<Object, KontoPtr>)
+                if (shared_)
+                    return shared_->at(i);
+            return Items()[size_t(i)].Data;
+        }
         int ItemIndex() const
         {
-            Items();
+            if (!shared_)
+                Items();
             return index_;
         }
         // An index outside the items selects nothing.
         void setItemIndex(int i)
         {
-            if (i < 0 || i >= items_.count())
+            if (i < 0 || i >= Count())
                 i = -1;
             if (i == ItemIndex())
                 return;
@@ -99,10 +117,15 @@ public:
         }
         // Sorted (case-insensitive), as a sorted combo box keeps its items; the
         // selection follows its item.
-        void AddItem(const QString& text, Object data) { items_.add(Item{text, std::move(data)}); }
+        void AddItem(const QString& text, Object data)
+        {
+            ownItems();
+            items_.add(Item{text, std::move(data)});
+        }
         void Clear()
         {
             items_.clear();
+            shared_.reset();
             index_ = -1;
         }
         // Selects nothing and keeps the items, without OnChange.
@@ -111,26 +134,74 @@ public:
         // OnChange: two pickers of the same accounts sort them once.
         void AssignItems(const TObjectCombo& other)
         {
-            other.Items();
-            items_ = other.items_;
+            if (other.shared_) {
+                items_.clear();
+                shared_ = other.shared_;
+            } else {
+                other.Items();
+                items_ = other.items_;
+                shared_.reset();
+            }
             index_ = -1;
         }
+        // Shows these accounts in their order in place of items of its own; selects nothing, without OnChange.
+        void ShowShared(std::shared_ptr<const CachedAccounts> accounts)
+            requires std::is_same_v<Object, KontoPtr>
+        {
+            items_.clear();
+            shared_ = std::move(accounts);
+            index_ = -1;
+        }
+        // The shared accounts shown, or nullptr while the list has items of its own.
+        const std::shared_ptr<const CachedAccounts>& Shared() const { return shared_; }
         // The first item whose text does not sort before `prefix`: the items whose
         // text starts with a prefix of digits and blanks follow it in a row.
         int LowerBound(const QString& prefix) const
         {
-            const auto& items = Items();
-            return int(std::lower_bound(items.begin(), items.end(), prefix,
-                                        [](const Item& item, const QString& t) { return PickerTextLess(item.Text, t); }) -
-                       items.begin());
+            int lo = 0, hi = Count();
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (PickerTextLess(TextAt(mid), prefix))
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            return lo;
         }
-        int IndexOf(const QString& text) const { return items_.indexOf(text, index_); }
-        const Item* selected() const { return ItemIndex() >= 0 ? &Items()[size_t(index_)] : nullptr; }
+        int IndexOf(const QString& text) const { return shared_ ? shared_->indexOf(text) : items_.indexOf(text, index_); }
+        const Item* selected() const
+        {
+            if (ItemIndex() < 0)
+                return nullptr;
+            if (!shared_)
+                return &Items()[size_t(index_)];
+            selected_ = Item{TextAt(index_), DataAt(index_)};
+            return &selected_;
+        }
         // The text of the selected item, empty when none is selected.
         QString text() const { return selected() ? selected()->Text : QString(); }
 
     private:
-        SortedItems<Item, &Item::Text> items_;
+        // Shared accounts become the list's own items, in the same order, so the
+        // choice keeps its item.
+        void ownItems() const
+        {
+            if constexpr (std::is_same_v<Object, KontoPtr>) {
+                if (!shared_)
+                    return;
+                const std::shared_ptr<const CachedAccounts> accounts = std::move(shared_);
+                shared_.reset();
+                std::vector<Item> own;
+                own.reserve(size_t(accounts->count()));
+                for (int i = 0; i < accounts->count(); ++i)
+                    own.push_back(Item{accounts->text(i), accounts->at(i)});
+                items_.assignInOrder(std::move(own));
+            }
+        }
+
+        mutable SortedItems<Item, &Item::Text> items_;
+        mutable std::shared_ptr<const CachedAccounts> shared_;
+        mutable Item selected_;
         mutable int index_ = -1;
     };
     using TAccountCombo = TObjectCombo<KontoPtr>;
@@ -349,10 +420,7 @@ private:
     // account of the books anew.
     std::uint64_t loadedChartRevision_ = 0;
     std::size_t loadedChartSize_ = 0;
-    // Where each cached account stands in the pickers as Init filled them (both
-    // hold the same items in the same order), so that an entry given by number
-    // finds its item by a hash instead of a search through every account's text.
-    std::unordered_map<const TKonto*, int> pickerIndex_;
+    // Where a cached account stands in a picker, -1 when it holds no item for it.
     int pickerIndexOf(const TAccountCombo& cb, const KontoPtr& k) const;
 
     enum class RateState { NotAsked, Found, Missing, TooLarge };

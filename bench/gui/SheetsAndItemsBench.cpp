@@ -35,6 +35,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QKeyEvent>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QSortFilterProxyModel>
@@ -187,6 +189,58 @@ void BM_AccountSheetsBusiestAccount(benchmark::State& state)
         sheetsStep(QStringLiteral("first page of %1 rows in the sheets' order").arg(AccountSheetsModel::PageSize), expanded - footed, pageFloor,
                    QStringLiteral("< 0.05 s (without the index's order: %1 s)").arg(oldPage, 0, 'f', 3));
         sheetsStep(QStringLiteral("painting the screenful"), took - (expanded - start), 0.0, QStringLiteral("< 0.05 s"));
+        // End in the open account: its last page read backwards, nothing in between.
+        {
+            QTreeView* view = w->cxGrid4->view();
+            QSortFilterProxyModel* proxy = w->cxGrid4->proxy();
+            const int accountRow = m->accountRowOf(proxy->mapToSource(account));
+            view->setCurrentIndex(proxy->index(1, 0, account));
+            const Memory beforeEnd = ProcessMemory();
+            ResetPeakMemory();
+            const double endStart = Now();
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            QApplication::sendEvent(view, &end);
+            QApplication::processEvents();
+            view->viewport()->grab();
+            const double endTook = Now() - endStart;
+            const Memory afterEnd = ProcessMemory();
+            const double endFloor = sheetsFloor(QStringLiteral("SELECT * FROM KONTOPOSITION WHERE Konto_Nr = %1 ORDER BY SH DESC, "
+                                                               "BelegDatum, rowid LIMIT %2")
+                                                    .arg(busiest)
+                                                    .arg(AccountSheetsModel::PageSize));
+            AddSummaryLine(QStringLiteral("    Ctrl+End in the account: %1 s (plain SQL of its last page %2 s), %3 rows held, peak +%4 MB")
+                               .arg(endTook, 0, 'f', 3)
+                               .arg(endFloor, 0, 'f', 3)
+                               .arg(m->positionsHeld(accountRow))
+                               .arg(afterEnd.peakMB - beforeEnd.rssMB, 0, 'f', 0));
+            // Read afresh, then scrolled down the account page after page far past the held rows.
+            w->Refresh();
+            QModelIndex fresh;
+            for (int r = 0; r < m->accountCount(); ++r)
+                if (m->accountNr(r) == busiest)
+                    fresh = proxy->mapFromSource(m->index(r, 0));
+            view->expand(fresh);
+            view->scrollTo(fresh, QAbstractItemView::PositionAtTop);
+            QApplication::processEvents();
+            const Memory beforeScroll = ProcessMemory();
+            ResetPeakMemory();
+            const double scrollStart = Now();
+            int pages = 0;
+            // The account's last row held brought to the bottom of the screen, again and again.
+            for (; pages < 200 && m->canReadOn(accountRow); ++pages) {
+                view->scrollTo(proxy->index(proxy->rowCount(fresh) - 1, 0, fresh), QAbstractItemView::PositionAtBottom);
+                QApplication::processEvents();
+            }
+            const double scrollTook = Now() - scrollStart;
+            const Memory afterScroll = ProcessMemory();
+            AddSummaryLine(QStringLiteral("    scrolled down %1 times to the last row held: %2 s, %3 rows held (at most %4), "
+                                          "peak +%5 MB")
+                               .arg(pages)
+                               .arg(scrollTook, 0, 'f', 3)
+                               .arg(m->positionsHeld(accountRow))
+                               .arg(m->heldLimit())
+                               .arg(afterScroll.peakMB - beforeScroll.rssMB, 0, 'f', 0));
+        }
         // The person sorts the open account by a header: read again in SQL in that order.
         const auto sortedBy = [&](const char* column) {
             const double sortStart = Now();

@@ -67,7 +67,7 @@ ColumnKind AccountSheetsModel::detailKind(const Column& c)
     return c.kind;
 }
 
-void AccountSheetsModel::readAccounts(Query& accounts, PageQuery pages, bool paged)
+void AccountSheetsModel::readAccounts(Query& accounts, PageQuery pages, bool paged, PageQuery earlier, CountQuery count)
 {
     const auto read = [&] {
         std::vector<Account> out;
@@ -92,6 +92,8 @@ void AccountSheetsModel::readAccounts(Query& accounts, PageQuery pages, bool pag
         accounts_ = std::move(taken);
         pages_ = std::move(pages);
         paged_ = paged;
+        earlier_ = paged ? std::move(earlier) : PageQuery();
+        count_ = std::move(count);
     });
 }
 
@@ -106,12 +108,41 @@ void AccountSheetsModel::load(Query& accounts, DetailQuery details)
 
 void AccountSheetsModel::load(Query& accounts, PageQuery pages) { readAccounts(accounts, std::move(pages), true); }
 
+void AccountSheetsModel::load(Query& accounts, PageQuery pages, PageQuery earlier, CountQuery count)
+{
+    readAccounts(accounts, std::move(pages), true, std::move(earlier), std::move(count));
+}
+
 void AccountSheetsModel::clear()
 {
     beginResetModel();
     accounts_.clear();
     pages_ = nullptr;
+    earlier_ = nullptr;
+    count_ = nullptr;
     endResetModel();
+}
+
+AccountSheetsModel::Page AccountSheetsModel::readPage(Query& q) const
+{
+    Page page;
+    while (q.next()) {
+        std::vector<QVariant> row;
+        row.reserve(columns().size());
+        for (const Column& c : columns())
+            row.push_back(c.detailField.isEmpty() ? QVariant() : raw(q.value(c.detailField), detailKind(c)));
+        page.rows.push_back(std::move(row));
+        if (paged_)
+            page.cursors.push_back(AccountSheets::cursorAt(q));
+    }
+    return page;
+}
+
+int AccountSheetsModel::nextPageSize(const Account& a) const
+{
+    // Pages grow with the rows held, so reading on to the end stays linear.
+    const int grown = std::max(PageSize, int(a.rows.size()));
+    return windowed() ? std::min(grown, heldLimit_ / 2) : grown;
 }
 
 void AccountSheetsModel::readRows(int accountRow, bool all)
@@ -123,45 +154,165 @@ void AccountSheetsModel::readRows(int accountRow, bool all)
         a.read = a.complete = true;
         return;
     }
-    std::vector<std::vector<QVariant>> rows;
-    std::optional<AccountSheets::PositionCursor> cursor = a.cursor;
-    bool complete = false;
-    // Pages grow with the rows held, so reading on to the end stays linear.
-    const int limit = all || !paged_ ? -1 : std::max(PageSize, int(a.rows.size()));
+    const int limit = all || !paged_ ? -1 : nextPageSize(a);
+    Page page;
     {
-        Query q = pages_(a.Konto_Nr, cursor, limit);
-        while (q.next()) {
-            std::vector<QVariant> row;
-            row.reserve(columns().size());
-            for (const Column& c : columns())
-                row.push_back(c.detailField.isEmpty() ? QVariant() : raw(q.value(c.detailField), detailKind(c)));
-            rows.push_back(std::move(row));
-            if (paged_)
-                cursor = AccountSheets::cursorAt(q);
-        }
-        complete = limit < 0 || int(rows.size()) < limit;
+        Query q = pages_(a.Konto_Nr, a.cursor, limit);
+        page = readPage(q);
     }
     const bool first = !a.read;
     a.read = true;
-    a.complete = complete;
-    a.cursor = cursor;
-    if (rows.empty())
+    a.complete = limit < 0 || int(page.rows.size()) < limit;
+    if (!page.cursors.empty())
+        a.cursor = page.cursors.back();
+    if (page.rows.empty())
         return;
     // The caption row comes with the first rows.
     const int from = first ? 0 : int(a.rows.size()) + 1;
-    const int to = int(a.rows.size() + rows.size());
+    const int to = int(a.rows.size() + page.rows.size());
     announcing_ = true;
     beginInsertRows(index(accountRow, 0), from, to);
-    for (auto& r : rows)
+    for (auto& r : page.rows)
         a.rows.push_back(std::move(r));
+    if (windowed())
+        a.cursors.insert(a.cursors.end(), page.cursors.begin(), page.cursors.end());
     endInsertRows();
     announcing_ = false;
+    if (!all)
+        trimStart(accountRow);
+}
+
+void AccountSheetsModel::trimStart(int accountRow)
+{
+    Account& a = accounts_[size_t(accountRow)];
+    if (!windowed() || int(a.rows.size()) <= heldLimit_)
+        return;
+    const int drop = int(a.rows.size()) - heldLimit_;
+    announcing_ = true;
+    // Row 0 under the account is its caption row.
+    beginRemoveRows(index(accountRow, 0), 1, drop);
+    a.rows.erase(a.rows.begin(), a.rows.begin() + drop);
+    a.cursors.erase(a.cursors.begin(), a.cursors.begin() + drop);
+    endRemoveRows();
+    announcing_ = false;
+    a.atTop = false;
+}
+
+void AccountSheetsModel::trimEnd(int accountRow)
+{
+    Account& a = accounts_[size_t(accountRow)];
+    if (int(a.rows.size()) <= heldLimit_)
+        return;
+    announcing_ = true;
+    beginRemoveRows(index(accountRow, 0), heldLimit_ + 1, int(a.rows.size()));
+    a.rows.resize(size_t(heldLimit_));
+    a.cursors.resize(size_t(heldLimit_));
+    endRemoveRows();
+    announcing_ = false;
+    // The next page reads on after the last row held.
+    a.complete = false;
+    a.cursor = a.cursors.back();
+}
+
+bool AccountSheetsModel::canFetchEarlier(int accountRow) const
+{
+    return windowed() && accountRow >= 0 && accountRow < int(accounts_.size()) && !announcing_ &&
+           !accounts_[size_t(accountRow)].atTop && !accounts_[size_t(accountRow)].cursors.empty();
+}
+
+void AccountSheetsModel::fetchEarlier(int accountRow)
+{
+    if (!canFetchEarlier(accountRow))
+        return;
+    Account& a = accounts_[size_t(accountRow)];
+    const int limit = nextPageSize(a);
+    Page page;
+    try {
+        Query q = earlier_(a.Konto_Nr, a.cursors.front(), limit);
+        page = readPage(q);
+    } catch (const DbError& e) {
+        App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+        return;
+    }
+    if (int(page.rows.size()) < limit)
+        a.atTop = true;
+    if (page.rows.empty())
+        return;
+    // Read nearest first: shown in the account's order.
+    std::reverse(page.rows.begin(), page.rows.end());
+    std::reverse(page.cursors.begin(), page.cursors.end());
+    announcing_ = true;
+    beginInsertRows(index(accountRow, 0), 1, int(page.rows.size()));
+    a.rows.insert(a.rows.begin(), std::make_move_iterator(page.rows.begin()), std::make_move_iterator(page.rows.end()));
+    a.cursors.insert(a.cursors.begin(), page.cursors.begin(), page.cursors.end());
+    endInsertRows();
+    announcing_ = false;
+    trimEnd(accountRow);
+}
+
+bool AccountSheetsModel::readLast(int accountRow)
+{
+    if (!windowed() || accountRow < 0 || accountRow >= int(accounts_.size()))
+        return false;
+    Account& a = accounts_[size_t(accountRow)];
+    if (a.complete)
+        return false;
+    Page page;
+    try {
+        Query q = earlier_(a.Konto_Nr, std::nullopt, PageSize);
+        page = readPage(q);
+    } catch (const DbError& e) {
+        App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+        return false;
+    }
+    std::reverse(page.rows.begin(), page.rows.end());
+    std::reverse(page.cursors.begin(), page.cursors.end());
+    const QModelIndex parent = index(accountRow, 0);
+    announcing_ = true;
+    if (!a.rows.empty()) {
+        beginRemoveRows(parent, 0, int(a.rows.size()));
+        a.rows.clear();
+        a.cursors.clear();
+        endRemoveRows();
+    }
+    a.read = a.complete = true;
+    a.atTop = int(page.rows.size()) < PageSize;
+    if (!page.rows.empty()) {
+        beginInsertRows(parent, 0, int(page.rows.size()));
+        a.rows = std::move(page.rows);
+        a.cursors = std::move(page.cursors);
+        endInsertRows();
+        a.cursor = a.cursors.back();
+    }
+    announcing_ = false;
+    return true;
 }
 
 bool AccountSheetsModel::canFetchMore(const QModelIndex& parent) const
 {
+    // Only the first page: a tree view fetches for every open parent each time it
+    // lays itself out anew, which would read the whole account page by page.
     return parent.isValid() && parent.model() == this && parent.internalId() == kTop && parent.column() == 0 &&
-           !accounts_[size_t(parent.row())].complete && !announcing_;
+           !accounts_[size_t(parent.row())].read && !announcing_;
+}
+
+bool AccountSheetsModel::canReadOn(int accountRow) const
+{
+    return accountRow >= 0 && accountRow < int(accounts_.size()) && accounts_[size_t(accountRow)].read &&
+           !accounts_[size_t(accountRow)].complete && !announcing_;
+}
+
+void AccountSheetsModel::readOn(int accountRow)
+{
+    if (!canReadOn(accountRow))
+        return;
+    try {
+        readRows(accountRow);
+    } catch (const DbError& e) {
+        // The rows shown stay; the account is not read on again.
+        accounts_[size_t(accountRow)].complete = true;
+        App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+    }
 }
 
 void AccountSheetsModel::fetchMore(const QModelIndex& parent)
@@ -186,6 +337,8 @@ int AccountSheetsModel::positionCount(int accountRow) const
 {
     if (accountRow < 0 || accountRow >= int(accounts_.size()))
         return 0;
+    if (count_)
+        return count_(accounts_[size_t(accountRow)].Konto_Nr);
     // Asked from outside the view: read now, telling the views.
     const_cast<AccountSheetsModel*>(this)->readRows(accountRow, true);
     return int(accounts_[size_t(accountRow)].rows.size());
@@ -200,7 +353,8 @@ QVariant AccountSheetsModel::positionValue(int accountRow, int positionRow, cons
 {
     if (positionRow < 0 || accountRow < 0 || accountRow >= int(accounts_.size()))
         return QVariant();
-    if (positionRow >= int(accounts_[size_t(accountRow)].rows.size()))
+    // Without a window, a row not read yet is read with the rest.
+    if (!count_ && positionRow >= int(accounts_[size_t(accountRow)].rows.size()))
         positionCount(accountRow);
     if (positionRow >= int(accounts_[size_t(accountRow)].rows.size()))
         return QVariant();

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QVariant>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -34,9 +35,15 @@ public:
     // A page of an account's rows: at most limit rows after the cursor (from the start without one).
     using PageQuery =
         std::function<Query(int Konto_Nr, const std::optional<AccountSheets::PositionCursor>& after, int limit)>;
+    // How many rows an account has, counted in SQL.
+    using CountQuery = std::function<int(int Konto_Nr)>;
     // The first page of an account; later pages grow with the rows held, so
     // reading an account to its end takes a logarithmic number of queries.
     static constexpr int PageSize = 200;
+    // Rows of one account held at most when the model may read backwards:
+    // reading on past them lets go of the rows at the other end, so memory stays
+    // flat however far the person scrolls down the busiest account.
+    static constexpr int DefaultHeldLimit = 10000;
 
     explicit AccountSheetsModel(QObject* parent = nullptr);
 
@@ -45,15 +52,34 @@ public:
     void load(Query& accounts, DetailQuery details);
     // The same with the rows of an account read in pages.
     void load(Query& accounts, PageQuery pages);
+    // The same, holding a window of each account's rows: `earlier` reads the rows
+    // before a cursor nearest first (the last rows without one), `count` counts them.
+    void load(Query& accounts, PageQuery pages, PageQuery earlier, CountQuery count);
+    // At least two pages' worth.
+    void setHeldLimit(int rows) { heldLimit_ = std::max(rows, 2 * PageSize); }
+    int heldLimit() const { return heldLimit_; }
     void clear();
     void setCaption(const QString& name, const QString& caption);
 
     int accountCount() const { return int(accounts_.size()); }
     int accountNr(int accountRow) const;
-    // Reads all of the account's rows that were not read yet (and tells the views).
+    // The account's rows: counted in SQL when the model holds a window of them,
+    // else read to the end (telling the views).
     int positionCount(int accountRow) const;
-    // The account's rows read so far.
+    // The account's rows held.
     int positionsHeld(int accountRow) const;
+    // Rows after the last one held, and reading them (the next page; the rows at
+    // the start beyond the held limit are let go of). The view's own fetch reads
+    // an account's first page only.
+    bool canReadOn(int accountRow) const;
+    void readOn(int accountRow);
+    // Rows before the first one held, and reading them (the rows at the other
+    // end beyond the held limit are let go of).
+    bool canFetchEarlier(int accountRow) const;
+    void fetchEarlier(int accountRow);
+    // Holds the account's last rows, read backwards from its end, nothing in
+    // between; false when the rows held already reach the end.
+    bool readLast(int accountRow);
     QVariant positionValue(int accountRow, int positionRow, const QString& field) const;
     // The account row behind an index (a ledger row gives its account), -1 for none.
     int accountRowOf(const QModelIndex& index) const;
@@ -67,7 +93,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
-    // An account's rows are fetched when a view opens it.
+    // An account's first page is fetched when a view opens it.
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -80,10 +106,22 @@ private:
         int Konto_Nr = 0;
         bool read = false;      // the first page was read
         bool complete = false;  // every row was read
+        bool atTop = true;      // the first row held is the account's first
         std::optional<AccountSheets::PositionCursor> cursor;  // where the next page starts
         std::vector<std::vector<QVariant>> rows;  // by column, the ledger fields
+        std::vector<AccountSheets::PositionCursor> cursors;  // of each row held, while windowed
     };
-    void readAccounts(Query& accounts, PageQuery pages, bool paged);
+    struct Page {
+        std::vector<std::vector<QVariant>> rows;
+        std::vector<AccountSheets::PositionCursor> cursors;
+    };
+    Page readPage(Query& q) const;
+    bool windowed() const { return bool(earlier_); }
+    int nextPageSize(const Account& a) const;
+    // Lets go of the rows beyond the held limit at the start (after reading on) or at the end.
+    void trimStart(int accountRow);
+    void trimEnd(int accountRow);
+    void readAccounts(Query& accounts, PageQuery pages, bool paged, PageQuery earlier = {}, CountQuery count = {});
     // Reads the next page of the account's rows (all of them when all); a failed read throws.
     void readRows(int accountRow, bool all = false);
     QVariant raw(const SqlValue& v, ColumnKind kind) const;
@@ -91,6 +129,9 @@ private:
 
     std::vector<Account> accounts_;
     PageQuery pages_;
+    PageQuery earlier_;
+    CountQuery count_;
+    int heldLimit_ = DefaultHeldLimit;
     bool paged_ = false;  // pages_ heeds the cursor and the limit
     bool announcing_ = false;
     std::vector<QString> captions_;

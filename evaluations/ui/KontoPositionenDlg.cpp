@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -92,6 +93,14 @@ TKontoPositionen::TKontoPositionen(AppContext& app, QWidget* parent) : QWidget(p
     connect(bCollapseAll, &QPushButton::clicked, cxGrid4, &DataGrid::collapseAll);
     connect(cxGrid4, &DataGrid::currentRowChanged, this, &TKontoPositionen::updateFooter);
     connect(cxGrid4->view()->header(), &QHeaderView::sortIndicatorChanged, this, &TKontoPositionen::sortPositions);
+    // Scrolled up to the first row an account holds: the rows before it are read.
+    // Scrolled down to the last row an account holds: the rows after it are read
+    // (the view reads on by itself only at the end of the whole grid).
+    connect(cxGrid4->view()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        readEarlierAtTop();
+        readOnAtBottom();
+    });
+    cxGrid4->view()->installEventFilter(this);
 
     lPositionsFooter = new QLabel;
     lPositionsFooter->setObjectName(QStringLiteral("lPositionsFooter"));
@@ -143,6 +152,7 @@ void TKontoPositionen::FormShow()
 
 void TKontoPositionen::reload()
 {
+    footerCache_.reset();
     Connection& db = app_.UniDBConnection1;
     AccountSheets sheets(db);
     if (!db.isOpen()) {
@@ -155,10 +165,18 @@ void TKontoPositionen::reload()
     Query q = mode_ == Mode::Document        ? sheets.qryBelegNrAccounts(belegNr_)
               : mode_ == Mode::WithPositions ? sheets.qryFilter()
                                              : sheets.ADOTable1();
-    model_->load(q, AccountSheetsModel::PageQuery(
-                        [&db, b, order = order_](int nr, const std::optional<AccountSheets::PositionCursor>& after, int limit) {
-                            return AccountSheets(db).positionPage(nr, b, after, limit, order);
-                        }));
+    // A window of each account's rows is held, read on in either direction; the
+    // busiest account costs the rows on the screen, wherever the person scrolls.
+    model_->load(q,
+                 AccountSheetsModel::PageQuery(
+                     [&db, b, order = order_](int nr, const std::optional<AccountSheets::PositionCursor>& after, int limit) {
+                         return AccountSheets(db).positionPage(nr, b, after, limit, order);
+                     }),
+                 AccountSheetsModel::PageQuery(
+                     [&db, b, order = order_](int nr, const std::optional<AccountSheets::PositionCursor>& before, int limit) {
+                         return AccountSheets(db).positionPage(nr, b, before, limit, order, true);
+                     }),
+                 AccountSheetsModel::CountQuery([&db, b](int nr) { return AccountSheets(db).positionCount(nr, b); }));
     updateFooter();
 }
 
@@ -240,8 +258,12 @@ void TKontoPositionen::updateFooter()
         const int nr = model_->accountNr(row);
         if (!cxGrid4->currentIsDetail())
             rememberedAccount_ = nr;
-        footer_ = AccountSheets(app_.UniDBConnection1)
-                      .footer(nr, mode_ == Mode::Document ? std::optional<QString>(belegNr_) : std::nullopt);
+        // Summed once per account and read: moving among one account's rows
+        // (End in the busiest account) sums none of them again.
+        if (!footerCache_ || footerCache_->first != nr)
+            footerCache_.emplace(nr, AccountSheets(app_.UniDBConnection1)
+                                         .footer(nr, mode_ == Mode::Document ? std::optional<QString>(belegNr_) : std::nullopt));
+        footer_ = footerCache_->second;
     }
     if (row < 0) {
         lPositionsFooter->clear();
@@ -284,6 +306,97 @@ void TKontoPositionen::switchFocus()
         view->setCurrentIndex(proxy->index(1, 0, a));
         focusOnAccounts_ = false;
     }
+}
+
+int TKontoPositionen::accountAt(const QModelIndex& proxyIndex) const
+{
+    return proxyIndex.isValid() ? model_->accountRowOf(cxGrid4->proxy()->mapToSource(proxyIndex)) : -1;
+}
+
+void TKontoPositionen::readEarlier(int accountRow)
+{
+    // The rows read come in above those shown, which stay where they are on the screen.
+    QTreeView* view = cxGrid4->view();
+    const QPersistentModelIndex top = view->indexAt(QPoint(1, 1));
+    model_->fetchEarlier(accountRow);
+    if (top.isValid())
+        view->scrollTo(top, QAbstractItemView::PositionAtTop);
+}
+
+void TKontoPositionen::readEarlierAtTop()
+{
+    // The first row on the screen is an account's caption row or the first of its rows held.
+    const QModelIndex top = cxGrid4->view()->indexAt(QPoint(1, 1));
+    if (!top.isValid() || !top.parent().isValid() || top.row() > 1)
+        return;
+    const int account = accountAt(top);
+    if (model_->canFetchEarlier(account))
+        readEarlier(account);
+}
+
+void TKontoPositionen::readOnAtBottom()
+{
+    QTreeView* view = cxGrid4->view();
+    QSortFilterProxyModel* proxy = cxGrid4->proxy();
+    const QModelIndex bottom = view->indexAt(QPoint(1, view->viewport()->height() - 2));
+    // The last row held of an account on the screen: the bottom row itself, the
+    // account above the account row at the bottom, or, with room below the
+    // grid's last row, the last account.
+    QModelIndex account;
+    if (!bottom.isValid()) {
+        const QModelIndex last = proxy->index(proxy->rowCount() - 1, 0);
+        if (last.isValid() && view->isExpanded(last))
+            account = last;
+    } else if (bottom.parent().isValid()) {
+        if (bottom.row() == proxy->rowCount(bottom.parent()) - 1)
+            account = bottom.parent();
+    } else if (bottom.row() > 0) {
+        const QModelIndex above = proxy->index(bottom.row() - 1, 0);
+        if (view->isExpanded(above))
+            account = above;
+    }
+    if (account.isValid())
+        model_->readOn(accountAt(account));
+}
+
+bool TKontoPositionen::beforeKey(int key)
+{
+    QTreeView* view = cxGrid4->view();
+    QSortFilterProxyModel* proxy = cxGrid4->proxy();
+    const QModelIndex cur = view->currentIndex();
+    if (key == Qt::Key_End) {
+        // In an account's rows, End goes to the account's last row; elsewhere to the
+        // last row of the grid, which is the last account's last row when it is open.
+        QModelIndex account = cur.isValid() && cur.parent().isValid() ? cur.parent() : QModelIndex();
+        if (!account.isValid() && proxy->rowCount() > 0) {
+            const QModelIndex last = proxy->index(proxy->rowCount() - 1, 0);
+            if (view->isExpanded(last))
+                account = last;
+        }
+        if (!account.isValid() || !model_->readLast(accountAt(account)))
+            return false;
+        const int n = proxy->rowCount(account);
+        if (n < 2)
+            return false;
+        const QModelIndex target = proxy->index(n - 1, 0, account);
+        view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view->scrollTo(target);
+        return true;
+    }
+    if ((key == Qt::Key_Up || key == Qt::Key_PageUp) && cur.isValid() && cur.parent().isValid() && cur.row() <= 1) {
+        const int account = accountAt(cur);
+        if (model_->canFetchEarlier(account))
+            readEarlier(account);
+    }
+    return false;
+}
+
+bool TKontoPositionen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cxGrid4->view() && event->type() == QEvent::KeyPress &&
+        beforeKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void TKontoPositionen::keyPressEvent(QKeyEvent* event)

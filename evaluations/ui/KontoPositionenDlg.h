@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 struct AppContext;
 class AccountSheetsModel;
@@ -74,9 +75,20 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reload();
+    // The account row of the model behind a grid index, -1 for none.
+    int accountAt(const QModelIndex& proxyIndex) const;
+    // The rows of an account before those it holds, the screen kept where it is.
+    void readEarlier(int accountRow);
+    void readEarlierAtTop();
+    // The rows of an account after those it holds, once its last row held is on the screen.
+    void readOnAtBottom();
+    // End reads an account's last rows backwards; Up on its first row held, the
+    // rows before it. True when the key was handled.
+    bool beforeKey(int key);
     // A header's order for the ledger rows: read again from SQL in that order, the
     // open accounts staying open, so that the first rows shown are the first of all rows.
     void sortPositions(int column, Qt::SortOrder order);
@@ -90,6 +102,8 @@ private:
     QString belegNr_;
     std::optional<AccountSheets::PositionOrder> order_;  // none: the sheets' own order
     AccountSheets::Footer footer_;
+    // The last account summed and its footer, until the rows are read again.
+    std::optional<std::pair<int, AccountSheets::Footer>> footerCache_;
     int rememberedAccount_ = -1;  // account number, -1 for none
     bool focusOnAccounts_ = false;
 };

@@ -268,9 +268,13 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
         if (sql && value == view_->verticalScrollBar()->minimum() && sql->canFetchEarlier())
             fetchEarlierKeepingTheView();
     });
-    // Rows let go of above those shown (the model reads on below): the rows shown stay on the screen.
+    // Rows let go of above those shown (the model reads on below): the rows shown
+    // stay on the screen. Under a master the rows go after its caption row.
     connect(proxy_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex& parent, int first, int last) {
-        if (!parent.isValid() && first == 0 && last + 1 < proxy_->rowCount() && proxy_->sqlSource())
+        const bool topOfList = !parent.isValid() && first == 0 && proxy_->sqlSource();
+        const bool topOfDetails =
+            parent.isValid() && first == 1 && proxy_->index(0, 0, parent).data(GridRole::IsDetailHeader).toBool();
+        if ((topOfList || topOfDetails) && last + 1 < proxy_->rowCount(parent))
             keptTop_ = view_->indexAt(QPoint(1, 1));
     });
     connect(proxy_, &QAbstractItemModel::rowsRemoved, this, [this] {

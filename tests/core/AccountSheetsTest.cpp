@@ -99,15 +99,21 @@ TEST_F(AccountSheetsTest, PagesOfAnAccountFollowEachOtherInTheListsOrder)
     AccountSheets s(db());
     const QStringList whole = column(s.positions(2000), "Beleg_Nr");
     ASSERT_EQ(whole.size(), 9);
-    // The account's document numbers read page after page, each from where the last ended.
-    const auto paged = [&](int size, const std::optional<AccountSheets::PositionOrder>& order) {
+    EXPECT_EQ(s.positionCount(2000), 9);
+    // The account's document numbers read page after page, each from where the
+    // last ended; backwards from the end, each page the rows before the last one
+    // read, nearest first, which must give the same list.
+    const auto pagedOneWay = [&](int size, const std::optional<AccountSheets::PositionOrder>& order, bool backwards) {
         QStringList out;
         std::optional<AccountSheets::PositionCursor> after;
         for (int page = 0; page < 20; ++page) {
-            Query q = s.positionPage(2000, std::nullopt, after, size, order);
+            Query q = s.positionPage(2000, std::nullopt, after, size, order, backwards);
             int n = 0;
             while (q.next()) {
-                out << q.text(QStringLiteral("Beleg_Nr"));
+                if (backwards)
+                    out.prepend(q.text(QStringLiteral("Beleg_Nr")));
+                else
+                    out << q.text(QStringLiteral("Beleg_Nr"));
                 after = AccountSheets::cursorAt(q);
                 ++n;
             }
@@ -115,6 +121,11 @@ TEST_F(AccountSheetsTest, PagesOfAnAccountFollowEachOtherInTheListsOrder)
                 break;
         }
         return out;
+    };
+    const auto paged = [&](int size, const std::optional<AccountSheets::PositionOrder>& order) {
+        const QStringList forwards = pagedOneWay(size, order, false);
+        EXPECT_EQ(pagedOneWay(size, order, true), forwards) << "backwards, pages of " << size;
+        return forwards;
     };
     for (int size : {1, 2, 4, 9, 20})
         EXPECT_EQ(paged(size, std::nullopt), whole) << "pages of " << size;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <limits>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -163,6 +164,36 @@ TEST_F(Scratch, MoneyColumnsReadThroughTheOneConversion)
     EXPECT_THROW(q.money(QStringLiteral("v")), DbError);
     ASSERT_TRUE(q.next());
     EXPECT_THROW(q.money(QStringLiteral("v")), DbError);
+}
+
+// A read by the column's place gives what the read by its name gives, for every
+// kind of stored value, and a place the statement has not is an error, not a
+// read of some other memory.
+TEST_F(Scratch, ReadsByPlaceGiveWhatReadsByNameGive)
+{
+    db.execScript(QStringLiteral("CREATE TABLE V (v); INSERT INTO V VALUES (NULL), (42), (7.75), ('12.50'), ('2026-03-01'), ('x')"));
+    Query q(db, QStringLiteral("SELECT v FROM V ORDER BY rowid"));
+    EXPECT_THROW(q.text(0), DbError) << "no current row";
+    while (q.next()) {
+        const QString v = QStringLiteral("v");
+        EXPECT_EQ(q.isNull(0), q.isNull(v));
+        EXPECT_EQ(q.text(0), q.text(v));
+        EXPECT_EQ(q.integer(0), q.integer(v));
+        EXPECT_EQ(q.real(0), q.real(v));
+        EXPECT_EQ(q.date(0), q.date(v));
+        // An amount read either way, or none where the text is no amount.
+        const auto amount = [&q](const auto& column) -> std::optional<std::int64_t> {
+            try {
+                return q.money(column).raw();
+            } catch (const DbError&) {
+                return std::nullopt;
+            }
+        };
+        EXPECT_EQ(amount(0), amount(v)) << q.text(v).toStdString();
+        EXPECT_EQ(amount(0).has_value(), !q.text(v).contains(QLatin1Char('x')) && !q.text(v).contains(QLatin1Char('-')));
+        EXPECT_THROW(q.text(1), DbError);
+        EXPECT_THROW(q.integer(-1), DbError);
+    }
 }
 
 TEST_F(Scratch, ErrorsTellTheReasonAndKeepTheStatementForTheLog)

@@ -113,6 +113,52 @@ TEST_F(Dunning, EscalationMarksDueItemsMovesTheirDateAndLevel)
     }
 }
 
+// Beyond the quiet count of due items the escalation tells each of its steps and
+// its end, so that Open can say what it is doing; at or below it, nothing. A run
+// that fails still tells its end, and changes nothing.
+TEST_F(Dunning, ALongEscalationTellsItsStepsAndItsEnd)
+{
+    const QDate t = today();
+    using Steps = std::vector<std::pair<int, int>>;
+    const struct {
+        const char* name;
+        int customerItems, supplierItems, quiet;
+        bool failOnSuppliers;
+        Steps told;
+    } cases[] = {
+        {"as many as the quiet count", 3, 2, 5, false, {}},
+        {"one more", 3, 2, 4, false, {{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}},
+        {"customers only", 2, 0, 0, false, {{0, 2}, {1, 2}, {2, 2}}},
+        {"failing at the suppliers", 3, 2, 0, true, {{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("DELETE FROM DEBITOREN_OP"));
+        db().exec(QStringLiteral("DELETE FROM KREDITOREN_OP"));
+        for (int i = 0; i < c.customerItems; ++i)
+            due(PartnerSide::Customer, CusCHF, QStringLiteral("C-%1").arg(i), 100, t.addDays(-1), 0);
+        for (int i = 0; i < c.supplierItems; ++i)
+            due(PartnerSide::Supplier, SupCHF, QStringLiteral("S-%1").arg(i), 100, t.addDays(-1), 0);
+        if (c.failOnSuppliers)
+            db().exec(QStringLiteral("CREATE TRIGGER FailEscalation BEFORE UPDATE OF Status_Sign ON KREDITOREN_OP"
+                                     " BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        const QStringList before = rows(QStringLiteral("SELECT OP_Nr, Status_Sign, Mahnstufe, MahnDatum FROM DEBITOREN_OP ORDER BY OP_Nr"));
+        Steps told;
+        EscalationProgress progress;
+        progress.quietItems = c.quiet;
+        progress.step = [&told](int done, int count) { told.emplace_back(done, count); };
+        if (c.failOnSuppliers) {
+            EXPECT_THROW(SetStatiOP(App(), progress), DbError);
+            EXPECT_EQ(rows(QStringLiteral("SELECT OP_Nr, Status_Sign, Mahnstufe, MahnDatum FROM DEBITOREN_OP ORDER BY OP_Nr")), before)
+                << "the customers' items are as they were";
+            db().exec(QStringLiteral("DROP TRIGGER FailEscalation"));
+        } else {
+            EXPECT_EQ(SetStatiOP(App(), progress).items, c.customerItems + c.supplierItems);
+        }
+        EXPECT_EQ(told, c.told);
+    }
+}
+
 TEST_F(Dunning, EscalationSkipsPartnersWithoutDaysToReminderOrOutsideTheChartCache)
 {
     // CusEUR reminds after 0 days; 100999 is no customer of the chart cache.

@@ -1,6 +1,7 @@
 #include "support/EntryBooks.h"
 
 #include "platform/CachedAccounts.h"
+#include "posting/BuchungsErfassung.h"
 
 #include <algorithm>
 
@@ -110,6 +111,67 @@ TEST_F(EntryAccountListsBooks, WindowsShareOneListUntilTheCacheChanges)
     const int customer = easy->cbHaben.indexOf(QStringLiteral("10100 Customer CHF"));
     ASSERT_GE(customer, 0);
     EXPECT_EQ(easy->cbHaben.at(customer).object->PS, QStringLiteral("D"));
+}
+
+// The posting engine's pickers show the list the entry windows share, so that
+// filling them costs nothing per account: an entry given by numbers or by text
+// posts against its accounts and leaves the list shared; items added to it
+// become its own in the same order, the choice staying on its account.
+TEST_F(EntryAccountListsBooks, ThePostingEngineShowsTheWindowsListAndPostsFromIt)
+{
+    auto easy = open(EntryVariant::Standard);
+    TBuchungsErfassung engine(App());
+    engine.Init();
+    ASSERT_TRUE(engine.cbSoll.Shared());
+    EXPECT_EQ(engine.cbSoll.Shared(), easy->cbSoll.shared());
+    EXPECT_EQ(engine.cbHaben.Shared(), easy->cbSoll.shared());
+    ASSERT_EQ(engine.cbSoll.Count(), easy->cbSoll.count());
+    for (int i = 0; i < engine.cbSoll.Count(); ++i)
+        ASSERT_EQ(engine.cbSoll.TextAt(i), easy->cbSoll.at(i).text) << i;
+
+    const struct {
+        int soll;
+        const char* sollText;
+        int haben;
+        const char* habenText;
+    } entries[] = {
+        {1020, "", 3200, ""},                      // by number
+        {0, "1020 Bank", 0, "10100 Customer CHF"},  // by text
+    };
+    int n = 0;
+    for (const auto& c : entries) {
+        TBuchungsErfassung::Entry e;
+        e.BelegDatum = QDate(2026, 5, 4);
+        e.SollKonto_Nr = c.soll;
+        e.Soll = QString::fromLatin1(c.sollText);
+        e.HabenKonto_Nr = c.haben;
+        e.Haben = QString::fromLatin1(c.habenText);
+        e.Beleg_Nr = QStringLiteral("SH-%1").arg(++n);
+        e.BasisBetrag = chf(10);
+        const TBuchungsErfassung::PostResult r = engine.post(e);
+        ASSERT_TRUE(r.posted) << r.message.toStdString();
+        Query q(db(), QStringLiteral("SELECT SollKonto_Nr, HabenKonto_Nr FROM BUCHUNG WHERE Buchung_Nr = :n"));
+        q.bind(QStringLiteral("n"), r.Buchung_Nr);
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.toInt(QStringLiteral("SollKonto_Nr")), 1020);
+        EXPECT_EQ(q.toInt(QStringLiteral("HabenKonto_Nr")), c.haben ? c.haben : 10100);
+        EXPECT_TRUE(engine.cbSoll.Shared()) << "no item of its own per account";
+    }
+
+    const std::vector<QString> before = [&] {
+        std::vector<QString> t;
+        for (int i = 0; i < engine.cbSoll.Count(); ++i)
+            t.push_back(engine.cbSoll.TextAt(i));
+        return t;
+    }();
+    engine.cbSoll.setItemIndex(engine.cbSoll.IndexOf(QStringLiteral("1020 Bank")));
+    engine.cbSoll.AddItem(QStringLiteral("0 First"), account(0, "First"));
+    EXPECT_FALSE(engine.cbSoll.Shared());
+    EXPECT_EQ(engine.cbSoll.text(), QStringLiteral("1020 Bank"));
+    ASSERT_EQ(engine.cbSoll.Count(), int(before.size()) + 1);
+    EXPECT_EQ(engine.cbSoll.TextAt(0), QStringLiteral("0 First"));
+    for (size_t i = 0; i < before.size(); ++i)
+        ASSERT_EQ(engine.cbSoll.TextAt(int(i) + 1), before[i]) << i;
 }
 
 // Adding items to a list that shows the cache's accounts makes them its own,

@@ -251,3 +251,69 @@ TEST_F(KontoPositionenTest, AHeadersOrderReadsTheFirstRowsOfTheWholeAccount)
         EXPECT_LT(m->positionsHeld(m->accountRowOf(g->proxy()->mapToSource(account))), n) << "a few pages, not the whole account";
     }
 }
+
+// End in an account's rows reads its last page backwards and nothing in between;
+// Up on the first row held reads the rows before it, and the person lands on the
+// row just before the one they were on, as in a list held whole.
+TEST_F(KontoPositionenTest, EndAndUpReadAnAccountsRowsFromEitherEnd)
+{
+    const int n = 6 * AccountSheetsModel::PageSize;
+    {
+        Transaction tx(App().UniDBConnection1);
+        for (int i = 0; i < n; ++i)
+            WriteBooking(QDate(2026, 1, 1).addDays(i % 300), 1000, 3000, chf(1 + i % 7), QStringLiteral("E%1").arg(i));
+        tx.commit();
+    }
+    QStringList whole;
+    for (Query q = AccountSheets(App().UniDBConnection1).positions(1000); q.next();)
+        whole << q.text(QStringLiteral("Beleg_Nr"));
+    action("ribbonAccountSheets")->trigger();
+    DataGrid* g = window->cxGrid4;
+    AccountSheetsModel* m = window->model();
+    QModelIndex account;
+    for (int r = 0; r < m->accountCount(); ++r)
+        if (m->accountNr(r) == 1000)
+            account = g->proxy()->mapFromSource(m->index(r, 0));
+    ASSERT_TRUE(account.isValid());
+    QTreeView* view = g->view();
+    view->expand(account);
+    ASSERT_GT(g->proxy()->rowCount(account), 1);
+    view->setCurrentIndex(g->proxy()->index(1, 0, account));
+    const int row = m->accountRowOf(g->proxy()->mapToSource(account));
+    const auto current = [&] { return view->currentIndex().siblingAtColumn(1).data().toString(); };
+
+    // Laid out anew, the view reads no more of the open account.
+    const int opened = m->positionsHeld(row);
+    ASSERT_LT(opened, n);
+    for (int i = 0; i < 3; ++i) {
+        view->doItemsLayout();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(m->positionsHeld(row), opened);
+    // Scrolled down to its last row held (other accounts follow it), the account reads on, in its order.
+    view->scrollTo(g->proxy()->index(g->proxy()->rowCount(account) - 1, 0, account), QAbstractItemView::PositionAtBottom);
+    QApplication::processEvents();
+    EXPECT_GT(m->positionsHeld(row), opened);
+    EXPECT_EQ(g->proxy()->index(opened + 1, 1, account).data().toString(), whole[opened]);
+
+    // The footer of the account was summed when it became current: End sums nothing again.
+    static int sums = 0;
+    sums = 0;
+    sqlite3_trace_v2(App().UniDBConnection1.handle(), SQLITE_TRACE_STMT, [](unsigned, void*, void* statement, void*) {
+        if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))).contains("sum(SHBasis)"))
+            ++sums;
+        return 0;
+    }, nullptr);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    sqlite3_trace_v2(App().UniDBConnection1.handle(), 0, nullptr, nullptr);
+    EXPECT_EQ(sums, 0);
+    EXPECT_EQ(current(), whole.last());
+    EXPECT_EQ(m->positionsHeld(row), AccountSheetsModel::PageSize) << "the last page alone";
+    EXPECT_EQ(window->currentFooter().rows, n + 3) << "the footer counts every row of the account";
+
+    view->setCurrentIndex(g->proxy()->index(1, 0, account));
+    ASSERT_EQ(current(), whole[whole.size() - AccountSheetsModel::PageSize]);
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_GT(m->positionsHeld(row), AccountSheetsModel::PageSize);
+    EXPECT_EQ(current(), whole[whole.size() - AccountSheetsModel::PageSize - 1]);
+}

@@ -228,6 +228,60 @@ TEST_F(MainFormTest, OpeningOlderBooksShowsTheirPreparationUntilTheIndexesStand)
     EXPECT_EQ(watch.labels.size(), 1);
 }
 
+// Opening books on which more items fall due than the escalation marks without a
+// word shows the window that says what Open is doing, with its steps, and it is
+// gone once the items are marked; at the quiet count no window shows.
+TEST_F(MainFormTest, OpeningWithManyItemsDueSaysSoUntilTheyAreMarked)
+{
+    MakeSmallBooks(env, 1, QStringLiteral("Due"));
+    Connection& db = App().UniDBConnection1;
+    db.exec(QStringLiteral("INSERT INTO DEBITOREN (Debitor_Nr, Name, Waehrung, MahnenNach) VALUES (100200, 'Late Payer', 'CHF', 30)"));
+    const QDate dueOn = App().today().addDays(-1);
+    for (int i = 0; i < 3; ++i)
+        db.exec(QStringLiteral("INSERT INTO DEBITOREN_OP (Debitor_Nr, Beleg, BelegDatum, Status_Sign, OffenerBetrag, OffenerBasisBetrag,"
+                               " MahnDatum, Mahnstufe) VALUES (100200, :b, :d, 'A', 1000000, 1000000, :d, 0)"),
+                {{QStringLiteral("b"), QStringLiteral("R-%1").arg(i)}, {QStringLiteral("d"), dueOn}});
+
+    struct Watch : QObject {
+        QStringList labels;
+        QStringList names;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && o->objectName() == QStringLiteral("EscalationProgress")) {
+                auto* d = static_cast<QProgressDialog*>(o);
+                names << d->accessibleName();
+                labels << d->labelText();
+            }
+            return false;
+        }
+    };
+    const struct {
+        int quiet;
+        QStringList labels;
+    } cases[] = {
+        {3, {}},
+        {2, {QStringLiteral("Marking the items due for a reminder (1 of 2)...")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quiet);
+        // The items due again, as on the first Open of the day.
+        App().UniDBConnection1.exec(QStringLiteral("UPDATE DEBITOREN_OP SET Status_Sign = 'A', MahnDatum = :d, Mahnstufe = 0"),
+                                    {{QStringLiteral("d"), dueOn}});
+        form->escalationQuietItems = c.quiet;
+        Watch watch;
+        qApp->installEventFilter(&watch);
+        openBooks(1, 0, QStringLiteral("Due"));
+        qApp->removeEventFilter(&watch);
+        ASSERT_TRUE(App().UniDBConnection1.isOpen());
+        EXPECT_EQ(watch.labels, c.labels);
+        if (!c.labels.isEmpty()) {
+            EXPECT_EQ(watch.names, QStringList{QStringLiteral("Progress of marking the items due for a reminder")});
+        }
+        EXPECT_EQ(form->findChild<QProgressDialog*>(QStringLiteral("EscalationProgress")), nullptr);
+        EXPECT_EQ(text(QStringLiteral("SELECT count(*) FROM DEBITOREN_OP WHERE Status_Sign = 'M'")), QStringLiteral("3"));
+    }
+}
+
 TEST_F(MainFormTest, NewRunsTheNewBooksDialog)
 {
     // Cancelled: the copied file goes again and the ribbon stays closed.

@@ -111,8 +111,11 @@ TEST(OnDemandModels, AnAccountsRowsComeAPageAtATime)
         m.fetchMore(account);  // as a view does when the account opens (the tester may have)
     EXPECT_EQ(m.positionsHeld(0), AccountSheetsModel::PageSize) << "opening reads one page";
     EXPECT_EQ(m.rowCount(account), AccountSheetsModel::PageSize + 1) << "and its caption row";
-    ASSERT_TRUE(m.canFetchMore(account));
-    m.fetchMore(account);
+    // A view's own fetch (which a tree view repeats at every layout) reads no more;
+    // the next page comes when asked for.
+    EXPECT_FALSE(m.canFetchMore(account));
+    ASSERT_TRUE(m.canReadOn(0));
+    m.readOn(0);
     EXPECT_EQ(m.positionsHeld(0), 2 * AccountSheetsModel::PageSize);
     // Asked for all of them, the rest come, each row once and in the list's order.
     EXPECT_EQ(m.positionCount(0), rows);
@@ -120,4 +123,86 @@ TEST(OnDemandModels, AnAccountsRowsComeAPageAtATime)
     Query whole = AccountSheets(db).positions(1000);
     for (int r = 0; whole.next(); ++r)
         ASSERT_EQ(m.positionValue(0, r, QStringLiteral("Beleg_Nr")).toString(), whole.text(QStringLiteral("Beleg_Nr"))) << r;
+}
+
+// Holding a window of an account's rows: reading on past the held limit lets go
+// of the rows at the start, reading back brings them again, End holds the last
+// page alone; the rows held are always one unbroken stretch of the account's
+// list, and its row count comes from SQL without reading a row.
+TEST(OnDemandModels, AnAccountHoldsAWindowOfItsRowsEitherWay)
+{
+    TestEnv env;
+    env.createBooks(QStringLiteral("Window"));
+    Connection& db = App().UniDBConnection1;
+    const int rows = 5 * AccountSheetsModel::PageSize + 30;
+    {
+        Transaction tx(db);
+        Query ins(db, QStringLiteral("INSERT INTO KONTOPOSITION (Konto_Nr, Beleg_Nr, BelegDatum, SH, SHBasis) VALUES (1000, :b, :d, :sh, :sh)"));
+        // Ties of amount and date, so that the row order decides too.
+        for (int r = 0; r < rows; ++r)
+            ins.bind(QStringLiteral("b"), QStringLiteral("W-%1").arg(r))
+                .bind(QStringLiteral("d"), QDate(2026, 1, 1).addDays(r % 7))
+                .bind(QStringLiteral("sh"), 100 * (r % 5))
+                .exec();
+        tx.commit();
+    }
+    QStringList whole;
+    for (Query q = AccountSheets(db).positions(1000); q.next();)
+        whole << q.text(QStringLiteral("Beleg_Nr"));
+    ASSERT_EQ(whole.size(), rows);
+
+    AccountSheetsModel m;
+    m.setHeldLimit(2 * AccountSheetsModel::PageSize);
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Query accounts = AccountSheets(db).qryFilter();
+    const auto page = [&db](bool backwards) {
+        return AccountSheetsModel::PageQuery([&db, backwards](int nr, const std::optional<AccountSheets::PositionCursor>& from, int limit) {
+            return AccountSheets(db).positionPage(nr, std::nullopt, from, limit, std::nullopt, backwards);
+        });
+    };
+    m.load(accounts, page(false), page(true), [&db](int nr) { return AccountSheets(db).positionCount(nr); });
+    ASSERT_EQ(m.accountCount(), 1);
+    const QModelIndex account = m.index(0, 0);
+    if (m.positionsHeld(0) == 0)
+        m.fetchMore(account);
+    // The rows held are whole[first, first + held), in order.
+    const auto heldStretch = [&]() -> int {
+        const int held = m.positionsHeld(0);
+        const int first = int(whole.indexOf(m.positionValue(0, 0, QStringLiteral("Beleg_Nr")).toString()));
+        EXPECT_GE(first, 0);
+        EXPECT_LE(first + held, rows);
+        for (int r = 0; r < held && first >= 0 && first + r < rows; ++r)
+            EXPECT_EQ(m.positionValue(0, r, QStringLiteral("Beleg_Nr")).toString(), whole[first + r]) << "held row " << r;
+        EXPECT_EQ(m.rowCount(account), held + 1) << "and the caption row";
+        return first;
+    };
+    EXPECT_EQ(m.positionCount(0), rows);
+    EXPECT_EQ(m.positionsHeld(0), AccountSheetsModel::PageSize) << "counted without reading";
+
+    // Down to the end: never more than the limit held, the last row of the list reached.
+    EXPECT_FALSE(m.canFetchEarlier(0));
+    for (int guard = 0; m.canReadOn(0) && guard < 100; ++guard) {
+        m.readOn(0);
+        ASSERT_LE(m.positionsHeld(0), m.heldLimit());
+    }
+    EXPECT_EQ(heldStretch() + m.positionsHeld(0), rows);
+    ASSERT_TRUE(m.canFetchEarlier(0));
+
+    // Back up to the start: the rows let go of come again, and the end goes.
+    for (int guard = 0; m.canFetchEarlier(0) && guard < 100; ++guard) {
+        m.fetchEarlier(0);
+        ASSERT_LE(m.positionsHeld(0), m.heldLimit());
+    }
+    EXPECT_EQ(heldStretch(), 0);
+    ASSERT_TRUE(m.canReadOn(0));
+
+    // End: the last page alone, read backwards; nothing more after it, the rows before it readable.
+    ASSERT_TRUE(m.readLast(0));
+    EXPECT_EQ(m.positionsHeld(0), AccountSheetsModel::PageSize);
+    EXPECT_EQ(heldStretch(), rows - AccountSheetsModel::PageSize);
+    EXPECT_FALSE(m.canReadOn(0));
+    EXPECT_TRUE(m.canFetchEarlier(0));
+    EXPECT_FALSE(m.readLast(0)) << "the end is held already";
+    m.fetchEarlier(0);
+    EXPECT_EQ(heldStretch() + m.positionsHeld(0), rows);
 }
