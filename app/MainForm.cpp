@@ -20,7 +20,7 @@
 #include "data/FileCopy.h"
 #include "data/Keys.h"
 #include "evaluations/ui/CSVExportDlg.h"
-#include "evaluations/ui/CSVImportDlg.h"
+#include "posting/ui/CSVImportDlg.h"
 #include "evaluations/ui/CSVKontoImportADlg.h"
 #include "evaluations/ui/BABPivot.h"
 #include "evaluations/ui/BudgetDlg.h"

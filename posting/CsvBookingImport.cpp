@@ -159,89 +159,101 @@ private:
     std::unordered_map<std::int64_t, Sums> sums_;
 };
 
-}  // namespace
+enum class Partner { None, DebitCustomer, CreditCustomer, DebitSupplier, CreditSupplier };
 
-CsvBookingImport::CsvBookingImport(AppContext& app, TBuchungsErfassung& engine) : app_(app), engine_(engine) {}
+// Posts the lines that read through the engine, each with its accounts named as
+// the engine's own entries name them.
+class LinePoster {
+public:
+    LinePoster(const AccountIndex& accounts, TBuchungsErfassung& engine, QDate today,
+               std::vector<CsvBookingImport::LineMessage>& messages)
+        : accounts_(accounts), engine_(engine), today_(today), messages_(messages)
+    {
+    }
 
-CsvBookingImport::Result CsvBookingImport::run(const CsvDocument& doc, const QStringList& chosenNames,
-                                               const Options& options)
-{
-    Result result;
-    auto columns = assignRoles(doc, chosenNames, &result.refusal);
-    if (!columns)
-        return result;
-    for (size_t i = 1; i < doc.records.size(); ++i)
-        if (!doc.records[i].blank)
-            ++result.lines;
-
-    const AccountIndex accounts(app_.cache());
-    const Context context{options.locale, app_.today(), app_.AktBuchhaltung.Von, app_.AktBuchhaltung.Bis};
-    UiSwap swap(app_);
-    engine_.cxCheckBox1.Checked = false;
-    engine_.Init();
-    engine_.FormShow();
-
-    auto note = [&](int line, const QString& text) { result.messages.push_back({line, text}); };
-    enum class Partner { None, DebitCustomer, CreditCustomer, DebitSupplier, CreditSupplier };
-
-    // Posts one line that read; returns the message of a line that is skipped.
-    auto postLine = [&](const CsvRecord& record, Fields f, Carry& carry) -> std::optional<QString> {
-        QString debitName, creditName;
-        if (f.debit == OpeningAccount)
-            debitName = OpeningBalanceName;
-        else if (f.credit == OpeningAccount)
-            creditName = OpeningBalanceName;
-
-        // The first partner found decides: customers before suppliers, debit before credit.
-        Partner partner = Partner::None;
-        if (KontoPtr k = accounts.FindDebitorKonto(f.debit)) {
-            partner = Partner::DebitCustomer;
-            debitName = k->Konto_Name;
-        } else if (KontoPtr k = accounts.FindDebitorKonto(f.credit)) {
-            partner = Partner::CreditCustomer;
-            creditName = k->Konto_Name;
-        } else if (KontoPtr k = accounts.FindKreditorKonto(f.debit)) {
-            partner = Partner::DebitSupplier;
-            debitName = k->Konto_Name;
-        } else if (KontoPtr k = accounts.FindKreditorKonto(f.credit)) {
-            partner = Partner::CreditSupplier;
-            creditName = k->Konto_Name;
-        }
-
+    // Posts one line that read; returns the message of a line that is skipped
+    // (empty when the engine's own messages, noted already, say why).
+    std::optional<QString> post(const CsvRecord& record, Fields f, const Carry& carry)
+    {
+        Names names = partnerOf(f);
         // "0" repeats the last account given on that side.
         if (f.debit == 0)
             f.debit = carry.lastDebit;
         else if (f.credit == 0)
             f.credit = carry.lastCredit;
-
-        auto nameOf = [&](int nr) {
-            KontoPtr k = accounts.FindKonto(nr);
-            return k ? k->Konto_Name : QString();
-        };
-        if (partner == Partner::DebitCustomer || partner == Partner::DebitSupplier) {
-            creditName = nameOf(f.credit);
-        } else if (partner != Partner::None) {
-            debitName = nameOf(f.debit);
-        } else if (f.debit == OpeningAccount) {
-            creditName = nameOf(f.credit);
-        } else if (f.credit == OpeningAccount) {
-            debitName = nameOf(f.debit);
-        } else {
-            debitName = nameOf(f.debit);
-            creditName = nameOf(f.credit);
-        }
+        nameTheOtherSide(names, f);
 
         // The engine's own entries are "<number> <name>"; one it does not list is not booked.
-        const QString debitRef = QString::number(f.debit) + QLatin1Char(' ') + debitName;
-        const QString creditRef = QString::number(f.credit) + QLatin1Char(' ') + creditName;
-        if (debitName.isEmpty() || engine_.cbSoll.IndexOf(debitRef) < 0)
+        const QString debitRef = QString::number(f.debit) + QLatin1Char(' ') + names.debit;
+        const QString creditRef = QString::number(f.credit) + QLatin1Char(' ') + names.credit;
+        if (names.debit.isEmpty() || engine_.cbSoll.IndexOf(debitRef) < 0)
             return QString::number(f.debit) + QStringLiteral(" not found in accounts!");
-        if (creditName.isEmpty() || engine_.cbHaben.IndexOf(creditRef) < 0)
+        if (names.credit.isEmpty() || engine_.cbHaben.IndexOf(creditRef) < 0)
             return QString::number(f.credit) + QStringLiteral(" not found in accounts!");
+        return postEntry(record, entryOf(f, names.partner, debitRef, creditRef));
+    }
 
+private:
+    struct Names {
+        Partner partner = Partner::None;
+        QString debit, credit;
+    };
+
+    // The opening-balance name, then the first partner found: customers before
+    // suppliers, debit before credit; the partner's side takes its name.
+    Names partnerOf(const Fields& f) const
+    {
+        Names n;
+        if (f.debit == OpeningAccount)
+            n.debit = CsvBookingImport::OpeningBalanceName;
+        else if (f.credit == OpeningAccount)
+            n.credit = CsvBookingImport::OpeningBalanceName;
+
+        if (KontoPtr k = accounts_.FindDebitorKonto(f.debit)) {
+            n.partner = Partner::DebitCustomer;
+            n.debit = k->Konto_Name;
+        } else if (KontoPtr k = accounts_.FindDebitorKonto(f.credit)) {
+            n.partner = Partner::CreditCustomer;
+            n.credit = k->Konto_Name;
+        } else if (KontoPtr k = accounts_.FindKreditorKonto(f.debit)) {
+            n.partner = Partner::DebitSupplier;
+            n.debit = k->Konto_Name;
+        } else if (KontoPtr k = accounts_.FindKreditorKonto(f.credit)) {
+            n.partner = Partner::CreditSupplier;
+            n.credit = k->Konto_Name;
+        }
+        return n;
+    }
+
+    // The names the partner and the opening balance left open come from the chart.
+    void nameTheOtherSide(Names& n, const Fields& f) const
+    {
+        if (n.partner == Partner::DebitCustomer || n.partner == Partner::DebitSupplier) {
+            n.credit = nameOf(f.credit);
+        } else if (n.partner != Partner::None) {
+            n.debit = nameOf(f.debit);
+        } else if (f.debit == OpeningAccount) {
+            n.credit = nameOf(f.credit);
+        } else if (f.credit == OpeningAccount) {
+            n.debit = nameOf(f.debit);
+        } else {
+            n.debit = nameOf(f.debit);
+            n.credit = nameOf(f.credit);
+        }
+    }
+
+    QString nameOf(int nr) const
+    {
+        KontoPtr k = accounts_.FindKonto(nr);
+        return k ? k->Konto_Name : QString();
+    }
+
+    TBuchungsErfassung::Entry entryOf(const Fields& f, Partner partner, const QString& debitRef,
+                                      const QString& creditRef) const
+    {
         TBuchungsErfassung::Entry e;
         e.BelegDatum = f.date;
-        e.BuchungsDatum = context.today;
+        e.BuchungsDatum = today_;
         e.Text = f.text;
         e.Soll = debitRef;
         e.Haben = creditRef;
@@ -253,70 +265,122 @@ CsvBookingImport::Result CsvBookingImport::run(const CsvDocument& doc, const QSt
         e.FWBetrag = f.amount;
         // A payment takes its cash discount when it is due.
         e.StateDiscount = true;
+        return e;
+    }
+
+    std::optional<QString> postEntry(const CsvRecord& record, const TBuchungsErfassung::Entry& e)
+    {
         const TBuchungsErfassung::PostResult r = engine_.post(e);
         for (const QString& m : r.messages)
-            note(record.line, m);
+            messages_.push_back({record.line, m});
         if (!r.posted)
             return r.messages.contains(r.message) ? QString() : r.message;
         return std::nullopt;
-    };
+    }
+
+    const AccountIndex& accounts_;
+    TBuchungsErfassung& engine_;
+    const QDate today_;
+    std::vector<CsvBookingImport::LineMessage>& messages_;
+};
+
+// Posts a line in a savepoint of its own, taken back when the books could not
+// hold its amounts.
+std::optional<QString> postWithinRange(Connection& db, BalanceGuard& balances, LinePoster& poster,
+                                       const CsvRecord& record, const Fields& f, const Carry& carry)
+{
+    Transaction line(db);
+    std::optional<QString> skipped;
+    try {
+        skipped = poster.post(record, f, carry);
+    } catch (const MoneyOverflow&) {
+        line.rollback();
+        return MoneyTooLargeMessage();
+    }
+    if (!skipped && !balances.admit()) {
+        line.rollback();
+        return tr("The books cannot hold this amount: an account's balance would leave the range of amounts.");
+    }
+    line.commit();
+    return skipped;
+}
+
+int dataLines(const CsvDocument& doc)
+{
+    int lines = 0;
+    for (size_t i = 1; i < doc.records.size(); ++i)
+        if (!doc.records[i].blank)
+            ++lines;
+    return lines;
+}
+
+// Reads and posts every data line within the import's transaction, counting
+// each in `result`. A failure of the database, not of a line, ends the loop and
+// keeps the lines posted before it; so does a cancel, which the caller undoes.
+void importLines(Connection& db, const CsvDocument& doc, const std::vector<int>& columns, const Context& context,
+                 LinePoster& poster, const CsvBookingImport::Options& options, CsvBookingImport::Result& result)
+{
+    BalanceGuard balances(db);
+    auto note = [&](int line, const QString& text) { result.messages.push_back({line, text}); };
+    Carry carry;
+    int done = 0;
+    for (size_t i = 1; i < doc.records.size(); ++i) {
+        const CsvRecord& record = doc.records[i];
+        if (record.blank)
+            continue;
+        ++done;
+        try {
+            QString error;
+            std::optional<QString> skipped;
+            if (auto f = readFields(record, columns, context, carry, &error))
+                skipped = postWithinRange(db, balances, poster, record, *f, carry);
+            else
+                skipped = error;
+            if (skipped) {
+                ++result.skipped;
+                if (!skipped->isEmpty())
+                    note(record.line, *skipped);
+            } else {
+                ++result.posted;
+            }
+        } catch (const std::exception& ex) {
+            result.failure = UserErrorText(ex);
+            note(record.line, result.failure);
+            ++result.skipped;
+            break;
+        }
+        if (options.progress && !options.progress(done, result.lines)) {
+            result.cancelled = true;
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+CsvBookingImport::CsvBookingImport(AppContext& app, TBuchungsErfassung& engine) : app_(app), engine_(engine) {}
+
+CsvBookingImport::Result CsvBookingImport::run(const CsvDocument& doc, const QStringList& chosenNames,
+                                               const Options& options)
+{
+    Result result;
+    auto columns = assignRoles(doc, chosenNames, &result.refusal);
+    if (!columns)
+        return result;
+    result.lines = dataLines(doc);
+
+    const AccountIndex accounts(app_.cache());
+    const Context context{options.locale, app_.today(), app_.AktBuchhaltung.Von, app_.AktBuchhaltung.Bis};
+    UiSwap swap(app_);
+    engine_.cxCheckBox1.Checked = false;
+    engine_.Init();
+    engine_.FormShow();
+    LinePoster poster(accounts, engine_, context.today, result.messages);
 
     Connection& db = app_.UniDBConnection1;
     try {
         Transaction tx(db);
-        BalanceGuard balances(db);
-        // Posts a line in a savepoint of its own, taken back when the books could
-        // not hold its amounts.
-        auto postWithinRange = [&](const CsvRecord& record, const Fields& f, Carry& carry) -> std::optional<QString> {
-            Transaction line(db);
-            std::optional<QString> skipped;
-            try {
-                skipped = postLine(record, f, carry);
-            } catch (const MoneyOverflow&) {
-                line.rollback();
-                return MoneyTooLargeMessage();
-            }
-            if (!skipped && !balances.admit()) {
-                line.rollback();
-                return tr("The books cannot hold this amount: an account's balance would leave the range of amounts.");
-            }
-            line.commit();
-            return skipped;
-        };
-        Carry carry;
-        int done = 0;
-        for (size_t i = 1; i < doc.records.size(); ++i) {
-            const CsvRecord& record = doc.records[i];
-            if (record.blank)
-                continue;
-            ++done;
-            try {
-                QString error;
-                std::optional<QString> skipped;
-                if (auto f = readFields(record, *columns, context, carry, &error))
-                    skipped = postWithinRange(record, *f, carry);
-                else
-                    skipped = error;
-                if (skipped) {
-                    ++result.skipped;
-                    if (!skipped->isEmpty())
-                        note(record.line, *skipped);
-                } else {
-                    ++result.posted;
-                }
-            } catch (const std::exception& ex) {
-                // A failure of the database, not of the line: the import ends here and
-                // keeps the lines posted before it.
-                result.failure = UserErrorText(ex);
-                note(record.line, result.failure);
-                ++result.skipped;
-                break;
-            }
-            if (options.progress && !options.progress(done, result.lines)) {
-                result.cancelled = true;
-                break;
-            }
-        }
+        importLines(db, doc, *columns, context, poster, options, result);
         if (result.cancelled) {
             tx.rollback();
             result.posted = 0;

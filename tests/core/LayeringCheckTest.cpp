@@ -53,6 +53,9 @@ TEST(LayeringCheck, PlantedUpwardIncludesAndWidgetsInTheCoreFail)
     // Same ranks, yet posting keeps clear of the partners' windows.
     write(root, "posting/ui/Picks.cpp", "#include \"partners/ui/GetDOPDlg.h\"\n");
     write(root, "posting/Picks.h", "#pragma once\n#include \"partners/ui/GetKOPDlg.h\"\n");
+    // Nor do the evaluations reach into posting, its windows or its engine.
+    write(root, "evaluations/ui/Chooser.cpp", "#include \"posting/ui/CSVBuchungenImportDlg.h\"\n");
+    write(root, "evaluations/Sheets.cpp", "#include \"posting/BuchungsErfassung.h\"\n");
     r = checkLayers(root);
     EXPECT_EQ(r.exitCode, 1);
     for (const char* fault : {"data/Planted.h:2: data must not include posting",
@@ -60,6 +63,8 @@ TEST(LayeringCheck, PlantedUpwardIncludesAndWidgetsInTheCoreFail)
                               "ledger/Planted.cpp:1: widget header <QWidget>",
                               "posting/ui/Planted.cpp:1: ui must not include app",
                               "posting/ui/Picks.cpp:1: posting must not include partners/ui",
-                              "posting/Picks.h:2: posting must not include partners/ui"})
+                              "posting/Picks.h:2: posting must not include partners/ui",
+                              "evaluations/ui/Chooser.cpp:1: evaluations must not include posting",
+                              "evaluations/Sheets.cpp:1: evaluations must not include posting"})
         EXPECT_TRUE(r.output.contains(QLatin1String(fault))) << fault << "\n" << r.output.toStdString();
 }

@@ -6,7 +6,7 @@
 #include "mainwindow/GridLayouts.h"
 #include "books/ui/BHNewDlg.h"
 #include "data/DataModule.h"
-#include "evaluations/ui/CSVImportDlg.h"
+#include "posting/ui/CSVImportDlg.h"
 #include "posting/ui/CSVBuchungenImportDlg.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"

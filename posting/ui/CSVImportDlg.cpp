@@ -1,4 +1,4 @@
-#include "evaluations/ui/CSVImportDlg.h"
+#include "posting/ui/CSVImportDlg.h"
 
 #include "platform/AppContext.h"
 #include "platform/Ui.h"
