@@ -567,35 +567,38 @@ void CostPanel::cxButton77Click(int lineID)
     entry_.notifyChanged();
 }
 
-void CostPanel::cxButton3Click(int lineID)
+bool CostPanel::changeLineThenSave(int lineID, const std::function<void(int KBuchung_Nr)>& change)
 {
-    if (lineID == 0) {
-        show(QStringLiteral("Please choose a cost booking!"));
-        return;
-    }
     bool complete = false;
     try {
         Transaction tx(db());
         const SqlValue kbValue = db().scalar(QStringLiteral("SELECT KBUCHUNG_NR FROM KOSTENBUCHUNG_POSITIONEN WHERE ID = :ID"),
                                              {{QStringLiteral("ID"), lineID}});
-        if (kbValue.isNull()) {
-            show(QStringLiteral("Please choose a cost booking!"));
-            return;
-        }
-        const int kb = kbValue.toVariant().toInt();
-        db().exec(QStringLiteral("DELETE FROM KOSTENBUCHUNG_POSITIONEN WHERE ID = :ID"), {{QStringLiteral("ID"), lineID}});
-        rewriteWhenComplete(kb, targetFor(kb, true));
+        if (kbValue.isNull())
+            return false;
+        change(kbValue.toVariant().toInt());
         complete = state == CostLinesState::Complete;
-        headerToCreate = false;
         tx.commit();
     } catch (const DbError& e) {
         show(DbErrorText(e));
         entry_.notifyChanged();
-        return;
+        return true;
     }
     if (complete)
         SaveKBookingClick();
     entry_.notifyChanged();
+    return true;
+}
+
+void CostPanel::cxButton3Click(int lineID)
+{
+    const bool found = lineID != 0 && changeLineThenSave(lineID, [&](int kb) {
+        db().exec(QStringLiteral("DELETE FROM KOSTENBUCHUNG_POSITIONEN WHERE ID = :ID"), {{QStringLiteral("ID"), lineID}});
+        rewriteWhenComplete(kb, targetFor(kb, true));
+        headerToCreate = false;
+    });
+    if (!found)
+        show(QStringLiteral("Please choose a cost booking!"));
 }
 
 void CostPanel::lineAmountChanged(int lineID, Money amount)
@@ -606,27 +609,11 @@ void CostPanel::lineAmountChanged(int lineID, Money amount)
         show(QStringLiteral("Amount changed must not be zero, delete the item!"));
         return;
     }
-    bool complete = false;
-    try {
-        Transaction tx(db());
-        const SqlValue kbValue = db().scalar(QStringLiteral("SELECT KBUCHUNG_NR FROM KOSTENBUCHUNG_POSITIONEN WHERE ID = :ID"),
-                                             {{QStringLiteral("ID"), lineID}});
-        if (kbValue.isNull())
-            return;
-        const int kb = kbValue.toVariant().toInt();
+    changeLineThenSave(lineID, [&](int kb) {
         db().exec(QStringLiteral("UPDATE KOSTENBUCHUNG_POSITIONEN SET Betrag = :B WHERE ID = :ID"),
                   {{QStringLiteral("B"), amount}, {QStringLiteral("ID"), lineID}});
         rewriteWhenComplete(kb, targetFor(kb, false));
-        complete = state == CostLinesState::Complete;
-        tx.commit();
-    } catch (const DbError& e) {
-        show(DbErrorText(e));
-        entry_.notifyChanged();
-        return;
-    }
-    if (complete)
-        SaveKBookingClick();
-    entry_.notifyChanged();
+    });
 }
 
 void CostPanel::showCostBooking(int KBuchung_Nr)

@@ -2,6 +2,7 @@
 
 #include "posting/BatchEntry.h"
 
+#include <functional>
 #include <QDate>
 #include <QString>
 #include <vector>
@@ -177,6 +178,10 @@ private:
     void rewriteWhenComplete(int KBuchung_Nr, Money target);
     bool insertLine(const KostenKontoPtr& stelle, const KostenKontoPtr& traeger, Money amount);
     void writePostings(int KBuchung_Nr);
+    // Runs `change` on the cost booking that holds line `lineID`, in one
+    // transaction, then saves the cost booking when its lines are complete; a
+    // failure is shown. False when no line has that id.
+    bool changeLineThenSave(int lineID, const std::function<void(int KBuchung_Nr)>& change);
 
     BatchEntry& entry_;
     int costAccountColumn_ = 0;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QString>
 #include <QTreeView>
 
 class QFileSystemModel;
-class QLineEdit;
 
 // A tree of the file system's folders (and, for choosing an archive, files), the
 // way the backup and restore dialogs pick their folders, with a path field that

@@ -1,31 +1,20 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDialog>
+#include "books/ui/FolderPasswordDialog.h"
 
 struct AppContext;
-class FolderTree;
-class QLineEdit;
-class QPushButton;
 
 // The restore dialog ("Restore"): the archive, the folder to restore into and the
 // password. It only collects; mRestoreClick runs the restore.
-class TRestore : public QDialog {
+class TRestore : public FolderPasswordDialog {
     Q_OBJECT
 public:
     explicit TRestore(AppContext& app, QWidget* parent = nullptr);
-    ~TRestore() override;
 
-    FolderTree* tvSource = nullptr;       // "Please select the backup archive file"
-    FolderTree* tvDestination = nullptr;  // "Please select the restore directorys"
-    QLineEdit* ePassword = nullptr;       // "Password"
-    QPushButton* bOK = nullptr;
-    QPushButton* bCancel = nullptr;
-
+    // tvSource: "Please select the backup archive file"; tvDestination: "Please select the restore directorys"
+    // The results (with Password), valid when ExitDlg is false.
     QString BackupPathWithArchive;
     QString RestorePath;
-    QByteArray Password;
-    bool ExitDlg = true;
 
     void FormShow();
     void bOKClick();

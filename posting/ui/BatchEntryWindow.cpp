@@ -89,6 +89,13 @@ void reloadItems(AccountCombo* combo, const Picker& list, int& seen)
     }
 }
 
+template <class W>
+W* make(W* w, const char* name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
 void setMoney(MoneyEdit* edit, const MoneyField& f)
 {
     if (f.empty) {
@@ -175,8 +182,19 @@ void BatchEntryWindow::afterPosting() { entry_.bResetClick(); }
 
 void BatchEntryWindow::buildCommon()
 {
-    const bool advanced = entry_.isAdvanced();
+    QVBoxLayout* outer = buildFrame();
+    createEntryFields();
+    layoutEntryForm();
+    buildButtons();
+    buildBatchGrid(outer);
+    buildBatchModel();
 
+    wantedSize_ = entry_.isAdvanced() ? QSize(1180, 800) : QSize(960, 620);
+    resize(wantedSize_);
+}
+
+QVBoxLayout* BatchEntryWindow::buildFrame()
+{
     // Everything but the status bar scrolls when the screen is smaller than the window's content.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -209,11 +227,11 @@ void BatchEntryWindow::buildCommon()
     entryLayout->addStretch(1);
     side_ = new QVBoxLayout;
     top->addLayout(side_, 0);
+    return outer;
+}
 
-    auto make = [this](auto* w, const char* name) {
-        w->setObjectName(QLatin1String(name));
-        return w;
-    };
+void BatchEntryWindow::createEntryFields()
+{
     cxDateEdit1 = make(new DateEdit(this), "cxDateEdit1");
     cbSoll = make(new AccountCombo(this), "cbSoll");
     cbHaben = make(new AccountCombo(this), "cbHaben");
@@ -256,7 +274,11 @@ void BatchEntryWindow::buildCommon()
     lBookingMethod->setCursor(Qt::PointingHandCursor);
     cxDateEdit1->setMinimumWidth(130);
     eBeleg_Nr->setMinimumWidth(150);
+}
 
+void BatchEntryWindow::layoutEntryForm()
+{
+    const bool advanced = entry_.isAdvanced();
     lBasisBetrag = make(buddyLabel(QStringLiteral("Amount "), eBasisBetrag, this), "lBasisBetrag");
     labelVP = make(buddyLabel(advanced ? QStringLiteral("Vacant position no") : QStringLiteral("Vp document no"),
                               eOPBeleg_Nr, this),
@@ -304,7 +326,11 @@ void BatchEntryWindow::buildCommon()
     form_->addWidget(curLabel, r, 2);
     form_->addWidget(eWaehrung, r, 3, Qt::AlignLeft);
     form_->setColumnStretch(1, 1);
+}
 
+void BatchEntryWindow::buildButtons()
+{
+    const bool advanced = entry_.isAdvanced();
     OKBtn = make(new QPushButton(QStringLiteral("Save"), this), "OKBtn");
     bReset = make(new QPushButton(QStringLiteral("Reset"), this), advanced ? "bResetBDlg" : "bReset");
     bClose = make(new QPushButton(QStringLiteral("Close"), this), "bClose");
@@ -333,7 +359,10 @@ void BatchEntryWindow::buildCommon()
     buttons_->addWidget(OKBtn);
     buttons_->addWidget(bReset);
     buttons_->addWidget(bClose);
+}
 
+void BatchEntryWindow::buildBatchGrid(QVBoxLayout* outer)
+{
     cxGrid1DBTableView1 = make(new DataGrid(this), "cxGrid1DBTableView1");
     NameGrid(cxGrid1DBTableView1, QStringLiteral("Batch"));
     cxGrid1DBTableView1->setMinimumHeight(200);
@@ -348,7 +377,10 @@ void BatchEntryWindow::buildCommon()
     status->setObjectName(QStringLiteral("lStatus"));
     StatusBar->addWidget(status, 1);
     outer->addWidget(StatusBar);
+}
 
+void BatchEntryWindow::buildBatchModel()
+{
     batchModel_ = new SqlTableModel(this);
     for (const char* m : {"BasisBetrag", "Betrag", "NettoBetrag", "MwStBetrag"})
         batchModel_->setColumnKind(QLatin1String(m), ColumnKind::Money);
@@ -365,14 +397,11 @@ void BatchEntryWindow::buildCommon()
         {"NoDiscount", "No Discount"},  {"KostenBuchung_Nr", "Cost booking"}};
     for (const auto& [n, c] : captions)
         batchModel_->setCaption(QLatin1String(n), QLatin1String(c));
-    splitStyle_ = new SplitColumnStyle(advanced ? kAdvancedSplitStyle : kStandardSplitStyle, this);
+    splitStyle_ = new SplitColumnStyle(entry_.isAdvanced() ? kAdvancedSplitStyle : kStandardSplitStyle, this);
     splitStyle_->setSourceModel(batchModel_);
     cxGrid1DBTableView1->setFilterRowVisible(true);
     cxGrid1DBTableView1->setFooterSum(QStringLiteral("BasisBetrag"), true);
     batchTabWidgets_ << cxGrid1DBTableView1;
-
-    wantedSize_ = advanced ? QSize(1180, 800) : QSize(960, 620);
-    resize(wantedSize_);
 }
 
 void BatchEntryWindow::bindModel()

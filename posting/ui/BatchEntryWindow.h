@@ -147,6 +147,13 @@ private:
     // The open-item picker of the partner; its actVP_No ("empty" when nothing was chosen).
     QString chooseOpenItem(bool customer, int partnerNr);
     void buildCommon();
+    // The steps of buildCommon, in their order.
+    QVBoxLayout* buildFrame();  // returns the outer layout that takes the status bar
+    void createEntryFields();
+    void layoutEntryForm();
+    void buildButtons();
+    void buildBatchGrid(QVBoxLayout* outer);
+    void buildBatchModel();
     void bindModel();
     void focusRequested();
 

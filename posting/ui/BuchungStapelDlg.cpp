@@ -219,9 +219,7 @@ void TBookingStapel::buildCostLines()
     costStyle_ = new CostLinesStyle(this);
     costStyle_->setSourceModel(costModel_);
     costStyle_->amountEdited = [this](int id, Money m) {
-        runGuarded([&] { costs_.lineAmountChanged(id, m); });
-        reloadCostLines();
-        refresh();
+        runCostStep([&] { costs_.lineAmountChanged(id, m); });
     };
     costStyle_->amountRefused = [this](const QString& message) { this->app().ui->ShowMessage(message); };
     cxGridDBTableView1->setSourceModel(costStyle_);
@@ -390,25 +388,26 @@ int TBookingStapel::focusedCostLine() const
     return cxGridDBTableView1->currentValue(QStringLiteral("ID")).toInt();
 }
 
-void TBookingStapel::bInsertClick()
+void TBookingStapel::runCostStep(const std::function<void()>& step)
 {
-    runGuarded([&] { costs_.bInsertClick(); });
+    runGuarded(step);
     reloadCostLines();
     refresh();
+}
+
+void TBookingStapel::bInsertClick()
+{
+    runCostStep([&] { costs_.bInsertClick(); });
 }
 
 void TBookingStapel::cxButton77Click()
 {
-    runGuarded([&] { costs_.cxButton77Click(focusedCostLine()); });
-    reloadCostLines();
-    refresh();
+    runCostStep([&] { costs_.cxButton77Click(focusedCostLine()); });
 }
 
 void TBookingStapel::cxButton3Click()
 {
-    runGuarded([&] { costs_.cxButton3Click(focusedCostLine()); });
-    reloadCostLines();
-    refresh();
+    runCostStep([&] { costs_.cxButton3Click(focusedCostLine()); });
 }
 
 void TBookingStapel::bResetDetailsClick()

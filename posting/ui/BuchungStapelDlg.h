@@ -99,6 +99,8 @@ private:
     void connectCostsAndReconciliation();
 
     void reloadCostLines();
+    // A step of the cost panel, guarded, then its lines and the window drawn again.
+    void runCostStep(const std::function<void()>& step);
     void drawOpenItems();
     int focusedCostLine() const;
 

@@ -236,6 +236,7 @@ TEST_F(CostBooks, BadCostInputIsRefusedAndWritesNothing)
         {"a cost unit without a centre", [&] { line(0, 10, 900); }, "Kostenstelle ist leer"},
         {"Change costs without a line", [&] { panel->cxButton77Click(0); }, "Please choose a cost booking!"},
         {"Delete without a line", [&] { panel->cxButton3Click(0); }, "Please choose a cost booking!"},
+        {"Delete of a line that is gone", [&] { panel->cxButton3Click(999); }, "Please choose a cost booking!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,6 +293,35 @@ TEST_F(CostBooks, AFailureInThePostingsLeavesNothingOfTheEntry)
         EXPECT_EQ(e->OKBtnClick().status, SaveResult::Failed);
         EXPECT_EQ(WithoutReason(lastMessage()), QStringLiteral("DB Error!"));
         nothingLeft();
+    }
+}
+
+TEST_F(CostBooks, AFailedChangeOrDeleteOfALineKeepsTheLinesAndTheirPostings)
+{
+    rent(100);
+    e->OKBtnClick();
+    line(100, 60);
+    line(200, 40);
+    ASSERT_EQ(postedAmounts(), (std::vector<Money>{chf(60), chf(40)}));
+    e->SelChange = true;
+    db().exec(QStringLiteral("CREATE TRIGGER fail_change BEFORE UPDATE ON KOSTENBUCHUNG_POSITIONEN "
+                             "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    db().exec(QStringLiteral("CREATE TRIGGER fail_delete BEFORE DELETE ON KOSTENBUCHUNG_POSITIONEN "
+                             "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"));
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"amount changed", [&] { panel->lineAmountChanged(lineId(40), chf(30)); }},
+        {"line deleted", [&] { panel->cxButton3Click(lineId(40)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        EXPECT_EQ(WithoutReason(lastMessage()), QStringLiteral("DB Error!"));
+        EXPECT_EQ(costLines(), 2);
+        EXPECT_EQ(panel->shownLines().at(1).Betrag, chf(40));
+        EXPECT_EQ(postedAmounts(), (std::vector<Money>{chf(60), chf(40)}));
     }
 }
 

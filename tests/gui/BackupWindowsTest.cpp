@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 void writeFile(const QString& path, const QByteArray& content)
@@ -193,4 +195,39 @@ TEST(BackupWindows, TheFolderTreesOpenAtTheBooksAndTakeATypedPath)
     EXPECT_GE(restore.tvSource->visualRect(file).width(), needed);
     EXPECT_GE(restore.tvSource->visualRect(file).left(), 0) << "the name shows from its start";
     EXPECT_EQ(restore.tvSource->pathField()->text(), archive);
+}
+
+// Tab runs through the form as it reads: the trees' path fields, the password,
+// the backup's own rows, then OK and Cancel.
+TEST(BackupWindows, TabRunsThroughTheFormInTheOrderOfItsRows)
+{
+    TestEnv env;
+    env.createBooks(QStringLiteral("Tab"));
+    TBackup backup(App());
+    TRestore restore(App());
+    const struct {
+        const char* name;
+        QDialog* dialog;
+        std::vector<QWidget*> order;
+    } dialogs[] = {
+        {"backup", &backup,
+         {backup.tvSource->pathField(), backup.tvDestination->pathField(), backup.ePassword, backup.cbSaved, backup.eSave,
+          backup.bOK, backup.bCancel}},
+        {"restore", &restore,
+         {restore.tvSource->pathField(), restore.tvDestination->pathField(), restore.ePassword, restore.bOK,
+          restore.bCancel}},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        std::vector<QWidget*> chain;
+        for (QWidget* w = d.dialog->nextInFocusChain(); w && w != d.dialog; w = w->nextInFocusChain())
+            chain.push_back(w);
+        std::vector<std::ptrdiff_t> at;
+        for (QWidget* w : d.order) {
+            const auto found = std::find(chain.begin(), chain.end(), w);
+            ASSERT_NE(found, chain.end()) << w->objectName().toStdString();
+            at.push_back(found - chain.begin());
+        }
+        EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+    }
 }
