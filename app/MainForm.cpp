@@ -829,6 +829,30 @@ std::unique_ptr<QProgressDialog> longStepWindow(QWidget* parent, const QString& 
     dialog->setWindowModality(Qt::ApplicationModal);
     return dialog;
 }
+
+// What a long step of counted parts shows: made at the first part, told "n of m"
+// by `label`, gone after the last.
+struct CountedLongStep {
+    QString objectName;
+    QString title;
+    QString accessibleName;
+    QString label;  // "... (%1 of %2)..."
+
+    void show(QWidget* parent, std::unique_ptr<QProgressDialog>& dialog, int done, int count) const
+    {
+        if (done >= count) {
+            dialog.reset();
+            return;
+        }
+        if (!dialog)
+            dialog = longStepWindow(parent, objectName, title, accessibleName, count);
+        dialog->setLabelText(label.arg(done + 1).arg(count));
+        if (!dialog->isVisible())
+            dialog->show();
+        dialog->setValue(done);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+};
 }  // namespace
 
 BooksHooks TForm1::booksHooks()
@@ -848,20 +872,10 @@ BooksHooks TForm1::booksHooks()
     // says what the wait is for, from the first index to the last.
     auto preparing = std::make_shared<std::unique_ptr<QProgressDialog>>();
     hooks.preparingBooks = [this, preparing](int done, int count) {
-        std::unique_ptr<QProgressDialog>& dialog = *preparing;
-        if (done >= count) {
-            dialog.reset();
-            return;
-        }
-        if (!dialog)
-            dialog = longStepWindow(this, QStringLiteral("PreparingBooksProgress"), QStringLiteral("Open accounting"),
-                                    QStringLiteral("Progress of preparing the books"), count);
-        dialog->setLabelText(
-            QStringLiteral("Preparing the books for this version of the program (%1 of %2)...").arg(done + 1).arg(count));
-        if (!dialog->isVisible())
-            dialog->show();
-        dialog->setValue(done);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const CountedLongStep step{QStringLiteral("PreparingBooksProgress"), QStringLiteral("Open accounting"),
+                                   QStringLiteral("Progress of preparing the books"),
+                                   QStringLiteral("Preparing the books for this version of the program (%1 of %2)...")};
+        step.show(this, *preparing, done, count);
     };
     return hooks;
 }
@@ -874,18 +888,10 @@ void TForm1::SetStatiOP()
     EscalationProgress progress;
     progress.quietItems = escalationQuietItems;
     progress.step = [this, &dialog](int done, int count) {
-        if (done >= count) {
-            dialog.reset();
-            return;
-        }
-        if (!dialog)
-            dialog = longStepWindow(this, QStringLiteral("EscalationProgress"), QStringLiteral("Open accounting"),
-                                    QStringLiteral("Progress of marking the items due for a reminder"), count);
-        dialog->setLabelText(QStringLiteral("Marking the items due for a reminder (%1 of %2)...").arg(done + 1).arg(count));
-        if (!dialog->isVisible())
-            dialog->show();
-        dialog->setValue(done);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const CountedLongStep step{QStringLiteral("EscalationProgress"), QStringLiteral("Open accounting"),
+                                   QStringLiteral("Progress of marking the items due for a reminder"),
+                                   QStringLiteral("Marking the items due for a reminder (%1 of %2)...")};
+        step.show(this, dialog, done, count);
     };
     ::SetStatiOP(app_, progress);
 }
