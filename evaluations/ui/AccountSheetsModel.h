@@ -2,6 +2,7 @@
 
 #include "data/Db.h"
 #include "evaluations/AccountSheets.h"
+#include "platform/ui/GridErrorReporter.h"
 #include "platform/ui/GridRoles.h"
 #include "platform/ui/ReadFirstModel.h"
 
@@ -45,7 +46,9 @@ public:
     // flat however far the person scrolls down the busiest account.
     static constexpr int DefaultHeldLimit = 10000;
 
-    explicit AccountSheetsModel(QObject* parent = nullptr);
+    // A read the view asks for (opening an account, scrolling on or back, End)
+    // that fails tells reportError; the rows shown stay.
+    explicit AccountSheetsModel(GridErrorReporter reportError, QObject* parent = nullptr);
 
     // Reads the accounts of q; the ledger rows of an account come from details when it opens.
     // A failed read throws and leaves the rows shown as they were.
@@ -135,4 +138,5 @@ private:
     bool paged_ = false;  // pages_ heeds the cursor and the limit
     bool announcing_ = false;
     std::vector<QString> captions_;
+    GridErrorReporter reportError_;
 };
