@@ -319,6 +319,10 @@ void AccountSheetsModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
+    if (whole_) {
+        readRows(parent.row(), true);
+        return;
+    }
     try {
         readRows(parent.row());
     } catch (const DbError& e) {
@@ -326,6 +330,23 @@ void AccountSheetsModel::fetchMore(const QModelIndex& parent)
         accounts_[size_t(parent.row())].read = accounts_[size_t(parent.row())].complete = true;
         GridReportReadError(reportError_, e);
     }
+}
+
+std::unique_ptr<QAbstractItemModel> AccountSheetsModel::wholeCopy() const
+{
+    auto copy = std::make_unique<AccountSheetsModel>(reportError_);
+    copy->captions_ = captions_;
+    copy->pages_ = pages_;
+    copy->paged_ = paged_;
+    copy->whole_ = true;
+    copy->accounts_.reserve(accounts_.size());
+    for (const Account& a : accounts_) {
+        Account c;
+        c.values = a.values;
+        c.Konto_Nr = a.Konto_Nr;
+        copy->accounts_.push_back(std::move(c));
+    }
+    return copy;
 }
 
 int AccountSheetsModel::accountNr(int accountRow) const

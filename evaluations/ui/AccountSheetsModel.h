@@ -4,12 +4,14 @@
 #include "evaluations/AccountSheets.h"
 #include "platform/ui/GridErrorReporter.h"
 #include "platform/ui/GridRoles.h"
+#include "platform/ui/GridRowsInFull.h"
 #include "platform/ui/ReadFirstModel.h"
 
 #include <QAbstractItemModel>
 #include <QVariant>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,8 +20,9 @@
 // opened, a page at a time as the view scrolls down them, so opening even the
 // busiest account costs one page, not one row per ledger row. Master and detail rows share the tree's columns: each column
 // names the account field and the ledger field it shows; a caption row above
-// each block of ledger rows names the ledger fields.
-class AccountSheetsModel : public ReadFirstModel {
+// each block of ledger rows names the ledger fields. Print and export read a
+// copy that holds every row of the accounts they show.
+class AccountSheetsModel : public ReadFirstModel, public WindowedGrid {
     Q_OBJECT
 public:
     struct Column {
@@ -99,6 +102,9 @@ public:
     // An account's first page is fetched when a view opens it.
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    // WindowedGrid: the accounts shown, none of their rows read yet; fetching an
+    // account reads all its rows at once, in the order the rows are read here.
+    std::unique_ptr<QAbstractItemModel> wholeCopy() const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -137,6 +143,7 @@ private:
     int heldLimit_ = DefaultHeldLimit;
     bool paged_ = false;  // pages_ heeds the cursor and the limit
     bool announcing_ = false;
+    bool whole_ = false;  // a copy for print and export: an account is read whole, a failure thrown
     std::vector<QString> captions_;
     GridErrorReporter reportError_;
 };
