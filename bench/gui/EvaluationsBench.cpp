@@ -176,7 +176,7 @@ void BM_PeriodQueries(benchmark::State& state)
         // (the accounts with rows), then its busiest account opened.
         int busiestRows = 0;
         const double sheets = timed([&] {
-            AccountSheetsModel m;
+            AccountSheetsModel m{GridErrorReporter()};
             Query accounts = AccountSheets(db).qryFilter();
             m.load(accounts, [&db](int nr) { return AccountSheets(db).positions(nr); });
             for (int r = 0; r < m.accountCount(); ++r)

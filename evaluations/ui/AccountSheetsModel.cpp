@@ -1,11 +1,10 @@
 #include "evaluations/ui/AccountSheetsModel.h"
 
-#include "platform/AppContext.h"
-#include "platform/Ui.h"
 #include "platform/ui/SqlTableModel.h"
 
 #include <QFont>
 #include <algorithm>
+#include <utility>
 
 namespace {
 // Internal ids: 0 for account rows, account row + 1 for the rows under an account.
@@ -36,7 +35,8 @@ const std::vector<AccountSheetsModel::Column>& AccountSheetsModel::columns()
     return c;
 }
 
-AccountSheetsModel::AccountSheetsModel(QObject* parent) : ReadFirstModel(parent)
+AccountSheetsModel::AccountSheetsModel(GridErrorReporter reportError, QObject* parent)
+    : ReadFirstModel(parent), reportError_(std::move(reportError))
 {
     for (const Column& c : columns())
         captions_.push_back(c.caption);
@@ -231,7 +231,7 @@ void AccountSheetsModel::fetchEarlier(int accountRow)
         Query q = earlier_(a.Konto_Nr, a.cursors.front(), limit);
         page = readPage(q);
     } catch (const DbError& e) {
-        App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+        GridReportReadError(reportError_, e);
         return;
     }
     if (int(page.rows.size()) < limit)
@@ -262,7 +262,7 @@ bool AccountSheetsModel::readLast(int accountRow)
         Query q = earlier_(a.Konto_Nr, std::nullopt, PageSize);
         page = readPage(q);
     } catch (const DbError& e) {
-        App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+        GridReportReadError(reportError_, e);
         return false;
     }
     std::reverse(page.rows.begin(), page.rows.end());
@@ -311,7 +311,7 @@ void AccountSheetsModel::readOn(int accountRow)
     } catch (const DbError& e) {
         // The rows shown stay; the account is not read on again.
         accounts_[size_t(accountRow)].complete = true;
-        App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+        GridReportReadError(reportError_, e);
     }
 }
 
@@ -319,13 +319,34 @@ void AccountSheetsModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
+    if (whole_) {
+        readRows(parent.row(), true);
+        return;
+    }
     try {
         readRows(parent.row());
     } catch (const DbError& e) {
         // The rows shown stay; the view does not ask for this account again.
         accounts_[size_t(parent.row())].read = accounts_[size_t(parent.row())].complete = true;
-        App().ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+        GridReportReadError(reportError_, e);
     }
+}
+
+std::unique_ptr<QAbstractItemModel> AccountSheetsModel::wholeCopy() const
+{
+    auto copy = std::make_unique<AccountSheetsModel>(reportError_);
+    copy->captions_ = captions_;
+    copy->pages_ = pages_;
+    copy->paged_ = paged_;
+    copy->whole_ = true;
+    copy->accounts_.reserve(accounts_.size());
+    for (const Account& a : accounts_) {
+        Account c;
+        c.values = a.values;
+        c.Konto_Nr = a.Konto_Nr;
+        copy->accounts_.push_back(std::move(c));
+    }
+    return copy;
 }
 
 int AccountSheetsModel::accountNr(int accountRow) const

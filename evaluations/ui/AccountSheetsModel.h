@@ -2,13 +2,16 @@
 
 #include "data/Db.h"
 #include "evaluations/AccountSheets.h"
+#include "platform/ui/GridErrorReporter.h"
 #include "platform/ui/GridRoles.h"
+#include "platform/ui/GridRowsInFull.h"
 #include "platform/ui/ReadFirstModel.h"
 
 #include <QAbstractItemModel>
 #include <QVariant>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,8 +20,9 @@
 // opened, a page at a time as the view scrolls down them, so opening even the
 // busiest account costs one page, not one row per ledger row. Master and detail rows share the tree's columns: each column
 // names the account field and the ledger field it shows; a caption row above
-// each block of ledger rows names the ledger fields.
-class AccountSheetsModel : public ReadFirstModel {
+// each block of ledger rows names the ledger fields. Print and export read a
+// copy that holds every row of the accounts they show.
+class AccountSheetsModel : public ReadFirstModel, public WindowedGrid {
     Q_OBJECT
 public:
     struct Column {
@@ -45,7 +49,9 @@ public:
     // flat however far the person scrolls down the busiest account.
     static constexpr int DefaultHeldLimit = 10000;
 
-    explicit AccountSheetsModel(QObject* parent = nullptr);
+    // A read the view asks for (opening an account, scrolling on or back, End)
+    // that fails tells reportError; the rows shown stay.
+    explicit AccountSheetsModel(GridErrorReporter reportError, QObject* parent = nullptr);
 
     // Reads the accounts of q; the ledger rows of an account come from details when it opens.
     // A failed read throws and leaves the rows shown as they were.
@@ -96,6 +102,9 @@ public:
     // An account's first page is fetched when a view opens it.
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    // WindowedGrid: the accounts shown, none of their rows read yet; fetching an
+    // account reads all its rows at once, in the order the rows are read here.
+    std::unique_ptr<QAbstractItemModel> wholeCopy() const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -134,5 +143,7 @@ private:
     int heldLimit_ = DefaultHeldLimit;
     bool paged_ = false;  // pages_ heeds the cursor and the limit
     bool announcing_ = false;
+    bool whole_ = false;  // a copy for print and export: an account is read whole, a failure thrown
     std::vector<QString> captions_;
+    GridErrorReporter reportError_;
 };

@@ -10,6 +10,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/Formats.h"
+#include "platform/ui/GridErrorReporter.h"
 #include "platform/ui/GridPrinter.h"
 #include "platform/ui/Skin.h"
 #include "platform/ui/WindowFit.h"
@@ -83,7 +84,7 @@ TKontoPositionen::TKontoPositionen(AppContext& app, QWidget* parent) : QWidget(p
     cxGrid4->view()->setObjectName(QStringLiteral("cxGrid4DBTableView3"));
     cxGrid4->view()->setAccessibleName(QStringLiteral("Accounts and their ledger rows"));
     cxGrid4->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    model_ = new AccountSheetsModel(this);
+    model_ = new AccountSheetsModel(GridReportToUi(app_), this);
     model_->setObjectName(QStringLiteral("cxGrid4DBTableView4"));
     cxGrid4->setSourceModel(model_);
     cxGrid4->setFilterRowVisible(true);

@@ -5,6 +5,7 @@
 #include "partners/Partners.h"
 #include "platform/IconStore.h"
 #include "platform/ui/GridSql.h"
+#include "platform/ui/KeyChunks.h"
 #include "platform/ui/SqlTableModel.h"
 
 #include <QPixmap>
@@ -175,17 +176,15 @@ void OpenItemTreeModel::readItems(Connection& db, const View& v, std::vector<Par
         order = QLatin1Char('(') + GridSortSql(columnSql(v.sortColumn, true), columns_[size_t(v.sortColumn)].kind) +
                 (v.sortOrder == Qt::DescendingOrder ? QStringLiteral(") DESC, i.OP_Nr") : QStringLiteral("), i.OP_Nr"));
     const QString iw = itemWhere(v);
-    constexpr size_t Chunk = 500;
-    for (size_t from = 0; from < partners.size(); from += Chunk) {
-        const size_t to = std::min(partners.size(), from + Chunk);
-        QStringList marks;
-        for (size_t i = from; i < to; ++i)
-            marks << QStringLiteral(":k%1").arg(i - from);
-        Query q(db, QStringLiteral("SELECT * FROM %1 i WHERE i.%2 IN (%3)").arg(t.items, t.partnerKey, marks.join(QLatin1Char(','))) +
+    std::vector<SqlValue> keys;
+    keys.reserve(partners.size());
+    for (const PartnerNode& p : partners)
+        keys.push_back(SqlValue(std::int64_t(p.row.key)));
+    forKeyChunks(keys, [&](const QString& marks, const auto& bindKeys) {
+        Query q(db, QStringLiteral("SELECT * FROM %1 i WHERE i.%2 IN (%3)").arg(t.items, t.partnerKey, marks) +
                         (iw.isEmpty() ? QString() : QStringLiteral(" AND ") + iw) + QStringLiteral(" ORDER BY i.%1, ").arg(t.partnerKey) +
                         order);
-        for (size_t i = from; i < to; ++i)
-            q.bind(QStringLiteral("k%1").arg(i - from), partners[i].row.key);
+        bindKeys(q);
         bindFilters(q, v, false, true);
         while (q.next()) {
             const auto pos = byKey.constFind(q.toInt(t.partnerKey));
@@ -195,7 +194,7 @@ void OpenItemTreeModel::readItems(Connection& db, const View& v, std::vector<Par
             r.key = q.toInt(QStringLiteral("OP_Nr"));
             partners[size_t(*pos)].items.push_back(std::move(r));
         }
-    }
+    });
 }
 
 int OpenItemTreeModel::countItems(Connection& db) const

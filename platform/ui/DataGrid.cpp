@@ -72,6 +72,15 @@ void GridFilterProxy::clearFilters()
         invalidateFilter();
 }
 
+void GridFilterProxy::takeViewOf(const GridFilterProxy& other)
+{
+    for (auto it = other.filters_.constBegin(); it != other.filters_.constEnd(); ++it)
+        setColumnFilter(it.key(), *it);
+    for (auto it = other.captions_.constBegin(); it != other.captions_.constEnd(); ++it)
+        setCaption(it.key(), *it);
+    sort(other.sortColumn(), other.sortOrder());
+}
+
 void GridFilterProxy::setCaption(int section, const QString& caption)
 {
     if (caption.isEmpty())

@@ -37,6 +37,8 @@ public:
     void clearFilters();
     bool hasFilters() const { return !filters_.isEmpty(); }
     void setCaption(int section, const QString& caption);
+    // The filters, captions and order of another proxy (over a copy of its model).
+    void takeViewOf(const GridFilterProxy& other);
 
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 

@@ -1,13 +1,13 @@
 #include "platform/ui/GridErrorReporter.h"
 
-#include "data/Db.h"
+#include "data/DbMessage.h"
 #include "platform/AppContext.h"
 #include "platform/Ui.h"
 
 void GridReportReadError(const GridErrorReporter& report, const DbError& e)
 {
     if (report)
-        report(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+        report(DbErrorText(e));
 }
 
 GridErrorReporter GridReportToUi(AppContext& app)

@@ -1,8 +1,10 @@
 #include "platform/ui/GridExport.h"
 
+#include "data/DbMessage.h"
 #include "platform/Ui.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridRoles.h"
+#include "platform/ui/GridRowsInFull.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -69,12 +71,8 @@ GridSheet sheetOf(const QAbstractItemModel& m, const std::vector<int>& cols)
 
 GridSheet SheetOfGrid(const DataGrid& grid)
 {
-    // A grid that reads on demand may hold a stretch of a long list only (after
-    // Ctrl+End, or past its limit of rows held): the sheet takes every row from
-    // the first, read without letting go of any.
-    grid.fetchAll();
-    const std::vector<int> cols = grid.visibleColumns();
-    return sheetOf(*grid.proxy(), cols);
+    const GridRowsInFull rows(grid);
+    return sheetOf(rows.model(), grid.visibleColumns());
 }
 
 GridSheet SheetOfModel(const QAbstractItemModel& model)
@@ -107,6 +105,19 @@ std::optional<QString> chooseExportFile(Ui& ui, const QString& acxGrid, const QS
         return std::nullopt;
     return chosen;
 }
+
+void exportGrid(Ui& ui, const DataGrid& grid, const QString& acxGrid, const QString& chosenFile)
+{
+    GridSheet sheet;
+    try {
+        sheet = SheetOfGrid(grid);
+    } catch (const DbError& e) {
+        // The rows could not all be read: no file of a part of them.
+        ui.ShowMessage(DbErrorText(e));
+        return;
+    }
+    ExportSheet(ui, sheet, acxGrid, chosenFile);
+}
 }  // namespace
 
 void ExcelExport(Ui& ui, QWidget* window, const QString& acxGrid, const QString& folder)
@@ -117,13 +128,13 @@ void ExcelExport(Ui& ui, QWidget* window, const QString& acxGrid, const QString&
     const DataGrid* grid = window ? window->findChild<DataGrid*>(acxGrid) : nullptr;
     if (!grid)
         return;
-    ExportSheet(ui, SheetOfGrid(*grid), acxGrid, *chosen);
+    exportGrid(ui, *grid, acxGrid, *chosen);
 }
 
 void ExcelExport(Ui& ui, const DataGrid& grid, const QString& acxGrid, const QString& folder)
 {
     if (const auto chosen = chooseExportFile(ui, acxGrid, folder))
-        ExportSheet(ui, SheetOfGrid(grid), acxGrid, *chosen);
+        exportGrid(ui, grid, acxGrid, *chosen);
 }
 
 void ExcelExport(Ui& ui, const GridSheet& sheet, const QString& acxGrid, const QString& folder)

@@ -1,9 +1,11 @@
 #include "platform/ui/GridPrinter.h"
 
+#include "data/DbMessage.h"
 #include "data/NoValue.h"
 #include "platform/Ui.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridRoles.h"
+#include "platform/ui/GridRowsInFull.h"
 
 #include <QHeaderView>
 #include <QPrintPreviewDialog>
@@ -120,8 +122,8 @@ QString headerRow(const QAbstractItemModel& m, const std::vector<int>& cols)
 QString PreviewPrinter::toHtml(const DataGrid& grid, const QString& title)
 {
     // Paper takes every row the filter leaves, not only those the view has fetched.
-    grid.fetchAll();
-    const QAbstractItemModel& m = *grid.proxy();
+    const GridRowsInFull all(grid);
+    const QAbstractItemModel& m = all.model();
     const std::vector<int> cols = grid.visibleColumns();
     QString out = head(title) + headerRow(m, cols);
     rows(m, QModelIndex(), cols, 0, out);
@@ -158,7 +160,15 @@ std::unique_ptr<QTextDocument> PreviewPrinter::document(const QString& html)
 
 int PreviewPrinter::preview(Ui& ui, const DataGrid& grid, const QString& title, QWidget* parent)
 {
-    return previewHtml(ui, toHtml(grid, title), parent);
+    QString html;
+    try {
+        html = toHtml(grid, title);
+    } catch (const DbError& e) {
+        // The rows could not all be read: no preview of a part of them.
+        ui.ShowMessage(DbErrorText(e));
+        return 0;
+    }
+    return previewHtml(ui, html, parent);
 }
 
 int PreviewPrinter::preview(Ui& ui, const QAbstractItemModel& model, const QString& title, QWidget* parent)

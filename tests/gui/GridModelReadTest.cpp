@@ -1,4 +1,5 @@
 #include "data/Db.h"
+#include "evaluations/AccountSheets.h"
 #include "evaluations/ui/AccountSheetsModel.h"
 #include "ledger/OpenItems.h"
 #include "partners/ui/OpenItemTreeModel.h"
@@ -7,6 +8,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 // A model whose read fails keeps the rows it showed, and never leaves its views
@@ -48,7 +50,7 @@ TEST(GridModelRead, AFailedReadLeavesTheRowsShownAndNoResetOpen)
     }
     {
         SCOPED_TRACE("account sheets");
-        AccountSheetsModel model;
+        AccountSheetsModel model{GridErrorReporter()};
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         auto none = [&db](int) { return Query(db, QStringLiteral("SELECT * FROM KONTOPOSITION WHERE 0")); };
         Query all(db, QStringLiteral("SELECT * FROM KONTO WHERE Konto_Nr > 0 ORDER BY Konto_Nr"));
@@ -100,5 +102,67 @@ TEST(GridModelRead, TheOpenItemModelTellsItsOwnReporterOfAFailedRead)
     EXPECT_FALSE(model.columnSum(money).has_value());
     EXPECT_EQ(reported.size(), 2);
     db.exec(QStringLiteral("ALTER TABLE KREDITOREN_OP_AWAY RENAME TO KREDITOREN_OP"));
+    EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join(QLatin1Char('|')).toStdString();
+}
+
+// The account sheets read an account's rows when the view opens it, scrolls on
+// or back, or goes to its end: a failed read of each tells the model's own
+// reporter, the rows held stay, and the program's message box hears nothing.
+TEST(GridModelRead, TheAccountSheetsModelTellsItsOwnReporterOfAFailedRead)
+{
+    TestEnv env;
+    env.createBooks(QStringLiteral("SheetsReported"));
+    Connection& db = App().UniDBConnection1;
+    const int rows = 3 * AccountSheetsModel::PageSize;
+    {
+        Transaction tx(db);
+        Query ins(db, QStringLiteral("INSERT INTO KONTOPOSITION (Konto_Nr, Beleg_Nr, BelegDatum, SH, SHBasis) VALUES (1000, :b, :d, 100, 100)"));
+        for (int r = 0; r < rows; ++r)
+            ins.bind(QStringLiteral("b"), QStringLiteral("S-%1").arg(r)).bind(QStringLiteral("d"), QDate(2026, 1, 1).addDays(r % 9)).exec();
+        tx.commit();
+    }
+    const auto page = [&db](bool backwards) {
+        return AccountSheetsModel::PageQuery([&db, backwards](int nr, const std::optional<AccountSheets::PositionCursor>& from, int limit) {
+            return AccountSheets(db).positionPage(nr, std::nullopt, from, limit, std::nullopt, backwards);
+        });
+    };
+    struct Case {
+        const char* name;
+        std::function<void(AccountSheetsModel&)> before;  // with the table there
+        std::function<void(AccountSheetsModel&)> read;    // with the table away
+    };
+    const auto open = [](AccountSheetsModel& m) { m.fetchMore(m.index(0, 0)); };
+    const Case cases[] = {
+        {"opening", [](AccountSheetsModel&) {}, open},
+        {"reading on", open, [](AccountSheetsModel& m) { m.readOn(0); }},
+        {"reading back",
+         [open](AccountSheetsModel& m) {
+             open(m);
+             while (m.canReadOn(0))
+                 m.readOn(0);
+         },
+         [](AccountSheetsModel& m) { m.fetchEarlier(0); }},
+        {"End", open, [](AccountSheetsModel& m) { m.readLast(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList reported;
+        AccountSheetsModel m([&reported](const QString& e) { reported << e; });
+        m.setHeldLimit(2 * AccountSheetsModel::PageSize);
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        Query accounts = AccountSheets(db).qryFilter();
+        m.load(accounts, page(false), page(true), [&db](int nr) { return AccountSheets(db).positionCount(nr); });
+        ASSERT_EQ(m.accountCount(), 1);
+        c.before(m);
+        const int held = m.positionsHeld(0);
+        const QVariant first = m.positionValue(0, 0, QStringLiteral("Beleg_Nr"));
+        db.exec(QStringLiteral("ALTER TABLE KONTOPOSITION RENAME TO KONTOPOSITION_AWAY"));
+        c.read(m);
+        db.exec(QStringLiteral("ALTER TABLE KONTOPOSITION_AWAY RENAME TO KONTOPOSITION"));
+        ASSERT_EQ(reported.size(), 1);
+        EXPECT_TRUE(reported[0].startsWith(QStringLiteral("DB Error! "))) << reported[0].toStdString();
+        EXPECT_EQ(m.positionsHeld(0), held) << "the rows held stay";
+        EXPECT_EQ(m.positionValue(0, 0, QStringLiteral("Beleg_Nr")), first);
+    }
     EXPECT_TRUE(env.ui.messages.isEmpty()) << env.ui.messages.join(QLatin1Char('|')).toStdString();
 }

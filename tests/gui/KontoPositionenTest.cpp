@@ -6,6 +6,8 @@
 #include "evaluations/ui/KontoPositionenDlg.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/GridExport.h"
+#include "platform/ui/GridPrinter.h"
 #include "platform/ui/Ribbon.h"
 #include "support/Controls.h"
 #include "support/LedgerBooks.h"
@@ -14,6 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +26,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 
@@ -316,4 +321,109 @@ TEST_F(KontoPositionenTest, EndAndUpReadAnAccountsRowsFromEitherEnd)
     QTest::keyClick(view, Qt::Key_Up);
     EXPECT_GT(m->positionsHeld(row), AccountSheetsModel::PageSize);
     EXPECT_EQ(current(), whole[whole.size() - AccountSheetsModel::PageSize - 1]);
+}
+
+// Print and export take every row of each account the filter row leaves, in the
+// grid's order, however few of them the window holds (after End, the last page
+// alone; an account never opened, none), and the window holds what it held.
+TEST_F(KontoPositionenTest, PrintAndExportTakeEveryRowOfTheAccountsShown)
+{
+    const int n = 3 * AccountSheetsModel::PageSize;
+    {
+        Transaction tx(App().UniDBConnection1);
+        for (int i = 0; i < n; ++i)
+            WriteBooking(QDate(2026, 1, 1).addDays(i % 300), 1000, 3000, chf(1 + i % 7), QStringLiteral("P%1").arg(i));
+        tx.commit();
+    }
+    action("ribbonAccountSheets")->trigger();
+    DataGrid* g = window->cxGrid4;
+    AccountSheetsModel* m = window->model();
+    int row = -1;
+    for (int r = 0; r < m->accountCount(); ++r)
+        if (m->accountNr(r) == 1000)
+            row = r;
+    ASSERT_GE(row, 0);
+    const QModelIndex account = g->proxy()->mapFromSource(m->index(row, 0));
+    g->view()->expand(account);
+    g->view()->setCurrentIndex(g->proxy()->index(1, 0, account));
+    QTest::keyClick(g->view(), Qt::Key_End);
+    ASSERT_EQ(m->positionsHeld(row), AccountSheetsModel::PageSize) << "the last page alone";
+    const QVariant firstHeld = m->positionValue(row, 0, QStringLiteral("Beleg_Nr"));
+
+    // Per account shown, its document numbers in the sheets' own order.
+    const auto expected = [&] {
+        QStringList out;
+        for (int r = 0; r < g->proxy()->rowCount(); ++r) {
+            const int nr = m->accountNr(m->accountRowOf(g->proxy()->mapToSource(g->proxy()->index(r, 0))));
+            out << QString::number(nr);
+            for (Query q = AccountSheets(App().UniDBConnection1).positions(nr); q.next();)
+                out << q.text(QStringLiteral("Beleg_Nr"));
+        }
+        return out;
+    };
+    const auto exported = [&] {
+        const GridSheet sheet = SheetOfGrid(*g);
+        const int number = int(sheet.headers.indexOf(QStringLiteral("ACCOUNT NO")));
+        const int name = int(sheet.headers.indexOf(QStringLiteral("NAME")));
+        EXPECT_GE(number, 0);
+        EXPECT_GE(name, 0);
+        QStringList out;
+        for (const SheetRow& r : sheet.rows) {
+            if (r.indent == 0)
+                out << QString::number(std::get<std::int64_t>(r.cells[size_t(number)]));
+            else if (!r.bold)  // not the caption row
+                out << std::get<QString>(r.cells[size_t(name)]);
+        }
+        return out;
+    };
+    const auto printedRows = [&] {
+        const QString html = PreviewPrinter::toHtml(*g, QStringLiteral("Account sheets"));
+        return int(html.count(QStringLiteral("<tr>")) - 1);  // less the header; caption rows have a class of their own
+    };
+    const struct {
+        const char* filter;  // on the account number, "" for none
+    } cases[] = {{""}, {"1000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        g->proxy()->setColumnFilter(g->columnIndex(QStringLiteral("Konto_Nr")), QString::fromLatin1(c.filter));
+        const QStringList want = expected();
+        ASSERT_GT(want.size(), n);
+        EXPECT_EQ(want.size() == n + 4, *c.filter != 0) << "the filter leaves account 1000 alone";
+        const QStringList got = exported();
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want) << "every row, in the grid's order";
+        EXPECT_EQ(printedRows(), want.size());
+        EXPECT_EQ(m->positionsHeld(row), AccountSheetsModel::PageSize) << "the window holds what it held";
+        EXPECT_EQ(m->positionValue(row, 0, QStringLiteral("Beleg_Nr")), firstHeld);
+    }
+}
+
+// A row that cannot be read for print or export is reported with its reason; no
+// preview and no file show a part of the rows as if it were all of them.
+TEST_F(KontoPositionenTest, AFailedReadForPrintOrExportIsReportedAndShowsNothing)
+{
+    action("ribbonAccountSheets")->trigger();
+    const QString file = QDir(env.root()).filePath(QStringLiteral("sheets.xlsx"));
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"print", [&] { QTest::mouseClick(window->bFlexReport, Qt::LeftButton); }},
+        {"export",
+         [&] {
+             env.ui.fileAnswers.push_back(file);
+             ExcelExport(env.ui, *window->cxGrid4, QStringLiteral("cxGrid4"), env.root());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.ui.messages.clear();
+        App().UniDBConnection1.exec(QStringLiteral("ALTER TABLE KONTOPOSITION RENAME TO KONTOPOSITION_AWAY"));
+        c.run();
+        App().UniDBConnection1.exec(QStringLiteral("ALTER TABLE KONTOPOSITION_AWAY RENAME TO KONTOPOSITION"));
+        ASSERT_EQ(env.ui.messages.size(), 1);
+        EXPECT_TRUE(env.ui.messages[0].startsWith(QStringLiteral("DB Error! "))) << env.ui.messages[0].toStdString();
+        EXPECT_TRUE(env.ui.modalNames.isEmpty());
+        EXPECT_FALSE(QFile::exists(file));
+    }
 }

@@ -98,7 +98,7 @@ TEST(OnDemandModels, AnAccountsRowsComeAPageAtATime)
             ins.bind(QStringLiteral("b"), QStringLiteral("B-%1").arg(r)).bind(QStringLiteral("d"), QDate(2026, 1, 1).addDays(r % 300)).exec();
         tx.commit();
     }
-    AccountSheetsModel m;
+    AccountSheetsModel m{GridErrorReporter()};
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     Query accounts = AccountSheets(db).qryFilter();
     m.load(accounts, AccountSheetsModel::PageQuery([&db](int nr, const std::optional<AccountSheets::PositionCursor>& after, int limit) {
@@ -151,7 +151,7 @@ TEST(OnDemandModels, AnAccountHoldsAWindowOfItsRowsEitherWay)
         whole << q.text(QStringLiteral("Beleg_Nr"));
     ASSERT_EQ(whole.size(), rows);
 
-    AccountSheetsModel m;
+    AccountSheetsModel m{GridErrorReporter()};
     m.setHeldLimit(2 * AccountSheetsModel::PageSize);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     Query accounts = AccountSheets(db).qryFilter();
