@@ -5,6 +5,7 @@
 #include "platform/AppContext.h"
 #include "data/ContoCollection.h"
 #include "data/DataModule.h"
+#include "data/DbMessage.h"
 #include "evaluations/ui/AccountSheetsModel.h"
 #include "platform/Ui.h"
 #include "platform/ui/DataGrid.h"
@@ -199,7 +200,7 @@ void TKontoPositionen::sortPositions(int column, Qt::SortOrder order)
     try {
         reload();
     } catch (const DbError& e) {
-        app_.ui->ShowMessage(QStringLiteral("DB Error! %1.").arg(ErrorReason(e)));
+        app_.ui->ShowMessage(DbErrorText(e));
         return;
     }
     for (int r = 0; r < model_->accountCount(); ++r) {
