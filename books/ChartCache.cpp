@@ -186,6 +186,16 @@ void rebuildColumn(AppContext& app, int column)
         showDbError(app, e);
     }
 }
+
+// One side's partner list read anew.
+void reloadPartners(AppContext& app, KontoList TContoCollection::*list, Partner side)
+{
+    if (TContoCollection* cs = app.cache()) {
+        cs->*list = KontoList();
+        cs->ListsChanged();
+        fillPartners(app, cs->*list, side, false, partnerAccountNames(app));
+    }
+}
 }  // namespace
 
 void FreeChartCache(AppContext& app) { app.ContoCollection.reset(); }
@@ -252,23 +262,8 @@ void LoadInPassivenList(AppContext& app) { rebuildColumn(app, Spalte::Passiven);
 void LoadInAufwandList(AppContext& app) { rebuildColumn(app, Spalte::Aufwand); }
 void LoadInErtragList(AppContext& app) { rebuildColumn(app, Spalte::Ertrag); }
 
-void LoadInDebitorenList(AppContext& app)
-{
-    if (TContoCollection* cs = app.cache()) {
-        cs->Debitoren_KList = KontoList();
-        cs->ListsChanged();
-        fillPartners(app, cs->Debitoren_KList, Partner::Customer, false, partnerAccountNames(app));
-    }
-}
-
-void LoadInKreditorenList(AppContext& app)
-{
-    if (TContoCollection* cs = app.cache()) {
-        cs->Kreditoren_KList = KontoList();
-        cs->ListsChanged();
-        fillPartners(app, cs->Kreditoren_KList, Partner::Supplier, false, partnerAccountNames(app));
-    }
-}
+void LoadInDebitorenList(AppContext& app) { reloadPartners(app, &TContoCollection::Debitoren_KList, Partner::Customer); }
+void LoadInKreditorenList(AppContext& app) { reloadPartners(app, &TContoCollection::Kreditoren_KList, Partner::Supplier); }
 
 void LoadInKSList(AppContext& app)
 {

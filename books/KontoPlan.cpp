@@ -171,24 +171,25 @@ QString KontoPlanLogic::SpaltenName(int Spalte)
 
 void KontoPlanLogic::say(const QString& text) { app_.ui->ShowWarning(text); }
 
-void KontoPlanLogic::Init()
+void KontoPlanLogic::clearTrees()
 {
     for (ChartTree& t : trees_)
         t.clear();
     current_ = 0;
     selected_ = nullptr;
     editing_ = nullptr;
+}
+
+void KontoPlanLogic::Init()
+{
+    clearTrees();
     if (treesReloaded)
         treesReloaded();
 }
 
 bool KontoPlanLogic::LoadInTree()
 {
-    for (ChartTree& t : trees_)
-        t.clear();
-    current_ = 0;
-    selected_ = nullptr;
-    editing_ = nullptr;
+    clearTrees();
     bool ok = true;
     try {
         Query q(app_.UniDBConnection1,

@@ -163,6 +163,8 @@ public:
     static QString SpaltenName(int Spalte);
 
 private:
+    // Empties the trees and forgets the current, selected and edited node.
+    void clearTrees();
     ChartNode* selectedFor(const char* noTreeMessage, const char* noNodeMessage);
     void addGroup(Command kind);
     void rebuildCache(int column);

@@ -11,6 +11,18 @@ Money sumMoney(Connection& db, const QString& sql)
     q.next();
     return q.money(QStringLiteral("S"));
 }
+
+// The open items of one partner that carry the document number; the table and
+// its partner column are the program's own names, never outside text.
+Query partnerItemsOfDocument(Connection& db, const QString& table, const QString& partnerColumn, int partnerNr,
+                             const QString& beleg)
+{
+    Query q(db, QStringLiteral("SELECT OP_Nr, BelegDatum, SkontoDatum, OffenerBasisBetrag, OffenerBetrag, Status_Sign "
+                               "FROM %1 WHERE %2 = :P AND Beleg = :Beleg")
+                    .arg(table, partnerColumn));
+    q.bind(QStringLiteral("P"), partnerNr).bind(QStringLiteral("Beleg"), beleg);
+    return q;
+}
 }  // namespace
 
 TDataModule1::TDataModule1(Connection& books) : db_(books) { resetState(); }
@@ -120,18 +132,12 @@ Query TDataModule1::QryGetKostenTraeger()
 
 Query TDataModule1::QryGetDOP(int DNr, const QString& Beleg)
 {
-    Query q(db_, QStringLiteral("SELECT OP_Nr, BelegDatum, SkontoDatum, OffenerBasisBetrag, OffenerBetrag, Status_Sign "
-                                "FROM DEBITOREN_OP WHERE Debitor_Nr = :DNr AND Beleg = :Beleg"));
-    q.bind(QStringLiteral("DNr"), DNr).bind(QStringLiteral("Beleg"), Beleg);
-    return q;
+    return partnerItemsOfDocument(db_, QStringLiteral("DEBITOREN_OP"), QStringLiteral("Debitor_Nr"), DNr, Beleg);
 }
 
 Query TDataModule1::QryGetKOP(int KNr, const QString& Beleg)
 {
-    Query q(db_, QStringLiteral("SELECT OP_Nr, BelegDatum, SkontoDatum, OffenerBasisBetrag, OffenerBetrag, Status_Sign "
-                                "FROM KREDITOREN_OP WHERE Kreditor_Nr = :KNr AND Beleg = :Beleg"));
-    q.bind(QStringLiteral("KNr"), KNr).bind(QStringLiteral("Beleg"), Beleg);
-    return q;
+    return partnerItemsOfDocument(db_, QStringLiteral("KREDITOREN_OP"), QStringLiteral("Kreditor_Nr"), KNr, Beleg);
 }
 
 Query TDataModule1::QryGetDebiKrediCBuchungfromBeleg(int Konto_Nr, const QString& Beleg_Nr)

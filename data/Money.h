@@ -20,7 +20,8 @@ QString MoneyTooLargeMessage();
 
 // Fixed-point amount: a signed 64-bit count of ten-thousandths. Every amount the
 // books hold is a Money; doubles appear only for percentages and exchange rates.
-// The range is symmetric (±922'337'203'685'477.5807), so negation never fails.
+// The range is symmetric (±922'337'203'685'477.5807); negation still checks its
+// operand like every other operator instead of relying on that.
 struct ParsedMoney;
 
 class Money {
@@ -62,7 +63,12 @@ public:
     // Plain decimal text with the given number of decimals ("-1234.50"); rounds ties to even.
     QString toString(int decimals = 2) const;
 
-    constexpr Money operator-() const { return fromRaw(-v_); }
+    constexpr Money operator-() const
+    {
+        if (v_ < -MaxRaw)
+            throw MoneyOverflow();
+        return fromRaw(-v_);
+    }
     Money operator+(Money o) const { return fromWide(__int128(v_) + o.v_); }
     Money operator-(Money o) const { return fromWide(__int128(v_) - o.v_); }
     Money operator*(std::int64_t factor) const { return fromWide(__int128(v_) * factor); }

@@ -149,9 +149,6 @@ int GenerateBuchung(AppContext& app, const QDate& Beleg_Datum, int Soll_Spalte, 
 {
     (void)FW;
     (void)Betrag;
-    auto show = [&](const QString& m) {
-        app.ui->ShowMessage(m);
-    };
     // Tax and discount accounts take their sign from where the chart keeps them,
     // whatever column the caller assumed.
     const int sollSpalte = SignRule::ColumnOf(app.cache(), SollKonto_Nr, Soll_Spalte);
@@ -161,6 +158,16 @@ int GenerateBuchung(AppContext& app, const QDate& Beleg_Datum, int Soll_Spalte, 
     std::optional<Transaction> tx;
     std::optional<LedgerWriter> ownWriter;
     LedgerWriter& w = writer ? *writer : ownWriter.emplace(db);
+    // A failed step takes the whole booking back. A full disk is no fault of
+    // this booking: the command that posts it hears it (called from a handler,
+    // the bare throw passes on the failure being handled); any other is shown.
+    auto fail = [&](const DbError& e, const QString& m) {
+        tx.reset();
+        if (IsDiskFailure(e))
+            throw;
+        app.ui->ShowMessage(m);
+        return 0;
+    };
     JournalRow j;
     try {
         tx.emplace(db);
@@ -178,12 +185,7 @@ int GenerateBuchung(AppContext& app, const QDate& Beleg_Datum, int Soll_Spalte, 
         j.Beleg_Nr = Beleg_Nr;
         w.insertJournal(j);
     } catch (const DbError& e) {
-        tx.reset();
-        // A full disk is no fault of this booking: the command that posts it hears it.
-        if (IsDiskFailure(e))
-            throw;
-        show(QStringLiteral("Fehler bei DB-Zugriff!"));
-        return 0;
+        return fail(e, QStringLiteral("Fehler bei DB-Zugriff!"));
     }
     try {
         LedgerRow r;
@@ -211,12 +213,7 @@ int GenerateBuchung(AppContext& app, const QDate& Beleg_Datum, int Soll_Spalte, 
         w.insertLedger(r);
         tx->commit();
     } catch (const DbError& e) {
-        tx.reset();
-        // A full disk is no fault of this booking: the command that posts it hears it.
-        if (IsDiskFailure(e))
-            throw;
-        show(DbErrorText(e));
-        return 0;
+        return fail(e, DbErrorText(e));
     }
     return j.Buchung_Nr;
 }

@@ -624,6 +624,33 @@ void OpenItemDesk::recordPaymentPart(const OpenItem& item, Money discount, Money
         paymentParts.push_back(p);
 }
 
+// Runs one write of the desk's items in a single transaction. A failure rolls
+// it back and says why; a write that finds nothing to do (false) rolls back
+// without a word. True when the write was committed.
+bool OpenItemDesk::writeAtOnce(const std::function<bool()>& write)
+{
+    try {
+        Transaction tx(app_.UniDBConnection1);
+        if (!write())
+            return false;
+        tx.commit();
+        return true;
+    } catch (const MoneyOverflow&) {
+        message(MoneyTooLargeMessage());
+        return false;
+    } catch (const std::exception&) {
+        message(kRolledBackMessage);
+        return false;
+    }
+}
+
+void OpenItemDesk::reloadAndReset()
+{
+    if (view_)
+        view_->reload();
+    bResetClick();
+}
+
 bool OpenItemDesk::bDelClick(const std::vector<int>& selectedItems)
 {
     if (!selectionView)
@@ -684,8 +711,7 @@ bool OpenItemDesk::bZahlenClick(const std::optional<BankEntry>& bank)
     const int supplierNr = partner.nr;
     Connection& db = app_.UniDBConnection1;
     const OpenItemTables& t = OpenItemTablesOf(side_);
-    try {
-        Transaction tx(db);
+    const bool written = writeAtOnce([&] {
         const int first = items.front();
         Query mark(db, QStringLiteral("UPDATE %1 SET Selected = :S, SelectedPoint_Nr = :P WHERE OP_Nr = :Nr").arg(t.items));
         for (size_t i = 0; i < items.size(); ++i) {
@@ -735,14 +761,10 @@ bool OpenItemDesk::bZahlenClick(const std::optional<BankEntry>& bank)
         const bool due = PartnerHasItem(db, side_, supplierNr, ItemStatus::Due);
         SetPartnerIcons(db, side_, supplierNr, StatusIcon::PaymentPoint,
                         due ? std::nullopt : std::optional(StatusIcon::Nothing), app_.StartDir);
-        tx.commit();
-    } catch (const MoneyOverflow&) {
-        message(MoneyTooLargeMessage());
+        return true;
+    });
+    if (!written)
         return false;
-    } catch (const std::exception&) {
-        message(kRolledBackMessage);
-        return false;
-    }
     if (items.size() > 1 && view_)
         view_->clearSelection();
     if (view_)
@@ -774,8 +796,7 @@ bool OpenItemDesk::bVerrechnenClick()
     Connection& db = app_.UniDBConnection1;
     const OpenItemTables& t = OpenItemTablesOf(side_);
     const int partnerNr = partner.nr;
-    try {
-        Transaction tx(db);
+    const bool written = writeAtOnce([&] {
         Query del(db, QStringLiteral("DELETE FROM %1 WHERE OP_Nr = :Nr").arg(t.items));
         Query reduce(db, QStringLiteral("UPDATE %1 SET Verrechnen = 5, OffenerBetrag = :O, OffenerBasisBetrag = :OB, "
                                         "SkontoBetrag = 0, ZahlBetrag = 0, RestBetrag = 0 WHERE OP_Nr = :Nr")
@@ -818,17 +839,11 @@ bool OpenItemDesk::bVerrechnenClick()
         }
         if (!PartnerHasItem(db, side_, partnerNr, ItemStatus::Due))
             SetPartnerIcons(db, side_, partnerNr, std::nullopt, StatusIcon::Nothing, app_.StartDir);
-        tx.commit();
-    } catch (const MoneyOverflow&) {
-        message(MoneyTooLargeMessage());
+        return true;
+    });
+    if (!written)
         return false;
-    } catch (const std::exception&) {
-        message(kRolledBackMessage);
-        return false;
-    }
-    if (view_)
-        view_->reload();
-    bResetClick();
+    reloadAndReset();
     credits.clear();
     return true;
 }
@@ -838,8 +853,7 @@ bool OpenItemDesk::bUndoClick(int pointNr)
     SelectionOff off(app_);
     Connection& db = app_.UniDBConnection1;
     const OpenItemTables& t = OpenItemTablesOf(side_);
-    try {
-        Transaction tx(db);
+    const bool written = writeAtOnce([&] {
         const std::optional<OpenItem> point = FindOpenItem(db, side_, pointNr);
         if (!point || !point->isPaymentPoint())
             return false;
@@ -859,17 +873,11 @@ bool OpenItemDesk::bUndoClick(int pointNr)
         // The restored items are plain open items again, the first member included.
         db.exec(QStringLiteral("UPDATE %1 SET Selected = 0 WHERE Selected IN (1, 2) AND %2 = :K").arg(t.items, t.partnerKey),
                 {{QStringLiteral("K"), point->Partner_Nr}});
-        tx.commit();
-    } catch (const MoneyOverflow&) {
-        message(MoneyTooLargeMessage());
+        return true;
+    });
+    if (!written)
         return false;
-    } catch (const std::exception&) {
-        message(kRolledBackMessage);
-        return false;
-    }
-    if (view_)
-        view_->reload();
-    bResetClick();
+    reloadAndReset();
     return true;
 }
 
@@ -884,9 +892,7 @@ bool OpenItemDesk::bBuchenClick(const QDate& BelegDatum, const QString& Beleg_Nr
     const BookResult r = BookPaymentPoints(app_, side_, points, BelegDatum, supplier() ? Beleg_Nr : QString());
     if (points.size() > 1 && view_)
         view_->clearSelection();
-    if (view_)
-        view_->reload();
-    bResetClick();
+    reloadAndReset();
     return r.ok;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -251,6 +252,8 @@ private:
     std::optional<SelectionOutcome> takePartPayment(const OpenItem& item, Money& payment);
     void recordPaymentPart(const OpenItem& item, Money discount, Money payment);
     void message(const QString& text) const;
+    bool writeAtOnce(const std::function<bool()>& write);
+    void reloadAndReset();
     void syncOrder(const SelectionEvent& e);
     void readPartner(int nr);
     void writePaymentColumns(int OP_Nr, Money zahlBasis, Money skontoBasis, Money zahl, Money skonto);

@@ -1007,81 +1007,106 @@ private:
 // documents at all: they are drawn by the table's RowPainter, as bands of their
 // own. A body without long tables, and with few rows in its short ones, is
 // laid out whole (printWhole).
-QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages, int shortRows)
-{
-    // The head (with its styles) and the end frame every piece.
-    const QString& head = html.head();
-    const QString& foot = html.foot();
+// What both passes of printInPieces share: the page's body, the head and end
+// that frame every piece, and the cells of the plain row read last.
+struct PieceFrame {
+    const QString& head;
+    const QString& foot;
+    QPagedPaintDevice& device;
+    qreal mm = 0;
+    qreal footerHeight = 0;
+    QSizeF body;
+    std::vector<PlainCell> cells;
 
-    const qreal mm = device.logicalDpiY() / 25.4;
-    const qreal footerHeight = 9 * mm;
-    const QSizeF body(device.width(), device.height() - footerHeight);
-
-    auto layOutText = [&](const QString& piece) {
+    std::unique_ptr<ReportDocument> layOut(const QString& piece) const
+    {
         auto doc = std::make_unique<ReportDocument>(QString());
         doc->documentLayout()->setPaintDevice(&device);
         doc->setTextWidth(body.width());
         doc->setHtml(head + piece + foot);
         return doc;
-    };
-    std::vector<PlainCell> cells;
-    auto cellsOf = [&](const QString& row) -> const std::vector<PlainCell>& {
+    }
+    const std::vector<PlainCell>& cellsOf(const QString& row)
+    {
         plainRow(row, cells);
         return cells;
-    };
-
-    // The first pass; cut again when the end of the body told what the start
-    // could not know.
-    CutFacts facts;
-    LongTables tables;
-    std::optional<PageBreaker> breaker;
-    int pieceCount = 0;
-    for (int attempt = 0;; ++attempt) {
-        tables = LongTables();
-        breaker.emplace(body.height(), maxPages);
-        pieceCount = 0;
-        // The long tables have band ids 0..n-1, in their order; the text pieces' own tables come after.
-        int nextTable = 1 << 24;
-        PieceCutter cut(facts, tables, true, shortRows, layOutText, &device, [&](CutPiece&& c) {
-            const int index = pieceCount++;
-            if (breaker->overLimit())
-                return;
-            std::vector<Band> bands;
-            const Piece& piece = c.piece;
-            if (piece.kind == Piece::Drawn) {
-                const RowPainter& painter = tables.painters[size_t(piece.table)];
-                qreal y = 0;
-                for (const QString& row : c.rows) {
-                    const qreal h = painter.height(cellsOf(row));
-                    bands.push_back({index, y, y + h, piece.table});
-                    y += h;
-                }
-            } else {
-                const std::unique_ptr<ReportDocument> doc = c.doc ? std::move(c.doc) : layOutText(c.text);
-                bandsOf(*doc, index, piece.table, piece.kind == Piece::Rows && !piece.head, nextTable, bands);
-                if (c.more && !bands.empty())
-                    bands.pop_back();
-            }
-            breaker->add(std::move(bands));
-        });
-        html.writeBody([&](QStringView piece) { cut.feed(piece); });
-        cut.finish();
-        if (!facts.covers(cut.learnt()) && attempt < 3) {
-            const CutFacts learnt = cut.learnt();
-            if (learnt.unclosed >= 0)
-                facts.unclosed = learnt.unclosed;
-            for (const auto& [table, h] : learnt.heads)
-                facts.heads[table] = h;
-            continue;
-        }
-        if (!cut.anyLong())
-            return printWhole(head + cut.body() + foot, device, printDate, maxPages);
-        break;
     }
-    breaker->finish();
-    if (breaker->overLimit())
-        return QStringLiteral("the report has more than %L1 pages").arg(maxPages);
-    const std::vector<std::vector<Placement>>& pages = breaker->pages();
+};
+
+// The bands of one cut piece, for the page breaker of the first pass.
+std::vector<Band> pieceBands(PieceFrame& frame, const LongTables& tables, CutPiece&& c, int index, int& nextTable)
+{
+    std::vector<Band> bands;
+    const Piece& piece = c.piece;
+    if (piece.kind == Piece::Drawn) {
+        const RowPainter& painter = tables.painters[size_t(piece.table)];
+        qreal y = 0;
+        for (const QString& row : c.rows) {
+            const qreal h = painter.height(frame.cellsOf(row));
+            bands.push_back({index, y, y + h, piece.table});
+            y += h;
+        }
+    } else {
+        const std::unique_ptr<ReportDocument> doc = c.doc ? std::move(c.doc) : frame.layOut(c.text);
+        bandsOf(*doc, index, piece.table, piece.kind == Piece::Rows && !piece.head, nextTable, bands);
+        if (c.more && !bands.empty())
+            bands.pop_back();
+    }
+    return bands;
+}
+
+// A piece that pages still to draw show, laid out when first drawn; for a
+// drawn piece the next row to draw and its top.
+struct HeldPiece {
+    CutPiece cut;
+    std::unique_ptr<ReportDocument> doc;
+    int row = -1;
+    qreal y = 0;
+};
+
+// Draws the stretches of the held pieces one page shows.
+void drawPlacements(QPainter& p, PieceFrame& frame, const LongTables& tables, const std::vector<Placement>& page,
+                    std::map<int, HeldPiece>& held)
+{
+    for (const Placement& pl : page) {
+        HeldPiece& h = held.at(pl.doc);
+        const Piece& piece = h.cut.piece;
+        p.save();
+        p.translate(0, pl.at - pl.y0);
+        const QRectF clip(0, pl.y0, frame.body.width(), pl.y1 - pl.y0);
+        p.setClipRect(clip);
+        if (piece.kind == Piece::Drawn) {
+            const RowPainter& painter = tables.painters[size_t(piece.table)];
+            if (h.row < 0)
+                h.row = piece.from;
+            // Rows in order; a row that runs on past the stretch is drawn again on the next page.
+            for (int r = h.row; r < piece.to && h.y < pl.y1; r = h.row) {
+                const std::vector<PlainCell>& rc = frame.cellsOf(h.cut.rows[size_t(r - piece.from)]);
+                const qreal rh = painter.height(rc);
+                if (h.y + rh > pl.y0)
+                    painter.draw(p, rc, h.y);
+                if (h.y + rh > pl.y1 + 1e-6)
+                    break;
+                h.row = r + 1;
+                h.y += rh;
+            }
+        } else {
+            if (!h.doc)
+                h.doc = frame.layOut(h.cut.text);
+            QAbstractTextDocumentLayout::PaintContext ctx;
+            ctx.clip = clip;
+            h.doc->documentLayout()->draw(&p, ctx);
+        }
+        p.restore();
+    }
+}
+
+// The second pass: has the body written and cut again and draws each page as
+// soon as its pieces are there.
+void drawPages(const ReportHtml& html, PieceFrame& frame, const CutFacts& facts, LongTables& tables,
+               const std::vector<std::vector<Placement>>& pages, int pieceCount, int shortRows, const QDate& printDate)
+{
+    QPagedPaintDevice& device = frame.device;
     const int pageCount = int(pages.size());
     // The last page each piece shows on, and the last piece each page needs.
     std::vector<int> lastPage(size_t(pieceCount), -1);
@@ -1094,51 +1119,13 @@ QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const Q
 
     QPainter p(&device);
     const QString dateText = QStringLiteral("Printed %1").arg(printDate.toString(QStringLiteral("dd.MM.yyyy")));
-    // The pieces the pages still to draw show, laid out when first drawn; for a
-    // drawn piece the next row to draw and its top.
-    struct Held {
-        CutPiece cut;
-        std::unique_ptr<ReportDocument> doc;
-        int row = -1;
-        qreal y = 0;
-    };
-    std::map<int, Held> held;
+    std::map<int, HeldPiece> held;
     int nextPage = 0;
     auto drawPage = [&](int i) {
         if (i > 0)
             device.newPage();
-        for (const Placement& pl : pages[size_t(i)]) {
-            Held& h = held.at(pl.doc);
-            const Piece& piece = h.cut.piece;
-            p.save();
-            p.translate(0, pl.at - pl.y0);
-            const QRectF clip(0, pl.y0, body.width(), pl.y1 - pl.y0);
-            p.setClipRect(clip);
-            if (piece.kind == Piece::Drawn) {
-                const RowPainter& painter = tables.painters[size_t(piece.table)];
-                if (h.row < 0)
-                    h.row = piece.from;
-                // Rows in order; a row that runs on past the stretch is drawn again on the next page.
-                for (int r = h.row; r < piece.to && h.y < pl.y1; r = h.row) {
-                    const std::vector<PlainCell>& rc = cellsOf(h.cut.rows[size_t(r - piece.from)]);
-                    const qreal rh = painter.height(rc);
-                    if (h.y + rh > pl.y0)
-                        painter.draw(p, rc, h.y);
-                    if (h.y + rh > pl.y1 + 1e-6)
-                        break;
-                    h.row = r + 1;
-                    h.y += rh;
-                }
-            } else {
-                if (!h.doc)
-                    h.doc = layOutText(h.cut.text);
-                QAbstractTextDocumentLayout::PaintContext ctx;
-                ctx.clip = clip;
-                h.doc->documentLayout()->draw(&p, ctx);
-            }
-            p.restore();
-        }
-        drawFooter(p, body, mm, footerHeight, dateText, i + 1, pageCount);
+        drawPlacements(p, frame, tables, pages[size_t(i)], held);
+        drawFooter(p, frame.body, frame.mm, frame.footerHeight, dateText, i + 1, pageCount);
     };
     // Draws the pages whose pieces are all there, and drops the pieces no later page shows.
     auto drawReady = [&](int there) {
@@ -1149,6 +1136,7 @@ QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const Q
         }
     };
     int index = 0;
+    auto layOutText = [&frame](const QString& piece) { return frame.layOut(piece); };
     PieceCutter cut(facts, tables, false, shortRows, layOutText, &device, [&](CutPiece&& c) {
         const int i = index++;
         if (i < pieceCount && lastPage[size_t(i)] >= nextPage)
@@ -1159,6 +1147,62 @@ QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const Q
     html.writeBody([&](QStringView piece) { cut.feed(piece); });
     cut.finish();
     drawReady(std::numeric_limits<int>::max());
+}
+
+// Lays a report out in pieces and prints it in two passes, so that neither its
+// text nor its layout is ever held whole: the first cuts the body into pieces
+// as it is written, lays out each piece in turn, cuts it into bands and places
+// them on pages, then drops it; the second, now that the number of pages is
+// known, has the body written and cut again and draws each page as soon as its
+// pieces are there. The plain rows of a long table are not laid out as
+// documents at all: they are drawn by the table's RowPainter, as bands of their
+// own. A body without long tables, and with few rows in its short ones, is
+// laid out whole (printWhole).
+QString printInPieces(const ReportHtml& html, QPagedPaintDevice& device, const QDate& printDate, int maxPages, int shortRows)
+{
+    const qreal mm = device.logicalDpiY() / 25.4;
+    const qreal footerHeight = 9 * mm;
+    // The head (with its styles) and the end frame every piece.
+    PieceFrame frame{html.head(), html.foot(), device, mm, footerHeight,
+                     QSizeF(device.width(), device.height() - footerHeight), {}};
+    auto layOutText = [&frame](const QString& piece) { return frame.layOut(piece); };
+
+    // The first pass; cut again when the end of the body told what the start
+    // could not know.
+    CutFacts facts;
+    LongTables tables;
+    std::optional<PageBreaker> breaker;
+    int pieceCount = 0;
+    for (int attempt = 0;; ++attempt) {
+        tables = LongTables();
+        breaker.emplace(frame.body.height(), maxPages);
+        pieceCount = 0;
+        // The long tables have band ids 0..n-1, in their order; the text pieces' own tables come after.
+        int nextTable = 1 << 24;
+        PieceCutter cut(facts, tables, true, shortRows, layOutText, &device, [&](CutPiece&& c) {
+            const int index = pieceCount++;
+            if (breaker->overLimit())
+                return;
+            breaker->add(pieceBands(frame, tables, std::move(c), index, nextTable));
+        });
+        html.writeBody([&](QStringView piece) { cut.feed(piece); });
+        cut.finish();
+        if (!facts.covers(cut.learnt()) && attempt < 3) {
+            const CutFacts learnt = cut.learnt();
+            if (learnt.unclosed >= 0)
+                facts.unclosed = learnt.unclosed;
+            for (const auto& [table, h] : learnt.heads)
+                facts.heads[table] = h;
+            continue;
+        }
+        if (!cut.anyLong())
+            return printWhole(frame.head + cut.body() + frame.foot, device, printDate, maxPages);
+        break;
+    }
+    breaker->finish();
+    if (breaker->overLimit())
+        return QStringLiteral("the report has more than %L1 pages").arg(maxPages);
+    drawPages(html, frame, facts, tables, breaker->pages(), pieceCount, shortRows, printDate);
     return QString();
 }
 }  // namespace

@@ -330,12 +330,50 @@ SaveResult BatchEntry::OKBtnClick()
 
 SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
 {
-    AppContext& app = this->app();
     const TKonto& s = *sp;
     const TKonto& h = *hp;
     const bool advanced = isAdvanced();
-    const QString base = app.AktBuchhaltung.BasisWaehrung;
 
+    if (std::optional<SaveResult> r = refuseComposedItemPayment(s, h))
+        return *r;
+    Money amount;
+    if (std::optional<SaveResult> r = refuseAccountsAndVat(s, h, amount))
+        return *r;
+    if (std::optional<SaveResult> r = refuseMixedCurrencies(s, h))
+        return *r;
+
+    ceMwStBetrag.set(Money());
+
+    // From the partner checks to the insert (cost lines from a distribution key
+    // included) the advanced window works in one transaction.
+    std::optional<Transaction> tx;
+    if (advanced)
+        tx.emplace(books());
+
+    if (std::optional<SaveResult> r = refusePartnersAndNumber(s, h, amount))
+        return *r;
+    if (std::optional<SaveResult> r = runCostDistribution(sp, hp))
+        return *r;
+
+    SaveResult result;
+    if (!writeComposedInfo(s, h, result))
+        return result;
+
+    const int nr = insertRow(s, h);
+    if (tx)
+        tx->commit();
+    BookingDlgExit = false;
+    rowStored(nr);
+
+    result.status = SaveResult::Stored;
+    result.CBuchung_Nr = nr;
+    if (dxToggleSwitch.checked && bBookingOutClick && !deferDirectPosting)
+        bBookingOutClick(*this);
+    return result;
+}
+
+std::optional<SaveResult> BatchEntry::refuseComposedItemPayment(const TKonto& s, const TKonto& h)
+{
     // A payment that names an item of a composed booking cannot go to an expense or revenue account.
     const QString op = eOPBeleg_Nr.text;
     if (!op.trimmed().isEmpty()) {
@@ -358,6 +396,14 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
         }
     }
 
+    return std::nullopt;
+}
+
+// Reads the amount into amount once the VAT code is settled.
+std::optional<SaveResult> BatchEntry::refuseAccountsAndVat(const TKonto& s, const TKonto& h, Money& amount)
+{
+    AppContext& app = this->app();
+    const bool advanced = isAdvanced();
     if (s.Konto_Nr == h.Konto_Nr && s.PS == h.PS)
         return refuse(advanced ? QStringLiteral("Booking not possible!")
                                : QStringLiteral("Debit and credit accounts must be different!"));
@@ -381,7 +427,7 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
             return refuse(QStringLiteral("Booking capture error: Not use the Input tax for a revenue discount!"));
     }
 
-    const Money amount = eBasisBetrag.value;
+    amount = eBasisBetrag.value;
     AktKostenNettoBetrag = (code && code->Netto == 0)
                                ? Vat::CalculateNettoBetrag(amount, Vat::PercentAsMoney(code->Prozent))
                                : amount;
@@ -395,6 +441,12 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
             return refuse(QStringLiteral("Booking not possible!"));
     }
 
+    return std::nullopt;
+}
+
+std::optional<SaveResult> BatchEntry::refuseMixedCurrencies(const TKonto& s, const TKonto& h)
+{
+    const QString base = app().AktBuchhaltung.BasisWaehrung;
     // One side of a foreign-currency money account must be in the base currency.
     const bool sMoney = IsForeignMoneyAccount(&s);
     const bool hMoney = IsForeignMoneyAccount(&h);
@@ -407,16 +459,15 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
     if (hMoney && IsPartner(&s) && IsForeignCurrency(s.FremdWaehrung, base) && h.FremdWaehrung != s.FremdWaehrung)
         return refuse(QStringLiteral("An account must be the base currency!"));
 
-    ceMwStBetrag.set(Money());
+    return std::nullopt;
+}
 
-    // From the partner checks to the insert (cost lines from a distribution key
-    // included) the advanced window works in one transaction.
-    std::optional<Transaction> tx;
-    if (advanced)
-        tx.emplace(books());
-
-    // These refusals come before the cost distribution, so that no cost booking
-    // is made for an entry that cannot be stored.
+// These refusals come before the cost distribution, so that no cost booking
+// is made for an entry that cannot be stored.
+std::optional<SaveResult> BatchEntry::refusePartnersAndNumber(const TKonto& s, const TKonto& h, Money amount)
+{
+    AppContext& app = this->app();
+    const bool advanced = isAdvanced();
     if ((IsCustomer(&s) && IsSupplier(&h)) || (IsSupplier(&s) && IsCustomer(&h)))
         return refuse(advanced ? QStringLiteral("Booking not possible!") : QStringLiteral("Booking error!"));
 
@@ -430,6 +481,13 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
             return refuse(QStringLiteral("This document number already exists!"));
     }
 
+    return std::nullopt;
+}
+
+std::optional<SaveResult> BatchEntry::runCostDistribution(const KontoPtr& sp, const KontoPtr& hp)
+{
+    const TKonto& s = *sp;
+    const TKonto& h = *hp;
     // The cost distribution of the debit account, else of the credit account.
     const KontoPtr costAccount = s.EKostenStelle == 1 ? sp : (h.EKostenStelle == 1 ? hp : nullptr);
     if (costAccount && !state.KostenDone) {
@@ -449,15 +507,13 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
         state.KostenDone = true;
     }
 
-    SaveResult result;
-    if (!writeComposedInfo(s, h, result))
-        return result;
+    return std::nullopt;
+}
 
-    const int nr = insertRow(s, h);
-    if (tx)
-        tx->commit();
-    BookingDlgExit = false;
-
+// What the window does once a row is stored: the fields and the state start over.
+void BatchEntry::rowStored(int nr)
+{
+    const bool advanced = isAdvanced();
     requestFocus(QStringLiteral("cxDateEdit1"));
     LastCBuchung_Nr = nr;
     if (advanced)
@@ -476,11 +532,6 @@ SaveResult BatchEntry::saveChecked(KontoPtr sp, KontoPtr hp)
         AfterRowStored(*this);
     emitChanged();
 
-    result.status = SaveResult::Stored;
-    result.CBuchung_Nr = nr;
-    if (dxToggleSwitch.checked && bBookingOutClick && !deferDirectPosting)
-        bBookingOutClick(*this);
-    return result;
 }
 
 bool BatchEntry::writeComposedInfo(const TKonto& s, const TKonto& h, SaveResult& result)

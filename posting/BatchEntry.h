@@ -179,6 +179,13 @@ private:
     void loadAccountLists();
     SaveResult refuse(const QString& message);
     SaveResult saveChecked(KontoPtr s, KontoPtr h);
+    // The steps of saveChecked; a check returns the refusal, or nullopt to go on.
+    std::optional<SaveResult> refuseComposedItemPayment(const TKonto& s, const TKonto& h);
+    std::optional<SaveResult> refuseAccountsAndVat(const TKonto& s, const TKonto& h, Money& amount);
+    std::optional<SaveResult> refuseMixedCurrencies(const TKonto& s, const TKonto& h);
+    std::optional<SaveResult> refusePartnersAndNumber(const TKonto& s, const TKonto& h, Money amount);
+    std::optional<SaveResult> runCostDistribution(const KontoPtr& s, const KontoPtr& h);
+    void rowStored(int nr);
     QStringList missingRequired() const;
     bool writeComposedInfo(const TKonto& s, const TKonto& h, SaveResult& result);
     int insertRow(const TKonto& s, const TKonto& h);

@@ -107,6 +107,32 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
     setWindowTitle(kind_.listCaption);
     FitToScreen(this, QSize(1100, 650));
 
+    QHBoxLayout* buttons = buildButtons();
+    QHBoxLayout* find = buildFindPanel();
+    buildGrid();
+    buildCardView();
+    Views = new QStackedWidget;
+    Views->setObjectName(QStringLiteral("Views"));
+    Views->addWidget(cxGrid1);
+    Views->addWidget(cxGrid1DBCardView1);
+    QHBoxLayout* filterBox = buildFilterBox();
+
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(buttons);
+    main->addLayout(find);
+    main->addWidget(Views, 1);
+    if (kind_.hasShippingAddresses)
+        buildShippingAddresses(main);
+    main->addLayout(filterBox);
+
+    connectButtons();
+    connectFilters();
+    updateShippingButtons();
+    updateFilterBox();
+}
+
+QHBoxLayout* PartnerListWindow::buildButtons()
+{
     bNew = button(QStringLiteral("bNew"), kind_.newCaption);
     bEdit = button(QStringLiteral("bEdit"), kind_.editCaption);
     bDelete = button(QStringLiteral("bDelete"), kind_.deleteCaption);
@@ -122,7 +148,11 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
         buttons->addWidget(bEditLieferadresse);
     }
     buttons->addStretch();
+    return buttons;
+}
 
+QHBoxLayout* PartnerListWindow::buildFindPanel()
+{
     FindPanel = Named(new QLineEdit, QStringLiteral("FindPanel"), QStringLiteral("Find"));
     FindPanel->setPlaceholderText(QStringLiteral("Enter text to search..."));
     FindPanel->setClearButtonEnabled(true);
@@ -133,7 +163,11 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
     find->addWidget(findLabel);
     find->addWidget(FindPanel, 1);
     find->addWidget(bFindClear);
+    return find;
+}
 
+void PartnerListWindow::buildGrid()
+{
     model_ = new PagedTableModel(GridReportToUi(app_), this);
     for (const PartnerColumn& c : PartnerColumns(kind_))
         model_->setCaption(c.name, c.caption);
@@ -149,7 +183,10 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
     cxGrid1->view()->setUniformRowHeights(true);
     cxGrid1->setSourceModel(model_);
     cxGrid1->setFilterRowVisible(true);
+}
 
+void PartnerListWindow::buildCardView()
+{
     cxGrid1DBCardView1 = Named(new QListView, QStringLiteral("cxGrid1DBCardView1"), kind_.listCaption + QStringLiteral(" cards"));
     cxGrid1DBCardView1->setFlow(QListView::LeftToRight);
     cxGrid1DBCardView1->setWrapping(true);
@@ -171,12 +208,10 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
         if (top.isValid())
             cxGrid1DBCardView1->scrollTo(top, QAbstractItemView::PositionAtTop);
     });
+}
 
-    Views = new QStackedWidget;
-    Views->setObjectName(QStringLiteral("Views"));
-    Views->addWidget(cxGrid1);
-    Views->addWidget(cxGrid1DBCardView1);
-
+QHBoxLayout* PartnerListWindow::buildFilterBox()
+{
     FilterBox = new QLabel;
     FilterBox->setObjectName(QStringLiteral("FilterBox"));
     FilterBox->setAccessibleName(QStringLiteral("Active filter"));
@@ -184,35 +219,35 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
     auto* filterBox = new QHBoxLayout;
     filterBox->addWidget(FilterBox, 1);
     filterBox->addWidget(bFilterClear);
+    return filterBox;
+}
 
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(buttons);
-    main->addLayout(find);
-    main->addWidget(Views, 1);
-    if (kind_.hasShippingAddresses) {
-        addresses_ = new SqlTableModel(this);
-        const std::pair<const char*, const char*> captions[] = {
-            {"ID", "ID"},       {"ANREDE", "Salutation"}, {"FIRMA", "Company"}, {"VNAME", "Name"},
-            {"STRASSE", "Street"}, {"PLZ", "Zip code"},   {"ORT", "Town"},      {"LAND", "Country"},
-            {"EMAIL", "E-Mail"}, {"TEL", "Tel"},          {"MOBIL", "Mobil"}};
-        for (const auto& [name, caption] : captions)
-            addresses_->setCaption(QString::fromLatin1(name), QString::fromLatin1(caption));
-        addresses_->setColumnKind(QStringLiteral("ID"), ColumnKind::Integer);
-        cxGrid1DBTableView2 = Named(new QTableView, QStringLiteral("cxGrid1DBTableView2"), QStringLiteral("Shipping addresses"));
-        cxGrid1DBTableView2->setModel(addresses_);
-        cxGrid1DBTableView2->setSelectionBehavior(QAbstractItemView::SelectRows);
-        cxGrid1DBTableView2->setSelectionMode(QAbstractItemView::SingleSelection);
-        cxGrid1DBTableView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        cxGrid1DBTableView2->verticalHeader()->hide();
-        cxGrid1DBTableView2->setMaximumHeight(120);
-        auto* addressLabel = new QLabel(QStringLiteral("Shipping addresses"));
-        addressLabel->setBuddy(cxGrid1DBTableView2);
-        main->addWidget(addressLabel);
-        main->addWidget(cxGrid1DBTableView2);
-        connect(cxGrid1, &DataGrid::currentRowChanged, this, &PartnerListWindow::reloadAddresses);
-    }
-    main->addLayout(filterBox);
+void PartnerListWindow::buildShippingAddresses(QVBoxLayout* main)
+{
+    addresses_ = new SqlTableModel(this);
+    const std::pair<const char*, const char*> captions[] = {
+        {"ID", "ID"},       {"ANREDE", "Salutation"}, {"FIRMA", "Company"}, {"VNAME", "Name"},
+        {"STRASSE", "Street"}, {"PLZ", "Zip code"},   {"ORT", "Town"},      {"LAND", "Country"},
+        {"EMAIL", "E-Mail"}, {"TEL", "Tel"},          {"MOBIL", "Mobil"}};
+    for (const auto& [name, caption] : captions)
+        addresses_->setCaption(QString::fromLatin1(name), QString::fromLatin1(caption));
+    addresses_->setColumnKind(QStringLiteral("ID"), ColumnKind::Integer);
+    cxGrid1DBTableView2 = Named(new QTableView, QStringLiteral("cxGrid1DBTableView2"), QStringLiteral("Shipping addresses"));
+    cxGrid1DBTableView2->setModel(addresses_);
+    cxGrid1DBTableView2->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid1DBTableView2->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGrid1DBTableView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid1DBTableView2->verticalHeader()->hide();
+    cxGrid1DBTableView2->setMaximumHeight(120);
+    auto* addressLabel = new QLabel(QStringLiteral("Shipping addresses"));
+    addressLabel->setBuddy(cxGrid1DBTableView2);
+    main->addWidget(addressLabel);
+    main->addWidget(cxGrid1DBTableView2);
+    connect(cxGrid1, &DataGrid::currentRowChanged, this, &PartnerListWindow::reloadAddresses);
+}
 
+void PartnerListWindow::connectButtons()
+{
     connect(bNew, &QPushButton::clicked, this, &PartnerListWindow::bNewClick);
     connect(bEdit, &QPushButton::clicked, this, &PartnerListWindow::bEditClick);
     connect(bDelete, &QPushButton::clicked, this, &PartnerListWindow::bDeleteClick);
@@ -242,6 +277,10 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
             reloadAddresses();
         });
     }
+}
+
+void PartnerListWindow::connectFilters()
+{
     connect(FindPanel, &QLineEdit::textChanged, this, [this](const QString& t) {
         model_->setSearchText(t);
         updateFilterBox();
@@ -265,8 +304,6 @@ PartnerListWindow::PartnerListWindow(AppContext& app, PartnerSide side, QWidget*
         if (index.column() == cxGrid1->columnIndex(QStringLiteral("EMail")))
             openMail(index.row());
     });
-    updateShippingButtons();
-    updateFilterBox();
 }
 
 PartnerListWindow::~PartnerListWindow() = default;

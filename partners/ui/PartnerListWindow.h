@@ -8,10 +8,12 @@
 
 class DataGrid;
 class PartnerEntryDialog;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class QVBoxLayout;
 class QStackedWidget;
 class QTableView;
 class PagedTableModel;
@@ -88,6 +90,15 @@ protected:
     virtual PartnerEntryDialog* createEntryDialog() = 0;
 
 private:
+    // The steps of building the window, in the order the constructor takes them.
+    QHBoxLayout* buildButtons();
+    QHBoxLayout* buildFindPanel();
+    void buildGrid();
+    void buildCardView();
+    QHBoxLayout* buildFilterBox();
+    void buildShippingAddresses(QVBoxLayout* main);
+    void connectButtons();
+    void connectFilters();
     void runEntryDialog(PartnerEntryDialog* dlg, std::optional<int> focusAfter);
     void updateFilterBox();
     void updateShippingButtons();

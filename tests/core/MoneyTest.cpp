@@ -129,9 +129,12 @@ TEST(Money, DetectsOverflowInsteadOfWrapping)
     for (const auto& c : overflowing)
         EXPECT_THROW(c.op(), MoneyOverflow) << c.what;
 
-    // The edges themselves are amounts, and negation is always safe.
+    // The edges themselves are amounts, and negating either edge gives the other.
     EXPECT_EQ((max - one + one).raw(), Money::MaxRaw);
     EXPECT_EQ((-max).raw(), -Money::MaxRaw);
+    EXPECT_EQ((-(-max)).raw(), Money::MaxRaw);
+    EXPECT_EQ((-(-max + one)).raw(), Money::MaxRaw - 1);
+    static_assert((-Money::max()).raw() == -Money::MaxRaw, "negation stays usable in constant expressions");
     EXPECT_EQ((Money::fromUnits(10) / 3).raw(), 33333);
     EXPECT_EQ((Money::fromRaw(5) / 2).raw(), 2);  // tie to even
     EXPECT_EQ((-max / 1).raw(), -Money::MaxRaw);
