@@ -57,13 +57,20 @@ protected:
         return t;
     }
 
-    // Child side: per round two edits and a delete, reporting each half of an edit.
-    int work(const QString& path)
+    // Child side: the books opened and their account lists read.
+    static AppContext& openInChild(const QString& path)
     {
         AppContext& app = App();
         app.UniDBConnection1.open(path);
         LoadInCS(app);
         LoadInEroeffnungList(app);
+        return app;
+    }
+
+    // Child side: per round two edits and a delete, reporting each half of an edit.
+    int work(const QString& path)
+    {
+        AppContext& app = openInChild(path);
         PostedBookingChange change(app);
         ModelEdit edit(app);
         ReportToParent(QStringLiteral("begin"));
@@ -125,10 +132,7 @@ protected:
     // the moment between the two commands on a line of its own.
     int editRun(const QString& path, const std::vector<Target>& targets)
     {
-        AppContext& app = App();
-        app.UniDBConnection1.open(path);
-        LoadInCS(app);
-        LoadInEroeffnungList(app);
+        AppContext& app = openInChild(path);
         PostedBookingChange change(app);
         ModelEdit edit(app);
         ReportToParent(QStringLiteral("begin"));

@@ -32,6 +32,17 @@ protected:
         ASSERT_EQ(form->PageControl1->currentWidget()->objectName(), QStringLiteral("TopBuchungen"));
     }
     void click(const char* button) { form->findChild<QPushButton*>(QLatin1String(button))->click(); }
+    // The standard window that an edit opens takes `amount` and saves.
+    void answerTheEditWith(const QString& amount)
+    {
+        env.ui.answerModal(QStringLiteral("TBookingStapelEasy"), [amount](QObject* dialog) {
+            auto* w = qobject_cast<TBookingStapelEasy*>(dialog);
+            w->show();
+            w->findChild<MoneyEdit*>(QStringLiteral("eBasisBetrag"))->setText(amount);
+            w->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+            return 0;
+        });
+    }
     QCheckBox* box(const char* name) { return form->findChild<QCheckBox*>(QLatin1String(name)); }
 
     // The look of the journal row of a document number.
@@ -114,13 +125,7 @@ TEST_F(BookingsPageTest, EditBookingRunsTheStandardWindowAndReplacesTheBooking)
     UpdateSaldos(db());
     form->dgBuchungen->setCurrentRow(1);
     ASSERT_EQ(form->dgBuchungen->currentValue(QStringLiteral("Buchung_Nr")).toInt(), 1);
-    env.ui.answerModal(QStringLiteral("TBookingStapelEasy"), [](QObject* dialog) {
-        auto* w = qobject_cast<TBookingStapelEasy*>(dialog);
-        w->show();
-        w->findChild<MoneyEdit*>(QStringLiteral("eBasisBetrag"))->setText(QStringLiteral("150.00"));
-        w->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
-        return 0;
-    });
+    answerTheEditWith(QStringLiteral("150.00"));
     click("bEditBooking");
     EXPECT_FALSE(App().windows.BookingStapelEasy->isVisible());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG WHERE Beleg_Nr = 'R9'")), 1);
@@ -142,13 +147,7 @@ TEST_F(BookingsPageTest, AnEditWhoseDeleteFailsShowsBothBookings)
     form->dgBuchungen->setCurrentRow(1);
     ASSERT_EQ(form->dgBuchungen->currentValue(QStringLiteral("Buchung_Nr")).toInt(), 1);
     db().exec(QStringLiteral("CREATE TRIGGER fail BEFORE DELETE ON BUCHUNG BEGIN SELECT RAISE(ABORT, 'no'); END"));
-    env.ui.answerModal(QStringLiteral("TBookingStapelEasy"), [](QObject* dialog) {
-        auto* w = qobject_cast<TBookingStapelEasy*>(dialog);
-        w->show();
-        w->findChild<MoneyEdit*>(QStringLiteral("eBasisBetrag"))->setText(QStringLiteral("150.00"));
-        w->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
-        return 0;
-    });
+    answerTheEditWith(QStringLiteral("150.00"));
     click("bEditBooking");
     EXPECT_EQ(env.ui.messages.last(), PostedBookingChange::kTransactionError);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM BUCHUNG")), 3);
